@@ -21,6 +21,9 @@ constexpr UINT kMouseFlag = 1;
 constexpr UINT kContextMenuRequest = 0x007B;
 // Sent by the widget windows to the windows they host when these must paint at once.
 constexpr UINT kRedrawHostedWindow = 0x84B1;
+#ifndef WM_THEMECHANGED
+constexpr UINT WM_THEMECHANGED = 0x031A;
+#endif
 
 }  // namespace
 
@@ -28,8 +31,10 @@ bool TreeHoldWindow::CreateTree(DWORD treeStyle, HWND parent) {
   const RECT one{0, 0, 1, 1};
   if (!YHoldWnd::Create(u"TreeHoldWindow", WS_CHILD | WS_VISIBLE, &one, parent, 0)) return false;
   if (!tree_.Create(treeStyle & ~DWORD(TVS_SINGLEEXPAND), &one, GetHwnd(), 1)) return false;
+  RegisterDropTarget();
   Hold(tree_.GetHwnd());
   EnablePreTranslateMessage();
+  ApplyTheme();
   return true;
 }
 
@@ -136,8 +141,17 @@ LRESULT TreeHoldWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case kContextMenuRequest: ContextMenuAt(lParam); return 0;
     case WM_SETFOCUS: ::SetFocus(tree_.GetHwnd()); return 0;
     case WM_ERASEBKGND: return 0;
-    default: return YHoldWnd::WndProc(window, message, wParam, lParam);
+    case WM_TIMER:
+      if (wParam != kHoverTimer) break;
+      OnHoverTimer();
+      return 0;
+    case WM_DESTROY:
+      StopHover();
+      RevokeDropTarget();
+      break;
+    default: break;
   }
+  return YHoldWnd::WndProc(window, message, wParam, lParam);
 }
 
 bool TreeHoldWindow::PreTranslateMessage(MSG* message) {
@@ -170,7 +184,8 @@ bool TreeHoldWnd::CreatePanel(HWND parent) {
   const RECT one{0, 0, 1, 1};
   if (!YHoldWnd::Create(u"YHistoryPanelTreeHoldWnd", WS_CHILD | WS_VISIBLE, &one, parent, 1)) return false;
   DWORD style = WS_CHILD | WS_VISIBLE | TVS_SHOWSELALWAYS | TVS_INFOTIP | TVS_NOHSCROLL;
-  if (settings_.showPlus) style |= TVS_HASBUTTONS | TVS_HASLINES;
+  // Visual styles draw the expand buttons without lines between the rows.
+  if (settings_.showPlus) style |= TreeThemesLoaded() ? TVS_HASBUTTONS : TVS_HASBUTTONS | TVS_HASLINES;
   if (settings_.useRowStyleLinks) style |= TVS_TRACKSELECT | TVS_FULLROWSELECT;
   inner_.SetFlags(settings_);
   if (!inner_.CreateTree(style, GetHwnd())) return false;
@@ -264,25 +279,34 @@ LRESULT TreeHoldWnd::OnRowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kDeleteRow: category_->DeleteRow(row); return 1;
     case kDrawRow: return category_->DrawRowIcon(row, reinterpret_cast<NMTVCUSTOMDRAW*>(wParam));
     case kMiddleClick: category_->MiddleClick(row); return 1;
-    default: return 0;  // the drags: nothing is dragged from or dropped on the history
+    default: return 0;
   }
+}
+
+// Nothing is dragged from the history or dropped on it: the answer allows no effect. A drag
+// that moves on, leaves or drops takes the insertion mark with it.
+LRESULT TreeHoldWnd::OnDragMessage(UINT message) {
+  if (message == kDragLeave || message == kDragOver || message == kDrop) inner_.tree().SetInsertMark(nullptr, false);
+  return 0;
 }
 
 LRESULT TreeHoldWnd::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kActivateRow:
-    case kContextMenu:
     case kBeginDrag:
     case kDragLeave:
     case kDragOver:
     case kDragNotify:
-    case kDrop:
+    case kDrop: return OnDragMessage(message);
+    case kActivateRow:
+    case kContextMenu:
     case kItemExpanding:
     case kDeleteRow:
     case kDrawRow:
     case kMiddleClick:
     case kInfoTip: return OnRowMessage(message, wParam, lParam);
     case WM_ERASEBKGND: return 0;
+    case WM_SETFOCUS: ::SetFocus(inner_.tree().GetHwnd()); return 0;
+    case WM_THEMECHANGED: OnThemeChanged(); return 0;
     case kRedrawHostedWindow:
       ::RedrawWindow(inner_.tree().GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW | RDW_NOFRAME);
       return 0;

@@ -39,6 +39,14 @@ enum HistoryPanelMessage : UINT {
   kInfoTip = 1137,      // lParam the NMTVGETINFOTIPW
 };
 
+// What a drag message hands the outer window: the drag's data, the row under its point (or
+// none) and the effect the panel allows, which starts as the drag offered it.
+struct TreeDrag {
+  IDataObject* data = nullptr;
+  HTREEITEM row = nullptr;
+  DWORD* effect = nullptr;
+};
+
 struct HistoryPanelSettings {
   bool openItemOnASingleClick = true;
   bool closeNotActiveTree = true;
@@ -48,9 +56,33 @@ struct HistoryPanelSettings {
   bool showUriInToolTip = false;
 };
 
+class TreeHoldWindow;
+
+// The tree's receiver of the drags that the legacy drag-and-drop module reports; it passes them
+// to its window while that lives.
+class TreeDropTarget final : public tw::ComObject<TreeDropTarget, NullDispatch<YIDataDropSink>> {
+ public:
+  explicit TreeDropTarget(TreeHoldWindow* window) : window_(window) {}
+  void Detach() { window_ = nullptr; }
+
+  DWORD STDMETHODCALLTYPE DragEnter(HWND, IDataObject* data, DWORD, POINTL point, DWORD* effect) override;
+  void STDMETHODCALLTYPE DragLeave(HWND) override;
+  DWORD STDMETHODCALLTYPE DragOver(HWND, IDataObject* data, DWORD, POINTL point, DWORD* effect, DWORD) override;
+  DWORD STDMETHODCALLTYPE DragNotify(HWND, IDataObject* data, POINTL point, DWORD) override;
+  bool STDMETHODCALLTYPE Drop(HWND, IDataObject* data, DWORD, POINTL point, DWORD* effect) override;
+
+ private:
+  TreeHoldWindow* window_;
+};
+
 // The window that holds the tree control and reports the tree's input to its parent.
 class TreeHoldWindow final : public YHoldWnd {
  public:
+  // Timer 52 runs while a drag rests over a folder row; it opens the row after 1000 ms.
+  static constexpr UINT_PTR kHoverTimer = 52;
+  static constexpr UINT kHoverMilliseconds = 1000;
+
+  ~TreeHoldWindow() override;
   bool CreateTree(DWORD treeStyle, HWND parent);
   YTreeCtrl& tree() { return tree_; }
   void SetFlags(const HistoryPanelSettings& settings) { settings_ = settings; }
@@ -59,9 +91,25 @@ class TreeHoldWindow final : public YHoldWnd {
   LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   // The tree's middle button and Alt+Enter, which the tree itself does not report.
   bool PreTranslateMessage(MSG* message) override;
+  // The icon title font, and the explorer look while visual styles are on; a tree that had the
+  // look loses it when they go.
+  void ApplyTheme();
+  bool themed() const { return themed_; }
+  // The drags the drop target reports, sent on to the parent as its messages; the point is on
+  // the screen. The answer is the parent's.
+  LRESULT ReportDrag(UINT message, IDataObject* data, POINTL point, DWORD* effect);
+  HTREEITEM hoverRow() const { return hoverTimer_ ? hoverRow_ : nullptr; }
+  // The receiver given to the legacy drag-and-drop module with the tree.
+  YIDataDropSink* dropTarget() { return dropTarget_.Get(); }
 
  private:
   HTREEITEM RowUnderCursor();
+  HTREEITEM RowAt(POINT screenPoint);
+  void HoverOver(HTREEITEM row);
+  void StopHover();
+  void OnHoverTimer();
+  void RegisterDropTarget();
+  void RevokeDropTarget();
   void CollapseExpandedSibling(HTREEITEM row);
   void OnClick();
   bool OnKeyDown(WORD key);
@@ -70,6 +118,11 @@ class TreeHoldWindow final : public YHoldWnd {
 
   YTreeCtrl tree_;
   HistoryPanelSettings settings_;
+  HTREEITEM hoverRow_ = nullptr;
+  bool hoverTimer_ = false;
+  HFONT font_ = nullptr;
+  bool themed_ = false;
+  tw::ComRef<TreeDropTarget> dropTarget_;
 };
 
 // The outer window: the tree's window filling it, and the category of its rows.
@@ -89,6 +142,8 @@ class TreeHoldWnd final : public YHoldWnd {
  private:
   void Rebuild();
   void ApplyColours();
+  void OnThemeChanged();
+  LRESULT OnDragMessage(UINT message);
   LRESULT OnRowMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   const HistoryPanelSettings& settings_;
@@ -102,9 +157,27 @@ class TreeHoldWnd final : public YHoldWnd {
   ComPtr<YzIEventListener> importListener_;
 };
 
+// The module's two event faces each answer IsEventEnabled for themselves: both derive from
+// YIEventSink, so one override in the module would give both faces one answer, and the
+// theme-change sink would then claim the further face's event too. Each face's answer lives in
+// its own base, final there, and the module overrides neither.
+class HistoryPanelThemeSink : public NullDispatch<YISkinEventSink> {
+ public:
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) final { return eventId == __uuidof(YISkinEventSink); }
+};
+
+class HistoryPanelEvents : public NullDispatch<YIPanelEventSink> {
+ public:
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) final {
+    return eventId == __uuidof(YIPanelEventSink) || eventId == __uuidof(YISkinEventSink);
+  }
+  bool STDMETHODCALLTYPE PanelEventReserved1() final { return true; }
+  bool STDMETHODCALLTYPE PanelEventReserved2() final { return true; }
+};
+
 class HistoryPanelModule final
     : public LegacyModule<HistoryPanelModule, ModuleInterface<YIPanelPlugin>,
-                          tw::AlsoAnswers<NullDispatch<YISkinEventSink>, __uuidof(YIEventSink)>,
+                          tw::AlsoAnswers<HistoryPanelThemeSink, __uuidof(YIEventSink)>, HistoryPanelEvents,
                           NullDispatch<YIPluginInfoProvider>, NullDispatch<YIPluginInfo>, NullDispatch<YIToolTip>,
                           NullDispatch<YIPanelToolBarButton>, NullDispatch<YIPanelSearch>> {
  public:
@@ -118,7 +191,6 @@ class HistoryPanelModule final
   void STDMETHODCALLTYPE GetIcon(WCHAR** icon) override;
   bool STDMETHODCALLTYPE PanelReserved(UINT_PTR, UINT_PTR) override { return false; }
   // The notification sink: the tree's images follow a change of skin.
-  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID eventId) override { return eventId == __uuidof(YISkinEventSink); }
   bool STDMETHODCALLTYPE OnSkinChanged() override;
   bool STDMETHODCALLTYPE PluginInfoProviderReserved() override { return true; }
   YIPluginInfo* STDMETHODCALLTYPE GetInfo() override;

@@ -25,6 +25,9 @@ class YTreeCtrl;
 
 namespace history {
 
+// Visual styles are on: the tree has the explorer look and its rows sit two pixels lower.
+bool TreeThemesLoaded();
+
 // The entry's text under the key; empty when it has none.
 std::u16string EntryText(YzIStringDictionary* entry, const char16_t* key);
 

@@ -39,12 +39,12 @@ HICON DecodeIcon(const std::string& bytes) {
   return icon;
 }
 
-bool ThemedTree() {
+}  // namespace
+
+bool TreeThemesLoaded() {
   YThemeManager* themes = YyxGetThemeManager();
   return themes && themes->IsLoaded();
 }
-
-}  // namespace
 
 void YTreeCategory::SetImageList(YIImageListEx* images) { images_ = ComPtr<YIImageListEx>(images); }
 
@@ -76,7 +76,7 @@ LRESULT YTreeCategoryHistory::DrawRowIcon(HTREEITEM row, NMTVCUSTOMDRAW* draw) {
   RECT text{};
   if (!record || !draw || !tree_.GetItemRect(row, &text, true)) return 0;
   const int x = text.left - kImageOffset;
-  const int y = text.top + (ThemedTree() ? 2 : 0);
+  const int y = text.top + (TreeThemesLoaded() ? 2 : 0);
   const std::u16string uri = record->kind == 2 ? EntryText(record->entry.Get(), u"uri") : std::u16string();
   if (HICON icon = uri.empty() ? nullptr : LoadFaviconIcon(uri)) {
     // Twice at one place: a half-transparent edge is drawn as dark as the tree draws its images.

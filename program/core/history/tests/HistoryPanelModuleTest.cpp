@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@
 #include "core_library/testing/TestServiceCore.h"
 #include "legacy/HistoryPanelModule.h"
 #include "ombrixlib/YyxMemory.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
+#include "platform/testing/ScopedVisualStyle.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "ombrixlib/YIEventSinks.h"
 #include "modules/resourcemanager/ResourceManagerModule.h"
@@ -100,6 +106,8 @@ TEST_F(HistoryPanelModuleTest, PanelWindowHoldsTheHistoryRootAndItsMessagesDrive
   EXPECT_TRUE(store.entries.empty());
   EXPECT_EQ(tree.GetChildItem(today), nullptr);
   EXPECT_EQ(::SendMessageW(panel, history::kActivateRow, 16, 0), 0);  // no row, nothing done
+  ::SetFocus(panel);  // the panel hands the focus to its tree
+  EXPECT_EQ(::GetFocus(), tree.GetHwnd());
   module->DestroyWindow();
   EXPECT_FALSE(::IsWindow(panel));
 }
@@ -167,8 +175,22 @@ TEST_F(HistoryPanelModuleTest, FacetsNameThePanelAndItsInfoEmptiesTheHistory) {
   ASSERT_TRUE(module->CreateWindow(host));
   ComPtr<YIEventSink> sink = UnknownPtr(module.Get()).As<YIEventSink>();
   ASSERT_TRUE(sink);
-  EXPECT_TRUE(sink->IsEventEnabled(__uuidof(YISkinEventSink)));
-  EXPECT_FALSE(sink->IsEventEnabled(__uuidof(YIEventSink)));
+  ComPtr<YIPanelEventSink> events = UnknownPtr(module.Get()).As<YIPanelEventSink>();
+  ASSERT_TRUE(events);
+  // Each event face answers for itself: the theme sink for the theme change only, the further
+  // face for its own event as well.
+  const struct {
+    IID event;
+    bool bySink, byFurtherFace;
+  } answers[] = {{__uuidof(YISkinEventSink), true, true},
+                 {__uuidof(YIPanelEventSink), false, true},
+                 {__uuidof(YIEventSink), false, false}};
+  for (const auto& answer : answers) {
+    EXPECT_EQ(sink->IsEventEnabled(answer.event), answer.bySink);
+    EXPECT_EQ(events->IsEventEnabled(answer.event), answer.byFurtherFace);
+  }
+  EXPECT_TRUE(events->PanelEventReserved1());
+  EXPECT_TRUE(events->PanelEventReserved2());
   EXPECT_TRUE(UnknownPtr(module.Get()).As<YISkinEventSink>()->OnSkinChanged());
   ComPtr<YIPluginInfoProvider> provider = UnknownPtr(module.Get()).As<YIPluginInfoProvider>();
   ASSERT_TRUE(provider);
@@ -220,6 +242,139 @@ TEST_F(HistoryPanelModuleTest, TheWidgetsWindowStyleColoursTheTree) {
     module->DestroyWindow();
   }
   plugins.Remove("XmlWidgetManager");
+}
+
+// A visit of ten days ago gives a closed folder with its placeholder row, on a panel on screen.
+class HistoryPanelDragTest : public HistoryPanelModuleTest {
+ protected:
+  void SetUp() override {
+    const long long older = history::RangeOfDay(history::AddDays(history::LocalToday(), -10)).from + 12 * 3600;
+    store.entries.push_back({u"old", u"https://old.example/", u"Old", older});
+    module->InitializePlugin();
+    panel = module->CreateWindow(host);
+    ASSERT_TRUE(panel);
+    ::MoveWindow(host, 0, 0, 400, 500, FALSE);
+    ::MoveWindow(panel, 0, 0, 300, 400, FALSE);
+    ::ShowWindow(host, SW_SHOW);
+    YTreeCtrl& tree = Window()->inner().tree();
+    HTREEITEM root = tree.GetRootItem();
+    for (HTREEITEM row = tree.GetChildItem(root); row; row = tree.GetNextSiblingItem(row))
+      if (row != Window()->category()->Folder(0)) folder = row;
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(tree.ItemHasChildren(folder));
+  }
+  // The middle of the row on the screen.
+  POINTL PointOf(HTREEITEM row) {
+    RECT rect{};
+    Window()->inner().tree().GetItemRect(row, &rect, true);
+    POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ::ClientToScreen(Window()->inner().tree().GetHwnd(), &point);
+    return POINTL{point.x, point.y};
+  }
+  bool Open(HTREEITEM row) { return Window()->inner().tree().GetItemState(row, TVIS_EXPANDED) & TVIS_EXPANDED; }
+  // Moves the virtual clock on and lets the panel's timers run.
+  void Wait(std::uint64_t millis) {
+    clock.Advance(millis);
+    tw::testing::PumpMessages();
+  }
+
+  tw::testing::VirtualClock clock;
+  HWND panel = nullptr;
+  HTREEITEM folder = nullptr;
+};
+
+TEST_F(HistoryPanelDragTest, ADragRestingOnAClosedFolderForASecondOpensItAndNothingIsDropped) {
+  YIDataDropSink* target = Window()->inner().dropTarget();
+  ASSERT_TRUE(target);
+  const POINTL point = PointOf(folder);
+  ::SetCursorPos(point.x, point.y);
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  target->DragEnter(nullptr, nullptr, 0, point, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));  // the history takes no drop
+  effect = DROPEFFECT_COPY;
+  target->DragOver(nullptr, nullptr, 0, point, &effect, 0);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+  EXPECT_EQ(Window()->inner().hoverRow(), folder);
+  Wait(600);
+  target->DragOver(nullptr, nullptr, 0, point, &effect, 0);  // resting on the row keeps its timer
+  Wait(399);
+  EXPECT_FALSE(Open(folder));
+  Wait(1);
+  EXPECT_TRUE(Open(folder));
+  EXPECT_EQ(Window()->inner().hoverRow(), nullptr);
+  effect = DROPEFFECT_COPY;
+  EXPECT_FALSE(target->Drop(nullptr, nullptr, 0, point, &effect));
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+}
+
+TEST_F(HistoryPanelDragTest, ADragThatMovesOnLeavesOrDropsBeforeTheSecondOpensNothing) {
+  YIDataDropSink* target = Window()->inner().dropTarget();
+  const POINTL point = PointOf(folder);
+  const POINTL elsewhere = PointOf(Window()->category()->Folder(0));
+  DWORD effect = DROPEFFECT_COPY;
+  struct Case {
+    const char* name;
+    std::function<void()> then;
+  };
+  const Case cases[] = {
+      {"moved to another row", [&] { target->DragOver(nullptr, nullptr, 0, elsewhere, &effect, 0); }},
+      {"left", [&] { target->DragLeave(nullptr); }},
+      {"dropped", [&] { target->Drop(nullptr, nullptr, 0, point, &effect); }},
+      {"the cursor gone from the row", [&] { ::SetCursorPos(elsewhere.x, elsewhere.y); }},
+  };
+  for (const Case& c : cases) {
+    ::SetCursorPos(point.x, point.y);
+    target->DragOver(nullptr, nullptr, 0, point, &effect, 0);
+    Wait(500);
+    c.then();
+    Wait(1000);
+    EXPECT_FALSE(Open(folder)) << c.name;
+  }
+}
+
+// OmbrixLib's theme manager over the visual style the platform reports.
+class HistoryPanelThemeTest : public HistoryPanelModuleTest {
+ protected:
+  HistoryPanelThemeTest() { YyxInit(nullptr, nullptr); }
+  ~HistoryPanelThemeTest() override {
+    if (module) module->DestroyWindow();
+    YyxTerminate();
+  }
+  void Themes(bool on) {
+    tw::VisualStyleSettings settings;
+    settings.active = on;
+    tw::SetVisualStyleSettings(settings);
+    YyxGetThemeManager()->Initialize();
+  }
+  bool Lines() {
+    return ::GetWindowLongPtrW(Window()->inner().tree().GetHwnd(), GWL_STYLE) & TVS_HASLINES;
+  }
+
+  tw::testing::ScopedVisualStyle style;  // puts the reported style back at the end
+};
+
+TEST_F(HistoryPanelThemeTest, TheTreeTakesTheExplorerLookWithStylesAndItsLinesFollowTheTheme) {
+  properties->SetValue(u"client.HistoryPanelSetting-ShowPlusInTreeControl", u"true");
+  Themes(true);
+  module->InitializePlugin();
+  HWND panel = module->CreateWindow(host);
+  ASSERT_TRUE(panel);
+  HWND tree = Window()->inner().tree().GetHwnd();
+  EXPECT_TRUE(::GetWindowLongPtrW(tree, GWL_STYLE) & TVS_HASBUTTONS);
+  EXPECT_FALSE(Lines());
+  EXPECT_TRUE(Window()->inner().themed());
+  HTREEITEM root = Window()->inner().tree().GetRootItem();
+
+  Themes(false);
+  ::SendMessageW(panel, 0x031A /* WM_THEMECHANGED */, 0, 0);
+  EXPECT_TRUE(Lines());
+  EXPECT_FALSE(Window()->inner().themed());
+  EXPECT_TRUE(Window()->inner().tree().GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);  // folded and opened again
+
+  Themes(true);
+  ::SendMessageW(panel, 0x031A, 0, 0);
+  EXPECT_FALSE(Lines());
+  EXPECT_TRUE(Window()->inner().themed());
 }
 
 TEST_F(HistoryPanelModuleTest, AnImportShowsTheImportedHistoryOnceItIsOver) {
