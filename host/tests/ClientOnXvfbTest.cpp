@@ -162,7 +162,7 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   ASSERT_TRUE(shown && *shown >= 0.5) << "the page was not shown";
   const auto splitter = LoadPicture("PanelSplitter.png");
   ASSERT_TRUE(splitter);
-  // A row near the top of the docked band, above the splitter's grip: the splitter's first
+  // A row near the top of the docked band: the splitter's first
   // column is the first pixel of its background colour there.
   const int row = rect->top + kCaptionLineHeight + 60;
   const std::uint32_t background = splitter->At(0, 0);

@@ -324,10 +324,8 @@ def solid(width, height, colour):
 
 
 def splitter():
-    c = Canvas(6, 16, (236, 238, 241, 255))
-    for y in (5, 8, 11):
-        c.shape(circle(3, y, 1), (150, 156, 164, 255))
-    return c
+    # Stretched over the splitter's whole length: grip dots would become long dashes.
+    return Canvas(6, 16, (236, 238, 241, 255))
 
 
 def side_bar():
