@@ -21,9 +21,6 @@ constexpr UINT kMouseFlag = 1;
 constexpr UINT kContextMenuRequest = 0x007B;
 // Sent by the widget windows to the windows they host when these must paint at once.
 constexpr UINT kRedrawHostedWindow = 0x84B1;
-#ifndef WM_THEMECHANGED
-constexpr UINT WM_THEMECHANGED = 0x031A;
-#endif
 
 }  // namespace
 

@@ -366,13 +366,13 @@ TEST_F(HistoryPanelThemeTest, TheTreeTakesTheExplorerLookWithStylesAndItsLinesFo
   HTREEITEM root = Window()->inner().tree().GetRootItem();
 
   Themes(false);
-  ::SendMessageW(panel, 0x031A /* WM_THEMECHANGED */, 0, 0);
+  ::SendMessageW(panel, WM_THEMECHANGED, 0, 0);
   EXPECT_TRUE(Lines());
   EXPECT_FALSE(Window()->inner().themed());
   EXPECT_TRUE(Window()->inner().tree().GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);  // folded and opened again
 
   Themes(true);
-  ::SendMessageW(panel, 0x031A, 0, 0);
+  ::SendMessageW(panel, WM_THEMECHANGED, 0, 0);
   EXPECT_FALSE(Lines());
   EXPECT_TRUE(Window()->inner().themed());
 }
