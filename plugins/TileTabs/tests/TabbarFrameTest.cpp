@@ -403,6 +403,43 @@ TEST_F(TabbarFrameTest, ADragStartsPastThreePixelsHoldsTheModelBackAndCommitsOnR
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, ATabDraggedToTheEndOfACrowdedStripStaysWithinItAfterTheRelease) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  frame->ScrollBox().SetViewportX(frame->ScrollBox().MaxViewportX());
+  auto settle = [&] {
+    return tw::testing::PumpUntil([&] {
+      for (int i = 0; i < frame->TabList().TabCount(); ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+  };
+  ASSERT_TRUE(settle());
+  const int count = frame->TabList().TabCount();
+  const double width = frame->ScrollBox().Width;
+  TTabImage* dragged = frame->TabList()[count - 3];
+  const TPointD press = Middle(dragged);
+  frame->TabScrollBoxMouseDown(1, press);
+  // The press made it the group's active tab.
+  current.active = dragged->Tab.Get();
+  for (double x = press.X + 5; x < width + 40; x += 10) frame->TabScrollBoxMouseMove(TPointD(x, press.Y));
+  frame->TabScrollBoxMouseUp(1, TPointD(width + 40, press.Y));
+  // The model takes the move and tells the strip.
+  ASSERT_EQ(current.moves.size(), 1u);
+  auto& moved = current.sections[1].tabs;
+  moved.erase(std::find(moved.begin(), moved.end(), current.moves[0].tab));
+  moved.insert(moved.begin() + current.moves[0].index, current.moves[0].tab);
+  Fire(u"TabBarControl.Update");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(frame->ActiveTab(), dragged);
+  EXPECT_EQ(frame->TabList().NextTab(dragged), nullptr);
+  // Whole within the strip, its active frame over it.
+  EXPECT_GE(dragged->TabImageLeft(), 0);
+  EXPECT_LE(dragged->TabImageLeft() + 98, width);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->IndicatorX() == dragged->TabImageLeft(); }));
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOwn) {
   TTabbarFrame* frame = ShowStrip();
   ASSERT_TRUE(frame);
