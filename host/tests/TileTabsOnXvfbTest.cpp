@@ -77,9 +77,12 @@ bool Same(const std::vector<RECT>& a, const std::vector<RECT>& b) {
 }
 
 // The thumbnails of the pages, in the pages' order, once every one of them shows and the strip
-// stands still (its tabs slide to new places after a change).
+// stands still: its tabs slide to new places after a change, starting slowly, so the strip counts
+// as still only once it kept its places for longer than a slide lasts.
 std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const std::vector<Page>& pages) {
+  constexpr auto kLongerThanASlide = std::chrono::milliseconds(600);
   std::optional<std::vector<RECT>> found, previous;
+  auto since = std::chrono::steady_clock::now();
   host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
     const auto shot = browser.Capture();
@@ -90,8 +93,10 @@ std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const st
       if (!box) return false;
       boxes.push_back(*box);
     }
-    const bool still = previous && Same(*previous, boxes);
+    const auto now = std::chrono::steady_clock::now();
+    if (!previous || !Same(*previous, boxes)) since = now;
     previous = boxes;
+    const bool still = now - since >= kLongerThanASlide;
     if (still) found = boxes;
     return still;
   });
@@ -132,9 +137,11 @@ std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pag
   // Near enough: within the close button of 16 pixels when aiming at its middle.
   constexpr int kNear = 5;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const auto boxes = Thumbnails(browser, pages);
+    // Only this one: a pointer near a tab's end brings its neighbour into view, which may push a
+    // tab at the strip's other end under its neighbour.
+    const auto boxes = Thumbnails(browser, {pages[page]});
     if (!boxes) return std::nullopt;
-    const POINT target = where((*boxes)[page]);
+    const POINT target = where((*boxes)[0]);
     if (at && std::abs(at->x - target.x) <= kNear && std::abs(at->y - target.y) <= kNear) return at;
     at = target;
     if (!browser.MoveTo(*at)) return std::nullopt;
@@ -190,12 +197,14 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
       [&](const std::string& seen) { return seen.find(kPages[1].title) != std::string::npos; }, &title))
       << title;
 
-  // A middle click on the third one closes it, as a fresh profile's setting says. (Its close
-  // button, reached with the pointer at rest over the tab first, is not used here: the strip
-  // eases its tabs under the pointer, and the button's place seldom holds still long enough.)
-  const auto third = RestOver(browser, all, 2);
-  ASSERT_TRUE(third) << "the pointer never came to rest over the third tab";
-  ASSERT_TRUE(browser.Click(*third, 2));
+  // The third one's close button, with the pointer over the tab first, as a user reaches it:
+  // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
+  ASSERT_TRUE(RestOver(browser, all, 2));
+  // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
+  // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
+  const auto close = RestOver(browser, all, 2, [](const RECT& third) { return POINT{third.left + kTabWidth - 10, third.top + 8}; });
+  ASSERT_TRUE(close) << "the pointer never came to rest over the third tab's close button";
+  ASSERT_TRUE(browser.Click(*close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
@@ -346,29 +355,33 @@ long GroupColoured(const tw::testing::ScreenPixels& shot, const RECT& area) {
 }
 
 TEST(TileTabsOnXvfb, ATabsTitleShowsUnderItWhileThePointerRestsOnItAndGoesAfterItLeaves) {
-  XvfbBrowser browser;
-  // Pages with an icon of their own: a title shows with its page's icon.
-  const std::vector<Page> pages{{"/titled-first", "Titled first", 0xB03030}, {"/titled-second", "Titled second", 0x30A030}};
-  browser.pages().AddPage("/icon.png", SolidPng(16, 0xC87800), "image/png");
-  ASSERT_EQ(StartOnPages(browser, pages, {}, "<link rel='icon' type='image/png' href='/icon.png'>"), "");
-  const auto first = RestOver(browser, pages, 0);
-  ASSERT_TRUE(first) << "the pointer never came to rest over the first thumbnail";
-  const auto boxes = Thumbnails(browser, pages);
-  ASSERT_TRUE(boxes);
-  // Centred under the tab, 39 pixels high.
-  const RECT below{(*boxes)[0].left - 60, (*boxes)[0].bottom, (*boxes)[0].right + 60, (*boxes)[0].bottom + 45};
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && GroupColoured(*shot, below) > 1500;
-  })) << "no title under the tab";
-  const auto window = browser.WindowRectangle();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(browser.MoveTo(POINT{window->left + 700, window->top + 400}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && GroupColoured(*shot, below) < 100;
-  })) << "the title stayed after the pointer left";
-  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  // A page with an icon of its own shows it beside its title; a page without one shows the
+  // skin's default icon there, and its title all the same.
+  for (const bool ownIcon : {true, false}) {
+    SCOPED_TRACE(ownIcon ? "a page with its own icon" : "a page without an icon");
+    XvfbBrowser browser;
+    const std::vector<Page> pages{{"/titled-first", "Titled first", 0xB03030}, {"/titled-second", "Titled second", 0x30A030}};
+    browser.pages().AddPage("/icon.png", SolidPng(16, 0xC87800), "image/png");
+    ASSERT_EQ(StartOnPages(browser, pages, {}, ownIcon ? "<link rel='icon' type='image/png' href='/icon.png'>" : ""), "");
+    const auto first = RestOver(browser, pages, 0);
+    ASSERT_TRUE(first) << "the pointer never came to rest over the first thumbnail";
+    const auto boxes = Thumbnails(browser, pages);
+    ASSERT_TRUE(boxes);
+    // Centred under the tab, 39 pixels high.
+    const RECT below{(*boxes)[0].left - 60, (*boxes)[0].bottom, (*boxes)[0].right + 60, (*boxes)[0].bottom + 45};
+    EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      return shot && GroupColoured(*shot, below) > 1500;
+    })) << "no title under the tab";
+    const auto window = browser.WindowRectangle();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(browser.MoveTo(POINT{window->left + 700, window->top + 400}));
+    EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      return shot && GroupColoured(*shot, below) < 100;
+    })) << "the title stayed after the pointer left";
+    EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  }
 }
 
 }  // namespace

@@ -555,6 +555,7 @@ def pictures():
     out.update(label_panel_pictures())
     out.update(dialog_pictures())
     out.update(side_panel_pictures())
+    out.update(favicon_pictures())
     return out
 
 
@@ -889,6 +890,14 @@ def bar_piece(width, top, bottom, edge=None):
     return c
 
 
+def top_bar_background():
+    # The bar's 53 rows, and below them the row that the bar's bottom line is cut from.
+    c = Canvas(1, 54)
+    c.paste(bar_piece(1, FRAME, (212, 217, 224, 255)), 0, 0)
+    c.fill_rect(0, 53, 1, 54, LINE)
+    return c
+
+
 def group_cap(width, colour):
     c = Canvas(width, 22)
     c.fill_rect(0, 0, width, 22, colour)
@@ -960,7 +969,7 @@ def tiletabs_pictures():
         "TabbarBackgroundInactiveLeft": bar_piece(8, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
         "TabbarBackgroundInactiveFill": bar_piece(1, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
         "TabbarBackgroundInactiveRight": bar_piece(8, (232, 235, 239, 255), (226, 229, 234, 255), LINE),
-        "TopBarBackground": bar_piece(1, FRAME, (212, 217, 224, 255)),
+        "TopBarBackground": top_bar_background(),
         "TopbarBackgroundInactive": bar_piece(1, FRAME_INACTIVE, (230, 233, 237, 255)),
         "HoldAndGoFeedback": feedback_picture(opened_glyph),
         "TabCloseFlickWipe": feedback_picture(lambda c: c.shape(
@@ -1376,6 +1385,58 @@ def panel_tabs():
     return c
 
 
+def page_favicon(size):
+    """A sheet of paper with a folded corner and lines of text: the icon of a page without its own."""
+    c = Canvas(size, size)
+    k = size / 16.0
+    sheet = polygon([(3 * k, 1 * k), (10 * k, 1 * k), (13.5 * k, 4.5 * k), (13.5 * k, 15 * k), (3 * k, 15 * k)])
+    c.shape(lambda x, y: sheet(x, y) - 0.5, (120, 126, 136, 255))
+    c.shape(lambda x, y: sheet(x, y) + 0.5, WHITE)
+    c.shape(polygon([(10 * k, 1.5 * k), (13 * k, 4.5 * k), (10 * k, 4.5 * k)]), (190, 196, 204, 255))
+    for row in (7, 9.5, 12):
+        c.shape(segment(5.5 * k, row * k, 11 * k, row * k, 1.1 * k), (150, 156, 164, 255))
+    return c
+
+
+class IconFile:
+    """An ICO file of several sizes, each a 32-bit picture with its transparency mask."""
+
+    def __init__(self, *canvases):
+        self.canvases = canvases
+
+    def ico(self):
+        images = [self.entry(c) for c in self.canvases]
+        head = struct.pack("<HHH", 0, 1, len(images))
+        offset = 6 + 16 * len(images)
+        directory = b""
+        for c, data in zip(self.canvases, images):
+            directory += struct.pack("<BBBBHHII", c.width % 256, c.height % 256, 0, 0, 1, 32, len(data), offset)
+            offset += len(data)
+        return head + directory + b"".join(images)
+
+    @staticmethod
+    def entry(c):
+        # Bottom-up rows of BGRA, then the AND mask (a set bit is transparent), rows to 4 bytes.
+        header = struct.pack("<IiiHHIIiiII", 40, c.width, c.height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        colours, mask = bytearray(), bytearray()
+        mask_stride = ((c.width + 31) // 32) * 4
+        for y in reversed(range(c.height)):
+            row = bytearray(mask_stride)
+            for x in range(c.width):
+                r, g, b, a = c.pixels[y * c.width + x]
+                colours.extend((b, g, r, a))
+                if a == 0:
+                    row[x // 8] |= 0x80 >> (x % 8)
+            mask.extend(row)
+        return header + bytes(colours) + bytes(mask)
+
+
+def favicon_pictures():
+    # The store's folder is seeded from the chrome folder: this is the icon of every page that
+    # has none of its own yet.
+    return {"default/chrome/favicon/default.ico": IconFile(page_favicon(16), page_favicon(32))}
+
+
 def side_panel_pictures():
     panel = SKIN + "/Panel/"
     return {panel + "PanelButtons.png": panel_buttons(), panel + "PanelTabs.png": panel_tabs()}
@@ -1389,7 +1450,7 @@ def main(argv):
     for relative, canvas in sorted(pictures().items()):
         path = os.path.join(root, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = canvas.png()
+        data = canvas.ico() if relative.endswith(".ico") else canvas.png()
         try:
             with open(path, "rb") as existing:
                 if existing.read() == data:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/AnimationDriver.h"
+#include "framework/LanguageTables.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/WindowClass.h"
 #include "core_library/YzIClientWidgetFactory.h"
@@ -104,7 +105,11 @@ void TTabbarParentForm::UpdateToolTip() {
     if (shown) ToolTip_ = std::make_unique<TCustomControlToolTip>(window_, 0);
   }
   if (!ToolTip_ || !shown || !frame_) return;
-  auto text = [&](const char16_t* key) { return serviceCore_ ? serviceCore_->Translate(key, nullptr) : std::u16string(key); };
+  // The texts are the translator's keys; a text it does not know stays as the key says it.
+  ComPtr<YzITranslatorService> service;
+  if (serviceCore_) serviceCore_->GetTranslatorService(service.Put());
+  const ComPtr<IExternalTranslator> translator = CreateV3Translator(service.Get());
+  auto text = [&](const char16_t* key) { return translator ? translator->Translate(key) : std::u16string(key); };
   ToolTip_->UpdateTool(101, text(u"お気にタブを表示（右ダブルクリックでも入ります）"),
                        frame_->ButtonRect(TTabbarFrame::kGroupButton));
   ToolTip_->UpdateTool(102, text(u"新規タブを追加"), frame_->ButtonRect(TTabbarFrame::kAddTabButton));

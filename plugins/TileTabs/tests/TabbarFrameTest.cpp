@@ -9,6 +9,7 @@
 #include "BuilderFactory.h"
 #include "core_library/DibImage.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzITranslatorService.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
@@ -157,6 +158,22 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
+// An English table that knows the new-tab button's text and nothing else.
+class EnglishForNewTab final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentLanguage(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP Translate(LPCWSTR text, YzIString** result) override {
+    if (std::u16string(text) != u"新規タブを追加") return E_FAIL;
+    *result = YziString::FromStdString(u"New tab");
+    return S_OK;
+  }
+  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR*) override { return E_NOTIMPL; }
+};
+
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
 
 class TabbarFrameTest : public ::testing::Test {
@@ -229,6 +246,7 @@ class TabbarFrameTest : public ::testing::Test {
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakeEventService events;
   core_library::testing::TestPluginService plugins;
+  EnglishForNewTab english;
   TestServiceCore core;  // made last, so that it goes first
   tw::testing::TestWindow host{tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 200}};
   tw::ComRef<TTileTabsPluginImpl> plugin;
@@ -385,6 +403,43 @@ TEST_F(TabbarFrameTest, ADragStartsPastThreePixelsHoldsTheModelBackAndCommitsOnR
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, ATabDraggedToTheEndOfACrowdedStripStaysWithinItAfterTheRelease) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  frame->ScrollBox().SetViewportX(frame->ScrollBox().MaxViewportX());
+  auto settle = [&] {
+    return tw::testing::PumpUntil([&] {
+      for (int i = 0; i < frame->TabList().TabCount(); ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+  };
+  ASSERT_TRUE(settle());
+  const int count = frame->TabList().TabCount();
+  const double width = frame->ScrollBox().Width;
+  TTabImage* dragged = frame->TabList()[count - 3];
+  const TPointD press = Middle(dragged);
+  frame->TabScrollBoxMouseDown(1, press);
+  // The press made it the group's active tab.
+  current.active = dragged->Tab.Get();
+  for (double x = press.X + 5; x < width + 40; x += 10) frame->TabScrollBoxMouseMove(TPointD(x, press.Y));
+  frame->TabScrollBoxMouseUp(1, TPointD(width + 40, press.Y));
+  // The model takes the move and tells the strip.
+  ASSERT_EQ(current.moves.size(), 1u);
+  auto& moved = current.sections[1].tabs;
+  moved.erase(std::find(moved.begin(), moved.end(), current.moves[0].tab));
+  moved.insert(moved.begin() + current.moves[0].index, current.moves[0].tab);
+  Fire(u"TabBarControl.Update");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(frame->ActiveTab(), dragged);
+  EXPECT_EQ(frame->TabList().NextTab(dragged), nullptr);
+  // Whole within the strip, its active frame over it.
+  EXPECT_GE(dragged->TabImageLeft(), 0);
+  EXPECT_LE(dragged->TabImageLeft() + 98, width);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->IndicatorX() == dragged->TabImageLeft(); }));
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOwn) {
   TTabbarFrame* frame = ShowStrip();
   ASSERT_TRUE(frame);
@@ -516,6 +571,25 @@ TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
   EXPECT_EQ(events.fired[1].id, u"XmlWidget.MenuOpen");
   EXPECT_EQ(events.fired[1].Get(u"menu-id"), u"newtab-popup-menu");
   EXPECT_EQ(events.fired[1].Get(u"menu-owner-id"), u"TabBarControl");
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheButtonsToolTipsSayTheTranslatorsTextsAndKeepTheirOwnWhereItHasNone) {
+  core.Add("TranslatorService", static_cast<YzITranslatorService*>(&english));
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TCustomControlToolTip* tips = plugin->TabbarForm()->ToolTip();
+  ASSERT_TRUE(tips);
+  auto tool = [&](INT id) {
+    const int index = tips->FindTool(id);
+    return index < 0 ? std::u16string(u"(none)") : tips->Tool(index).HintText;
+  };
+  EXPECT_EQ(tool(102), u"New tab");
+  EXPECT_EQ(tool(101), u"お気にタブを表示（右ダブルクリックでも入ります）");
+  const RECT add = frame->ButtonRect(TTabbarFrame::kAddTabButton);
+  const RECT& tip = tips->Tool(tips->FindTool(102)).ItemRect;
+  EXPECT_EQ(tip.left, add.left);
+  EXPECT_EQ(tip.right, add.right);
   plugin->DestroyControlWindow();
 }
 
