@@ -28,8 +28,16 @@ class SystemClock final : public ClockSource {
   }
 };
 
-SystemClock g_systemClock;
-std::atomic<ClockSource*> g_source{&g_systemClock};
+// Never destroyed: the display thread and the remote-message server still post messages, and
+// read the clock, while the process runs its static destructors at exit.
+union SystemClockStorage {
+  SystemClockStorage() : clock() {}
+  ~SystemClockStorage() {}
+  SystemClock clock;
+};
+SystemClockStorage g_systemClockStorage;
+SystemClock& g_systemClock = g_systemClockStorage.clock;
+std::atomic<ClockSource*> g_source{&g_systemClockStorage.clock};
 // Bumped whenever the clock moves or is replaced; virtual-clock waiters poll it. Starts at 1 so
 // that 0 means "never parked".
 std::atomic<std::uint64_t> g_generation{1};
