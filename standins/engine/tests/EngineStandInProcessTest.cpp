@@ -601,8 +601,9 @@ TEST_F(EngineStandInProcess, AnAddressThatCannotBeReachedStaysTheTabsAddress) {
   open.tab_id = 1;
   open.text = failing;
   core_.Send("OpenURL", open);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Urls().empty(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The error page's load ends as a page's does: the tab stops showing that it loads.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  ASSERT_FALSE(core_.Urls().empty());
   const std::vector<std::u16string> urls = core_.Urls();
   EXPECT_EQ(urls.back(), tw::Utf8ToUtf16(failing));
   for (const std::u16string& url : urls) EXPECT_EQ(url.find(u"chrome-error:"), std::u16string::npos) << tw::Utf16ToUtf8(url);
