@@ -17,7 +17,6 @@ void CheckRoundTrip(const IniKeyMap& map) {
   for (const char16_t* separator : {u"\r\n", u"\n"}) {
     const std::u16string written = FormatIniText(map, separator);
     for (bool crlf : {false, true}) {
-      if (crlf && separator[0] != u'\r') continue;  // removing line feeds would join every line
       IniKeyMap again;
       fuzz::Check(ParseIniText(written, again, crlf) == S_OK, "the writer's text has lines the reader skips");
       fuzz::Check(again == map, "the writer's text reads back as another map");

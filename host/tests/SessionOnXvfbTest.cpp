@@ -345,4 +345,36 @@ TEST(SessionOnXvfb, AfterTwoUncleanEndsTheRestoreBoxAsksAndEitherAnswerKeepsTheT
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The box comes up while the start is still putting the focus into the main window: the keys
+// stay with the box all the same, and Enter takes its default answer.
+TEST(SessionOnXvfb, EnterAnswersTheRestoreBoxThatAStartAsks) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  const Page page = AddPage(browser, 0);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url(page.path)}), "");
+  ASSERT_TRUE(Shows(browser, page)) << browser.Title();
+  ASSERT_TRUE(SessionNames(browser, {page}));
+  browser.Stop();
+  ASSERT_EQ(browser.Start(), "");
+  ASSERT_TRUE(Shows(browser, page)) << browser.Session();
+  browser.Stop();
+
+  ASSERT_EQ(browser.Start(), "");
+  const std::optional<RestoreBox> box = WaitForRestoreBox(browser);
+  ASSERT_TRUE(box);
+  WaitUntilPainted(browser, *box);
+  // Whatever the start does a moment after the box appears comes first.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
+  bool gone = false;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !gone && std::chrono::steady_clock::now() < end;) {
+    gone = !browser.server().TopLevelPresent(box->window);
+    if (!gone) std::this_thread::sleep_for(host_testing::kLookInterval);
+  }
+  EXPECT_TRUE(gone) << "Enter left the box open";
+  EXPECT_TRUE(Shows(browser, page)) << "restored";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 }  // namespace

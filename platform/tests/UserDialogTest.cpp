@@ -112,6 +112,34 @@ TEST(UserMessageBox, IsADialogOfButtonsThatAScriptPressesAndACbtHookSees) {
   EXPECT_EQ(shown[0].languageId, 0x0411u);
 }
 
+// Start-up code that puts the focus into the main window while a box asks would otherwise
+// leave the keyboard with the disabled owner: the box's Enter and Escape would do nothing.
+TEST(UserMessageBox, TheDisabledOwnerAndItsChildrenTakeNoFocusFromTheOpenBox) {
+  tw::testing::TestWindow owner = MakeOwner();
+  HWND child = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, nullptr, nullptr, nullptr);
+  tw::testing::ScriptedBoxes boxes;
+  HWND activeAfter = nullptr, focusAfter = nullptr, button = nullptr, box = nullptr;
+  HWND refusedChild = reinterpret_cast<HWND>(1), refusedOwner = reinterpret_cast<HWND>(1);
+  boxes.Do([&](const tw::ModalBoxInfo& info) {
+    box = info.box;
+    button = GetDlgItem(info.box, IDOK);
+    refusedChild = SetFocus(child);
+    refusedOwner = SetFocus(owner);
+    activeAfter = GetActiveWindow();
+    focusAfter = GetFocus();
+    PostMessageW(info.box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(MessageBoxW(owner, u"Restore the tabs?", u"Tarnwick", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(refusedChild, nullptr);
+  EXPECT_EQ(refusedOwner, nullptr);
+  EXPECT_EQ(activeAfter, box);
+  EXPECT_EQ(focusAfter, button);
+  // Enabled again, the owner's child takes the focus as before.
+  SetFocus(child);
+  EXPECT_EQ(GetFocus(), child);
+  DestroyWindow(child);
+}
+
 TEST(UserMessageBox, AWatcherThreadCanFindTheOpenBoxAndPressItsButton) {
   tw::testing::TestWindow owner = MakeOwner();
   tw::testing::ScriptedBoxes boxes;

@@ -999,7 +999,11 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     tab->loaded = false;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
-    Committed(*tab, params["frame"]["url"].asString() + params["frame"].get("urlFragment", "").asString());
+    const Json::Value& frame = params["frame"];
+    // A page that could not be loaded commits chromium's error page, whose own address names no
+    // page of the user's: the tab keeps the address that failed, which a reload tries again.
+    Committed(*tab, frame.isMember("unreachableUrl") ? frame["unreachableUrl"].asString()
+                                                     : frame["url"].asString() + frame.get("urlFragment", "").asString());
     // A page that back or forward takes out of chromium's cache is whole at once: no load
     // event follows.
     if (params.get("type", "").asString() == "BackForwardCacheRestore") Finished(*tab);

@@ -81,8 +81,11 @@ HRESULT LoadWith(TextReader reader, LPCWSTR path, IniKeyMap& map, bool crlf) {
 
 }  // namespace
 
-HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf) {
-  if (crlf) text.erase(std::remove(text.begin(), text.end(), u'\n'), text.end());
+HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool /*crlf*/) {
+  // A file edited by hand may end its lines with CR LF, LF or CR, even mixed. Removing the line
+  // feeds of a CR LF file would join every line that some editor ended with a line feed alone
+  // to the line before it; the writers keep line breaks out of the values, so every break ends
+  // a line. The blank line between CR and LF is skipped as any blank line is.
   std::replace(text.begin(), text.end(), u'\r', u'\n');
 
   HRESULT result = S_OK;

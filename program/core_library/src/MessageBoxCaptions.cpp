@@ -37,11 +37,30 @@ void MoveWithinBox(HWND box, HWND child, const RECT& screen) {
   ::MoveWindow(child, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, TRUE);
 }
 
+// Room beside a caption on either side: the button's raised edge, the default button's frame and
+// the focus rectangle drawn inside them.
+constexpr int kCaptionMargin = 8;
+
+// The width a button needs to show its caption whole: measured as the button draws it, in its
+// own font and without the "&" that marks the mnemonic, with room for the edges.
+int CaptionWidth(HDC dc, HWND button, const WCHAR* text, int length) {
+  if (length <= 0) return 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageW(button, WM_GETFONT, 0, 0));
+  if (!font) font = ::GetStockObject(DEFAULT_GUI_FONT);
+  HGDIOBJ previous = ::SelectObject(dc, font);
+  RECT measured{};
+  ::DrawTextW(dc, text, length, &measured, DT_SINGLELINE | DT_CALCRECT);
+  ::SelectObject(dc, previous);
+  return measured.right - measured.left + 2 * kCaptionMargin;
+}
+
 // Widens each button to its text from the rightmost one on; the growth of a button moves every
 // button to its left by as much, so the row never overlaps. When that leaves the left margin
 // smaller than the right one, the box grows by the difference (the odd pixel to the left) and
 // its controls move right by it, so the row ends with equal margins.
-// sizeText is null when no sample text was asked for; an empty sample asks for no widening.
+// A sample text (null when none was asked for) takes the place of each caption in that
+// measure, so that the row keeps one width; a button still grows to its own caption as it
+// draws it, which a shorter sample, as a translated one can be, would cut.
 void LayOutButtons(HWND box, std::vector<RelabelledButton> buttons, const CStringW* sizeText) {
   std::sort(buttons.begin(), buttons.end(),
             [](const RelabelledButton& a, const RelabelledButton& b) { return a.rect.left > b.rect.left; });
@@ -51,23 +70,20 @@ void LayOutButtons(HWND box, std::vector<RelabelledButton> buttons, const CStrin
   bool first = true;
   for (const RelabelledButton& entry : buttons) {
     WCHAR own[257] = {};
-    const WCHAR* measured = own;
-    int length = 0;
-    if (sizeText) {
-      measured = sizeText->GetString();
-      length = sizeText->GetLength();
-    } else {
-      length = ::GetWindowTextW(entry.button, own, 257);
-    }
+    const int length = ::GetWindowTextW(entry.button, own, 257);
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, measured, length, &extent);
+    if (sizeText)
+      ::GetTextExtentPoint32W(dc, sizeText->GetString(), sizeText->GetLength(), &extent);
+    else
+      ::GetTextExtentPoint32W(dc, own, length, &extent);
+    const int needed = std::max<int>(extent.cx, CaptionWidth(dc, entry.button, own, length));
     RECT moved = entry.rect;
     moved.left += shift;
     moved.right += shift;
     const int width = entry.rect.right - entry.rect.left;
-    if (width < extent.cx) {
-      moved.left = moved.right - extent.cx;
-      shift -= extent.cx - width;
+    if (width < needed) {
+      moved.left = moved.right - needed;
+      shift -= needed - width;
     }
     MoveWithinBox(box, entry.button, moved);
     smallestLeft = first ? moved.left : std::min<int>(smallestLeft, moved.left);

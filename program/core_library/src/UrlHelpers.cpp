@@ -163,6 +163,35 @@ std::u16string RegistrableDomain(const std::u16string& host) {
   return std::u16string(label) + std::u16string(suffix);
 }
 
+// Four decimal numbers of at most 255 joined by dots, as "127.0.0.1": a host that no suffix
+// list names, and that no one types as search words.
+bool IsIpv4Address(std::u16string_view host) {
+  int parts = 0;
+  while (true) {
+    std::size_t digits = 0;
+    int value = 0;
+    while (digits < host.size() && digits <= 3 && tw::WideIsDigit(host[digits])) value = value * 10 + (host[digits++] - u'0');
+    if (digits == 0 || digits > 3 || value > 255) return false;
+    ++parts;
+    host.remove_prefix(digits);
+    if (host.empty()) return parts == 4;
+    if (host.front() != u'.' || parts == 4) return false;
+    host.remove_prefix(1);
+  }
+}
+
+// The host of a typed address without its port: "example.com" of "example.com:8080/x". The
+// port is no part of the name that the suffix list knows. Empty when the ":" is followed by
+// anything but a port number.
+std::u16string_view TypedHostWithoutPort(std::u16string_view text) {
+  const std::u16string_view host = text.substr(0, text.find_first_of(u"/?#"));
+  const std::size_t colon = host.find(u':');
+  if (colon == std::u16string_view::npos) return host;
+  const std::u16string_view port = host.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), tw::WideIsDigit)) return {};
+  return host.substr(0, colon);
+}
+
 }  // namespace
 
 bool HasKnownSchemeOrPath(std::u16string_view text) {
@@ -190,7 +219,11 @@ bool LooksLikeUrl(std::u16string_view typed) {
   if (HasKnownSchemeOrPath(text)) return true;
   if (text.empty() || text.front() == u'.') return false;
 
+  const std::u16string_view host = TypedHostWithoutPort(text);
+  if (IsIpv4Address(host)) return true;
   const PublicSuffixList& list = PublicSuffixList::Default();
+  // With a port the host alone decides: the whole text would never be a known name.
+  if (host.size() < text.size() && text[host.size()] == u':' && list.Lookup(host)) return true;
   const std::size_t slash = text.find(u'/');
   if (slash != std::u16string_view::npos && list.Lookup(text.substr(0, slash))) return true;
   return list.Lookup(text);

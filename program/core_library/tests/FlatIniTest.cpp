@@ -42,6 +42,28 @@ TEST(ParseIniText, JoinsSectionAndKeyWithOrWithoutTheLineFeedFlag) {
   }
 }
 
+// A user.ini edited by hand may come back with another editor's line ends, or with a mix: every
+// kind ends a line, whichever way the profile's loader asks to read it.
+TEST(ParseIniText, EndsLinesAtCrLfLfAndCrAlike) {
+  const struct {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"CR LF", u"[a]\r\nx=1\r\n[b]\r\ny=2\r\n"},
+      {"LF", u"[a]\nx=1\n[b]\ny=2\n"},
+      {"CR", u"[a]\rx=1\r[b]\ry=2\r"},
+      {"a line added with LF to a CR LF file", u"[a]\r\nx=1\n[b]\r\ny=2\r\n"},
+      {"mixed, blank lines, no end at the end", u"[a]\n\r\nx=1\r\r\n[b]\ry=2"},
+  };
+  for (const auto& c : cases) {
+    for (const bool crlf : {false, true}) {
+      IniKeyMap map;
+      EXPECT_EQ(ParseIniText(c.text, map, crlf), S_OK) << c.name << ", crlf " << crlf;
+      EXPECT_EQ(Sorted(map), (Entries{{u"a-x", u"1"}, {u"b-y", u"2"}})) << c.name << ", crlf " << crlf;
+    }
+  }
+}
+
 TEST(ParseIniText, ReadsKeysBeforeSectionsEscapesAndFirstValues) {
   IniKeyMap map{{u"s-kept", u"old"}};
   EXPECT_EQ(ParseIniText(u"k=v\n[s]\nkept=new\nname%20x=a=b\nd=1\nd=2\n#c\n[ x-y ]\nk=3\n", map, false), S_OK);

@@ -137,20 +137,61 @@ TEST_F(MessageBoxTest, ABoxThatCannotShowLeavesNoHookToMoveTheNextWindow) {
   DestroyWindow(next);
 }
 
-TEST_F(MessageBoxTest, AnEmptySampleTextWidensNoButton) {
-  properties_->SetValue(u"app.msgbox.change", u"true");
-  properties_->SetValue(u"app.msgbox.button.size.text", u"");
-  properties_->SetValue(u"app.msgbox.yes", u"Yes, replace every file in the folder");
-  OwnNextBox();
-  RECT yesRect{}, noRect{};
-  boxes_.Do([&](const tw::ModalBoxInfo& info) {
-    GetWindowRect(GetDlgItem(info.box, IDYES), &yesRect);
-    GetWindowRect(GetDlgItem(info.box, IDNO), &noRect);
-    PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
-  });
-  EXPECT_EQ(ShowMessageBox(u"Replace?", MB_YESNO, 0, nullptr, 0, nullptr), IDNO);
-  EXPECT_EQ(yesRect.right - yesRect.left, noRect.right - noRect.left);
-  EXPECT_FALSE(Has(u"app.msgbox.button.size.text"));
+// The width the caption takes as the button draws it (its font, the mnemonic's "&" hidden),
+// with its raised edge and the default button's frame on both sides.
+int DrawnCaptionWidth(HWND button) {
+  WCHAR text[257] = {};
+  const int length = GetWindowTextW(button, text, 257);
+  HDC dc = GetDC(button);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0));
+  HGDIOBJ previous = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  RECT measured{};
+  DrawTextW(dc, text, length, &measured, DT_SINGLELINE | DT_CALCRECT);
+  SelectObject(dc, previous);
+  ReleaseDC(button, dc);
+  return measured.right - measured.left + 2 * 3;
+}
+
+// A sample text narrower than a caption, as a translation can make it (the restore box sizes
+// its buttons by "Start blank" and labels one "Restore the tabs"), or an empty one, still
+// leaves every caption whole, and the row in order inside the box.
+TEST_F(MessageBoxTest, EveryRelabelledButtonShowsItsWholeCaptionWhateverTheSample) {
+  const struct {
+    const char16_t* sample;  // null: none asked for
+    const char16_t* yes;
+    const char16_t* no;
+  } cases[] = {
+      {u"Start blank", u"&Restore the tabs", u"Start &blank"},
+      {u"", u"Yes, replace every file in the folder", u"Keep"},
+      {nullptr, u"Yes, replace every file in the folder", u"Keep"},
+      {u"\u7a7a\u767d\u3067\u8d77\u52d5\u3059\u308b(&B)", u"\u30bf\u30d6\u3092\u5fa9\u5143\u3059\u308b(&R)",
+       u"\u7a7a\u767d\u3067\u8d77\u52d5\u3059\u308b(&B)"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.sample ? tw::Utf16ToUtf8(c.sample) : "no sample";
+    properties_->SetValue(u"app.msgbox.change", u"true");
+    if (c.sample) properties_->SetValue(u"app.msgbox.button.size.text", c.sample);
+    properties_->SetValue(u"app.msgbox.yes", c.yes);
+    properties_->SetValue(u"app.msgbox.no", c.no);
+    OwnNextBox();
+    RECT yesRect{}, noRect{}, boxRect{};
+    int yesNeeds = 0, noNeeds = 0;
+    boxes_.Do([&](const tw::ModalBoxInfo& info) {
+      GetWindowRect(GetDlgItem(info.box, IDYES), &yesRect);
+      GetWindowRect(GetDlgItem(info.box, IDNO), &noRect);
+      GetWindowRect(info.box, &boxRect);
+      yesNeeds = DrawnCaptionWidth(GetDlgItem(info.box, IDYES));
+      noNeeds = DrawnCaptionWidth(GetDlgItem(info.box, IDNO));
+      PostMessageW(info.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(ShowMessageBox(u"Restore?", MB_YESNO, 0, nullptr, 0, nullptr), IDNO) << name;
+    EXPECT_GE(yesRect.right - yesRect.left, yesNeeds) << name;
+    EXPECT_GE(noRect.right - noRect.left, noNeeds) << name;
+    EXPECT_LE(yesRect.right, noRect.left) << name;
+    EXPECT_GE(yesRect.left, boxRect.left) << name;
+    EXPECT_LE(noRect.right, boxRect.right) << name;
+    EXPECT_FALSE(Has(u"app.msgbox.button.size.text")) << name;
+  }
 }
 
 }  // namespace

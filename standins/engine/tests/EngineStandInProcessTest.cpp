@@ -200,6 +200,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return results_;
   }
+  std::vector<std::u16string> Urls() {
+    std::lock_guard lock(lock_);
+    return urls_;
+  }
   std::vector<std::u16string> Titles() {
     std::lock_guard lock(lock_);
     return titles_;
@@ -235,6 +239,10 @@ class CoreEnd {
       TitleChangedPayload title;
       if (ReadEnginePayload(bytes, size, title)) titles_.push_back(title.title);
     }
+    if (name == "URLChanged") {
+      URLChangedPayload changed;
+      if (ReadEnginePayload(bytes, size, changed)) urls_.push_back(changed.url);
+    }
     if (name != "ThumbnailCreated" && name != "SnapshotImageCreated" && name != "TakeCaptureFull") return;
     Block block;
     if (!ReadEnginePayload(bytes, size, block.payload)) return;
@@ -255,6 +263,7 @@ class CoreEnd {
   std::mutex lock_;
   std::vector<std::string> names_;
   std::vector<std::u16string> titles_;
+  std::vector<std::u16string> urls_;
   std::vector<std::u16string> results_;
   uint32_t window_ = 0;
   std::vector<TabCreatedPayload> created_;
@@ -566,6 +575,38 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   core_.Send("NewTab", other);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2; }));
   EXPECT_TRUE(scrollSteps(6)) << "the scroll did not reach the window with another tab open";
+  Finish();
+}
+
+// A loopback port that nothing listens on: the connection is refused at once.
+uint16_t ClosedLoopbackPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// Chromium shows its error page under an address of its own; the user's tab keeps the address
+// that failed, to read in the address field and to try again.
+TEST_F(EngineStandInProcess, AnAddressThatCannotBeReachedStaysTheTabsAddress) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  const std::string failing = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/page.html";
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = failing;
+  core_.Send("OpenURL", open);
+  // The error page's load ends as a page's does: the tab stops showing that it loads.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  ASSERT_FALSE(core_.Urls().empty());
+  const std::vector<std::u16string> urls = core_.Urls();
+  EXPECT_EQ(urls.back(), tw::Utf8ToUtf16(failing));
+  for (const std::u16string& url : urls) EXPECT_EQ(url.find(u"chrome-error:"), std::u16string::npos) << tw::Utf16ToUtf8(url);
   Finish();
 }
 

@@ -143,6 +143,11 @@ HWND SetFocus(HWND hwnd) {
     old = q->focus;
   }
   if (old == hwnd) return old;
+  // A disabled window, or one inside a disabled window, takes no focus: a window disabled under
+  // a modal box would otherwise take the activation, and the keyboard, from the box.
+  for (HWND w = hwnd; w; w = (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT) : nullptr) {
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_DISABLED) return nullptr;
+  }
   if (CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(old), nullptr))
     return nullptr;
   if (hwnd) {

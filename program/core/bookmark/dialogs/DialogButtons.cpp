@@ -49,6 +49,32 @@ void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned, HIMAGELIST i
   DeleteObject(font);
 }
 
+int LeftAlignedButtonWidth(HWND button) {
+  std::u16string text(std::size_t(GetWindowTextLengthW(button)) + 1, u'\0');
+  text.resize(std::size_t(GetWindowTextW(button, text.data(), int(text.size()))));
+  HDC dc = GetDC(button);
+  HFONT font = CreateMenuFont(false, false, false);
+  HGDIOBJ previous = SelectObject(dc, font);
+  RECT measured{};
+  DrawTextW(dc, text.c_str(), -1, &measured, DT_SINGLELINE | DT_CALCRECT);
+  SelectObject(dc, previous);
+  DeleteObject(font);
+  ReleaseDC(button, dc);
+  // The frame's 2 px on either side, the image's room before the caption and as much after it
+  // as the focus rectangle keeps off the frame.
+  return 2 + ScaleByDpi(20) + (measured.right - measured.left) + ScaleByDpi(4) + 2;
+}
+
+void FitLeftAlignedButtonToCaption(HWND button) {
+  if (!button) return;
+  RECT rect{};
+  GetWindowRect(button, &rect);
+  MapWindowPoints(nullptr, GetParent(button), reinterpret_cast<POINT*>(&rect), 2);
+  const int needed = LeftAlignedButtonWidth(button);
+  if (rect.right - rect.left >= needed) return;
+  MoveWindow(button, rect.right - needed, rect.top, needed, rect.bottom - rect.top, TRUE);
+}
+
 void DrawLabelListRow(const DRAWITEMSTRUCT& draw, const LabelRow& row, HIMAGELIST images, int firstColour) {
   RECT area = draw.rcItem;
   FillRect(draw.hDC, &area, GetSysColorBrush(COLOR_WINDOW));

@@ -13,6 +13,12 @@ namespace bookmark_dialogs {
 // `images` stands there, vertically centred); the others centre their text.
 void DrawDialogButton(const DRAWITEMSTRUCT& draw, bool leftAligned, HIMAGELIST images = nullptr, int image = -1);
 
+// The width a left-aligned button needs to show its whole caption after its image, as
+// DrawDialogButton draws it; a narrower one grows to its left, its right edge kept. A caption
+// translated, or drawn in a wider font than the one the layout was made for, is not cut then.
+int LeftAlignedButtonWidth(HWND button);
+void FitLeftAlignedButtonToCaption(HWND button);
+
 // A row of a label list: a header's name in grey; a label's check box (ticked when selected),
 // its colour's image of `images` (whose colour images start at `firstColour`) and its name in
 // black. Rows are as high as the list's text.

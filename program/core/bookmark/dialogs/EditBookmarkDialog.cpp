@@ -147,6 +147,7 @@ INT_PTR EditBookmarkDialog::OnInitDialog(HWND window) {
   for (int id : {kNewFolder, IDOK, IDCANCEL, kDelete}) Grow(window_, GetDlgItem(window_, id), 1, 0, 1, 0);
   static const bool styled = IsOsVersionAtLeast(6, 0, 0);
   if (!styled || !IsAppThemed()) FixOldLayout();
+  FitLeftAlignedButtonToCaption(GetDlgItem(window_, kNewFolder));
   BuildImages();
   SetDlgItemTextW(window_, kName, name_.c_str());
   if (labelMode_) {

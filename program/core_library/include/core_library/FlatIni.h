@@ -21,8 +21,9 @@ using IniSection = IniSectionMap::value_type;
 // The section that the writer puts keys without "-" under.
 inline constexpr char16_t kIniGeneralSection[] = u"@General";
 
-// Adds the entries of the text to the map; a key already in the map keeps its value. With
-// `crlf` every line feed is removed first; then every carriage return ends a line. A malformed
+// Adds the entries of the text to the map; a key already in the map keeps its value. CR LF, LF
+// and CR each end a line, with or without `crlf` (the profile's loaders still pass their
+// "StripNewLine" option; values hold no line break, so it has nothing left to do). A malformed
 // line (a "[" without "]", a key line without "=" or without a key name) is skipped and the
 // rest is read: the answer is then E_INVALIDARG, S_OK otherwise.
 HRESULT ParseIniText(std::u16string text, IniKeyMap& map, bool crlf);

@@ -6,6 +6,8 @@
 #include "EditBookmarkDialog.h"
 #include "EditLabelDialog.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/MenuFont.h"
+#include "core_library/ScreenDpi.h"
 #include "core_library/testing/NullTabModel.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -111,6 +113,33 @@ TEST_F(BookmarkDialogTest, ANewAddressIsAddedUnderTheRememberedFolderOrTheFolder
   ASSERT_EQ(other.size(), 1u);
   EXPECT_EQ(Property(other[0].c_str(), u"_parent"), folder);
   EXPECT_EQ(properties.values[u"client.BookmarkDialog-LastFolder"], folder);
+}
+
+// The new-folder button draws its image and then its caption from the left: in the font it
+// draws with, the caption fits whole, with the image before it, inside the dialog.
+TEST_F(BookmarkDialogTest, TheNewFolderButtonShowsItsWholeCaptionAfterItsImage) {
+  RECT button{}, dialog{};
+  int caption = 0;
+  Plan(IDCANCEL, [&](HWND box) {
+    HWND newFolder = GetDlgItem(box, Dialog::kNewFolder);
+    GetWindowRect(newFolder, &button);
+    GetWindowRect(box, &dialog);
+    WCHAR text[64] = {};
+    GetWindowTextW(newFolder, text, 64);
+    HDC dc = GetDC(newFolder);
+    HFONT font = CreateMenuFont(false, false, false);
+    HGDIOBJ previous = SelectObject(dc, font);
+    RECT measured{};
+    DrawTextW(dc, text, -1, &measured, DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(newFolder, dc);
+    caption = measured.right - measured.left;
+  });
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"title", u"Page title"}, {u"uri", kPage}}), S_OK);
+  ASSERT_GT(caption, 0);
+  EXPECT_GE(button.right - button.left, 2 + ScaleByDpi(20) + caption + 2);
+  EXPECT_GE(button.left, dialog.left);
 }
 
 TEST_F(BookmarkDialogTest, AnAddressAlreadyBookmarkedOpensInEditModeWithItsOwnNameAndOkRenamesIt) {
