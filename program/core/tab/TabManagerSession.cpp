@@ -186,9 +186,55 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
   return saved;
 }
 
+void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
+  heldSectionId_ = sectionId;
+  heldTabId_ = IdOf(tab);
+}
+
+// The held additions as one "AddTab" pair, named by the last tab added and its section: a
+// listener that reads the group on either side finds every loaded tab in place, as it did after
+// the last tab's own pair.
+void TabGroup::AnnounceHeldAdds() {
+  if (heldTabId_.empty() || !owner_ || owner_->IsClosed()) return;
+  auto parameters = MakeParameters({{u"id", idText_},
+                                    {u"timing", u"before"},
+                                    {u"section-id", heldSectionId_},
+                                    {u"group-id", idText_},
+                                    {u"tab-id", heldTabId_},
+                                    {u"event", u"AddTab"}});
+  heldSectionId_.clear();
+  heldTabId_.clear();
+  if (!parameters) return;
+  ComPtr<TabGroup> self(this);
+  FireNow(u"TabGroup.Changed", parameters.Get());
+  // Listeners read copies of the parameters, so the "after" fire reuses them.
+  parameters->SetValue(u"timing", u"after");
+  FireNow(u"TabGroup.Changed", parameters.Get());
+}
+
 void TabGroup::Deserialize(YzIDictionary* saved) {
   if (!saved || !owner_) return;
   ComPtr<TabGroup> self(this);
+  {
+    FlagScope holding(holdingAdds_, true);
+    DeserializeTabs(saved);
+  }
+  AnnounceHeldAdds();
+  std::u16string activeId = TextIn(saved, u"active-tab");
+  if (!activeId.empty())
+    for (YzITab* each : AllTabs())
+      if (IdOf(each) == activeId) {
+        SetActiveTabQuietly(each);
+        break;
+      }
+  auto data = ArrayIn(saved, u"sections-data");
+  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
+    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
+  }
+  modified_ = false;
+}
+
+void TabGroup::DeserializeTabs(YzIDictionary* saved) {
   VisitDictionary(saved, [&](const CStringW& key, IUnknown* value) {
     std::u16string name(key.GetString(), key.GetLength());
     if (name == u"sections") return;
@@ -217,17 +263,6 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
     }
     if (controller) controller->OpenTabs(this, tabs.Get(), -1, TRUE);
   });
-  if (!activeId.empty())
-    for (YzITab* each : AllTabs())
-      if (IdOf(each) == activeId) {
-        SetActiveTabQuietly(each);
-        break;
-      }
-  auto data = ArrayIn(saved, u"sections-data");
-  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
-  }
-  modified_ = false;
 }
 
 // --- reading ---

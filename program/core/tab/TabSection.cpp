@@ -64,6 +64,11 @@ STDMETHODIMP TabSection::GetGroup(YzITabGroup** group) {
 STDMETHODIMP TabSection::AddTab(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   ComPtr<TabSection> self(this);
+  if (group_ && group_->HoldsAddAnnouncements()) {
+    HRESULT hr = AddTabInternal(tab);
+    if (SUCCEEDED(hr)) group_->NoteHeldAdd(idText_, tab);
+    return hr;
+  }
   Announced announced;
   Notify(true, u"AddTab", tab, nullptr, &announced);
   HRESULT hr = AddTabInternal(tab);

@@ -101,9 +101,32 @@ HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes) {
   return tw::ReplaceFileContents(path, bytes) ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// The text up to its first NUL in UTF-8. Settings and session files are mostly ASCII, so the
+// units are narrowed as they are counted, and only a text with another unit in it goes through
+// the full encoder from that unit on.
+std::string EncodeTextForFile(LPCWSTR text) {
+  const char16_t* end = text;
+  while (*end) ++end;
+  const std::size_t length = std::size_t(end - text);
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] >= 0x80) {
+      bytes.resize(i);
+      bytes += tw::Utf16ToUtf8(std::u16string_view(text + i, length - i));
+      return bytes;
+    }
+    bytes[i] = char(text[i]);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 HRESULT WriteUtf8TextFile(LPCWSTR path, LPCWSTR text) {
   if (!path || !text) return E_INVALIDARG;
-  return ReplaceFileBytes(path, tw::Utf16ToUtf8(text));
+  return ReplaceFileBytes(path, EncodeTextForFile(text));
 }
 
 void SetTextFileRetryWaitForTesting(TextFileRetryWait wait) { retryWait.store(wait); }
