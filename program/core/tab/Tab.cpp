@@ -336,6 +336,10 @@ ComPtr<YzIDictionary> Tab::GetEngineHistory() {
 }
 
 ComPtr<YzIDictionary> Tab::Serialize() {
+  return Serialize(PluginByName<YzIPageDataManager>("PageDataManager").Get());
+}
+
+ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   sessionDirty_ = false;
   auto saved = YziDictionary::Create();
   if (!saved) return {};
@@ -348,7 +352,7 @@ ComPtr<YzIDictionary> Tab::Serialize() {
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
   }
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
-  if (auto pages = PluginByName<YzIPageDataManager>("PageDataManager")) {
+  if (pages) {
     ComPtr<YzIStringDictionary> data;
     INT count = 0;
     if (SUCCEEDED(pages->GetValues(idText_.c_str(), data.Put())) && data && SUCCEEDED(data->GetCount(&count)) &&

@@ -13,6 +13,8 @@
 #include "platform/com/object.h"
 #include "core_library/RefHolder.h"
 
+class YzIPageDataManager;
+
 namespace tab {
 
 class TabManager;
@@ -39,6 +41,9 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   int SetGroup(YzITabGroup* group);
   YzITabGroup* Group() const { return group_; }
   ComPtr<YzIDictionary> Serialize();
+  // The same with the page-data store a caller that saves many tabs looked up once (null when
+  // there is none).
+  ComPtr<YzIDictionary> Serialize(YzIPageDataManager* pages);
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }

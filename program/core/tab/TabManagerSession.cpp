@@ -171,9 +171,10 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
     section->Add(tab.Get());
     sections->Add(section.Get());
   } else {
+    auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
     for (auto& section : sections_) {
-      ComPtr<YzIArray> tabs;
-      if (FAILED(section->Serialize(tabs.Put())) || !tabs) continue;
+      ComPtr<YzIArray> tabs = section->SerializeTabs(pages.Get());
+      if (!tabs) continue;
       sections->Add(tabs.Get());
       if (auto object = section->SavedSectionData()) sectionsData->Add(object.Get());
     }
