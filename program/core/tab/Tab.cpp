@@ -100,25 +100,34 @@ void RunAutoRefresh(UINT_PTR timerId) {
   if (auto browser = BrowserOf(tab.Get())) browser->ExecuteCommand(u"refresh", nullptr, nullptr);
 }
 
+const Tab::Properties& Tab::DefaultProperties() {
+  // A variant never changes, so every tab shares these: a setting replaces the entry's. A
+  // session restores a thousand tabs at once, each of which made them afresh before.
+  static const Properties defaults = [] {
+    Properties made(kPropertyBuckets);
+    const VariantPtr empty = TextVariant(u"");
+    for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
+      made[key] = empty;
+    made[u"focus-to-searchbar"] = BoolVariant(false);
+    made[u"auto-refresh"] = Int32Variant(0);
+    made[u"restorable"] = BoolVariant(true);
+    made[u"user-agent-id"] = empty;
+    made[u"z-order"] = TextVariant(u"-1");
+    made[u"status-navi-lock"] = empty;
+    return made;
+  }();
+  return defaults;
+}
+
 Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder),
-      properties_(kPropertyBuckets) {
+      properties_(DefaultProperties()) {
   SetIdText(std::move(id));
   if (!placeholder_ && owner_) {
     ULONGLONG index = owner_->TakeTabCounter();
     properties_[u"construct-index"] = Int64Variant(LONGLONG(index));
   }
   properties_[u"create-time"] = Int64Variant(SecondsSince1970());
-  // A variant never changes, so the empty texts share one: a setting replaces the entry's.
-  const VariantPtr empty = TextVariant(u"");
-  for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
-    properties_[key] = empty;
-  properties_[u"focus-to-searchbar"] = BoolVariant(false);
-  properties_[u"auto-refresh"] = Int32Variant(0);
-  properties_[u"restorable"] = BoolVariant(true);
-  properties_[u"user-agent-id"] = empty;
-  properties_[u"z-order"] = TextVariant(u"-1");
-  properties_[u"status-navi-lock"] = empty;
 }
 
 Tab::~Tab() {

@@ -78,7 +78,10 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view key) const noexcept { return std::hash<std::u16string_view>{}(key); }
   };
-  std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>> properties_;
+  using Properties = std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>>;
+  // The properties every new tab starts with, made once: their values never change.
+  static const Properties& DefaultProperties();
+  Properties properties_;
   YzITabGroup* group_ = nullptr;  // not counted: the group's sections hold the tab
   bool sessionDirty_ = false;
   ComPtr<YzIBrowser> browser_;

@@ -3,7 +3,7 @@
 // before it, where the loader looks. UI thread.
 #include <algorithm>
 #include <atomic>
-#include <set>
+#include <unordered_set>
 
 #include "TabController.h"
 #include "TabControllerEco.h"
@@ -305,7 +305,7 @@ std::size_t CountSavedTabs(YzIArray* groups) {
 }  // namespace
 
 bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
-  std::set<std::u16string> seen;
+  std::unordered_set<std::u16string> seen;
   bool duplicate = false;
   VisitArray(groups, [&](IUnknown* groupItem) {
     auto group = UnknownPtr(groupItem).As<YzIDictionary>();
