@@ -158,7 +158,7 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
       tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
   }
   VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
-    std::u16string name(key.GetString(), key.GetLength());
+    const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
     if (name == u"back-history" || name == u"forward-history") return;
     // The text goes into its variant as it is, without a copy.
     tab->StoreProperty(name, VariantPtr(YziVariant::Create(YziVariant::Value(ValueText(value)))).Get());
@@ -190,7 +190,12 @@ void Tab::SetIdText(std::u16string id) {
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
 
-void Tab::StoreProperty(const std::u16string& key, YzIVariant* value) { properties_[key] = VariantPtr(value); }
+void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
+  // Looked up by the text as given: a key already there is not copied again.
+  auto it = properties_.find(key);
+  if (it != properties_.end()) it->second = VariantPtr(value);
+  else properties_.emplace(std::u16string(key), VariantPtr(value));
+}
 
 STDMETHODIMP Tab::GetId(YzIString** id) {
   if (!id) return E_POINTER;

@@ -54,7 +54,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }
   // Stores without announcement or dirty mark.
-  void StoreProperty(const std::u16string& key, YzIVariant* value);
+  void StoreProperty(std::u16string_view key, YzIVariant* value);
   // The manager is going: no announcements and no owner calls from now on.
   void ForgetOwner() { owner_ = nullptr; controller_ = nullptr; }
 
