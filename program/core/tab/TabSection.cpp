@@ -197,7 +197,12 @@ void TabSection::RestoreSectionData(YzIDictionary* saved) {
   for (const char16_t* key : kDisplayKeys) {
     UnknownPtr value;
     if (saved) saved->GetValue(key, value.Put());
-    data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
+    // A saved text is handed over from its own buffer, without a copy on the way.
+    LPCWSTR buffer = nullptr;
+    if (auto text = value.As<YzIString>(); text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
+      data_->SetValue(key, buffer);
+    else
+      data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
   }
 }
 
