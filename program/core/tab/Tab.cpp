@@ -360,7 +360,18 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   saved->SetValue(u"tab-id", idObject_.Get());
   for (const char16_t* key : kSavedKeys) {
     auto it = properties_.find(std::u16string_view(key));
-    std::u16string text = it == properties_.end() ? std::u16string() : ValueText(it->second.Get());
+    if (it == properties_.end() || !it->second) continue;
+    // A text goes into its string object straight from the variant; other kinds as their text.
+    bool isString = false;
+    LPCWSTR held = nullptr;
+    if (SUCCEEDED(it->second->IsString(&isString)) && isString) {
+      if (FAILED(it->second->GetString(&held)) || !held || !*held) continue;
+      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(held) != u"locked") {
+        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(held)).Get());
+        continue;
+      }
+    }
+    std::u16string text = ValueText(it->second.Get());
     if (text.empty()) continue;
     if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());

@@ -103,22 +103,16 @@ HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes) {
 
 namespace {
 
-// The text up to its first NUL in UTF-8. Settings and session files are mostly ASCII, so the
-// units are narrowed as they are counted, and only a text with another unit in it goes through
-// the full encoder from that unit on.
+// The text up to its first NUL in UTF-8. Settings and session files are mostly ASCII: a text
+// of ASCII only is narrowed unit by unit, in passes without branches that the compiler turns into
+// vector code, and only a text with another unit in it goes through the full encoder.
 std::string EncodeTextForFile(LPCWSTR text) {
-  const char16_t* end = text;
-  while (*end) ++end;
-  const std::size_t length = std::size_t(end - text);
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] >= 0x80) {
-      bytes.resize(i);
-      bytes += tw::Utf16ToUtf8(std::u16string_view(text + i, length - i));
-      return bytes;
-    }
-    bytes[i] = char(text[i]);
-  }
+  const std::u16string_view units(text);
+  char16_t seen = 0;
+  for (char16_t unit : units) seen |= unit;
+  if (seen >= 0x80) return tw::Utf16ToUtf8(units);
+  std::string bytes(units.size(), '\0');
+  std::transform(units.begin(), units.end(), bytes.begin(), [](char16_t unit) { return char(unit); });
   return bytes;
 }
 

@@ -153,12 +153,17 @@ TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPri
   auto blank = model.Open(u"about:blank", {{u"new", u"true"}, {u"reuseblank", u"false"}});
   tab::SetTabText(closing.Get(), u"status-delay-closing", u"closing");
   tab::SetTabText(unrestorable.Get(), u"restorable", u"false");
+  // A navigation lock is saved in the session's own word; a pinned state as it is.
+  tab::SetTabText(kept.Get(), u"status-navi-lock", u"locked");
+  tab::SetTabText(kept.Get(), u"status-pin", u"true");
   auto secret = model.Open(u"http://secret.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(4).Get());
   model.Group(4)->SetProperty(u"private", u"true");
   model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_blank";
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
   std::string saved = ReadFileText(SessionFile());
   EXPECT_NE(saved.find("kept.example"), std::string::npos);
+  EXPECT_NE(saved.find("\"status-navi-lock\":\"lock\""), std::string::npos);
+  EXPECT_NE(saved.find("\"status-pin\":\"true\""), std::string::npos);
   for (const char* left : {"closing.example", "gone.example", "secret.example", "\"private\""})
     EXPECT_EQ(saved.find(left), std::string::npos) << left;
   EXPECT_NE(saved.find("\"tab-id\":\"" + tw::Utf16ToUtf8(tab::IdOf(secret.Get())) + "\""), std::string::npos)
