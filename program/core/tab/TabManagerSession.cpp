@@ -216,6 +216,8 @@ void TabGroup::AnnounceHeldAdds() {
 void TabGroup::Deserialize(YzIDictionary* saved) {
   if (!saved || !owner_) return;
   ComPtr<TabGroup> self(this);
+  heldSectionId_.clear();
+  heldTabId_.clear();
   {
     FlagScope holding(holdingAdds_, true);
     DeserializeTabs(saved);
