@@ -100,25 +100,34 @@ void RunAutoRefresh(UINT_PTR timerId) {
   if (auto browser = BrowserOf(tab.Get())) browser->ExecuteCommand(u"refresh", nullptr, nullptr);
 }
 
+const Tab::Properties& Tab::DefaultProperties() {
+  // A variant never changes, so every tab shares these: a setting replaces the entry's. A
+  // session restores a thousand tabs at once, each of which made them afresh before.
+  static const Properties defaults = [] {
+    Properties made(kPropertyBuckets);
+    const VariantPtr empty = TextVariant(u"");
+    for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
+      made[key] = empty;
+    made[u"focus-to-searchbar"] = BoolVariant(false);
+    made[u"auto-refresh"] = Int32Variant(0);
+    made[u"restorable"] = BoolVariant(true);
+    made[u"user-agent-id"] = empty;
+    made[u"z-order"] = TextVariant(u"-1");
+    made[u"status-navi-lock"] = empty;
+    return made;
+  }();
+  return defaults;
+}
+
 Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder),
-      properties_(kPropertyBuckets) {
+      properties_(DefaultProperties()) {
   SetIdText(std::move(id));
   if (!placeholder_ && owner_) {
     ULONGLONG index = owner_->TakeTabCounter();
     properties_[u"construct-index"] = Int64Variant(LONGLONG(index));
   }
   properties_[u"create-time"] = Int64Variant(SecondsSince1970());
-  // A variant never changes, so the empty texts share one: a setting replaces the entry's.
-  const VariantPtr empty = TextVariant(u"");
-  for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
-    properties_[key] = empty;
-  properties_[u"focus-to-searchbar"] = BoolVariant(false);
-  properties_[u"auto-refresh"] = Int32Variant(0);
-  properties_[u"restorable"] = BoolVariant(true);
-  properties_[u"user-agent-id"] = empty;
-  properties_[u"z-order"] = TextVariant(u"-1");
-  properties_[u"status-navi-lock"] = empty;
 }
 
 Tab::~Tab() {
@@ -149,7 +158,7 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
       tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
   }
   VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
-    std::u16string name(key.GetString(), key.GetLength());
+    const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
     if (name == u"back-history" || name == u"forward-history") return;
     // The text goes into its variant as it is, without a copy.
     tab->StoreProperty(name, VariantPtr(YziVariant::Create(YziVariant::Value(ValueText(value)))).Get());
@@ -181,7 +190,12 @@ void Tab::SetIdText(std::u16string id) {
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
 
-void Tab::StoreProperty(const std::u16string& key, YzIVariant* value) { properties_[key] = VariantPtr(value); }
+void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
+  // Looked up by the text as given: a key already there is not copied again.
+  auto it = properties_.find(key);
+  if (it != properties_.end()) it->second = VariantPtr(value);
+  else properties_.emplace(std::u16string(key), VariantPtr(value));
+}
 
 STDMETHODIMP Tab::GetId(YzIString** id) {
   if (!id) return E_POINTER;
@@ -336,19 +350,34 @@ ComPtr<YzIDictionary> Tab::GetEngineHistory() {
 }
 
 ComPtr<YzIDictionary> Tab::Serialize() {
+  return Serialize(PluginByName<YzIPageDataManager>("PageDataManager").Get());
+}
+
+ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   sessionDirty_ = false;
   auto saved = YziDictionary::Create();
   if (!saved) return {};
   saved->SetValue(u"tab-id", idObject_.Get());
   for (const char16_t* key : kSavedKeys) {
     auto it = properties_.find(std::u16string_view(key));
-    std::u16string text = it == properties_.end() ? std::u16string() : ValueText(it->second.Get());
+    if (it == properties_.end() || !it->second) continue;
+    // A text goes into its string object straight from the variant; other kinds as their text.
+    bool isString = false;
+    LPCWSTR held = nullptr;
+    if (SUCCEEDED(it->second->IsString(&isString)) && isString) {
+      if (FAILED(it->second->GetString(&held)) || !held || !*held) continue;
+      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(held) != u"locked") {
+        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(held)).Get());
+        continue;
+      }
+    }
+    std::u16string text = ValueText(it->second.Get());
     if (text.empty()) continue;
     if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
   }
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
-  if (auto pages = PluginByName<YzIPageDataManager>("PageDataManager")) {
+  if (pages) {
     ComPtr<YzIStringDictionary> data;
     INT count = 0;
     if (SUCCEEDED(pages->GetValues(idText_.c_str(), data.Put())) && data && SUCCEEDED(data->GetCount(&count)) &&

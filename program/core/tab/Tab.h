@@ -13,6 +13,8 @@
 #include "platform/com/object.h"
 #include "core_library/RefHolder.h"
 
+class YzIPageDataManager;
+
 namespace tab {
 
 class TabManager;
@@ -39,6 +41,9 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   int SetGroup(YzITabGroup* group);
   YzITabGroup* Group() const { return group_; }
   ComPtr<YzIDictionary> Serialize();
+  // The same with the page-data store a caller that saves many tabs looked up once (null when
+  // there is none).
+  ComPtr<YzIDictionary> Serialize(YzIPageDataManager* pages);
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }
@@ -49,7 +54,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }
   // Stores without announcement or dirty mark.
-  void StoreProperty(const std::u16string& key, YzIVariant* value);
+  void StoreProperty(std::u16string_view key, YzIVariant* value);
   // The manager is going: no announcements and no owner calls from now on.
   void ForgetOwner() { owner_ = nullptr; controller_ = nullptr; }
 
@@ -73,7 +78,10 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
     using is_transparent = void;
     std::size_t operator()(std::u16string_view key) const noexcept { return std::hash<std::u16string_view>{}(key); }
   };
-  std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>> properties_;
+  using Properties = std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>>;
+  // The properties every new tab starts with, made once: their values never change.
+  static const Properties& DefaultProperties();
+  Properties properties_;
   YzITabGroup* group_ = nullptr;  // not counted: the group's sections hold the tab
   bool sessionDirty_ = false;
   ComPtr<YzIBrowser> browser_;

@@ -47,7 +47,6 @@ HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tab
   context.index = index;
   context.reuse = true;
   context.blankTabId = rememberedId;
-  context.limit = controller_.Eco().GetEcoModeMaxTabCount();
   VisitArray(tabs, [&](IUnknown* item, UINT position) {
     ComPtr<YzIDictionary> record = item ? UnknownPtr(item).As<YzIDictionary>() : ComPtr<YzIDictionary>();
     if (record) OpenSavedTab(record.Get(), position, context);
@@ -166,7 +165,9 @@ void SavedTabOpener::BringBrowserInLine(YzITab* tab, const std::u16string& wante
       SetBrowserText(browser.Get(), u"title", TabText(tab, u"title"));
     }
     ++context.browsers;
-  } else if (delayLoader && context.browsers < context.limit) {
+  } else if (delayLoader) {
+    if (!context.limit) context.limit = controller_.Eco().GetEcoModeMaxTabCount();
+    if (context.browsers >= *context.limit) return;
     owner->Loader().QueueBrowserLoad(tab, 1500);
     ++context.browsers;
   }

@@ -3,6 +3,7 @@
 // line with the record or left to the delayed loader up to eco mode's count. UI thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core_library/RefHolder.h"
@@ -28,7 +29,9 @@ class SavedTabOpener {
     INT index = -1;
     bool reuse = false;
     std::u16string blankTabId;
-    UINT limit = 0;
+    // The eco mode's tab count, read when a delayed tab first asks for it: a session restores
+    // a section at a time, most of them without such a tab.
+    std::optional<UINT> limit;
     UINT browsers = 0;
   };
   void OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context);

@@ -69,6 +69,10 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   void Dispose();
   // The manager is going: the group and what is left of it no longer reach it.
   void ForgetOwner() { owner_ = nullptr; }
+  // While a saved group loads, its sections hold their "AddTab" announcements: the group makes
+  // one pair for the loaded tabs once they are all in place, instead of two per tab.
+  bool HoldsAddAnnouncements() const { return holdingAdds_; }
+  void NoteHeldAdd(const std::u16string& sectionId, YzITab* tab);
 
  private:
   friend ComObject;
@@ -87,6 +91,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   int SectionIndex(YzITabSection* section) const;
   std::vector<YzITab*> AllTabs() const;
   HRESULT InsertSection(INT index, YzITab* tab, bool announcedAdd);
+  void AnnounceHeldAdds();
+  // Loading's first steps: the group's texts, then its tabs section by section.
+  void DeserializeTabs(YzIDictionary* saved);
 
   TabManager* owner_;
   StringPtr id_;
@@ -99,6 +106,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   YzITab* target_ = nullptr;
   bool modified_ = false;
   bool disposing_ = false;
+  bool holdingAdds_ = false;
+  // The last tab added while the announcements were held, and its section.
+  std::u16string heldSectionId_, heldTabId_;
 };
 
 }  // namespace tab

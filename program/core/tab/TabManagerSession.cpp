@@ -3,7 +3,7 @@
 // before it, where the loader looks. UI thread.
 #include <algorithm>
 #include <atomic>
-#include <set>
+#include <unordered_set>
 
 #include "TabController.h"
 #include "TabControllerEco.h"
@@ -171,9 +171,10 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
     section->Add(tab.Get());
     sections->Add(section.Get());
   } else {
+    auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
     for (auto& section : sections_) {
-      ComPtr<YzIArray> tabs;
-      if (FAILED(section->Serialize(tabs.Put())) || !tabs) continue;
+      ComPtr<YzIArray> tabs = section->SerializeTabs(pages.Get());
+      if (!tabs) continue;
       sections->Add(tabs.Get());
       if (auto object = section->SavedSectionData()) sectionsData->Add(object.Get());
     }
@@ -186,9 +187,57 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
   return saved;
 }
 
+void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
+  heldSectionId_ = sectionId;
+  heldTabId_ = IdOf(tab);
+}
+
+// The held additions as one "AddTab" pair, named by the last tab added and its section: a
+// listener that reads the group on either side finds every loaded tab in place, as it did after
+// the last tab's own pair.
+void TabGroup::AnnounceHeldAdds() {
+  if (heldTabId_.empty() || !owner_ || owner_->IsClosed()) return;
+  auto parameters = MakeParameters({{u"id", idText_},
+                                    {u"timing", u"before"},
+                                    {u"section-id", heldSectionId_},
+                                    {u"group-id", idText_},
+                                    {u"tab-id", heldTabId_},
+                                    {u"event", u"AddTab"}});
+  heldSectionId_.clear();
+  heldTabId_.clear();
+  if (!parameters) return;
+  ComPtr<TabGroup> self(this);
+  FireNow(u"TabGroup.Changed", parameters.Get());
+  // Listeners read copies of the parameters, so the "after" fire reuses them.
+  parameters->SetValue(u"timing", u"after");
+  FireNow(u"TabGroup.Changed", parameters.Get());
+}
+
 void TabGroup::Deserialize(YzIDictionary* saved) {
   if (!saved || !owner_) return;
   ComPtr<TabGroup> self(this);
+  heldSectionId_.clear();
+  heldTabId_.clear();
+  {
+    FlagScope holding(holdingAdds_, true);
+    DeserializeTabs(saved);
+  }
+  AnnounceHeldAdds();
+  std::u16string activeId = TextIn(saved, u"active-tab");
+  if (!activeId.empty())
+    for (YzITab* each : AllTabs())
+      if (IdOf(each) == activeId) {
+        SetActiveTabQuietly(each);
+        break;
+      }
+  auto data = ArrayIn(saved, u"sections-data");
+  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
+    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
+  }
+  modified_ = false;
+}
+
+void TabGroup::DeserializeTabs(YzIDictionary* saved) {
   VisitDictionary(saved, [&](const CStringW& key, IUnknown* value) {
     std::u16string name(key.GetString(), key.GetLength());
     if (name == u"sections") return;
@@ -217,17 +266,6 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
     }
     if (controller) controller->OpenTabs(this, tabs.Get(), -1, TRUE);
   });
-  if (!activeId.empty())
-    for (YzITab* each : AllTabs())
-      if (IdOf(each) == activeId) {
-        SetActiveTabQuietly(each);
-        break;
-      }
-  auto data = ArrayIn(saved, u"sections-data");
-  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
-  }
-  modified_ = false;
 }
 
 // --- reading ---
@@ -269,7 +307,7 @@ std::size_t CountSavedTabs(YzIArray* groups) {
 }  // namespace
 
 bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
-  std::set<std::u16string> seen;
+  std::unordered_set<std::u16string> seen;
   bool duplicate = false;
   VisitArray(groups, [&](IUnknown* groupItem) {
     auto group = UnknownPtr(groupItem).As<YzIDictionary>();

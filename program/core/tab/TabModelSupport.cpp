@@ -67,6 +67,11 @@ std::u16string ValueText(IUnknown* value) {
   if (SUCCEEDED(value->QueryInterface(__uuidof(YzIString), text.PutVoid())) && text) return TextOf(text.Get());
   ComPtr<YzIVariant> variant;
   if (SUCCEEDED(value->QueryInterface(__uuidof(YzIVariant), variant.PutVoid())) && variant) {
+    // A tab's properties are mostly texts, read here without the conversion's own copy.
+    bool isString = false;
+    LPCWSTR held = nullptr;
+    if (SUCCEEDED(variant->IsString(&isString)) && isString)
+      return SUCCEEDED(variant->GetString(&held)) && held ? std::u16string(held) : std::u16string();
     CStringW converted = VariantToStringOrDefault(variant.Get(), CStringW());
     return std::u16string(converted.GetString(), converted.GetLength());
   }

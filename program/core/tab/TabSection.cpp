@@ -6,7 +6,9 @@
 #include "TabGroup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
+#include "core_library/YzIPageDataManager.h"
 
 namespace tab {
 namespace {
@@ -64,6 +66,11 @@ STDMETHODIMP TabSection::GetGroup(YzITabGroup** group) {
 STDMETHODIMP TabSection::AddTab(YzITab* tab) {
   if (!tab) return E_INVALIDARG;
   ComPtr<TabSection> self(this);
+  if (group_ && group_->HoldsAddAnnouncements()) {
+    HRESULT hr = AddTabInternal(tab);
+    if (SUCCEEDED(hr)) group_->NoteHeldAdd(idText_, tab);
+    return hr;
+  }
   Announced announced;
   Notify(true, u"AddTab", tab, nullptr, &announced);
   HRESULT hr = AddTabInternal(tab);
@@ -141,8 +148,15 @@ STDMETHODIMP TabSection::ContainsTab(YzITab* tab, bool* contains) {
 
 STDMETHODIMP TabSection::Serialize(YzIArray** out) {
   if (!out) return E_POINTER;
-  auto array = YziArray::Create();
+  auto array = SerializeTabs(PluginByName<YzIPageDataManager>("PageDataManager").Get());
   if (!array) return E_OUTOFMEMORY;
+  *out = array.Detach();
+  return S_OK;
+}
+
+ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
+  auto array = YziArray::Create();
+  if (!array) return {};
   auto* controller = manager_ ? manager_->Controller() : nullptr;
   for (auto& tab : tabs_) {
     if (controller && controller->IsTabClosing(tab.Get()) == 1) continue;
@@ -150,10 +164,9 @@ STDMETHODIMP TabSection::Serialize(YzIArray** out) {
     if (!own) continue;
     if (TabText(tab.Get(), u"restorable") == u"false") continue;
     if (TabText(tab.Get(), u"uri") == u"about:blank") continue;
-    if (auto saved = own->Serialize()) array->Add(saved.Get());
+    if (auto saved = own->Serialize(pages)) array->Add(saved.Get());
   }
-  *out = ComPtr<YzIArray>(std::move(array)).Detach();
-  return S_OK;
+  return ComPtr<YzIArray>(std::move(array));
 }
 
 STDMETHODIMP TabSection::GetSectionData(YzIStringDictionary** out) {
@@ -184,7 +197,12 @@ void TabSection::RestoreSectionData(YzIDictionary* saved) {
   for (const char16_t* key : kDisplayKeys) {
     UnknownPtr value;
     if (saved) saved->GetValue(key, value.Put());
-    data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
+    // A saved text is handed over from its own buffer, without a copy on the way.
+    LPCWSTR buffer = nullptr;
+    if (auto text = value.As<YzIString>(); text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
+      data_->SetValue(key, buffer);
+    else
+      data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
   }
 }
 

@@ -13,6 +13,8 @@
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
+class YzIPageDataManager;
+
 namespace tab {
 
 class TabManager;
@@ -34,6 +36,8 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   STDMETHODIMP GetTab(INT index, YzITab** tab) override;
   STDMETHODIMP ContainsTab(YzITab* tab, bool* contains) override;
   STDMETHODIMP Serialize(YzIArray** tabs) override;
+  // The saved tabs, with the page-data store the group's save looked up once.
+  ComPtr<YzIArray> SerializeTabs(YzIPageDataManager* pages);
   STDMETHODIMP GetSectionData(YzIStringDictionary** data) override;
   STDMETHODIMP SetSectionData(YzIStringDictionary* data) override;
   STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;

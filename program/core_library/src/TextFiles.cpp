@@ -101,9 +101,26 @@ HRESULT ReplaceFileBytes(LPCWSTR path, std::string_view bytes) {
   return tw::ReplaceFileContents(path, bytes) ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// The text up to its first NUL in UTF-8. Settings and session files are mostly ASCII: a text
+// of ASCII only is narrowed unit by unit, in passes without branches that the compiler turns into
+// vector code, and only a text with another unit in it goes through the full encoder.
+std::string EncodeTextForFile(LPCWSTR text) {
+  const std::u16string_view units(text);
+  char16_t seen = 0;
+  for (char16_t unit : units) seen |= unit;
+  if (seen >= 0x80) return tw::Utf16ToUtf8(units);
+  std::string bytes(units.size(), '\0');
+  std::transform(units.begin(), units.end(), bytes.begin(), [](char16_t unit) { return char(unit); });
+  return bytes;
+}
+
+}  // namespace
+
 HRESULT WriteUtf8TextFile(LPCWSTR path, LPCWSTR text) {
   if (!path || !text) return E_INVALIDARG;
-  return ReplaceFileBytes(path, tw::Utf16ToUtf8(text));
+  return ReplaceFileBytes(path, EncodeTextForFile(text));
 }
 
 void SetTextFileRetryWaitForTesting(TextFileRetryWait wait) { retryWait.store(wait); }

@@ -134,6 +134,20 @@ TEST_F(TextFiles, Utf8WriterReplacesTheContentWithoutAMark) {
   EXPECT_EQ(ReadBytes("out.txt"), "k=\xE3\x81\x82\r\n");
   EXPECT_EQ(WriteUtf8TextFile(Path("new.txt").c_str(), u""), S_OK);
   EXPECT_EQ(ReadBytes("new.txt"), "");
+  // ASCII runs before, between and after other units, a pair and a lone surrogate.
+  const struct {
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {u"{\"uri\":\"http://a/\"}", "{\"uri\":\"http://a/\"}"},
+      {u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},
+      {u"ab\U0001F600cd", "ab\xF0\x9F\x98\x80" "cd"},
+      {std::u16string(u"x") + char16_t(0xD800) + u"y", "x\xEF\xBF\xBDy"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteUtf8TextFile(Path("out.txt").c_str(), c.text.c_str()), S_OK);
+    EXPECT_EQ(ReadBytes("out.txt"), c.bytes);
+  }
   EXPECT_EQ(WriteUtf8TextFile(nullptr, u"x"), E_INVALIDARG);
   EXPECT_EQ(WriteUtf8TextFile(Path("out.txt").c_str(), nullptr), E_INVALIDARG);
   EXPECT_EQ(WriteUtf8TextFile(Path("no/such/folder/x.txt").c_str(), u"x"), E_FAIL);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -151,12 +153,17 @@ TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPri
   auto blank = model.Open(u"about:blank", {{u"new", u"true"}, {u"reuseblank", u"false"}});
   tab::SetTabText(closing.Get(), u"status-delay-closing", u"closing");
   tab::SetTabText(unrestorable.Get(), u"restorable", u"false");
+  // A navigation lock is saved in the session's own word; a pinned state as it is.
+  tab::SetTabText(kept.Get(), u"status-navi-lock", u"locked");
+  tab::SetTabText(kept.Get(), u"status-pin", u"true");
   auto secret = model.Open(u"http://secret.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(4).Get());
   model.Group(4)->SetProperty(u"private", u"true");
   model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_blank";
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
   std::string saved = ReadFileText(SessionFile());
   EXPECT_NE(saved.find("kept.example"), std::string::npos);
+  EXPECT_NE(saved.find("\"status-navi-lock\":\"lock\""), std::string::npos);
+  EXPECT_NE(saved.find("\"status-pin\":\"true\""), std::string::npos);
   for (const char* left : {"closing.example", "gone.example", "secret.example", "\"private\""})
     EXPECT_EQ(saved.find(left), std::string::npos) << left;
   EXPECT_NE(saved.find("\"tab-id\":\"" + tw::Utf16ToUtf8(tab::IdOf(secret.Get())) + "\""), std::string::npos)
@@ -367,6 +374,50 @@ TEST_F(TabSessionTest, GroupsLoadByPositionWithTheirPageDataAndAutoRefreshTabsLo
   }
   EXPECT_TRUE(askedFor());
   EXPECT_EQ(model.manager->SaveSession(), S_FALSE) << "a load leaves nothing to save";
+}
+
+TEST_F(TabSessionTest, ALoadedGroupAnnouncesItsRestoredTabsOnceWithEveryTabInPlace) {
+  WriteText(SessionFile(), SessionText({{"a1", "a2", "a3"}, {"b1"}, {}}));
+  UseProfile(model, profile);
+  // What a listener finds on each added-tab announcement: its timing, group and tab, and the
+  // number of tabs the group holds then.
+  struct Seen {
+    std::u16string timing, groupId, tabId;
+    std::size_t tabs;
+  };
+  std::vector<Seen> seen;
+  auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&](LPCWSTR, YzIEvent* event) {
+    auto text = [&](LPCWSTR key) { return tab::EventParameter(event, key); };
+    if (text(u"event") == u"AddTab") {
+      std::size_t tabs = 0;
+      for (INT g = 0; g < 6; ++g)
+        if (tab::IdOf(model.Group(g).Get()) == text(u"group-id")) tabs = Count(model.Group(g).Get());
+      seen.push_back({text(u"timing"), text(u"group-id"), text(u"tab-id"), tabs});
+    }
+    return event->Reserved();
+  }));
+  model.events->AddEventListener(u"TabGroup.Changed", listener.Get(), true);
+  const std::unique_ptr<YzIEventListener, std::function<void(YzIEventListener*)>> unlisten(
+      listener.Get(), [&](YzIEventListener* each) { model.events->RemoveEventListener(u"TabGroup.Changed", each); });
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  ASSERT_EQ(seen.size(), 4u) << "a before and an after for each group that got tabs";
+  const std::u16string groups[] = {tab::IdOf(model.Group(0).Get()), tab::IdOf(model.Group(1).Get())};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].timing, i % 2 ? u"after" : u"before");
+    EXPECT_EQ(seen[i].groupId, groups[i / 2]);
+    EXPECT_EQ(seen[i].tabId, i < 2 ? u"a3" : u"b1") << "named by the last tab added";
+    EXPECT_EQ(seen[i].tabs, i < 2 ? 3u : 1u);
+  }
+  // Tabs added after the load announce themselves one by one again.
+  seen.clear();
+  ComPtr<YzITabSection> section;
+  model.Group(0)->GetSection(0, section.Put());
+  auto record = YziDictionary::Create();
+  record->SetValue(u"uri", StringPtr::Adopt(YziString::FromChars(u"http://a4.example/")).Get());
+  ComPtr<YzITab> made;
+  ASSERT_EQ(model.manager->CreateTabFromRecord(model.Group(0).Get(), section.Get(), record.Get(), false, made.Put()), S_OK);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].tabId, tab::IdOf(made.Get()));
 }
 
 TEST_F(TabSessionTest, AShutDownInsideAMessageSentFromAnotherThreadStillWritesItsSave) {
