@@ -50,12 +50,11 @@ std::u16string OpenLabelCommand(const std::u16string& labelId, const std::u16str
   return command + u" })";
 }
 
+bool HasButtons(const std::u16string& labelId) { return labelId != kAllItemsViewId && labelId != kNoLabelViewId; }
+
 // The bar's buttons for the label; the two virtual views have none.
-void FillSubPanelToolbar(YzIXmlElement* bar, const std::u16string& labelId) {
-  if (labelId == kAllItemsViewId || labelId == kNoLabelViewId) return;
-  auto store = bookmark_bar::Store();
-  const bool hasItems = !ItemsOf(store.Get(), labelId).empty();
-  const bool ribbonHasItems = !ItemsOf(store.Get(), kRibbonId).empty();
+void FillSubPanelToolbar(YzIXmlElement* bar, const std::u16string& labelId, bool hasItems, bool ribbonHasItems) {
+  if (!HasButtons(labelId)) return;
   AppendButton(bar, Tr(u"すべてを開く", __LINE__), u"skin://widget/Panel/OpenAllN.png", OpenLabelCommand(labelId, u""),
                hasItems);
   AppendButton(bar, Tr(u"リボンを開く", __LINE__), u"skin://widget/Panel/OpenFavoriteLabelN.png",
@@ -79,22 +78,30 @@ void BuildSubPanelToolbar(LabelPanelState& state, YzIXmlElement* parent) {
   SetAttr(holder.Get(), u"class", u"Panel-toolbar");
   holder->SetSizeByName(u"size", -1, 29);
   if (!AppendWidget(holder.Get(), kSidePanelToolbar)) return;
+  auto store = bookmark_bar::Store();
+  const std::u16string& labelId = state.subPanelLabelId;
+  const bool hasItems = HasButtons(labelId) && !ItemsOf(store.Get(), labelId).empty();
+  const bool ribbonHasItems = HasButtons(labelId) && !ItemsOf(store.Get(), kRibbonId).empty();
+  const std::u16string key = labelId + (hasItems ? u"+" : u"-") + (ribbonHasItems ? u"+" : u"-");
   auto xml = ServiceByName<YzIXmlService>("XmlService");
   auto bars = PluginByName<YzIBasicToolBarManager>("BasicToolBarManager");
   ComPtr<YzIXmlDocument> document;
+  // Every layout pass of the sub-panel builds it again: a bar that would show the same keeps its
+  // widget, so that the hover and press on its buttons live through the pass.
+  ComPtr<YzIXmlDocument> registered;
+  const bool exists = bars && SUCCEEDED(bars->GetToolBarDocument(kSidePanelToolbar, registered.Put())) && registered;
+  if (exists && key == state.subPanelToolbarKey) return;
   if (!xml || !bars || FAILED(xml->CreateDocument(u"<toolbar/>", document.Put())) || !document) return;
   ComPtr<YzIXmlElement> bar;
   if (FAILED(document->GetRoot(bar.Put())) || !bar) return;
   SetAttr(bar.Get(), u"class", u"ToolBar");
   SetAttr(bar.Get(), u"mouse-up", kHideDelay);
   SetAttr(bar.Get(), u"r-mouse-up", kHideDelay);
-  FillSubPanelToolbar(bar.Get(), state.subPanelLabelId);
+  FillSubPanelToolbar(bar.Get(), labelId, hasItems, ribbonHasItems);
   // The manager builds a bar from the document it is registered with: a new document replaces
   // the one before.
-  ComPtr<YzIXmlDocument> registered;
-  if (SUCCEEDED(bars->GetToolBarDocument(kSidePanelToolbar, registered.Put())) && registered)
-    bars->RemoveToolBar(kSidePanelToolbar);
-  bars->RegisterToolBar(kSidePanelToolbar, document.Get());
+  if (exists) bars->RemoveToolBar(kSidePanelToolbar);
+  if (SUCCEEDED(bars->RegisterToolBar(kSidePanelToolbar, document.Get()))) state.subPanelToolbarKey = key;
 }
 
 }  // namespace panel_labels

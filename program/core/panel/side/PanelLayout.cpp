@@ -315,8 +315,9 @@ STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
       row->SetSizeByName(u"weight", 1, 1);
       row->SetRectByName(u"margin-rect", 0, -3, 4, 0);
       row->SetTextByName(u"box-orient", u"horizontal");
-      panel_->BuildSystemButtons(row.Get());
+      // The bar keeps its own width at the left; the buttons' spacer pushes them to the right.
       if (panel_->labelPanel_) panel_->labelPanel_->BuildSubPanelToolbar(row.Get());
+      panel_->BuildSystemButtons(row.Get());
     }
   }
   if (ComPtr<YzIXmlElement> main = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Main")) {

@@ -627,7 +627,7 @@ TEST_F(LabelPanelTest, RenamingKeepsAGroupsNameWhenEmptiedButABookmarkMayGoNamel
   }
 }
 
-TEST_F(LabelPanelTest, TheSubPanelToolBarOpensTheListedLabelAndIsRegisteredAnewOnEachBuild) {
+TEST_F(LabelPanelTest, TheSubPanelToolBarOpensTheListedLabelAndIsRegisteredAnewWhenItChanges) {
   RecordingToolBars bars;
   services_.plugins.Add("BasicToolBarManager", static_cast<YzIBasicToolBarManager*>(&bars));
   auto build = [&] {
@@ -656,6 +656,9 @@ TEST_F(LabelPanelTest, TheSubPanelToolBarOpensTheListedLabelAndIsRegisteredAnewO
   EXPECT_EQ(Own(items[1].Get(), u"enabled"), u"false");
   EXPECT_NE(Own(items[1].Get(), u"mouse-up").find(std::u16string(u"'refine':'") + kWork + u"'"), std::u16string::npos);
   EXPECT_EQ(Own(items[3].Get(), u"menu-id"), u"subpanel-filter-menu");
+  // Each layout pass builds the bar again: one that would show the same keeps its widget.
+  build();
+  EXPECT_EQ(bars.calls, std::vector<std::u16string>{u"register SidePanelToolbar"});
 
   // A rebuild for one of the two virtual views replaces the bar with an empty one.
   Click(kWork);
