@@ -22,6 +22,7 @@
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -292,6 +293,17 @@ TEST_F(PanelWidgetTest, DockedSubPanelPopupOpensBesideThePanelAndItsClosingCommi
   EXPECT_EQ(panel->layoutType(), panel::kLayoutSingle);
   EXPECT_TRUE(client.visible[u"PanelSplitter"]);
   EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
+}
+
+TEST_F(PanelWidgetTest, ATabButtonsPressGivesUpTheCaptureSoThatClicksReachTheNewTab) {
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  Make();
+  tw::testing::TestWindow pressed;
+  SetCapture(pressed.hwnd());
+  ASSERT_EQ(GetCapture(), pressed.hwnd());
+  Fire(u"PanelTab.SelectTab", {{u"tab-id", kHistory}});
+  EXPECT_EQ(panel->activeTab(), kHistory);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(PanelWidgetTest, FeedReaderTabShowsDockedEvenWhenAPopupIsAsked) {
