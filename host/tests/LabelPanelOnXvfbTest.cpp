@@ -12,13 +12,12 @@
 #include <thread>
 #include <chrono>
 
-#include "ScreenRows.h"
+#include "SidePanelScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::RowBand;
 using host_testing::RowShowsText;
@@ -59,12 +58,8 @@ POINT PageRow(const RECT& window) { return POINT{window.left + 288, window.top +
 
 TEST(LabelPanelOnXvfb, ALabelsSubPanelOpensItsPageAndADropOnAnotherLabelAddsThatLabel) {
   XvfbBrowser browser;
-  browser.pages().AddPage("/page", ColouredPage("page", kPageColour));
   std::atomic<int> pageRequests{0};
-  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-    if (request.target == "/page") ++pageRequests;
-    return std::nullopt;
-  });
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, pageRequests);
   ASSERT_EQ(browser.Install("[PanelWidget]\r\nShowInDock=\"true\"\r\n[ClientSetting]\r\nBookmarkManagementMode=\"ombrixfs\"\r\n"), "");
   const fs::path client = browser.UserSettings().parent_path() / "client";
   fs::create_directories(client);

@@ -7,12 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "ScreenRows.h"
+#include "SidePanelScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
 
-using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::kCaptionLineHeight;
 using host_testing::XvfbBrowser;
@@ -59,12 +58,8 @@ RECT LeftBand(const RECT& window) {
 
 TEST(SidePanelOnXvfb, DockedPanelTakesTheLeftBandAndItsHideButtonGivesItBackToThePage) {
   XvfbBrowser browser;
-  browser.pages().AddPage("/page", ColouredPage("page", kPageColour));
   std::atomic<int> pageRequests{0};
-  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-    if (request.target == "/page") ++pageRequests;
-    return std::nullopt;
-  });
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, pageRequests);
   ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\n", {browser.pages().Url("/page")}), "");
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);

@@ -1,16 +1,27 @@
-// Whether a row of a list on the screen shows text, for the end-to-end tests that click rows of
-// the side panel. A row's text is dark glyphs on a light background: a band that is dark all
+// What the side panel's end-to-end tests share: a coloured page whose requests are counted, and
+// whether a row of a list on the screen shows text. A row's text is dark glyphs on a light background: a band that is dark all
 // over (a page area the engine has not painted yet) shows none. A click that changes a list
 // (a tab switch, a sub-panel opening) is seen by the band's text differing from the text shown
 // before the click, so that what was already there is not taken for the new rows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "XvfbBrowser.h"
 
 namespace host_testing {
+
+// Serves a page of one colour at the path and counts the server's requests for it.
+inline void ServeCountedPage(XvfbBrowser& browser, const std::string& path, std::uint32_t rgb, std::atomic<int>& requests) {
+  browser.pages().AddPage(path, ColouredPage("page", rgb));
+  browser.pages().SetHandler([&requests, path](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    if (request.target == path) ++requests;
+    return std::nullopt;
+  });
+}
 
 // The band of a row around its middle, where a row's text lies.
 inline RECT RowBand(POINT middle, int left = 20, int right = 40) {
