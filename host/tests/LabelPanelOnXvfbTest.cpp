@@ -12,13 +12,15 @@
 #include <thread>
 #include <chrono>
 
+#include "SidePanelScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using host_testing::ColouredPage;
 using host_testing::FileContents;
+using host_testing::RowBand;
+using host_testing::RowShowsText;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0x2E8B57;
@@ -38,11 +40,15 @@ std::string Store(const std::string& address) {
 
 // Whether the store's page carries both labels: its entry's label list names them.
 bool CarriesBoth(const std::string& store) {
-  const std::size_t item = store.find("{A0000000-0000-0000-0000-000000000001}\":");
+  const std::string key = "\"{A0000000-0000-0000-0000-000000000001}\":{";
+  const std::size_t item = store.find(key);
   if (item == std::string::npos) return false;
-  const std::size_t end = store.find('}', item);
-  const std::string entry = store.substr(item, end == std::string::npos ? std::string::npos : end - item);
-  return entry.find(kFirstLabel) != std::string::npos && entry.find(kSecondLabel) != std::string::npos;
+  // The entry holds no object of its own: it ends where the next entry's key opens its object.
+  const std::size_t from = item + key.size();
+  const std::size_t end = store.find("\":{", from);
+  const std::string entry = store.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  const std::string first = std::string(kFirstLabel), second = std::string(kSecondLabel);
+  return entry.find(first) != std::string::npos && entry.find(second) != std::string::npos;
 }
 
 // The user's labels under the built-in ones in the docked panel's label tree (0 the first), and
@@ -50,30 +56,10 @@ bool CarriesBoth(const std::string& store) {
 POINT LabelRow(const RECT& window, int index) { return POINT{window.left + 60, window.top + 252 + index * 20}; }
 POINT PageRow(const RECT& window) { return POINT{window.left + 288, window.top + 152}; }
 
-// Whether the row shows text: dark pixels in a band around its middle.
-bool RowShows(const XvfbBrowser& browser, POINT middle) {
-  const RECT band{middle.x - 20, middle.y - 5, middle.x + 40, middle.y + 5};
-  return host_testing::WaitUntilSeen([&] {
-    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    if (!shot) return false;
-    int dark = 0;
-    for (LONG y = band.top; y < band.bottom; ++y)
-      for (LONG x = band.left; x < band.right; ++x)
-        if ((shot->At(int(x), int(y)) & 0xFF) < 0x60) ++dark;
-    return dark > 10;
-  });
-}
-
-// Off for now: the label tree and the docked sub-panel with the page's row show, but a click on
-// the row made right after the sub-panel opened is not answered, nor is the drag after it.
-TEST(LabelPanelOnXvfb, DISABLED_ALabelsSubPanelOpensItsPageAndADropOnAnotherLabelAddsThatLabel) {
+TEST(LabelPanelOnXvfb, ALabelsSubPanelOpensItsPageAndADropOnAnotherLabelAddsThatLabel) {
   XvfbBrowser browser;
-  browser.pages().AddPage("/page", ColouredPage("page", kPageColour));
   std::atomic<int> pageRequests{0};
-  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-    if (request.target == "/page") ++pageRequests;
-    return std::nullopt;
-  });
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, pageRequests);
   ASSERT_EQ(browser.Install("[PanelWidget]\r\nShowInDock=\"true\"\r\n[ClientSetting]\r\nBookmarkManagementMode=\"ombrixfs\"\r\n"), "");
   const fs::path client = browser.UserSettings().parent_path() / "client";
   fs::create_directories(client);
@@ -82,20 +68,17 @@ TEST(LabelPanelOnXvfb, DISABLED_ALabelsSubPanelOpensItsPageAndADropOnAnotherLabe
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(RowShows(browser, LabelRow(*window, 1))) << "the panel showed no labels";
+  ASSERT_TRUE(RowShowsText(browser, RowBand(LabelRow(*window, 1)))) << "the panel showed no labels";
 
-  // The first label's sub-panel lists the page; a click on its row opens it.
+  // The first label's sub-panel lists the page over the page area; a click on its row opens it.
+  const std::optional<tw::testing::ScreenPixels> closed = browser.Capture();
+  ASSERT_TRUE(closed);
   ASSERT_TRUE(browser.Click(LabelRow(*window, 0)));
-  ASSERT_TRUE(RowShows(browser, PageRow(*window))) << "the label's sub-panel did not list the page";
-  // A click that reaches the sub-panel while it still settles after opening can go unanswered;
-  // the row is clicked again only when the page was not asked for.
+  ASSERT_TRUE(RowShowsText(browser, RowBand(PageRow(*window)), closed)) << "the label's sub-panel did not list the page";
   const int before = pageRequests.load();
-  bool asked = false;
-  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-    ASSERT_TRUE(browser.Click(PageRow(*window)));
-    asked = host_testing::WaitUntilSeen([&] { return pageRequests.load() > before; }, std::chrono::seconds(4));
-  }
-  EXPECT_TRUE(asked) << "the row did not open the page";
+  ASSERT_TRUE(browser.Click(PageRow(*window)));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return pageRequests.load() > before; }))
+      << "the row did not open the page";
 
   // The page's row dragged onto the second label.
   const POINT from = PageRow(*window), to = LabelRow(*window, 1);

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 
+#include "SidePanelScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
 
-using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::kCaptionLineHeight;
 using host_testing::XvfbBrowser;
@@ -47,21 +46,8 @@ POINT TreeRow(const RECT& window, int row) {
                                               row * kRowHeight + kRowHeight / 2};
 }
 
-// Whether the tree's row shows text: its band's dark pixels, which an empty row has none of.
-bool RowShows(const XvfbBrowser& browser, const RECT& window, int row,
-              std::chrono::milliseconds bound = host_testing::kSeenBound) {
-  const POINT middle = TreeRow(window, row);
-  const RECT band{window.left + kFrame + 30, middle.y - 5, window.left + kFrame + 150, middle.y + 5};
-  return host_testing::WaitUntilSeen([&] {
-    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    if (!shot) return false;
-    int dark = 0;
-    for (LONG y = band.top; y < band.bottom; ++y)
-      for (LONG x = band.left; x < band.right; ++x)
-        if ((shot->At(int(x), int(y)) & 0xFF) < 0x60) ++dark;
-    return dark > 10;
-  }, bound);
-}
+// The band of a tree row where its text lies.
+RECT TreeRowBand(const RECT& window, int row) { return host_testing::RowBand(TreeRow(window, row), 30, 90); }
 
 // A band of the window's left part below the panel's head, where either the panel or, once it
 // is hidden, the page shows.
@@ -72,12 +58,8 @@ RECT LeftBand(const RECT& window) {
 
 TEST(SidePanelOnXvfb, DockedPanelTakesTheLeftBandAndItsHideButtonGivesItBackToThePage) {
   XvfbBrowser browser;
-  browser.pages().AddPage("/page", ColouredPage("page", kPageColour));
   std::atomic<int> pageRequests{0};
-  browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-    if (request.target == "/page") ++pageRequests;
-    return std::nullopt;
-  });
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, pageRequests);
   ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\n", {browser.pages().Url("/page")}), "");
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
@@ -92,17 +74,17 @@ TEST(SidePanelOnXvfb, DockedPanelTakesTheLeftBandAndItsHideButtonGivesItBackToTh
 
   // The history tab: its button in the panel's head, the day "今日" under the history's root and
   // the page's row under it; the row's click opens the page again.
+  // The bookmark tab's tree shows rows where the history's come: each new row is told from what
+  // the band showed before the click.
   ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<tw::testing::ScreenPixels> bookmarks = browser.Capture();
+  ASSERT_TRUE(bookmarks);
   ASSERT_TRUE(browser.Click(HistoryButton(*window)));
-  ASSERT_TRUE(RowShows(browser, *window, 1)) << "the history tab showed no day";
-  // A click that reaches the tree while the panel still settles after the tab switch can go
-  // unanswered; the day is clicked again only when it has not opened.
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    ASSERT_TRUE(browser.Click(TreeRow(*window, 1)));
-    opened = RowShows(browser, *window, 2, std::chrono::seconds(4));
-  }
-  ASSERT_TRUE(opened) << "the day showed no page";
+  ASSERT_TRUE(host_testing::RowShowsText(browser, TreeRowBand(*window, 1), bookmarks)) << "the history tab showed no day";
+  const std::optional<tw::testing::ScreenPixels> history = browser.Capture();
+  ASSERT_TRUE(history);
+  ASSERT_TRUE(browser.Click(TreeRow(*window, 1)));
+  ASSERT_TRUE(host_testing::RowShowsText(browser, TreeRowBand(*window, 2), history)) << "the day showed no page";
   const int before = pageRequests.load();
   ASSERT_TRUE(browser.Click(TreeRow(*window, 2)));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return pageRequests.load() > before; }))

@@ -112,6 +112,8 @@ void LabelPanel::OpenWorkTray() { panel_labels::OpenWorkTray(state_); }
 
 void LabelPanel::CommitRibbonMarks() { panel_labels::CommitRibbonMarks(); }
 
+void LabelPanel::BuildSubPanelToolbar(YzIXmlElement* parent) { panel_labels::BuildSubPanelToolbar(state_, parent); }
+
 LabelPanelPluginServices::LabelPanelPluginServices() : subscriptions_(EventSubscriptions::Make()) {
   AddListener(subscriptions_.Get(), u"Panel.ShowInputBox", [](YzIEvent* event) { return OnShowInputBox(event); });
   AddListener(subscriptions_.Get(), u"PanelWidget.RemoveHistory",

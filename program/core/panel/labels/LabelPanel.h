@@ -31,6 +31,8 @@ class LabelPanel {
   // Writes the ribbon marks chosen in the sub-panel to the store; the panel calls it when the
   // sub-panel closes.
   void CommitRibbonMarks();
+  // The sub-panel's tool bar, built into the panel's layout under the parent.
+  void BuildSubPanelToolbar(YzIXmlElement* parent);
 
  private:
   using Handler = HRESULT (*)(LabelPanelState&, YzIEvent*);

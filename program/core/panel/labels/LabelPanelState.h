@@ -54,6 +54,8 @@ struct LabelPanelState {
   std::vector<std::u16string> subPanelItemIds;
   std::unordered_set<std::u16string> excludedLabels;
   std::u16string subPanelLabelId, subPanelItemId, menuLabelId;
+  // What the sub-panel's registered tool bar shows: its label and which buttons are enabled.
+  std::u16string subPanelToolbarKey;
 };
 
 // The widget the panel's updates name: "PanelPopupWidget" in the popup mode, else "PanelWidget".

@@ -41,6 +41,9 @@ HRESULT CollectLabelItems(std::vector<std::u16string>& out, const std::u16string
                           const std::u16string& refineLabelId);
 void SetBreadcrumbLabel(LabelPanelState& state, const std::u16string& labelId);
 HRESULT BuildBreadcrumbRow(const std::u16string& currentLabelId, YzIXmlElement* row, YzIXmlElement* source);
+// The sub-panel's tool bar holder under the parent, and the bar "SidePanelToolbar" for the
+// label it lists registered anew with the tool bar manager.
+void BuildSubPanelToolbar(LabelPanelState& state, YzIXmlElement* parent);
 
 // The entries of a feed under its open folder row.
 HRESULT FillFeedEntries(LabelPanelState& state, const std::u16string& feedItemId);

@@ -47,6 +47,13 @@ void ReportMissingTabOnce(const std::u16string& tabId) {
 
 constexpr char16_t kHideDelay[] = u"XmlWidget.MenuHideDelay({'delay-time':'1'})";
 
+// The panel's part keeps the panel's width; the sub-panel's part takes the rest.
+void ApplySubPanelSplit(YzIXmlElement* main, YzIXmlElement* sub, std::pair<int, int> widths) {
+  sub->SetSizeByName(u"weight", widths.second, 1);
+  main->SetSizeByName(u"min-size", widths.first, 1);
+  main->SetSizeByName(u"max-size", widths.first, 9999);
+}
+
 }  // namespace
 
 STDMETHODIMP PanelWidget::BuildElement(YzIXmlElement* element, INT reserved) {
@@ -153,6 +160,12 @@ void PanelWidget::BuildHeader(YzIXmlElement* head) {
   bar->SetTextByName(u"id", id);
   if (std::u16string(id) == u"OmbrixFSToolbar") {
     if (layoutType_ == kLayoutPopupWithSubPanel) bar->SetRectByName(u"padding-rect", 0, 0, 6, 0);
+    ComPtr<YzIXmlElement> right = AppendElement(row.Get(), u"layout", u"toolbar-r");
+    if (!right) return;
+    right->SetSizeByName(u"weight", 1, 0);
+    right->SetRectByName(u"margin-rect", 0, 0, 0, 0);
+    ApplySubPanelSplit(bar.Get(), right.Get(), PanelWidths());
+    if (labelPanel_) labelPanel_->BuildSubPanelToolbar(right.Get());
   } else {
     bar->SetTextByName(u"class", u"Panel-toolbar");
   }
@@ -302,6 +315,8 @@ STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
       row->SetSizeByName(u"weight", 1, 1);
       row->SetRectByName(u"margin-rect", 0, -3, 4, 0);
       row->SetTextByName(u"box-orient", u"horizontal");
+      // The bar keeps its own width at the left; the buttons' spacer pushes them to the right.
+      if (panel_->labelPanel_) panel_->labelPanel_->BuildSubPanelToolbar(row.Get());
       panel_->BuildSystemButtons(row.Get());
     }
   }

@@ -16,6 +16,7 @@
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIWindow.h"
 #include "labels/LabelPanel.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 #include "trees/PanelTreeControls.h"
 
@@ -174,6 +175,11 @@ HRESULT PanelWidget::SetActiveTab(const std::u16string& tabId) {
 }
 
 HRESULT PanelWidget::OnSelectTab(YzIEvent* event) {
+  // A tab button acts on its press, and the new tab replaces the panel's content, often
+  // showing it before the press's release has been handled. The window that took the press
+  // would keep the capture until then and so take the clicks made on the new tab as soon as
+  // it shows; nothing of the old content needs the capture any more.
+  if (GetCapture()) ReleaseCapture();
   const HRESULT selected = SetActiveTab(tab::EventParameter(event, u"tab-id"));
   UpdateDisplayMode();
   return selected;

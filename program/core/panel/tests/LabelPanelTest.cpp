@@ -13,6 +13,7 @@
 #include "LabelTrees.h"
 #include "core_library/InputBox.h"
 #include "core_library/Settings.h"
+#include "core_library/YzIBasicToolBarManager.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/testing/FakeRssManager.h"
 #include "core_library/testing/NullTabModel.h"
@@ -114,6 +115,34 @@ class FakeHost final : public panel_labels::LabelPanelHost {
   std::vector<int> layouts;
   std::map<std::u16string, std::u16string> sources;
   std::map<std::u16string, bool> holds;
+};
+
+// The tool bar manager's calls in order, and the documents it holds.
+class RecordingToolBars final : public tw::UncountedComObject<YzIBasicToolBarManager> {
+ public:
+  STDMETHODIMP RegisterToolBar(LPCWSTR name, IUnknown* document) override {
+    calls.push_back(u"register " + std::u16string(name));
+    ComPtr<YzIXmlDocument> given;
+    if (document) document->QueryInterface(__uuidof(YzIXmlDocument), given.PutVoid());
+    documents[name] = given;
+    return S_OK;
+  }
+  STDMETHODIMP RemoveToolBar(LPCWSTR name) override {
+    calls.push_back(u"remove " + std::u16string(name));
+    documents.erase(name);
+    return S_OK;
+  }
+  STDMETHODIMP GetToolBarDocument(LPCWSTR name, YzIXmlDocument** document) override {
+    if (!document) return E_POINTER;
+    auto found = documents.find(name);
+    *document = found == documents.end() ? nullptr : ComPtr<YzIXmlDocument>(found->second).Detach();
+    return *document ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP GetToolBarVisible(LPCWSTR, bool* visible) override { return visible ? (*visible = true, S_OK) : E_POINTER; }
+  STDMETHODIMP SetToolBarVisible(LPCWSTR, bool) override { return S_OK; }
+
+  std::vector<std::u16string> calls;
+  std::map<std::u16string, ComPtr<YzIXmlDocument>> documents;
 };
 
 class LabelPanelTest : public ::testing::Test {
@@ -596,6 +625,49 @@ TEST_F(LabelPanelTest, RenamingKeepsAGroupsNameWhenEmptiedButABookmarkMayGoNamel
     EXPECT_EQ(GetStdStringFromInterface(name.Get(), u""), c.stored) << tw::Utf16ToUtf8(c.entered);
     EXPECT_EQ(boxes.shown().size(), 1u);
   }
+}
+
+TEST_F(LabelPanelTest, TheSubPanelToolBarOpensTheListedLabelAndIsRegisteredAnewWhenItChanges) {
+  RecordingToolBars bars;
+  services_.plugins.Add("BasicToolBarManager", static_cast<YzIBasicToolBarManager*>(&bars));
+  auto build = [&] {
+    ComPtr<YzIXmlDocument> layout = services_.Parse(u"<layout/>");
+    panel_->BuildSubPanelToolbar(RootOf(layout.Get()).Get());
+    return layout;
+  };
+  Click(kWork);
+  ComPtr<YzIXmlDocument> layout = build();
+  EXPECT_EQ(bars.calls, std::vector<std::u16string>{u"register SidePanelToolbar"});
+  auto holder = ById(layout.Get(), u"SubPanelToolbar-R");
+  EXPECT_EQ(Own(holder.Get(), u"class"), u"Panel-toolbar");
+  ASSERT_EQ(Kids(holder.Get()).size(), 1u);
+  EXPECT_EQ(Own(Kids(holder.Get())[0].Get(), u"id"), u"SidePanelToolbar");
+  auto bar = RootOf(bars.documents[u"SidePanelToolbar"].Get());
+  EXPECT_EQ(Own(bar.Get(), u"class"), u"ToolBar");
+  EXPECT_EQ(Own(bar.Get(), u"r-mouse-up"), u"XmlWidget.MenuHideDelay({'delay-time':'1'})");
+  const auto items = Kids(bar.Get());
+  ASSERT_EQ(items.size(), 4u);
+  std::vector<std::u16string> tags;
+  for (const auto& item : items) tags.push_back(Own(item.Get(), u"@tagname"));
+  EXPECT_EQ(tags, (std::vector<std::u16string>{u"button", u"button", u"separator", u"button"}));
+  // The label has bookmarks, the ribbon none: only the first button can open anything.
+  EXPECT_EQ(Own(items[0].Get(), u"enabled"), u"true");
+  EXPECT_NE(Own(items[0].Get(), u"mouse-up").find(std::u16string(u"'bookmark-guid':'") + kWork + u"'"), std::u16string::npos);
+  EXPECT_EQ(Own(items[1].Get(), u"enabled"), u"false");
+  EXPECT_NE(Own(items[1].Get(), u"mouse-up").find(std::u16string(u"'refine':'") + kWork + u"'"), std::u16string::npos);
+  EXPECT_EQ(Own(items[3].Get(), u"menu-id"), u"subpanel-filter-menu");
+  // Each layout pass builds the bar again: one that would show the same keeps its widget.
+  build();
+  EXPECT_EQ(bars.calls, std::vector<std::u16string>{u"register SidePanelToolbar"});
+
+  // A rebuild for one of the two virtual views replaces the bar with an empty one.
+  Click(kWork);
+  Click(kAllView);
+  build();
+  EXPECT_EQ(bars.calls, (std::vector<std::u16string>{u"register SidePanelToolbar", u"remove SidePanelToolbar",
+                                                     u"register SidePanelToolbar"}));
+  EXPECT_TRUE(Kids(RootOf(bars.documents[u"SidePanelToolbar"].Get()).Get()).empty());
+  services_.plugins.Remove("BasicToolBarManager");
 }
 
 }  // namespace

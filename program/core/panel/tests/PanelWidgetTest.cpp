@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BookmarkBarItems.h"
 #include "EventService.h"
 #include "PanelAutoShowRest.h"
 #include "PanelWidget.h"
@@ -21,6 +22,7 @@
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -240,6 +242,68 @@ TEST_F(PanelWidgetTest, PopupOpensAtItsAnchorAndClosingTheMenuHidesItKeepingTheD
   EXPECT_EQ(open[u"menu-noshadow"], u"true");
   EXPECT_EQ(open.count(u"offset-x"), 0u);
   EXPECT_EQ(open.count(u"offset-y"), 0u);
+}
+
+TEST_F(PanelWidgetTest, FileOrganiserPopupAttachesTheSubPanelAndItsToolBarRightOfTheLabelTree) {
+  properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"ombrixfs");
+  Default(u"client.SubPanelWidget-Width", u"180");
+  Make();
+  Fire(u"Panel.ShowChanged({'show':'popup'})");
+  ASSERT_EQ(panel->layoutType(), panel::kLayoutPopupWithSubPanel);
+  EXPECT_EQ(client.attributes[u"PanelWidget size"], u"420,-1");
+  ComPtr<YzIXmlDocument> layout = Build(false);
+  EXPECT_EQ(Attr(layout.Get(), u"PanelWidget-Main", u"class"), u"PanelMainFloating");
+  EXPECT_EQ(Attr(layout.Get(), u"PanelMainPanel", u"padding-rect"), u"8,2,7,8");
+  EXPECT_EQ(Attr(layout.Get(), u"PanelWidget-Sub", u"class"), u"PanelSubFloating");
+  EXPECT_EQ(Attr(layout.Get(), u"PanelWidget-Sub", u"weight"), u"180,1");
+  EXPECT_EQ(Attr(layout.Get(), u"PanelSubPanel", u"padding-rect"), u"0,2,7,8");
+  // The head's tool bar row: the label tree's bar as wide as the panel, the sub-panel's after it.
+  EXPECT_EQ(Attr(layout.Get(), u"OmbrixFSToolbar", u"padding-rect"), u"0,0,6,0");
+  EXPECT_EQ(Attr(layout.Get(), u"OmbrixFSToolbar", u"max-size"), u"240,9999");
+  EXPECT_EQ(Attr(layout.Get(), u"toolbar-r", u"weight"), u"180,1");
+  EXPECT_EQ(Attr(layout.Get(), u"SubPanelToolbar-R", u"size"), u"-1,29");
+}
+
+TEST_F(PanelWidgetTest, DockedSubPanelPopupOpensBesideThePanelAndItsClosingCommitsTheRibbonMarks) {
+  properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"ombrixfs");
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  Make();
+  bookmark_bar::PendingFavorites()[u"{A0000000-0000-0000-0000-000000000001}"] = true;
+  ASSERT_EQ(panel->SetLayoutType(panel::kLayoutSubPanelPopup), S_OK);
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(client.visible[u"PanelSplitter"]);
+  ASSERT_FALSE(menuOpens.empty());
+  std::map<std::u16string, std::u16string> open = menuOpens.back();
+  EXPECT_EQ(open[u"menu-id"], u"subpanel-popup");
+  EXPECT_EQ(open[u"id"], u"PanelWidget");
+  EXPECT_EQ(open[u"menu-pos"], u"right");
+  EXPECT_EQ(open[u"offset-x"], u"-5");
+  EXPECT_EQ(bookmark_bar::PendingFavorites().size(), 1u);
+  // The popup's head: the tool bar at the left, the panel's buttons after it.
+  ComPtr<YzIXmlDocument> content;
+  ASSERT_EQ(panel::SubPanelPopupWidget::Make(panel)->GetElement(content.Put()), S_OK);
+  ComPtr<YzIXmlElement> row = widget_access::FindElement(content.Get(), u"subpane-toobar-layout");
+  ASSERT_TRUE(row);
+  ComPtr<YzIXmlElement> first;
+  row->GetChild(0, first.Put());
+  EXPECT_EQ(widget_access::OwnTextByName(first.Get(), u"id", u""), u"SubPanelToolbar-R");
+  EXPECT_EQ(Attr(content.Get(), u"PanelSystemButton-hide", u"factory-id"), u"PanelButton");
+
+  Fire(u"XmlWidgetPopup.MenuClosed", {{u"id", u"subpanel-popup"}});
+  EXPECT_EQ(panel->layoutType(), panel::kLayoutSingle);
+  EXPECT_TRUE(client.visible[u"PanelSplitter"]);
+  EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
+}
+
+TEST_F(PanelWidgetTest, ATabButtonsPressGivesUpTheCaptureSoThatClicksReachTheNewTab) {
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  Make();
+  tw::testing::TestWindow pressed;
+  SetCapture(pressed.hwnd());
+  ASSERT_EQ(GetCapture(), pressed.hwnd());
+  Fire(u"PanelTab.SelectTab", {{u"tab-id", kHistory}});
+  EXPECT_EQ(panel->activeTab(), kHistory);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(PanelWidgetTest, FeedReaderTabShowsDockedEvenWhenAPopupIsAsked) {

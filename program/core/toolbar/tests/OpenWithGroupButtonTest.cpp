@@ -1,10 +1,12 @@
-// The label panel's open-with-group button through the real tool bar manager.
+// The label panel's tool bars through the real tool bar manager: the open-with-group button and
+// the sub-panel's bar.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "LabelCommands.h"
 #include "LabelPanelState.h"
+#include "LabelTrees.h"
 #include "ToolBarTestSupport.h"
 
 namespace {
@@ -42,6 +44,7 @@ class OpenWithGroupButtonTest : public ::testing::Test {
   }
   void TearDown() override {
     services_.widgets->Unregister(u"BookmarkToolBarNoSync");
+    services_.widgets->Unregister(u"SidePanelToolbar");
     services_.plugins.Remove("BasicToolBarManager");
   }
   ComPtr<YzIXmlElement> Button() {
@@ -67,6 +70,39 @@ TEST_F(OpenWithGroupButtonTest, ASelectedFolderEnablesTheButtonWithItsOpenComman
   panel_labels::UpdateOpenWithGroupButton(state, false, false);
   EXPECT_EQ(Attr(Button().Get(), u"enabled"), u"false");
   EXPECT_EQ(Attr(Button().Get(), u"mouse-up"), u"<none>");
+}
+
+TEST_F(OpenWithGroupButtonTest, EachSubPanelBuildGivesTheManagerANewBarDocument) {
+  panel_labels::LabelPanelState state(host_);
+  state.subPanelLabelId = u"{A0000000-0000-0000-0000-00000000000A}";
+  auto build = [&] {
+    ComPtr<YzIXmlDocument> layout = services_.Parse(u"<layout/>");
+    ComPtr<YzIXmlElement> root;
+    layout->GetRoot(root.Put());
+    panel_labels::BuildSubPanelToolbar(state, root.Get());
+    ComPtr<YzIXmlDocument> bar;
+    EXPECT_EQ(manager_->GetToolBarDocument(u"SidePanelToolbar", bar.Put()), S_OK);
+    return bar;
+  };
+  ComPtr<YzIXmlDocument> first = build();
+  ASSERT_TRUE(first);
+  ComPtr<YzIXmlElement> root;
+  first->GetRoot(root.Put());
+  INT count = 0;
+  root->GetChildCount(&count);
+  EXPECT_EQ(count, 4);
+  // Without a store the label holds nothing to open.
+  ComPtr<YzIXmlElement> openAll;
+  root->GetChild(0, openAll.Put());
+  EXPECT_EQ(Attr(openAll.Get(), u"enabled"), u"false");
+  state.subPanelLabelId = u"{FFFFFFFF-0000-0000-3000-000000000001}";
+  ComPtr<YzIXmlDocument> second = build();
+  EXPECT_NE(second.Get(), first.Get());
+  ComPtr<YzIXmlElement> emptied;
+  second->GetRoot(emptied.Put());
+  count = -1;
+  emptied->GetChildCount(&count);
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace
