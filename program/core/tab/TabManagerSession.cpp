@@ -232,8 +232,14 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
         break;
       }
   auto data = ArrayIn(saved, u"sections-data");
+  TabSection* previous = nullptr;
+  ComPtr<YzIDictionary> previousSaved;
   for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
+    auto object = DictionaryAt(data.Get(), i);
+    if (!object) continue;
+    const bool alone = sections_[i]->RestoreSectionData(object.Get(), previous, previousSaved.Get());
+    previous = alone ? sections_[i].Get() : nullptr;
+    previousSaved = alone ? object : nullptr;
   }
   modified_ = false;
 }
