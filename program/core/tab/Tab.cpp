@@ -30,8 +30,8 @@ constexpr const char16_t* kSavedKeys[] = {u"init-browser-guid", u"title",       
                                           u"lock-uri"};
 
 // Room for the defaults and what a session gives, so that a restored tab's table is not grown
-// twice on the way.
-constexpr std::size_t kPropertyBuckets = 32;
+// on the way.
+constexpr std::size_t kPropertyRoom = 24;
 
 bool IsSavedKey(const std::u16string& key) {
   for (const char16_t* saved : kSavedKeys)
@@ -100,20 +100,20 @@ void RunAutoRefresh(UINT_PTR timerId) {
   if (auto browser = BrowserOf(tab.Get())) browser->ExecuteCommand(u"refresh", nullptr, nullptr);
 }
 
-const Tab::Properties& Tab::DefaultProperties() {
+const TabProperties& Tab::DefaultProperties() {
   // A variant never changes, so every tab shares these: a setting replaces the entry's. A
   // session restores a thousand tabs at once, each of which made them afresh before.
-  static const Properties defaults = [] {
-    Properties made(kPropertyBuckets);
+  static const TabProperties defaults = [] {
+    TabProperties made(kPropertyRoom);
     const VariantPtr empty = TextVariant(u"");
     for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
-      made[key] = empty;
-    made[u"focus-to-searchbar"] = BoolVariant(false);
-    made[u"auto-refresh"] = Int32Variant(0);
-    made[u"restorable"] = BoolVariant(true);
-    made[u"user-agent-id"] = empty;
-    made[u"z-order"] = TextVariant(u"-1");
-    made[u"status-navi-lock"] = empty;
+      made.Set(key, empty);
+    made.Set(u"focus-to-searchbar", BoolVariant(false));
+    made.Set(u"auto-refresh", Int32Variant(0));
+    made.Set(u"restorable", BoolVariant(true));
+    made.Set(u"user-agent-id", empty);
+    made.Set(u"z-order", TextVariant(u"-1"));
+    made.Set(u"status-navi-lock", empty);
     return made;
   }();
   return defaults;
@@ -121,13 +121,13 @@ const Tab::Properties& Tab::DefaultProperties() {
 
 Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder),
-      properties_(DefaultProperties()) {
+      properties_(DefaultProperties(), kPropertyRoom) {
   SetIdText(std::move(id));
   if (!placeholder_ && owner_) {
     ULONGLONG index = owner_->TakeTabCounter();
-    properties_[u"construct-index"] = Int64Variant(LONGLONG(index));
+    properties_.Set(u"construct-index", Int64Variant(LONGLONG(index)));
   }
-  properties_[u"create-time"] = Int64Variant(SecondsSince1970());
+  properties_.Set(u"create-time", Int64Variant(SecondsSince1970()));
 }
 
 Tab::~Tab() {
@@ -191,10 +191,7 @@ void Tab::SetIdText(std::u16string id) {
 }
 
 void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
-  // Looked up by the text as given: a key already there is not copied again.
-  auto it = properties_.find(key);
-  if (it != properties_.end()) it->second = VariantPtr(value);
-  else properties_.emplace(std::u16string(key), VariantPtr(value));
+  properties_.Set(key, VariantPtr(value));
 }
 
 STDMETHODIMP Tab::GetId(YzIString** id) {
@@ -267,9 +264,9 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
   *value = nullptr;
-  auto it = properties_.find(std::u16string_view(key));
-  if (it != properties_.end() && it->second) {
-    *value = VariantPtr(it->second).Detach();
+  const VariantPtr* held = properties_.Find(std::u16string_view(key));
+  if (held && *held) {
+    *value = VariantPtr(*held).Detach();
     return S_OK;
   }
   if (std::u16string(key) != u"snapshot-image") return E_INVALIDARG;
@@ -288,7 +285,7 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
     return E_INVALIDARG;
   }
   VariantPtr stored(YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(handle.Get()))));
-  properties_[u"snapshot-image"] = stored;
+  properties_.Set(u"snapshot-image", stored);
   *value = stored.Detach();
   return S_OK;
 }
@@ -296,18 +293,18 @@ STDMETHODIMP Tab::GetProperty(LPCWSTR key, YzIVariant** value) {
 STDMETHODIMP Tab::SetProperty(LPCWSTR key, YzIVariant* value) {
   if (!key || !value) return E_INVALIDARG;
   std::u16string name(key);
-  auto it = properties_.find(name);
-  if (it == properties_.end()) {
-    properties_.emplace(name, VariantPtr(value));
+  const VariantPtr* held = properties_.Find(name);
+  if (!held) {
+    properties_.Set(name, VariantPtr(value));
     return S_OK;
   }
-  std::u16string oldText = ValueText(it->second.Get());
+  std::u16string oldText = ValueText(held->Get());
   std::u16string newText = ValueText(value);
   if (!HoldsInterface(value) && oldText == newText) return S_OK;
   if (name != u"title" && !sessionDirty_ && IsSavedKey(name)) sessionDirty_ = true;
   auto parameters = MakeParameters({{u"key", name}, {u"old-value", oldText}, {u"value", newText}});
   NotifyChanged(true, u"SetProperty", parameters.Get());
-  properties_[name] = VariantPtr(value);
+  properties_.Set(name, VariantPtr(value));
   NotifyChanged(false, u"SetProperty", parameters.Get());
   return S_OK;
 }
@@ -359,19 +356,20 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   if (!saved) return {};
   saved->SetValue(u"tab-id", idObject_.Get());
   for (const char16_t* key : kSavedKeys) {
-    auto it = properties_.find(std::u16string_view(key));
-    if (it == properties_.end() || !it->second) continue;
+    const VariantPtr* held = properties_.Find(std::u16string_view(key));
+    if (!held || !*held) continue;
+    const VariantPtr& value = *held;
     // A text goes into its string object straight from the variant; other kinds as their text.
     bool isString = false;
-    LPCWSTR held = nullptr;
-    if (SUCCEEDED(it->second->IsString(&isString)) && isString) {
-      if (FAILED(it->second->GetString(&held)) || !held || !*held) continue;
-      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(held) != u"locked") {
-        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(held)).Get());
+    LPCWSTR chars = nullptr;
+    if (SUCCEEDED(value->IsString(&isString)) && isString) {
+      if (FAILED(value->GetString(&chars)) || !chars || !*chars) continue;
+      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
+        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(chars)).Get());
         continue;
       }
     }
-    std::u16string text = ValueText(it->second.Get());
+    std::u16string text = ValueText(value.Get());
     if (text.empty()) continue;
     if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
     saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "TabProperties.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 #include "core_library/RefHolder.h"
@@ -72,16 +72,9 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   bool browserReleased_ = false;
   StringPtr idObject_;
   std::u16string idText_;
-  // Looked up by a key's plain text as well, so that reading a property by name makes no key
-  // string: a save reads a dozen of each tab's.
-  struct PropertyKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view key) const noexcept { return std::hash<std::u16string_view>{}(key); }
-  };
-  using Properties = std::unordered_map<std::u16string, VariantPtr, PropertyKeyHash, std::equal_to<>>;
   // The properties every new tab starts with, made once: their values never change.
-  static const Properties& DefaultProperties();
-  Properties properties_;
+  static const TabProperties& DefaultProperties();
+  TabProperties properties_;
   YzITabGroup* group_ = nullptr;  // not counted: the group's sections hold the tab
   bool sessionDirty_ = false;
   ComPtr<YzIBrowser> browser_;

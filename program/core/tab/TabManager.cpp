@@ -30,6 +30,13 @@ auto FindById(const List& list, const std::u16string& id) -> decltype(list.front
   return nullptr;
 }
 
+// The mark of a tab whose browser waits to be made, shared by all of them: a variant never
+// changes, and a session restores a thousand such tabs at once.
+YzIVariant* WaitingMark() {
+  static const VariantPtr waiting = TextVariant(u"waiting");
+  return waiting.Get();
+}
+
 }  // namespace
 
 std::u16string TabManager::Decimal(ULONGLONG value) {
@@ -121,7 +128,19 @@ Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
 }
 
 TabGroup* TabManager::FindGroupObjectById(const std::u16string& id) const { return FindById(groups_, id); }
-Tab* TabManager::FindTabObject(YzITab* tab) const { return tab ? FindTabObjectById(IdOf(tab)) : nullptr; }
+Tab* TabManager::FindTabObject(YzITab* tab) const {
+  if (!tab) return nullptr;
+  // Most tabs asked for are listed under the id they have: found by its text in place. Any
+  // other case takes the whole search with a copy of the id.
+  StringPtr id;
+  LPCWSTR buffer = nullptr;
+  if (!indexAmbiguous_ && SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) {
+    // Up to its first NUL, as the id's text is read everywhere.
+    const std::u16string_view text(buffer);
+    if (auto it = listed_.find(text); it != listed_.end() && it->second->IdText() == text) return it->second;
+  }
+  return FindTabObjectById(IdOf(tab));
+}
 TabGroup* TabManager::FindGroupObject(YzITabGroup* group) const {
   return group ? FindGroupObjectById(IdOf(group)) : nullptr;
 }
@@ -187,7 +206,7 @@ HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
   auto made = Tab::Create(this, false);
   if (!made) return E_FAIL;
   if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
-  made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
+  made->StoreProperty(u"status-delay-loading", WaitingMark());
   waiting_.push_back(made);
   Listed(made.Get());
   INT count = 0;
@@ -206,7 +225,7 @@ HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* secti
   auto made = Tab::CreateFromDictionary(this, entry);
   if (!made) return E_FAIL;
   if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
-  made->StoreProperty(u"status-delay-loading", TextVariant(u"waiting").Get());
+  made->StoreProperty(u"status-delay-loading", WaitingMark());
   waiting_.push_back(made);
   Listed(made.Get());
   HRESULT hr = section ? section->AddTab(made.Get()) : group->AddTab(made.Get());

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -146,7 +147,12 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   std::vector<ComPtr<TabGroup>> groups_;
   ComPtr<TabGroup> defaultGroup_;
   std::vector<ComPtr<Tab>> waiting_;
-  std::unordered_map<std::u16string, Tab*> listed_;  // not counted: the lists hold the tabs
+  // Looked up by a tab's own id text too, so that finding a tab object makes no copy of its id.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view id) const noexcept { return std::hash<std::u16string_view>{}(id); }
+  };
+  std::unordered_map<std::u16string, Tab*, IdHash, std::equal_to<>> listed_;  // not counted: the lists hold the tabs
   bool indexAmbiguous_ = false;
   TabGroup* currentGroup_ = nullptr;
   std::u16string currentGroupId_;

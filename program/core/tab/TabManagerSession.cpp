@@ -3,6 +3,7 @@
 // before it, where the loader looks. UI thread.
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <unordered_set>
 
 #include "TabController.h"
@@ -231,8 +232,14 @@ void TabGroup::Deserialize(YzIDictionary* saved) {
         break;
       }
   auto data = ArrayIn(saved, u"sections-data");
+  TabSection* previous = nullptr;
+  ComPtr<YzIDictionary> previousSaved;
   for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    if (auto object = DictionaryAt(data.Get(), i)) sections_[i]->RestoreSectionData(object.Get());
+    auto object = DictionaryAt(data.Get(), i);
+    if (!object) continue;
+    const bool alone = sections_[i]->RestoreSectionData(object.Get(), previous, previousSaved.Get());
+    previous = alone ? sections_[i].Get() : nullptr;
+    previousSaved = alone ? object : nullptr;
   }
   modified_ = false;
 }
@@ -307,7 +314,10 @@ std::size_t CountSavedTabs(YzIArray* groups) {
 }  // namespace
 
 bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
-  std::unordered_set<std::u16string> seen;
+  // The ids are compared in the records' own string objects, which the groups hold meanwhile;
+  // only an id of another kind is converted to its text and kept here.
+  std::unordered_set<std::u16string_view> seen;
+  std::deque<std::u16string> converted;
   bool duplicate = false;
   VisitArray(groups, [&](IUnknown* groupItem) {
     auto group = UnknownPtr(groupItem).As<YzIDictionary>();
@@ -315,7 +325,17 @@ bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
       VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
         auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
         if (!tab || duplicate) return;
-        if (!seen.insert(TextIn(tab.Get(), u"tab-id")).second) duplicate = true;
+        UnknownPtr value;
+        std::u16string_view id;
+        if (SUCCEEDED(tab->GetValue(u"tab-id", value.Put())) && value) {
+          LPCWSTR buffer = nullptr;
+          // A text up to its first NUL, as ids are read everywhere.
+          if (auto text = value.As<YzIString>(); text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
+            id = std::u16string_view(buffer);
+          else
+            id = converted.emplace_back(ValueText(value.Get()));
+        }
+        if (!seen.insert(id).second) duplicate = true;
       });
     });
   });

@@ -13,6 +13,27 @@
 namespace tab {
 namespace {
 constexpr const char16_t* kDisplayKeys[] = {u"pos-x", u"pos-y", u"title", u"color", u"search-word"};
+
+// The text a restore stores for a saved display value: a missing one is empty and a text is
+// read up to its first NUL. False for a value of another kind, which is converted instead.
+bool SavedDisplayText(YzIDictionary* saved, const char16_t* key, std::u16string_view& text) {
+  UnknownPtr value;
+  text = {};
+  if (FAILED(saved->GetValue(key, value.Put())) || !value) return true;
+  LPCWSTR buffer = nullptr;
+  auto string = value.As<YzIString>();
+  if (!string || FAILED(string->GetBuffer(&buffer)) || !buffer) return false;
+  text = buffer;
+  return true;
+}
+
+bool SameDisplayTexts(YzIDictionary* a, YzIDictionary* b) {
+  for (const char16_t* key : kDisplayKeys) {
+    std::u16string_view first, second;
+    if (!SavedDisplayText(a, key, first) || !SavedDisplayText(b, key, second) || first != second) return false;
+  }
+  return true;
+}
 }  // namespace
 
 TabSection::TabSection(TabManager* manager, TabGroup* group)
@@ -192,7 +213,17 @@ STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
   return S_OK;
 }
 
-void TabSection::RestoreSectionData(YzIDictionary* saved) {
+bool TabSection::RestoreSectionData(YzIDictionary* saved, TabSection* previous, YzIDictionary* previousSaved) {
+  INT count = 0;
+  const bool fresh = SUCCEEDED(data_->GetCount(&count)) && count == 0;
+  if (fresh && saved && previous && previousSaved && SameDisplayTexts(saved, previousSaved)) {
+    ComPtr<YzIStringDictionary> shared;
+    // A clone of the concrete dictionary is one of its own kind, sharing the entries.
+    if (SUCCEEDED(previous->data_->Clone(shared.Put())) && shared) {
+      data_ = ComPtr<YziStringDictionary>(static_cast<YziStringDictionary*>(shared.Get()));
+      return true;
+    }
+  }
   // Read straight from the saved object: a session may restore a section for each of its tabs.
   for (const char16_t* key : kDisplayKeys) {
     UnknownPtr value;
@@ -204,6 +235,7 @@ void TabSection::RestoreSectionData(YzIDictionary* saved) {
     else
       data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
   }
+  return fresh;
 }
 
 ComPtr<YziDictionary> TabSection::SavedSectionData() {

@@ -44,8 +44,12 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   STDMETHODIMP SetProperty(LPCWSTR key, LPCWSTR value) override;
 
   // The display data of a saved section, read as SetSectionData reads its texts, and as a
-  // session saves it: every display key with its text, as GetSectionData gives them.
-  void RestoreSectionData(YzIDictionary* saved);
+  // session saves it: every display key with its text, as GetSectionData gives them. True when
+  // the section's data is now those texts alone. A load passes the section restored before
+  // with its saved object when that gave true: a section of the same texts shares its data
+  // (each copies it on its first change) instead of filling its own, as most sections of a
+  // session are saved alike.
+  bool RestoreSectionData(YzIDictionary* saved, TabSection* previous = nullptr, YzIDictionary* previousSaved = nullptr);
   ComPtr<YziDictionary> SavedSectionData();
   HRESULT AddTabInternal(YzITab* tab);
   HRESULT InsertTabAt(INT index, YzITab* tab);

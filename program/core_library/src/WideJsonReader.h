@@ -181,12 +181,12 @@ class WideJsonReader {
           if (!Expect("alse")) return false;
           builder_.Bool(false);
           break;
-        case '"': {
-          std::u16string text;
-          if (!ParseString(text)) return false;
-          builder_.String(std::move(text));
+        case '"':
+          // A builder that takes the text leaves an empty one here; one that only reads it
+          // leaves its block for the next string.
+          if (!ParseString(text_)) return false;
+          builder_.String(std::move(text_));
           break;
-        }
         case '[':
         case '{': {
           if (open_.size() >= kWideJsonMaxDepth) {
@@ -330,11 +330,12 @@ class WideJsonReader {
 
   // The text of a string, in a block of its exact size: a string grown from empty takes at
   // least twice its inline room, and most keys and short texts of a document are just past it.
+  // A text that already has room enough (a reader's own, kept between strings) reuses it.
   template <class T>
   static void TakeExactly(std::u16string& text, const T* begin, const T* end) {
     const auto size = static_cast<std::size_t>(end - begin);
     if constexpr (sizeof(T) == sizeof(char16_t)) {
-      if (size <= kInlineUnits) {
+      if (size <= kInlineUnits || size <= text.capacity()) {
         text.assign(begin, end);
       } else {
         text = std::u16string(begin, end);
@@ -434,6 +435,7 @@ class WideJsonReader {
   std::vector<bool> open_;  // of each open container, whether it is an array
   std::string number_;
   std::u16string scratch_;
+  std::u16string text_;  // of the string value being read
   bool tooDeep_ = false;
 };
 

@@ -376,6 +376,53 @@ TEST_F(TabSessionTest, GroupsLoadByPositionWithTheirPageDataAndAutoRefreshTabsLo
   EXPECT_EQ(model.manager->SaveSession(), S_FALSE) << "a load leaves nothing to save";
 }
 
+// Sections saved with the same display texts come back with them, and each keeps its own
+// texts when another one changes afterwards.
+TEST_F(TabSessionTest, SectionsSavedAlikeRestoreTheirTextsAndChangeEachAlone) {
+  const std::string a = "{\"pos-x\": \"10\", \"title\": \"same\"}", b = "{\"title\": \"other\"}";
+  std::string text = "{\"TabManager\": [{\"sections\": [[{\"tab-id\": \"s0\"}], [{\"tab-id\": \"s1\"}], "
+                     "[{\"tab-id\": \"s2\"}], [{\"tab-id\": \"s3\"}], [{\"tab-id\": \"s4\"}]], \"sections-data\": [" +
+                     a + ", " + a + ", " + b + ", " + b + ", " + a + "]}]}";
+  WriteText(SessionFile(), text);
+  UseProfile(model, profile);
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  auto group = model.Group(0);
+  auto section = [&](INT i) {
+    ComPtr<YzITabSection> found;
+    group->GetSection(i, found.Put());
+    return found;
+  };
+  auto texts = [&](INT i) {
+    ComPtr<YzIStringDictionary> data;
+    std::u16string all;
+    if (auto found = section(i); found && SUCCEEDED(found->GetSectionData(data.Put())) && data)
+      for (const char16_t* key : {u"pos-x", u"pos-y", u"title", u"color", u"search-word"}) {
+        StringPtr value;
+        data->GetValue(key, value.Put());
+        all += std::u16string(key) + u"=" + tab::TextOf(value.Get()) + u";";
+      }
+    return all;
+  };
+  const std::u16string first = u"pos-x=10;pos-y=;title=same;color=;search-word=;";
+  const std::u16string second = u"pos-x=;pos-y=;title=other;color=;search-word=;";
+  INT count = 0;
+  group->GetSectionCount(&count);
+  ASSERT_EQ(count, 5);
+  const std::u16string expected[] = {first, first, second, second, first};
+  for (INT i = 0; i < 5; ++i) EXPECT_EQ(texts(i), expected[i]) << "section " << i;
+
+  auto changed = YziStringDictionary::Create();
+  changed->SetValue(u"title", u"renamed");
+  ASSERT_TRUE(section(1));
+  section(1)->SetSectionData(changed.Get());
+  section(3)->SetProperty(u"color", u"red");
+  EXPECT_EQ(texts(0), first);
+  EXPECT_EQ(texts(1), u"pos-x=;pos-y=;title=renamed;color=;search-word=;");
+  EXPECT_EQ(texts(2), second);
+  EXPECT_EQ(texts(3), u"pos-x=;pos-y=;title=other;color=red;search-word=;");
+  EXPECT_EQ(texts(4), first);
+}
+
 TEST_F(TabSessionTest, ALoadedGroupAnnouncesItsRestoredTabsOnceWithEveryTabInPlace) {
   WriteText(SessionFile(), SessionText({{"a1", "a2", "a3"}, {"b1"}, {}}));
   UseProfile(model, profile);

@@ -1,0 +1,97 @@
+#include "TabProperties.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tab {
+namespace {
+
+// Shorter keys first, then by their characters: the fixed texts are searched in this order.
+bool KeyBefore(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return std::char_traits<char16_t>::compare(a.data(), b.data(), a.size()) < 0;
+}
+
+// The names a tab starts with, gets from a session or is asked for by the tab itself: a key
+// with one of these texts points here and makes no copy.
+constexpr std::u16string_view kFixedKeys[] = {
+    u"uri",          u"title",          u"z-order",          u"lock-uri",          u"tab-id",
+    u"parent-id",    u"status-pin",     u"auto-refresh",     u"restorable",        u"create-time",
+    u"favicon-uri",  u"user-agent-id",  u"switch-engine",    u"snapshot-image",    u"construct-index",
+    u"__back-history", u"status-tab-lock", u"status-navi-lock", u"init-browser-guid", u"__forward-history",
+    u"focus-to-searchbar", u"auto-switch-engine", u"status-delay-closing", u"status-delay-loading",
+};
+
+// The fixed texts in the table's order, searched by halves: every key a tab stores is looked
+// for here first.
+const std::vector<std::u16string_view>& SortedFixedKeys() {
+  static const std::vector<std::u16string_view> sorted = [] {
+    std::vector<std::u16string_view> keys(std::begin(kFixedKeys), std::end(kFixedKeys));
+    std::sort(keys.begin(), keys.end(), KeyBefore);
+    return keys;
+  }();
+  return sorted;
+}
+
+const char16_t* FixedKeyText(std::u16string_view text) {
+  const auto& keys = SortedFixedKeys();
+  auto it = std::lower_bound(keys.begin(), keys.end(), text, KeyBefore);
+  return it != keys.end() && *it == text ? it->data() : nullptr;
+}
+
+}  // namespace
+
+TabProperties::Key::Key(std::u16string_view text) : data_(FixedKeyText(text)), size_(std::uint32_t(text.size())) {
+  if (!data_) Own(text);
+}
+
+TabProperties::Key::Key(const Key& other) : data_(other.data_), size_(other.size_) {
+  if (other.owned_) Own(other.View());
+}
+
+void TabProperties::Key::Own(std::u16string_view text) {
+  auto* copy = new char16_t[text.size() + 1];
+  std::memcpy(copy, text.data(), text.size() * sizeof(char16_t));
+  copy[text.size()] = 0;
+  data_ = copy;
+  owned_ = true;
+}
+
+TabProperties::Key& TabProperties::Key::operator=(const Key& other) {
+  if (this != &other) *this = Key(other);
+  return *this;
+}
+
+TabProperties::Key& TabProperties::Key::operator=(Key&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  data_ = other.data_;
+  size_ = other.size_;
+  owned_ = std::exchange(other.owned_, false);
+  return *this;
+}
+
+void TabProperties::Key::Release() {
+  if (owned_) delete[] data_;
+  owned_ = false;
+}
+
+VariantPtr* TabProperties::Find(std::u16string_view key) {
+  // A scan of a couple of dozen keys, most told apart by their length alone, costs less than
+  // keeping them in order as they come.
+  for (Entry& entry : entries_)
+    if (entry.key.View() == key) return &entry.value;
+  return nullptr;
+}
+
+const VariantPtr* TabProperties::Find(std::u16string_view key) const {
+  return const_cast<TabProperties*>(this)->Find(key);
+}
+
+void TabProperties::Set(std::u16string_view key, VariantPtr value) {
+  if (VariantPtr* held = Find(key)) *held = std::move(value);
+  else entries_.push_back(Entry{Key(key), std::move(value)});
+}
+
+}  // namespace tab
