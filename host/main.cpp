@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HandOver.h"
@@ -28,12 +29,13 @@ namespace {
 // Exit statuses: 0 after a normal run and after a hand-over to the browser running on the
 // profile, 1 when the client's start failed, 2 when the command line cannot be used or the core
 // could not be loaded, 3 when there is no "Client" plug-in to start, 4 when the profile is in use
-// and cannot be used or handed over to.
+// and cannot be used or handed over to, 5 when an install finds the installation incomplete.
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 constexpr int kExitNoCore = 2;
 constexpr int kExitNoClient = 3;
 constexpr int kExitProfileInUse = 4;
+constexpr int kExitInstallationIncomplete = 5;
 
 // Start-up failures the user must see; headless, the platform writes them to standard error.
 void ShowStartupMessage(const char* text, const char* caption, UINT icon) {
@@ -54,6 +56,19 @@ std::u16string ProgramFolder() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   PathRemoveFileSpecW(path);
   return path;
+}
+
+// The installation file a profile is expanded from that is not there; empty when the
+// installation has it. Without the skin archive an install would make a profile with no skin,
+// settings or texts and still look successful.
+std::u16string MissingInstallationFile(const std::u16string& profile) {
+  // Where the profile's builder looks for it.
+  std::u16string modules;
+  for (const HostDirectory& entry : HostDirectoryTable(ProgramFolder(), profile))
+    if (std::u16string_view(entry.key) == u"client.modules") modules = entry.path;
+  WCHAR archive[MAX_PATH] = {};
+  PathCombineW(archive, modules.c_str(), u"base.yz");
+  return PathFileExistsW(archive) ? std::u16string() : std::u16string(archive);
 }
 
 // Writes the client's start-up checkpoints to standard error.
@@ -224,6 +239,18 @@ int main(int argc, char** argv) {
   // Made absolute before anything may change the current folder.
   const std::vector<std::u16string> params = StartupParams(options.items);
   const std::u16string profile = ProfileFolder(options);
+  if (options.install) {
+    // Checked before the profile is locked or made, so that a failed install leaves no folder
+    // behind and an existing profile as it was.
+    const std::u16string missing = MissingInstallationFile(profile);
+    if (!missing.empty()) {
+      std::fprintf(stderr,
+                   "tarnwick: the installation is incomplete: the skin archive %s is missing (it is built by the "
+                   "target base_module); nothing was installed into the profile %s.\n",
+                   tw::Utf16ToUtf8(missing).c_str(), tw::Utf16ToUtf8(profile).c_str());
+      return kExitInstallationIncomplete;
+    }
+  }
   // One browser per profile: held until the process ends, before anything reads the profile.
   ProfileLock lock(profile);
   if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
@@ -247,6 +274,9 @@ int main(int argc, char** argv) {
     }
     client->Finalize();
     status = SUCCEEDED(started) ? 0 : kExitStartFailed;
+    if (FAILED(started) && options.install)
+      std::fprintf(stderr, "tarnwick: the profile %s could not be built from the installation's archives.\n",
+                   tw::Utf16ToUtf8(profile).c_str());
   } else {
     std::fprintf(stderr, "tarnwick: the \"Client\" plug-in is not available; nothing to start.\n");
     status = kExitNoClient;

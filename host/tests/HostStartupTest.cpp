@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -85,6 +87,30 @@ TEST(HostStartup, RegistrationSwitchesAreAnsweredWithoutLoadingTheCore) {
     EXPECT_EQ(run.errors, std::string("tarnwick: ") + registration +
                               ": there is no Windows shell to register with here; nothing to do.\n");
   }
+}
+
+TEST(HostStartup, AnInstallWithoutTheSkinArchiveFailsAndLeavesTheProfileAsItWas) {
+  tw::testing::ScopedTempDir folder;
+  const fs::path program = CopyProgram(folder, {});
+  fs::create_directories(program.parent_path() / "modules");
+  const fs::path fresh = fs::path(folder.path()) / "fresh";
+  const fs::path existing = fs::path(folder.path()) / "existing";
+  fs::create_directories(existing);
+  const std::string kSettings = "[client]\r\nGeneral-AgreeVersion64=1\r\n";
+  std::ofstream(existing / "user.ini", std::ios::binary) << kSettings;
+  for (const fs::path& profile : {fresh, existing}) {
+    ProgramRun run = RunProgram(program, {"--profile", profile.string(), "install"});
+    EXPECT_EQ(run.status, 5) << run.errors;
+    const std::string archive = (program.parent_path() / "modules" / "base.yz").string();
+    EXPECT_NE(run.errors.find("the skin archive " + archive + " is missing"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("nothing was installed"), std::string::npos) << run.errors;
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(existing)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"user.ini"});
+  std::ifstream kept(existing / "user.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), kSettings);
 }
 
 TEST(HostStartup, AnUnknownOptionIsSaidWithTheUsageAndExitsWithTwo) {

@@ -8,6 +8,7 @@
 
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/user.h"
 
@@ -558,6 +559,47 @@ TEST_F(MenuLoopTest, ClicksChooseItemsAndAClickOutsideDismisses) {
   });
   EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr), 0);
   EXPECT_EQ(shown_.size(), 1u);
+}
+
+TEST_F(MenuLoopTest, PointingAtASubmenuItemHighlightsItAndOpensItAfterTheShowDelay) {
+  tw::testing::VirtualClock clock;
+  std::atomic<int> levelsShown{0};
+  RECT more{};
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& info) {
+    if (info.level == 0) {
+      more = info.items[3].screenRect;
+    } else {
+      EXPECT_TRUE(tw::ChooseMenuItem(info.window, 0));
+    }
+    ++levelsShown;
+  });
+  std::thread pointer([&] {
+    // Any step that does not come ends the menu, so that the test fails instead of hanging.
+    auto step = [](bool done) {
+      EXPECT_TRUE(done);
+      if (!done) EndMenu();
+      return done;
+    };
+    if (!step(tw::testing::WaitUntil([&] { return levelsShown.load() == 1; }))) return;
+    tw::InjectMouse(WM_MOUSEMOVE, Middle(more), 0, 0);
+    // The loop has handled the move once it waits for the delay.
+    if (!step(clock.WaitForSleepers(1))) return;
+    clock.Advance(399);
+    if (!step(clock.WaitForSleepers(1))) return;
+    EXPECT_EQ(levelsShown.load(), 1);
+    clock.Advance(1);
+    step(tw::testing::WaitUntil([&] { return levelsShown.load() == 2; }));
+  });
+  EXPECT_EQ(TrackPopupMenu(menu_, TPM_RETURNCMD, 300, 200, 0, owner_, nullptr), 31);
+  pointer.join();
+  // Highlighted by the pointer before it opened.
+  const auto menu = reinterpret_cast<LPARAM>(menu_);
+  bool highlighted = false;
+  for (const Seen& s : g_seen)
+    highlighted = highlighted || (s.message == WM_MENUSELECT && LOWORD(s.wParam) == 3 && s.lParam == menu &&
+                                  (HIWORD(s.wParam) & (MF_HILITE | MF_MOUSESELECT | MF_POPUP)) ==
+                                      (MF_HILITE | MF_MOUSESELECT | MF_POPUP));
+  EXPECT_TRUE(highlighted);
 }
 
 TEST_F(MenuLoopTest, ScriptsChooseItemsOrEndTheMenu) {

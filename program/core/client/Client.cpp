@@ -126,7 +126,8 @@ STDMETHODIMP Client::Initialize(INT mode) {
 HRESULT Client::InitializeInstall(StartupTimer& timer, YzIPropertyService* properties, YzIClientProfile* profile) {
   timer.Checkpoint("M00-03-02");
   SelectUiLanguage();
-  ExpandProfile(true);
+  // A profile that could not be built has no skin or settings: the install must not pass for done.
+  if (FAILED(ExpandProfile(true))) return E_FAIL;
   LoadDefaultSettings();
   // The install accepts the terms of this version for the user.
   const unsigned long long running = ParseUnsignedText(ReadSettingText(properties, u"app.ver.code64"));

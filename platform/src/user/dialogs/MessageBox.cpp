@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/gdi.h"
 #include "user/dialogs/Dialogs.h"
 #include "user/windows/UserState.h"
 
@@ -89,8 +90,18 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
     icon = reinterpret_cast<ULONG_PTR>(p->lpszIcon);
   else if (const UINT bits = p->dwStyle & MB_ICONMASK)
     icon = bits == MB_ICONHAND ? 32513 : bits == MB_ICONQUESTION ? 32514 : bits == MB_ICONEXCLAMATION ? 32515 : 32516;
-  if (icon) CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | 0x3 /* SS_ICON */, 16, 16, 32, 32, box,
-                            reinterpret_cast<HMENU>(20), nullptr, nullptr);
+  HICON userIcon = nullptr;
+  if (icon) {
+    HWND iconControl = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, 16, 16, 32, 32, box,
+                                       reinterpret_cast<HMENU>(20), nullptr, nullptr);
+    // The system's icons are shared; a module's own is loaded for this box and freed after it.
+    HICON shown = nullptr;
+    if ((p->dwStyle & MB_USERICON) && p->hInstance)
+      shown = userIcon = static_cast<HICON>(LoadImageW(p->hInstance, p->lpszIcon, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    else
+      shown = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(icon));
+    if (shown) SendMessageW(iconControl, STM_SETICON, reinterpret_cast<WPARAM>(shown), 0);
+  }
   // Laid out in the client area, which the caption and the frame make smaller than the box.
   RECT client{};
   GetClientRect(box, &client);
@@ -128,6 +139,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
   ShowWindow(box, SW_SHOW);
   INT_PTR r = RunModal(box, info, buttons[defIndex].id);
   if (releaseHeld && IsWindow(held)) EnableWindow(held, TRUE);
+  if (userIcon) DestroyIcon(userIcon);
   return static_cast<int>(r);
 }
 

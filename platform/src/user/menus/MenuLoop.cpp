@@ -18,6 +18,10 @@ namespace {
 constexpr const char16_t* kPopupClass = u"#32768";
 // Posted to a popup window by ChooseMenuItem: wParam is the item's position.
 constexpr UINT kChooseItem = WM_USER + 1;
+// Set on a popup window while the pointer rests on a submenu item: the submenu opens when it
+// fires, after the menu show delay (the system's default, 400 ms), as pointing alone opens it.
+constexpr UINT_PTR kShowSubmenuTimer = 0x4D53;
+constexpr UINT kMenuShowDelay = 400;
 constexpr int kBorder = 3;
 constexpr int kSeparatorHeight = 8;
 
@@ -442,8 +446,12 @@ void OnMouse(Tracking& t, const MSG& m) {
       if (inside && index >= 0) {
         // Moving onto another item of an outer popup closes the popups it did not open.
         Level& level = t.levels[static_cast<std::size_t>(levelIndex)];
-        if (level.selected != index) CloseDeeperThan(t, levelIndex);
+        if (level.selected == index) break;
+        CloseDeeperThan(t, levelIndex);
         Select(t, levelIndex, index, true);
+        const MenuItem& it = level.items[static_cast<std::size_t>(index)];
+        if (it.subMenu && !IsDisabled(it)) SetTimer(level.window, kShowSubmenuTimer, kMenuShowDelay, nullptr);
+        else KillTimer(level.window, kShowSubmenuTimer);
       }
       break;
     case WM_LBUTTONDOWN:
@@ -489,6 +497,8 @@ bool IsOurPopup(const Tracking& t, HWND hwnd, int* levelIndex) {
 // Handles one message of the loop; false when it is not the menu's own.
 bool HandleMenuMessage(Tracking& t, const MSG& m) {
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+    // The keyboard takes over from the pointer: a submenu it rested on does not open later.
+    for (const Level& level : t.levels) KillTimer(level.window, kShowSubmenuTimer);
     OnKeyDown(t, m);
     return true;
   }
@@ -502,6 +512,16 @@ bool HandleMenuMessage(Tracking& t, const MSG& m) {
     return true;
   }
   int levelIndex = -1;
+  if (m.message == WM_TIMER && m.wParam == kShowSubmenuTimer && IsOurPopup(t, m.hwnd, &levelIndex)) {
+    KillTimer(m.hwnd, kShowSubmenuTimer);
+    // Only the item the pointer still rests on opens, and only while nothing deeper is open.
+    const Level& level = t.levels[static_cast<std::size_t>(levelIndex)];
+    const int index = level.selected;
+    if (index >= 0 && level.items[static_cast<std::size_t>(index)].subMenu &&
+        static_cast<int>(t.levels.size()) == levelIndex + 1)
+      Execute(t, levelIndex, index, true);
+    return true;
+  }
   if (m.message == kChooseItem && IsOurPopup(t, m.hwnd, &levelIndex)) {
     CloseDeeperThan(t, levelIndex);
     const int index = static_cast<int>(m.wParam);
