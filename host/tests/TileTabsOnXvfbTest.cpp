@@ -2,8 +2,8 @@
 // line: the pages of the tabs as thumbnails side by side, a click on one showing its page, and
 // its close button closing it for the strip and the saved session alike; a thumbnail dragged to
 // another place moving its tab there, a right click's tab menu acting on the tab clicked, the
-// wheel over a strip of more tabs than it holds scrolling it, and a tab's title under it while
-// the pointer rests on it.
+// wheel over a strip of more tabs than it holds scrolling it, a tab's title under it while
+// the pointer rests on it, and new tabs in order with the active tab's frame within the strip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,6 +308,114 @@ TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
     const auto down = Thumbnails(browser, {last});
     return down && (*down)[0].left < (*up)[0].left;
   })) << "the strip did not scroll back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The bar's two round buttons (the group button at its left end, "+" at its right end) and the
+// active tab's frame, as they stand in the caption line.
+// A button under the pointer, or just left by it, is lighter.
+constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364, kActiveFrameBlue = 0x266EC8;
+
+struct Bar {
+  RECT group, add, activeFrame;
+};
+
+std::optional<Bar> BarOnScreen(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  std::vector<int> green;  // columns holding the buttons' green
+  RECT frame{window.right, window.bottom, window.left, window.top};
+  const int bottom = std::min<int>(window.top + host_testing::kCaptionLineHeight, shot.height);
+  for (int x = std::max<int>(window.left, 0); x < std::min<int>(window.right, shot.width); ++x) {
+    bool column = false;
+    for (int y = std::max<int>(window.top, 0); y < bottom; ++y) {
+      const std::uint32_t pixel = shot.At(x, y);
+      column = column || host_testing::NearColour(pixel, kButtonGreen, 6) || host_testing::NearColour(pixel, kButtonHoverGreen, 6);
+      if (!green.empty() && host_testing::NearColour(pixel, kActiveFrameBlue, 16)) {
+        frame.left = std::min<LONG>(frame.left, x);
+        frame.right = std::max<LONG>(frame.right, x + 1);
+        frame.top = std::min<LONG>(frame.top, y);
+        frame.bottom = std::max<LONG>(frame.bottom, y + 1);
+      }
+    }
+    if (column) green.push_back(x);
+  }
+  if (green.empty() || frame.right <= frame.left) return std::nullopt;
+  // Runs of green columns: the first run is the group button, the last one "+"; the active
+  // frame is looked for from the group button on (the window's icon left of it is blue too).
+  std::vector<RECT> runs;
+  for (int x : green) {
+    if (runs.empty() || x > runs.back().right + 1) {
+      runs.push_back(RECT{x, window.top + 5, x + 1, window.top + 53});  // the bar's rows
+    } else {
+      runs.back().right = x + 1;
+    }
+  }
+  if (runs.size() < 2) return std::nullopt;
+  return Bar{runs.front(), runs.back(), frame};
+}
+
+// The bar once it kept its looks for longer than a slide lasts.
+std::optional<Bar> StillBar(const XvfbBrowser& browser) {
+  constexpr auto kLongerThanASlide = std::chrono::milliseconds(600);
+  std::optional<Bar> found, previous;
+  auto since = std::chrono::steady_clock::now();
+  host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    if (!window || !shot) return false;
+    const auto bar = BarOnScreen(*shot, *window);
+    if (!bar) return false;
+    const auto now = std::chrono::steady_clock::now();
+    // The buttons' edges shimmer by a pixel as their hover fades; the frame stands still.
+    if (!previous || !Same({previous->activeFrame}, {bar->activeFrame}) || std::abs(previous->add.left - bar->add.left) > 1)
+      since = now;
+    previous = bar;
+    const bool still = now - since >= kLongerThanASlide;
+    if (still) found = bar;
+    return still;
+  });
+  return found;
+}
+
+TEST(TileTabsOnXvfb, NewTabsFromTheKeyboardAndPlusKeepTheActiveFrameWithinTheStrip) {
+  XvfbBrowser browser;
+  const std::vector<Page> pages{{"/newtabs-first", "New tabs first", 0xB03030}, {"/newtabs-second", "New tabs second", 0xB0B030}};
+  ASSERT_EQ(StartOnPages(browser, pages), "");
+  const auto window = browser.WindowRectangle();
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(window && area);
+  // A new tab from the keyboard, then from "+", until five: more than the strip's room holds
+  // side by side, so the strip squeezes its ends.
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  ASSERT_GE(browser.WaitForColour(*area, 0xFFFFFF, 0.8).value_or(0), 0.8) << "no new blank tab";
+  auto bar = StillBar(browser);
+  ASSERT_TRUE(bar) << "no bar with its buttons and an active frame";
+  ASSERT_TRUE(browser.Click(Centre(bar->add)));
+  const POINT away{window->left + 450, window->top + 400};
+  ASSERT_TRUE(browser.MoveTo(away));
+  bar = StillBar(browser);
+  ASSERT_TRUE(bar);
+  // Pointer away, the active (last) tab whole between the two buttons, its frame over it.
+  auto within = [&](const Bar& seen) {
+    EXPECT_GE(seen.activeFrame.left, seen.group.right);
+    EXPECT_LE(seen.activeFrame.right, seen.add.left);
+    EXPECT_GE(seen.activeFrame.right - seen.activeFrame.left, kTabWidth - 2);
+  };
+  within(*bar);
+
+  // The pointer at the strip's left end spreads the first tabs there, whole and in order,
+  // and squeezes the active one at the right end: its frame still stands within the strip.
+  // The strip starts 18 pixels right of the group button; the first tab shows a sliver there.
+  for (int x : {40, 25, 19}) ASSERT_TRUE(browser.MoveTo(POINT{bar->group.right + x, window->top + 30}));
+  std::optional<std::vector<RECT>> spread;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    spread = Thumbnails(browser, pages);
+    return spread && (*spread)[0].right - (*spread)[0].left >= kTabWidth - 4;
+  })) << "the first tab did not spread under the pointer";
+  ASSERT_TRUE(spread);
+  EXPECT_LT((*spread)[0].left, (*spread)[1].left);
+  const auto hovered = StillBar(browser);
+  ASSERT_TRUE(hovered);
+  within(*hovered);
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

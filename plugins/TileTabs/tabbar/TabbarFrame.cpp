@@ -370,10 +370,16 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
   KeepRepainting();
 }
 
-// Centred over the active tab's visible part; it slides there when it shows already.
+// Centred over the active tab's visible part; it slides there when it shows already. A tab
+// squeezed at an end shows a sliver only, and a frame centred on it would reach past the strip
+// over the buttons and the neighbours: the frame stays within the strip's content.
 void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated) {
   if (active) {
-    const double target = active->visibleFrame.Left + (active->visibleFrame.Width() - TTabImage::size().cx) / 2;
+    const double width = TTabImage::size().cx;
+    const TRectD view = layout_.drawViewFrame();
+    const double first = view.Left + layout_.sideMargin, last = view.Right - layout_.sideMargin - width;
+    const double centred = active->visibleFrame.Left + (active->visibleFrame.Width() - width) / 2;
+    const double target = std::max(first, std::min(centred, last));
     if (IndicatorVisible_ && animated && target != IndicatorX_) {
       ActiveTabIndicatorFloatAnimation_.StartFromCurrent = true;
       ActiveTabIndicatorFloatAnimation_.StopValue = target;

@@ -637,6 +637,35 @@ TEST_F(TabbarFrameTest, ARightClickOpensTheTabMenuForThatTabAndNavilockTogglesIt
   plugin->DestroyControlWindow();
 }
 
+// Five tabs in a strip with room for three: the pointer over the left end spreads the first
+// tabs and squeezes the active last one at the right end under its neighbour.
+TEST_F(TabbarFrameTest, TheActiveFrameStaysWithinTheStripWhenTheActiveTabIsSqueezedAtAnEnd) {
+  current.active = &tabs[4];
+  TTabbarFrame* frame = ShowStrip(438);
+  ASSERT_TRUE(frame);
+  TTabImage* active = frame->TabList()[4];
+  ASSERT_EQ(frame->ActiveTab(), active);
+  const double width = frame->ScrollBox().Width;
+  frame->TabScrollBoxMouseEnter(TPointD(width / 2, 20));
+  for (double x = width / 2; x > 0; x -= 8) frame->TabScrollBoxMouseMove(TPointD(x, 20));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    for (int i = 0; i < frame->TabList().TabCount(); ++i)
+      if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+    return !frame->IndicatorAnimationRunning();
+  }));
+  double first = active->TabImageLeft(), last = first;
+  for (int i = 0; i < frame->TabList().TabCount(); ++i) {
+    first = std::min(first, frame->TabList()[i]->TabImageLeft());
+    last = std::max(last, frame->TabList()[i]->TabImageLeft());
+  }
+  ASSERT_LT(frame->TabList()[3]->TabImageLeft() + 98 - active->TabImageLeft(), 98) << "the active tab is not squeezed";
+  // Within the tabs' span, and over the active tab.
+  EXPECT_GE(frame->IndicatorX(), first);
+  EXPECT_LE(frame->IndicatorX(), last);
+  EXPECT_LT(std::abs(frame->IndicatorX() - active->TabImageLeft()), 98);
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, TheActiveFrameSlidesToANewlyActiveTabAndHidesWhileATabIsDragged) {
   TTabbarFrame* frame = ShowStrip();
   ASSERT_TRUE(frame);
