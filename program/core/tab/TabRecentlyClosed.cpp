@@ -16,10 +16,20 @@
 
 namespace tab {
 
-RecentlyClosedTabs::RecentlyClosedTabs(TabManager& owner)
-    : owner_(owner),
-      file_(JoinPath(DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client"),
-                     {u"recently-tab.json"})) {}
+namespace {
+
+// Empty without a settings folder: a bare name would be written in whatever folder the process
+// was started from.
+std::u16string RecentlyClosedFile() {
+  const auto folder =
+      FindDirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting.client");
+  if (!folder || folder->empty()) return {};
+  return JoinPath(*folder, {u"recently-tab.json"});
+}
+
+}  // namespace
+
+RecentlyClosedTabs::RecentlyClosedTabs(TabManager& owner) : owner_(owner), file_(RecentlyClosedFile()) {}
 
 UINT RecentlyClosedTabs::RecentlyClosedLimit() {
   bool ok = false;

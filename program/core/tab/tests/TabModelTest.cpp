@@ -725,6 +725,9 @@ TEST_F(StartupTest, DecliningTheRestoreShowsTheHomePageAndLeavesTheStoredTabsFor
   model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16(session);
   model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_homepage";
   model.properties.values[u"client.ClientSetting-HomePage"] = u"http://home.example/";
+  // No settings folder is known here: the closed tabs' list must not land in the working folder.
+  const auto startedIn = std::filesystem::current_path();
+  std::filesystem::current_path(root.path());
   for (const char16_t* mode : {u"tablet", u"all"}) {
     {
       std::ofstream(session, std::ios::binary | std::ios::trunc) << stored;
@@ -748,6 +751,8 @@ TEST_F(StartupTest, DecliningTheRestoreShowsTheHomePageAndLeavesTheStoredTabsFor
       EXPECT_NE(after.find("meanwhile.example"), std::string::npos);
     }
   }
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/recently-tab.json"));
+  std::filesystem::current_path(startedIn);
 }
 
 TEST_F(StartupTest, ADdeStartOpensItsTabAfterOneSecond) {
