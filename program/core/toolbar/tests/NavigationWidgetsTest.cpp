@@ -213,6 +213,26 @@ TEST_F(WidgetsTest, TheAddressButtonKeepsItsTextForAnEmptyDisplayAndHidesOnLocal
   EXPECT_EQ(Attr(element.Get(), u"text"), u"<none>");
 }
 
+// A tab announces its activation as the tab model does: its own new "z-order", under "tab-id".
+TEST_F(WidgetsTest, ATabSwitchShowsTheNewlyShownTabsHost) {
+  auto button = toolbar::AddressButtonWidget::Create();
+  tab_->Set(u"uri", u"http://first.example/");
+  button->UpdateFromAddress(u"http://first.example/");
+  auto second = services_.tabs->AddShownTab(u"t2");
+  second->Set(u"uri", u"http://second.example/page");
+  const auto announce = [&](const char16_t* id, const char16_t* timing) {
+    services_.Fire(u"Tab.Changed", {{u"id", id}, {u"key", u"z-order"}, {u"old-value", u"1"}, {u"value", u"2"},
+                                    {u"timing", timing}, {u"tab-id", id}, {u"event", u"SetProperty"}});
+  };
+  announce(u"t1", u"after");
+  EXPECT_EQ(button->AddressText(), u"first.example") << "another tab's stamp is no switch to the shown tab";
+  announce(u"t2", u"before");
+  EXPECT_EQ(button->AddressText(), u"first.example");
+  announce(u"t2", u"after");
+  EXPECT_EQ(button->AddressText(), u"second.example");
+  EXPECT_EQ(Attr(FirstChild(button.Get()).Get(), u"text"), u"second.example");
+}
+
 // The cabinet page as the address button asks for it: shown or not.
 class FakeCabinet final : public tw::ComObject<FakeCabinet, YzICabinetManager> {
  public:
