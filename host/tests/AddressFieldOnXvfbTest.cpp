@@ -175,6 +175,35 @@ TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) 
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The add-bookmark star right of the address button, with the few columns before it.
+RECT BesideTheStar(const RECT& window) {
+  return RECT{window.right - 352, window.top + kCaptionLineHeightForText, window.right - 322, window.top + 84};
+}
+
+TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/first", host_testing::ColouredPage("first", kStartColour));
+  browser.pages().AddPage("/long", host_testing::ColouredPage("long", 0x2E8B57));
+  std::string longHost = browser.pages().Url("/long");
+  longHost.replace(longHost.find("127.0.0.1"), 9, "www.a-host-name-far-longer-than-the-address-button.localhost");
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first"), longHost}), "");
+  const std::vector<int> withLongHost = SettledAddressText(browser, "[long]");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  std::vector<int> starWithLongHost;
+  if (const auto shot = browser.Capture()) starWithLongHost = InkColumns(*shot, BesideTheStar(*window));
+  browser.SaveScreenshot(browser.folder() / "long-host.png");
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  const std::vector<int> withShortHost = SettledAddressText(browser, "[first]");
+  EXPECT_GT(Unlike(withLongHost, withShortHost), 3 * kSameText) << "the long host is not drawn";
+  std::vector<int> starWithShortHost;
+  if (const auto shot = browser.Capture()) starWithShortHost = InkColumns(*shot, BesideTheStar(*window));
+  EXPECT_LT(Unlike(starWithLongHost, starWithShortHost), kSameText) << "the long host runs under the star";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "AfterAClick" : "AfterCtrlL"; });
 
