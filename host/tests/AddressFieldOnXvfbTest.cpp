@@ -108,19 +108,22 @@ std::vector<int> InkColumns(const tw::testing::ScreenPixels& shot, const RECT& a
   return columns;
 }
 
-// Waits until the tab's title is in the window's title and the address button's text has
-// settled (two looks alike); the text seen.
+// Waits until the tab's title is in the window's title and the address button's text has stayed
+// the same for half a second; the text seen.
 std::vector<int> SettledAddressText(XvfbBrowser& browser, const std::string& title) {
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; }))
       << "the window does not show the tab of " << title;
   const std::optional<RECT> window = browser.WindowRectangle();
   if (!window) return {};
-  std::vector<int> last, seen;
+  std::vector<int> seen;
+  int alike = 0;
   host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     if (!shot) return false;
-    last = std::exchange(seen, InkColumns(*shot, AddressButtonText(*window)));
-    return last == seen && std::count(seen.begin(), seen.end(), 0) < int(seen.size());
+    std::vector<int> now = InkColumns(*shot, AddressButtonText(*window));
+    alike = now == seen && std::count(now.begin(), now.end(), 0) < int(now.size()) ? alike + 1 : 0;
+    seen = std::move(now);
+    return alike >= 10;
   });
   return seen;
 }
@@ -138,6 +141,19 @@ double Unlike(const std::vector<int>& a, const std::vector<int>& b) {
 }
 constexpr double kSameText = 0.1;
 
+// Waits until the address button draws a text wholly unlike `before`; that text.
+std::vector<int> AddressTextOtherThan(XvfbBrowser& browser, const std::vector<int>& before) {
+  const std::optional<RECT> window = browser.WindowRectangle();
+  std::vector<int> seen;
+  if (!window) return seen;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (shot) seen = InkColumns(*shot, AddressButtonText(*window));
+    return shot && Unlike(seen, before) > 3 * kSameText;
+  });
+  return seen;
+}
+
 std::string OnLocalhost(std::string address) {
   const std::string loopback = "127.0.0.1";
   address.replace(address.find(loopback), loopback.size(), "localhost");
@@ -154,23 +170,19 @@ TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) 
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first"), OnLocalhost(browser.pages().Url("/second"))}), "");
   const std::vector<int> second = SettledAddressText(browser, "[second]");
   ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
-  const std::vector<int> first = SettledAddressText(browser, "[first]");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[first]") != std::string::npos; }));
+  const std::vector<int> first = AddressTextOtherThan(browser, second);
   browser.SaveScreenshot(browser.folder() / "first-tab.png");
   EXPECT_GT(Unlike(first, second), 3 * kSameText) << "the first tab's host is drawn as the second's";
   ASSERT_TRUE(browser.Keys({"ctrl+Tab"}));
-  const std::vector<int> back = SettledAddressText(browser, "[second]");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") != std::string::npos; }));
+  const std::vector<int> back = AddressTextOtherThan(browser, first);
   EXPECT_LT(Unlike(back, second), kSameText) << "the switch back does not show the second tab's host";
 
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") == std::string::npos; }));
-  const std::optional<RECT> window = browser.WindowRectangle();
-  ASSERT_TRUE(window);
-  std::vector<int> blank;
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    if (shot) blank = InkColumns(*shot, AddressButtonText(*window));
-    return shot && Unlike(blank, back) > 3 * kSameText;
-  })) << "the new blank tab shows the host of the tab it was opened from";
+  const std::vector<int> blank = AddressTextOtherThan(browser, back);
+  EXPECT_GT(Unlike(blank, back), 3 * kSameText) << "the new blank tab shows the host of the tab it was opened from";
   browser.SaveScreenshot(browser.folder() / "new-tab.png");
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
@@ -196,8 +208,10 @@ TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {
   if (const auto shot = browser.Capture()) starWithLongHost = InkColumns(*shot, BesideTheStar(*window));
   browser.SaveScreenshot(browser.folder() / "long-host.png");
   ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
-  const std::vector<int> withShortHost = SettledAddressText(browser, "[first]");
-  EXPECT_GT(Unlike(withLongHost, withShortHost), 3 * kSameText) << "the long host is not drawn";
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[first]") != std::string::npos; }));
+  // The button follows the title: the short host once it is drawn in place of the long one.
+  EXPECT_GT(Unlike(AddressTextOtherThan(browser, withLongHost), withLongHost), 3 * kSameText)
+      << "the first tab's short host is not drawn";
   std::vector<int> starWithShortHost;
   if (const auto shot = browser.Capture()) starWithShortHost = InkColumns(*shot, BesideTheStar(*window));
   EXPECT_LT(Unlike(starWithLongHost, starWithShortHost), kSameText) << "the long host runs under the star";
