@@ -1,13 +1,17 @@
 // The real tarnwick on an X server, as a user meets its address field: a click on the field in
 // the tool bar (or Ctrl+L) opens it, an address typed there and confirmed with Enter fills the
 // page area with its page, and after the browser closed the profile's user settings hold that
-// address as the newest typed one.
+// address as the newest typed one. The address button before the field shows the host of the
+// tab in front, also after a switch of tabs and on a new blank tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -22,6 +26,8 @@ using host_testing::XvfbBrowser;
 constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
+// The tool bar's row starts below the caption line; its text sits 8 pixels into it.
+constexpr int kCaptionLineHeightForText = host_testing::kCaptionLineHeight + 8;
 
 // Opens the field the way the test asks, types the address and confirms it; the server is then
 // asked for it and its page fills the page area.
@@ -82,6 +88,136 @@ TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
 }
 
 // Ctrl+L reaches the field through the key chords of the input handler.
+// Where the address button draws the shown page's host: in the tool bar's row under the caption
+// line, left of the add-bookmark star, which sits 341 pixels left of the window's right edge.
+RECT AddressButtonText(const RECT& window) {
+  return RECT{window.right - 500, window.top + kCaptionLineHeightForText, window.right - 346, window.top + 84};
+}
+
+// The drawn text as a user reads it: per column of the area, how many pixels are dark.
+std::vector<int> InkColumns(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  std::vector<int> columns;
+  for (int x = area.left; x < area.right; ++x) {
+    int ink = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+      const std::uint32_t c = shot.At(x, y);
+      if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0xA0) ++ink;
+    }
+    columns.push_back(ink);
+  }
+  return columns;
+}
+
+// Waits until the tab's title is in the window's title and the address button's text has stayed
+// the same for half a second; the text seen.
+std::vector<int> SettledAddressText(XvfbBrowser& browser, const std::string& title) {
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; }))
+      << "the window does not show the tab of " << title;
+  const std::optional<RECT> window = browser.WindowRectangle();
+  if (!window) return {};
+  std::vector<int> seen;
+  int alike = 0;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    std::vector<int> now = InkColumns(*shot, AddressButtonText(*window));
+    alike = now == seen && std::count(now.begin(), now.end(), 0) < int(now.size()) ? alike + 1 : 0;
+    seen = std::move(now);
+    return alike >= 10;
+  });
+  return seen;
+}
+
+// How unlike two drawn texts are: the share of ink that differs column by column (0 alike, 1 and
+// more wholly unlike). Anti-aliasing moves a little ink between looks at one text.
+double Unlike(const std::vector<int>& a, const std::vector<int>& b) {
+  if (a.size() != b.size()) return 2;
+  double differing = 0, total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    differing += std::abs(a[i] - b[i]);
+    total += std::max(a[i], b[i]);
+  }
+  return total == 0 ? 0 : differing / total;
+}
+constexpr double kSameText = 0.1;
+
+// Waits until the address button draws a text wholly unlike `before`; that text.
+std::vector<int> AddressTextOtherThan(XvfbBrowser& browser, const std::vector<int>& before) {
+  const std::optional<RECT> window = browser.WindowRectangle();
+  std::vector<int> seen;
+  if (!window) return seen;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (shot) seen = InkColumns(*shot, AddressButtonText(*window));
+    return shot && Unlike(seen, before) > 3 * kSameText;
+  });
+  return seen;
+}
+
+std::string OnLocalhost(std::string address) {
+  const std::string loopback = "127.0.0.1";
+  address.replace(address.find(loopback), loopback.size(), "localhost");
+  return address;
+}
+
+TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/first", host_testing::ColouredPage("first", kStartColour));
+  browser.pages().AddPage("/second", host_testing::ColouredPage("second", 0x2E8B57));
+  // Two hosts of one server, told apart by the text they draw.
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first"), OnLocalhost(browser.pages().Url("/second"))}), "");
+  const std::vector<int> second = SettledAddressText(browser, "[second]");
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[first]") != std::string::npos; }));
+  const std::vector<int> first = AddressTextOtherThan(browser, second);
+  browser.SaveScreenshot(browser.folder() / "first-tab.png");
+  EXPECT_GT(Unlike(first, second), 3 * kSameText) << "the first tab's host is drawn as the second's";
+  ASSERT_TRUE(browser.Keys({"ctrl+Tab"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") != std::string::npos; }));
+  const std::vector<int> back = AddressTextOtherThan(browser, first);
+  EXPECT_LT(Unlike(back, second), kSameText) << "the switch back does not show the second tab's host";
+
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") == std::string::npos; }));
+  const std::vector<int> blank = AddressTextOtherThan(browser, back);
+  EXPECT_GT(Unlike(blank, back), 3 * kSameText) << "the new blank tab shows the host of the tab it was opened from";
+  browser.SaveScreenshot(browser.folder() / "new-tab.png");
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The add-bookmark star right of the address button, with the few columns before it.
+RECT BesideTheStar(const RECT& window) {
+  return RECT{window.right - 352, window.top + kCaptionLineHeightForText, window.right - 322, window.top + 84};
+}
+
+TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/first", host_testing::ColouredPage("first", kStartColour));
+  browser.pages().AddPage("/long", host_testing::ColouredPage("long", 0x2E8B57));
+  std::string longHost = browser.pages().Url("/long");
+  longHost.replace(longHost.find("127.0.0.1"), 9, "www.a-host-name-far-longer-than-the-address-button.localhost");
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/first"), longHost}), "");
+  const std::vector<int> withLongHost = SettledAddressText(browser, "[long]");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  std::vector<int> starWithLongHost;
+  if (const auto shot = browser.Capture()) starWithLongHost = InkColumns(*shot, BesideTheStar(*window));
+  browser.SaveScreenshot(browser.folder() / "long-host.png");
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[first]") != std::string::npos; }));
+  // The button follows the title: the short host once it is drawn in place of the long one.
+  EXPECT_GT(Unlike(AddressTextOtherThan(browser, withLongHost), withLongHost), 3 * kSameText)
+      << "the first tab's short host is not drawn";
+  std::vector<int> starWithShortHost;
+  if (const auto shot = browser.Capture()) starWithShortHost = InkColumns(*shot, BesideTheStar(*window));
+  EXPECT_LT(Unlike(starWithLongHost, starWithShortHost), kSameText) << "the long host runs under the star";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 INSTANTIATE_TEST_SUITE_P(ByClickAndByCtrlL, AddressFieldOnXvfb, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "AfterAClick" : "AfterCtrlL"; });
 

@@ -97,9 +97,12 @@ void AddressButtonWidget::Subscribe() {
          });
   Listen(s, {u"Tab.Changed", u"TabManager.Changed"}, [this](const std::u16string& name, YzIEvent* e) {
     const bool groupSwitch = name == u"TabManager.Changed" && tab::EventParameter(e, u"event") == u"SetCurrentGroup";
+    // A tab announces its own new activation stamp under "tab-id"; "new-tab-id" is read first
+    // for announcers that name the switch's target.
+    std::u16string switched = tab::EventParameter(e, u"new-tab-id");
+    if (switched.empty()) switched = tab::EventParameter(e, u"tab-id");
     const bool tabSwitch = name == u"Tab.Changed" && tab::EventParameter(e, u"timing") == u"after" &&
-                           tab::EventParameter(e, u"key") == u"z-order" &&
-                           tab::EventParameter(e, u"new-tab-id") == tab::IdOf(ShownTab().Get());
+                           tab::EventParameter(e, u"key") == u"z-order" && switched == tab::IdOf(ShownTab().Get());
     if (groupSwitch || tabSwitch) RefreshFromShownTab();
     return S_OK;
   });

@@ -2,6 +2,9 @@
 // services and a small tab model.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ActionBarWidget.h"
 #include "NavigationTestModel.h"
 #include "StatusTextBar.h"
@@ -9,6 +12,7 @@
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/testing/NullPlugins.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -211,6 +215,74 @@ TEST_F(WidgetsTest, TheAddressButtonKeepsItsTextForAnEmptyDisplayAndHidesOnLocal
   element = FirstChild(button.Get());
   EXPECT_EQ(Attr(element.Get(), u"factory-id"), u"<none>");
   EXPECT_EQ(Attr(element.Get(), u"text"), u"<none>");
+}
+
+// A tab announces its activation as the tab model does: its own new "z-order", under "tab-id".
+TEST_F(WidgetsTest, ATabSwitchShowsTheNewlyShownTabsHost) {
+  auto button = toolbar::AddressButtonWidget::Create();
+  tab_->Set(u"uri", u"http://first.example/");
+  button->UpdateFromAddress(u"http://first.example/");
+  auto second = services_.tabs->AddShownTab(u"t2");
+  second->Set(u"uri", u"http://second.example/page");
+  const auto announce = [&](const char16_t* id, const char16_t* timing) {
+    services_.Fire(u"Tab.Changed", {{u"id", id}, {u"key", u"z-order"}, {u"old-value", u"1"}, {u"value", u"2"},
+                                    {u"timing", timing}, {u"tab-id", id}, {u"event", u"SetProperty"}});
+  };
+  announce(u"t1", u"after");
+  EXPECT_EQ(button->AddressText(), u"first.example") << "another tab's stamp is no switch to the shown tab";
+  announce(u"t2", u"before");
+  EXPECT_EQ(button->AddressText(), u"first.example");
+  announce(u"t2", u"after");
+  EXPECT_EQ(button->AddressText(), u"second.example");
+  EXPECT_EQ(Attr(FirstChild(button.Get()).Get(), u"text"), u"second.example");
+}
+
+std::u16string SkinWidgets() {
+  std::ifstream in(TOOLBAR_SKIN_WIDGETS, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return tw::Utf8ToUtf16(text.str());
+}
+
+// The button in a real main window built from the skin's template, its text measured by the
+// window's renderer: a host longer than the button stays within the text's width.
+TEST_F(WidgetsTest, ALongHostIsCutAtTheButtonsTextWidth) {
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='MainLayout' weight='1,1'>"
+      u"<widget id='row' box-orient='horizontal' size='800,26'>"
+      u"<widget type='XmlWidget' id='AddressButtonWidget' size='-1,26'/><widget id='star' size='28,26'/></widget>"
+      u"</XmlWidget></widgets>");
+  services_.AddDefinitions(SkinWidgets().c_str());
+  auto button = toolbar::AddressButtonWidget::Create();
+  services_.widgets->Register(u"AddressButtonWidget", static_cast<YzIWidget*>(button.Get()));
+  services_.Fire(u"PortalFieldWidget.OnSize", {{u"width", u"145"}});
+  const std::u16string host = u"www.a-host-name-much-longer-than-the-address-button.example";
+  tab_->Set(u"uri", u"http://" + host + u"/");
+  button->UpdateFromAddress(u"http://" + host + u"/");
+  ComPtr<YzIWidget> widget = services_.CreateWindow(u"MainWindow", u"MainLayout");
+  XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(widget.Get());
+  ASSERT_TRUE(window);
+  auto initialized = YziStringDictionary::Create();
+  initialized->SetValue(u"timing", u"after");
+  services_.events->FireEventNow(u"Client.Initialize", initialized.Get(), nullptr);
+  ShowWindow(window->Window(), SW_SHOW);
+  window->RequestLayout(u"");
+  ComPtr<YzIXmlElement> face, text, star;
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    return window->PendingLayout().empty() &&
+           SUCCEEDED(window->Layout()->FindElementById(u"AddressButtonWidget-btn", face.Put())) && face;
+  }));
+  // The template's parts become the button's own children: the lock, then the text.
+  ASSERT_EQ(face->GetChild(1, text.Put()), S_OK);
+  ASSERT_EQ(window->Layout()->FindElementById(u"star", star.Put()), S_OK);
+  RECT textRect{}, starRect{};
+  text->GetOwnRectByName(u"rect", &textRect, 0, 0, 0, 0);
+  star->GetOwnRectByName(u"rect", &starRect, 0, 0, 0, 0);
+  EXPECT_EQ(textRect.right - textRect.left, 145 - 10);
+  EXPECT_LE(textRect.right, starRect.left) << "the host runs under the star beside the button";
+  services_.widgets->Unregister(u"AddressButtonWidget");
+  DestroyWindow(window->Window());
+  tw::testing::PumpMessages();
 }
 
 // The cabinet page as the address button asks for it: shown or not.
