@@ -82,7 +82,12 @@ STDMETHODIMP BasicToolBar::BuildElement(YzIXmlElement* element, INT rebuild) {
   bool reactive = true;
   if (root && FAILED(root->GetOwnBool(kReactiveAttribute, &reactive, true))) reactive = true;
   WriteBarElement(element, root.Get(), reactive);
-  if (width_ == 0) return S_OK;  // the first size event brings the width and a rebuild
+  if (width_ == 0) {
+    // No item is built at no width: the next size event must rebuild even when the same count
+    // fits as before, or the bar stays empty.
+    visibleCount_ = 0;
+    return S_OK;  // the first size event brings the width and a rebuild
+  }
   BuildItems(document.Get(), element, root.Get(), reactive);
   return S_OK;
 }

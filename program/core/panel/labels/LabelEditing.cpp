@@ -151,7 +151,8 @@ HRESULT OnFavoriteLabel(LabelPanelState& state, YzIStringDictionary* parameters)
 }
 
 void CommitRibbonMarks() {
-  bookmark_bar::ApplyRibbonToggles();
+  // Without a store the marks are not written: they wait for the next commit.
+  if (FAILED(bookmark_bar::ApplyRibbonToggles())) return;
   bookmark_bar::PendingFavorites().clear();
 }
 

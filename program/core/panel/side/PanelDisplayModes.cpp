@@ -198,9 +198,7 @@ HRESULT PanelWidget::SetLayoutType(int type) {
   RequestRedraw(u"SubPanelPopup", kSubPanelPopupMenu, false);
   RECT tree{0, 0, 0, 0};
   GetMainWindowWidgetRect(u"BookmarkTree", &tree);
-  RECT client{0, 0, 0, 0};
-  if (HWND main = MainWindow()) GetClientRect(main, &client);
-  SetPopupSize(kSubPanelPopupMenu, subWidth, int((client.bottom - client.top) / dpiScale_));
+  SetPopupSize(kSubPanelPopupMenu, subWidth, int(DockedPanelHeight() / dpiScale_));
   if (widgets) widgets->SetWidgetVisible(u"PanelSplitter", false);
   tree.right += 20;
   PostEvent(u"XmlWidget.MenuOpen", {{u"id", u"PanelWidget"},

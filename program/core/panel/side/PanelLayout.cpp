@@ -300,10 +300,10 @@ STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
   root->SetTextByName(u"box-orient", u"vertical");
   root->SetTextByName(u"nctype", u"resize");
   root->SetRectByName(u"resize-rect", 0, 0, 8, 0);
-  // The popup takes its content's size: the sub-panel's width, as high as the main window.
-  RECT client{0, 0, 0, 0};
-  if (HWND main = GetWidgetHwnd(u"MainWindow")) GetClientRect(main, &client);
-  root->SetSizeByName(u"size", ScaleByDpi(panel_->PanelWidths().second), client.bottom > client.top ? int(client.bottom - client.top) : -1);
+  // The popup takes its content's size: the sub-panel's width, and the panel's height, since it
+  // opens beside the panel at the panel's top and ends where the panel ends.
+  const int height = DockedPanelHeight();
+  root->SetSizeByName(u"size", ScaleByDpi(panel_->PanelWidths().second), height > 0 ? height : -1);
   if (ComPtr<YzIXmlElement> head = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Head")) {
     head->SetTextByName(u"class", u"PanelHeadDoking");
     head->SetSizeByName(u"size", -1, 50);
@@ -315,9 +315,13 @@ STDMETHODIMP SubPanelPopupWidget::GetElement(YzIXmlDocument** document) {
       row->SetSizeByName(u"weight", 1, 1);
       row->SetRectByName(u"margin-rect", 0, -3, 4, 0);
       row->SetTextByName(u"box-orient", u"horizontal");
-      // The bar keeps its own width at the left; the buttons' spacer pushes them to the right.
+      // The bar at the left takes the room before the buttons: the bar builds its buttons for
+      // the width it is given, so a spacer that took that room would leave it none to build in.
       if (panel_->labelPanel_) panel_->labelPanel_->BuildSubPanelToolbar(row.Get());
       panel_->BuildSystemButtons(row.Get());
+      ComPtr<YzIXmlElement> space;
+      if (SUCCEEDED(made->FindElementById(u"PanelSystemButton-sp", space.Put())) && space)
+        space->SetSizeByName(u"weight", 0, 1);
     }
   }
   if (ComPtr<YzIXmlElement> main = AppendElement(root.Get(), u"widget", u"SubPanelWidget-Main")) {

@@ -1,6 +1,7 @@
 #include "PanelSupport.h"
 
 #include "core_library/ServiceLookup.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/Settings.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIEventService.h"
@@ -132,6 +133,15 @@ void RemoveChildren(YzIXmlElement* element) {
     ComPtr<YzIXmlElement> child;
     if (FAILED(element->GetChild(0, child.Put())) || !child || FAILED(document->RemoveElement(child.Get()))) return;
   }
+}
+
+int DockedPanelHeight() {
+  RECT panel{0, 0, 0, 0};
+  if (SUCCEEDED(GetMainWindowWidgetRect(u"PanelWidget", &panel)) && panel.bottom > panel.top)
+    return int(panel.bottom - panel.top);
+  RECT client{0, 0, 0, 0};
+  if (HWND main = GetWidgetHwnd(u"MainWindow")) GetClientRect(main, &client);
+  return int(client.bottom - client.top);
 }
 
 }  // namespace panel

@@ -59,4 +59,9 @@ std::optional<std::pair<int, int>> NumberPairOf(const std::u16string& pair);
 ComPtr<YzIXmlElement> AppendElement(YzIXmlElement* parent, const char16_t* tag, const std::u16string& id);
 void RemoveChildren(YzIXmlElement* element);
 
+// The height in pixels of the docked panel in the main window: the sub-panel popup opens beside
+// the panel at its top and ends where the panel ends. The main window's client area when the
+// panel has no size yet.
+int DockedPanelHeight();
+
 }  // namespace panel

@@ -250,6 +250,19 @@ TEST_F(LabelPanelTest, RibbonMarksReachTheStoreOnlyAtTheNextLabelClick) {
   EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
 }
 
+TEST_F(LabelPanelTest, RibbonMarksMadeWhileTheStoreIsAwayWaitForTheNextCommit) {
+  Click(kWork);
+  services_.Fire(u"BookmarkTreeWidget.FavoriteLabel", {{u"bookmark-guid", kB}});
+  services_.plugins.Remove("BookmarkManagerV3");
+  panel_->CommitRibbonMarks();
+  EXPECT_EQ(bookmark_bar::PendingFavorites().size(), 1u);
+  services_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(services_.store.Get()));
+  panel_->CommitRibbonMarks();
+  services_.store->Commit();
+  EXPECT_TRUE(Carries(kB, kRibbon));
+  EXPECT_TRUE(bookmark_bar::PendingFavorites().empty());
+}
+
 TEST_F(LabelPanelTest, TogglingALabelOffLeavesTheBookmarkInTheWorkTray) {
   services_.Fire(u"BookmarkTreeWidget.ToggleLabel", {{u"target-id", kB}, {u"label-id", kWork}});
   services_.store->Commit();

@@ -220,6 +220,26 @@ TEST_F(BasicToolBarTest, SizeEventsRebuildOnlyWhenTheFitChanges) {
   EXPECT_EQ(updates.records[2].parameters[u"target-id"], u"Bar") << "not in the window: the bar itself";
 }
 
+TEST_F(BasicToolBarTest, ABarBuiltAtNoWidthBuildsItsItemsAgainWhenItsWidthComesBack) {
+  // A bar shown in two layouts (a popup laid out before its size is known) is sized to nothing
+  // in between: the width it had before must bring its items back.
+  ComPtr<BasicToolBar> bar = Register(u"Bar", kTenItems);
+  auto main = core_library::testing::FakeMainWindow::Make();
+  main->tree = services_.Parse(u"<layout/>");
+  services_.widgets->Register(u"MainWindow", static_cast<YzIWidget*>(main.Get()));
+  FireSize(u"Bar", u"300,24");
+  EXPECT_EQ(CountChildrenOf(Build(bar.Get()).Get()), 6);
+  FireSize(u"Bar", u"0,24");
+  EXPECT_EQ(CountChildrenOf(Build(bar.Get()).Get()), 0);
+  EventRecorder updates;
+  services_.Listen(u"XmlWidget.Update", updates);
+  FireSize(u"Bar", u"300,24");
+  EXPECT_EQ(updates.records.size(), 1u) << "the window is asked to build the bar again";
+  EXPECT_EQ(ChildIds(Build(bar.Get()).Get()), (std::vector<std::u16string>{u"Bar-item-0", u"Bar-item-1", u"Bar-item-2",
+                                                                             u"Bar-item-3", u"Bar-chevron-space",
+                                                                             u"Bar-chevron-button"}));
+}
+
 TEST_F(BasicToolBarTest, ChevronMenuListsTheHiddenItems) {
   ComPtr<BasicToolBar> bar = Register(u"Bar", kTenItems);
   services_.popupPlugin->SetMenuSource(u"sub-menu",
