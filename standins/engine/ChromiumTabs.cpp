@@ -1011,11 +1011,6 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
     Finished(*tab);
-  } else if (method == "Page.frameStoppedLoading" && params["frameId"].asString() == tab->target && !tab->loaded) {
-    // Chromium reloads its own error page by itself, a load that stops without a load event
-    // (which comes before the stop on every other load): it ends all the same, or the tab
-    // would stay loading with its stop button up.
-    Finished(*tab);
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kTitleBinding) {
     // A title that a page's script sets after its load.
     const std::string title = params["payload"].asString();
