@@ -673,14 +673,14 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   }
 }
 
-void ChromiumTabs::ApplyViewport(Tab& tab) {
+bool ChromiumTabs::ApplyViewport(Tab& tab) {
   const ZoomedView view = ZoomView(tab.viewWidth, tab.viewHeight, std::atof(scaleFactor_.c_str()), tab.zoom);
   Json::Value metrics;
   metrics["width"] = view.width;
   metrics["height"] = view.height;
   metrics["deviceScaleFactor"] = view.scale;
   metrics["mobile"] = false;
-  Call(tab, "Emulation.setDeviceMetricsOverride", metrics);
+  return Call(tab, "Emulation.setDeviceMetricsOverride", metrics).has_value();
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
@@ -1035,7 +1035,9 @@ void ChromiumTabs::Committed(Tab& tab, const std::string& url) {
   if (const int32_t zoom = zooms_.For(url); zoom != tab.zoom) {
     tab.zoom = zoom;
     tab.history->set_zoom(zoom);
-    ApplyViewport(tab);
+    // A page moving to another site's renderer commits before that renderer answers: the zoom
+    // is asked for again for a moment, as the history is below, or the page keeps the old one.
+    for (int attempt = 0; attempt < 50 && !ApplyViewport(tab); ++attempt) usleep(10000);
   }
   std::vector<OutMessage> out;
   URLChangedPayload changed;

@@ -172,7 +172,8 @@ class ChromiumTabs {
   void KeepDownloads(const std::string& context);
   void OnDialogOpening(Tab& tab, const Json::Value& params);
   // The emulated screen of the tab's view at its zoom.
-  void ApplyViewport(Tab& tab);
+  // False when chromium did not take it.
+  bool ApplyViewport(Tab& tab);
 
   FrameSink frames_;
   std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
