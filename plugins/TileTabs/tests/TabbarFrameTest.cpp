@@ -158,22 +158,6 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
-// An English table that knows the new-tab button's text and nothing else.
-class EnglishForNewTab final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentLanguage(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP Translate(LPCWSTR text, YzIString** result) override {
-    if (std::u16string(text) != u"新規タブを追加") return E_FAIL;
-    *result = YziString::FromStdString(u"New tab");
-    return S_OK;
-  }
-  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR*) override { return E_NOTIMPL; }
-};
-
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
 
 class TabbarFrameTest : public ::testing::Test {
@@ -246,7 +230,7 @@ class TabbarFrameTest : public ::testing::Test {
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakeEventService events;
   core_library::testing::TestPluginService plugins;
-  EnglishForNewTab english;
+  core_library::testing::FakeTranslatorService english;
   TestServiceCore core;  // made last, so that it goes first
   tw::testing::TestWindow host{tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 200}};
   tw::ComRef<TTileTabsPluginImpl> plugin;
@@ -575,6 +559,7 @@ TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
 }
 
 TEST_F(TabbarFrameTest, TheButtonsToolTipsSayTheTranslatorsTextsAndKeepTheirOwnWhereItHasNone) {
+  english.translations = {{u"新規タブを追加", u"New tab"}};  // English for the new-tab button and nothing else
   core.Add("TranslatorService", static_cast<YzITranslatorService*>(&english));
   TTabbarFrame* frame = ShowStrip();
   ASSERT_TRUE(frame);

@@ -68,25 +68,9 @@ TEST(LanguageTables, OverrideFilesAreReadInTheirEncoding) {
   EXPECT_NE(missing.GetSections(u"Kept"), nullptr);
 }
 
-class OneTranslation final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentLanguage(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP Translate(LPCWSTR text, YzIString** result) override {
-    const std::u16string source = text;
-    if (source == u"Open") *result = YziString::FromStdString(u"\u958b\u304f");
-    else if (source == u"Blank") *result = YziString::FromStdString(u"");
-    else return E_FAIL;
-    return S_OK;
-  }
-  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR*) override { return E_NOTIMPL; }
-};
-
 TEST(LanguageTables, TextsPassThroughTheCoresTranslator) {
-  OneTranslation service;
+  core_library::testing::FakeTranslatorService service;
+  service.translations = {{u"Open", u"\u958b\u304f"}, {u"Blank", u""}};
   ComPtr<IExternalTranslator> translator = CreateV3Translator(&service);
   EXPECT_EQ(translator->Translate(u"Open"), u"\u958b\u304f");
   EXPECT_EQ(translator->Translate(u"Blank"), u"");  // a reported translation, empty or not

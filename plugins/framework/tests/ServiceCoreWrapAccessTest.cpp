@@ -70,21 +70,6 @@ class TextGroup final : public tw::UncountedComObject<core_library::testing::Nul
   std::map<std::u16string, std::u16string> properties;
 };
 
-class CurrentLanguage final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentLanguage(YzIString** language) override {
-    *language = YziString::FromStdString(current);
-    return S_OK;
-  }
-  STDMETHODIMP Translate(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR*) override { return E_NOTIMPL; }
-  std::u16string current;
-};
-
 class StorageService final : public tw::UncountedComObject<YzIGlobalStorageService, core_library::testing::FakeServicePart> {
  public:
   STDMETHODIMP GetStorage(YzIDictionary** storage) override {
@@ -109,7 +94,7 @@ class ServiceCoreWrapAccessTest : public ::testing::Test {
   // The fakes outlive the core, which holds them until it goes.
   FakePropertyService properties_;
   FakeDirectoryService directories_;
-  CurrentLanguage translator_;
+  core_library::testing::FakeTranslatorService translator_;
   StorageService storage_;
   FrameworkTestCore core_;
   ComPtr<IServiceCoreWrap> wrap_;

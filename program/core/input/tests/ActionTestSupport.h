@@ -36,24 +36,6 @@ class RecordingActions final : public tw::UncountedComObject<YzIActionManager> {
   std::vector<std::u16string> ran;
 };
 
-class FixedLanguage final : public tw::UncountedComObject<YzITranslatorService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
-  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP GetCurrentLanguage(YzIString** language) override {
-    *language = YziString::FromStdString(current);
-    return S_OK;
-  }
-  STDMETHODIMP Translate(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR* result) override {
-    *result = nullptr;
-    return S_FALSE;
-  }
-  std::u16string current = u"1033";
-};
-
 // The settings files as loaded: every file is there, its values are the test's settings.
 class LoadedIniFiles final : public tw::UncountedComObject<YzIIniProfile> {
  public:
@@ -133,7 +115,7 @@ struct ActionModel {
   HRESULT Run(LPCWSTR text, YzIStringDictionary* parameters = nullptr) { return registry->ExecuteAction(text, parameters); }
 
   tab_testing::TabModel model;
-  FixedLanguage language;
+  core_library::testing::FakeTranslatorService language;
   LoadedIniFiles iniFiles;
   ComPtr<input::ActionManager> registry = ComPtr<input::ActionManager>(input::ActionManager::Make());
 };

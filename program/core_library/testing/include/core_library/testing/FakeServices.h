@@ -11,6 +11,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIServices.h"
+#include "core_library/YzITranslatorService.h"
 #include "core_library/YzIWidgetService.h"
 #include "platform/com/object.h"
 
@@ -146,6 +147,38 @@ class FakeDirectoryService final : public tw::UncountedComObject<YzIDirectorySer
   STDMETHODIMP RemovePath(LPCWSTR key) override { return key && paths.erase(key) ? S_OK : S_FALSE; }
 
   std::map<std::u16string, std::u16string> paths;
+};
+
+// TranslatorService with the test's translations and current language: a text it has no
+// translation for fails, as the real service answers a key missing from every table, and the
+// raw lookup finds nothing.
+class FakeTranslatorService final : public tw::UncountedComObject<YzITranslatorService, FakeServicePart> {
+ public:
+  STDMETHODIMP LoadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLanguage(LPCWSTR, YzILanguageTable**) override { return E_NOTIMPL; }
+  STDMETHODIMP UnloadLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCurrentLanguage(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentLanguage(YzIString** language) override {
+    if (!language) return E_POINTER;
+    *language = YziString::FromStdString(current);
+    return S_OK;
+  }
+  STDMETHODIMP Translate(LPCWSTR text, YzIString** result) override {
+    if (!text || !result) return E_POINTER;
+    *result = nullptr;
+    auto found = translations.find(text);
+    if (found == translations.end()) return E_FAIL;
+    *result = YziString::FromStdString(found->second);
+    return S_OK;
+  }
+  STDMETHODIMP TranslateRaw(LPCWSTR, LPCWSTR* result) override {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    return S_FALSE;
+  }
+
+  std::map<std::u16string, std::u16string> translations;
+  std::u16string current = u"1033";
 };
 
 }  // namespace core_library::testing
