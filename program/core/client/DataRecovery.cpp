@@ -90,6 +90,8 @@ void OpenRecoveryManager(bool recoverTab, bool recoverBookmark) {
     mode = ReadSettingText(properties.Get(), u"client.ClientSetting-BookmarkManagementMode");
   // Held while the event is delivered, so that the manager exists and listens.
   UnknownPtr manager = PluginByName<IUnknown>("RecoveryManager");
+  // Nobody would answer the event: the user is told so rather than nothing happening.
+  if (!manager) return ShowNotInstalledMessage();
   parameters->SetValue(u"recover-tab", BoolText(recoverTab));
   parameters->SetValue(u"recover-bookmark", BoolText(recoverBookmark));
   parameters->SetValue(u"bookmark-management-mode", mode.c_str());

@@ -73,13 +73,6 @@ ActionFunction ControllerStep(HRESULT (YzITabController::*step)()) {
   };
 }
 
-// Plug-ins the issue of their own brings: until then a user who asks for one is told that it is
-// not there, rather than nothing happening.
-void ShowNotInstalled() {
-  ShowMessageBox(TranslateText(u"この機能はインストールされていません。", "ActionImplSub1", 0), MB_OK | MB_ICONINFORMATION,
-                 0, nullptr, 0, 0);
-}
-
 void CreateShortcutOnDesktop(YzIStringDictionary* args) {
   std::u16string desktop = GetSpecialFolderPath(CSIDL_DESKTOP).GetString();
   if (!desktop.empty() && desktop.back() != u'\\' && desktop.back() != u'/') desktop += u'\\';
@@ -133,13 +126,13 @@ void PrintSetup(YzIStringDictionary* args) {
 }
 
 void PluginOption(YzIStringDictionary*) {
-  if (!UnknownPtr::FromHolder(GetPluginHolder(MakeContract("OptionDialog").c_str()))) return ShowNotInstalled();
+  if (!UnknownPtr::FromHolder(GetPluginHolder(MakeContract("OptionDialog").c_str()))) return ShowNotInstalledMessage();
   FireActionEvent(u"option", {}, true);
 }
 
 void Import(YzIStringDictionary* args) {
   auto importer = PluginByName<YzIRunnablePlugin>("ImporterPlugin");
-  if (!importer) return ShowNotInstalled();
+  if (!importer) return ShowNotInstalledMessage();
   importer->Run(args, nullptr);
 }
 

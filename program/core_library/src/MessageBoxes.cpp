@@ -7,6 +7,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
+#include "core_library/TextTranslation.h"
 #include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/kernel/system.h"
@@ -131,4 +132,9 @@ int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR ca
   // A request that no box used must not relabel a later, unrelated one.
   DiscardButtonCaptionRequests();
   return result;
+}
+
+void ShowNotInstalledMessage() {
+  ShowMessageBox(TranslateText(u"この機能はインストールされていません。", "ActionImplSub1", 0), MB_OK | MB_ICONINFORMATION,
+                 0, nullptr, 0, nullptr);
 }

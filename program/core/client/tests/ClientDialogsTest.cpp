@@ -346,11 +346,13 @@ class DataRecoveryTest : public ClientDialogsTest {
     fs::create_directories(folder / "backup");
     directories->SetPath(u"file.tab.json", tw::Utf8ToUtf16((folder / "tab.json").string()).c_str());
     directories->SetPath(u"file.favorite3.json", tw::Utf8ToUtf16((folder / "favorite3.json").string()).c_str());
+    plugins.Add("RecoveryManager", &recoveryManager);
     Build();
   }
   void Backup(const char* name) { std::ofstream(folder / "backup" / name) << "{}"; }
 
   fs::path folder;
+  core_library::testing::FakePresentService recoveryManager;
   EventLog opened{events.Get(), u"ClientWidgetFactory.OpenRecoveryManager"};
   EventLog restarts{events.Get(), u"Client.Action.Restart"};
 };
@@ -395,6 +397,15 @@ TEST_F(DataRecoveryTest, DamageWithoutBackupsAsksNothing) {
   ASSERT_EQ(opened.fired.size(), 1u);
   EXPECT_EQ(opened.fired[0][u"recover-tab"], u"true");
   EXPECT_EQ(opened.fired[0][u"recover-bookmark"], u"false");
+}
+
+TEST_F(DataRecoveryTest, WithoutTheRecoveryManagerTheMenuSaysItIsNotInstalled) {
+  plugins.Add("RecoveryManager", nullptr);
+  Backup("tab_20240102_1230.json");
+  ASSERT_EQ(Fire(u"MenuBarWidget.DataRecoveryMenuClicked", {}), S_OK);
+  EXPECT_TRUE(opened.fired.empty());
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, u"この機能はインストールされていません。");
 }
 
 TEST_F(DataRecoveryTest, TheChosenBackupIsStoredAndTheRestartOffered) {

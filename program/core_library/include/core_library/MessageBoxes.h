@@ -18,5 +18,9 @@ int ShowMessageBox(LPCWSTR text, UINT type, UINT iconId, LPCWSTR caption, DWORD_
 int ShowMessageBoxWithIconName(LPCWSTR text, UINT type, LPCWSTR icon, LPCWSTR caption, DWORD_PTR helpContextId,
                                MSGBOXCALLBACK callback);
 
+// The information box a user gets on asking for a part of the browser that is not installed,
+// rather than nothing happening.
+void ShowNotInstalledMessage();
+
 // The hook that centres and relabels the box on its activation.
 LRESULT MessageBoxCbtHookProc(int code, WPARAM wParam, LPARAM lParam);
