@@ -121,6 +121,19 @@ TEST_F(UserWindowExtras, HiddenWindowsAndTheChildrenOfHiddenWindowsWaitToPaintUn
   DestroyWindow(parent);
 }
 
+// A window coming into view has no background of its own yet (a dialog's face stayed white).
+TEST_F(UserWindowExtras, AWindowThatComesIntoViewErasesItsBackgroundBeforeItPaints) {
+  HWND hwnd = Make(0, 0, 100, 100);
+  ShowWindow(hwnd, SW_HIDE);
+  Take();
+  ShowWindow(hwnd, SW_SHOWNA);
+  std::vector<UINT> seen;
+  for (const auto& [window, msg] : Take())
+    if (window == hwnd && msg != WM_NCPAINT) seen.push_back(msg);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND})) << "BeginPaint erases inside the paint";
+  DestroyWindow(hwnd);
+}
+
 TEST_F(UserWindowExtras, PendingFrameAndBackgroundWaitForThePaintOrAreValidatedAway) {
   HWND hwnd = Make(0, 0, 100, 100);
   Take();

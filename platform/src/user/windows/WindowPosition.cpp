@@ -20,6 +20,9 @@ void ShowOrHideLocked(Window& w, UINT flags) {
     const bool shows = !(w.style & WS_VISIBLE);
     w.style |= WS_VISIBLE;
     w.needsPaint = true;
+    // A window that comes into view has no background yet: its first paint erases it (a
+    // dialog's face would otherwise stay whatever the screen held there).
+    if (shows) w.needsErase = true;
     // Children kept no pixels while it was hidden: they paint again where it now shows.
     if (shows) InvalidateDescendantsLocked(w);
   }
