@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <atomic>
 #include <compare>
+#include <concepts>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -63,9 +64,17 @@ class WideJsonKey {
   std::size_t size() const noexcept { return View().size(); }
   bool empty() const noexcept { return size() == 0; }
 
-  // Two keys compare through this too, by their texts.
   friend bool operator==(const WideJsonKey& a, std::u16string_view b) noexcept { return a.View() == b; }
   friend auto operator<=>(const WideJsonKey& a, std::u16string_view b) noexcept { return a.View() <=> b; }
+  // Two keys: a form of their own, which a text (converted to either side) never matches.
+  template <std::same_as<WideJsonKey> Key>
+  friend bool operator==(const WideJsonKey& a, const Key& b) noexcept {
+    return a.View() == b.View();
+  }
+  template <std::same_as<WideJsonKey> Key>
+  friend auto operator<=>(const WideJsonKey& a, const Key& b) noexcept {
+    return a.View() <=> b.View();
+  }
 
  private:
   // The head of a long key's block; its size units follow it.
@@ -118,6 +127,12 @@ class WideJsonObject {
   using const_iterator = Members::const_iterator;
 
   WideJsonObject() noexcept = default;
+  // Defined where the member type is complete.
+  WideJsonObject(const WideJsonObject& other);
+  WideJsonObject(WideJsonObject&& other) noexcept;
+  WideJsonObject& operator=(const WideJsonObject& other);
+  WideJsonObject& operator=(WideJsonObject&& other) noexcept;
+  ~WideJsonObject();
   // As std::map's: a key met again keeps its first value.
   WideJsonObject(std::initializer_list<value_type> members);
 
@@ -341,6 +356,12 @@ template <class T>
 inline const T* WideJsonValue::GetPayload() const noexcept {
   return const_cast<WideJsonValue*>(this)->GetPayload<T>();
 }
+
+inline WideJsonObject::WideJsonObject(const WideJsonObject& other) = default;
+inline WideJsonObject::WideJsonObject(WideJsonObject&& other) noexcept = default;
+inline WideJsonObject& WideJsonObject::operator=(const WideJsonObject& other) = default;
+inline WideJsonObject& WideJsonObject::operator=(WideJsonObject&& other) noexcept = default;
+inline WideJsonObject::~WideJsonObject() = default;
 
 inline WideJsonObject::iterator WideJsonObject::begin() noexcept { return members_.begin(); }
 inline WideJsonObject::iterator WideJsonObject::end() noexcept { return members_.end(); }
