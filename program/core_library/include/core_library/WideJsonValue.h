@@ -26,7 +26,9 @@ using WideJsonArray = std::vector<WideJsonValue>;
 // units is kept in the key's own bytes; a longer one in one block shared by all its copies
 // (counted, so copies of a tree may go to other threads), and the reader gives every repeat
 // of a long key in a document the same block: a document is mostly many objects of the same
-// few keys, and a string of their own for each key had cost as much heap as their values.
+// few keys, and a 32-byte string for each key, with a block of its own for each longer one,
+// had been about a quarter of a read document's heap. A key reads as its text (a view, which
+// lasts as long as the key stays where it is) and converts to a std::u16string.
 class WideJsonKey {
  public:
   static constexpr std::size_t kInlineUnits = 7;
