@@ -483,7 +483,7 @@ QuorwynBookmarkTree::NameUriSet QuorwynBookmarkTree::PlaceTrees(const WideJsonOb
           const auto* childText = child.GetPayload<std::u16string>();
           const auto* childObject = child.GetPayload<WideJsonObject>();
           if (childText || childObject) queue.push_back({id, previous, &child});
-          previous = childText ? *childText : childObject && !childObject->empty() ? childObject->begin()->first : std::u16string();
+          previous = childText ? *childText : childObject && !childObject->empty() ? std::u16string(childObject->begin()->first) : std::u16string();
         }
       }
     } else {

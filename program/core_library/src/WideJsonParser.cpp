@@ -1,6 +1,8 @@
 // The reader of WideJsonValue: the shared grammar (WideJsonReader.h) over a builder of the
 // tree.
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "WideJsonReader.h"
 
@@ -25,20 +27,31 @@ namespace {
 
 // The members of the open containers wait on two stacks, each container's run on top of its
 // parent's, and become the container's exact-size vector when it closes: no container grows
-// as it is read, and the slot of a value is always the top of its parent's run.
+// as it is read, and the slot of a value is always the top of its parent's run. A member's key
+// is read into one reused text and made a key when its value comes.
 class WideJsonTreeBuilder {
  public:
-  void Null() {}  // the slot is null already
+  void Null() { TakeKey(); }  // the slot is null already
   void Bool(bool value) { Slot() = WideJsonValue::FromBool(value); }
   void Number(double value) { Slot() = WideJsonValue::FromNumber(value); }
   void String(std::u16string&& text) { Slot() = WideJsonValue::FromString(std::move(text)); }
   void EmptyArray() { Slot() = WideJsonValue::FromArray(WideJsonArray()); }
   void EmptyObject() { Slot() = WideJsonValue::FromObject(WideJsonObject()); }
-  void OpenArray() { open_.push_back(Open{true, elements_.size()}); }
-  void OpenObject() { open_.push_back(Open{false, members_.size()}); }
+  void OpenArray() {
+    TakeKey();
+    open_.push_back(Open{true, elements_.size()});
+  }
+  void OpenObject() {
+    TakeKey();
+    open_.push_back(Open{false, members_.size()});
+  }
   void BeginElement() { elements_.emplace_back(); }
   // A repeated key is settled when the object closes: the last value wins.
-  std::u16string& BeginMember() { return members_.emplace_back().first; }
+  std::u16string& BeginMember() {
+    members_.emplace_back();
+    keyPending_ = true;
+    return key_;
+  }
   void CloseArray() {
     const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
     WideJsonValue array =
@@ -62,8 +75,30 @@ class WideJsonTreeBuilder {
     bool isArray;
     std::size_t start;  // of the container's run on its stack
   };
+  // Long keys already met, each sharing its block with every repeat. A document of many
+  // different long keys (a table keyed by addresses) stops adding at this count, so that the
+  // table's cost stays bounded; the keys of a document's alike objects come early.
+  static constexpr std::size_t kMaxSharedKeys = 256;
+
+  // Makes the key read for the newest member, before its value goes in or its container opens.
+  void TakeKey() {
+    if (!keyPending_) return;
+    keyPending_ = false;
+    WideJsonKey& key = members_.back().first;
+    if (key_.size() <= WideJsonKey::kInlineUnits) {
+      key = WideJsonKey(key_);
+      return;
+    }
+    if (const auto known = sharedKeys_.find(std::u16string_view(key_)); known != sharedKeys_.end()) {
+      key = known->second;
+      return;
+    }
+    key = WideJsonKey(key_);
+    if (sharedKeys_.size() < kMaxSharedKeys) sharedKeys_.emplace(key.View(), key);
+  }
 
   WideJsonValue& Slot() {
+    TakeKey();
     if (open_.empty()) return root_;
     return open_.back().isArray ? elements_.back() : members_.back().second;
   }
@@ -72,6 +107,10 @@ class WideJsonTreeBuilder {
   std::vector<Open> open_;
   WideJsonArray elements_;
   WideJsonObject::Members members_;
+  std::u16string key_;
+  bool keyPending_ = false;
+  // The views look into the keys' own blocks, which live as long as the entries.
+  std::unordered_map<std::u16string_view, WideJsonKey> sharedKeys_;
 };
 
 template <class Char>

@@ -163,7 +163,7 @@ class CountingSink {
     char buffer[64];
     size_ += FormatNumber(number, buffer);
   }
-  void String(const std::u16string& text) {
+  void String(std::u16string_view text) {
     std::size_t size = 2 + text.size();
     const char16_t* const end = text.data() + text.size();
     const char16_t* p = FindEscaped(text.data(), end);
@@ -209,7 +209,7 @@ class CursorSink {
     Room(length);
     for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
   }
-  void String(const std::u16string& text) {
+  void String(std::u16string_view text) {
     if (next_ < plain_.size() && plain_[next_++]) {
       Room(text.size() + 2);
       *cursor_++ = u'"';
@@ -331,13 +331,33 @@ void WriteTree(Sink& sink, const WideJsonValue& root, int depth) {
 
 }  // namespace
 
+// --- keys ---
+
+WideJsonKey::WideJsonKey(std::u16string_view text) {
+  if (text.size() <= kInlineUnits) {
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size() * sizeof(char16_t));
+    bytes_[kTagByte] = static_cast<unsigned char>(text.size());
+    return;
+  }
+  void* place = ::operator new(sizeof(Shared) + text.size() * sizeof(char16_t));
+  Shared* shared = new (place) Shared{{1}, text.size()};
+  std::memcpy(const_cast<char16_t*>(shared->Units()), text.data(), text.size() * sizeof(char16_t));
+  std::memcpy(bytes_, &shared, sizeof shared);
+  bytes_[kTagByte] = kSharedTag;
+}
+
+void WideJsonKey::Unshare() noexcept {
+  Shared* shared = SharedBlock();
+  if (shared->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  shared->~Shared();
+  ::operator delete(shared);
+}
+
 // --- objects ---
 
 namespace {
 
-bool KeyBefore(const WideJsonObject::value_type& member, std::u16string_view key) {
-  return std::u16string_view(member.first) < key;
-}
+bool KeyBefore(const WideJsonObject::value_type& member, std::u16string_view key) { return member.first.View() < key; }
 
 }  // namespace
 
@@ -351,16 +371,16 @@ WideJsonObject WideJsonObject::FromMembers(Members&& members) {
   Members& sorted = object.members_;
   sorted = std::move(members);
   const auto outOfOrder =
-      std::adjacent_find(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return !(a.first < b.first); });
+      std::adjacent_find(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return !(a.first < b.first.View()); });
   if (outOfOrder == sorted.end()) return object;
   // Sorted once rather than each member put in place, so that a large object written in
   // another order costs no more than its size times its logarithm. Equal keys keep their
   // order through the stable sort, and the last of each run stays.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return a.first < b.first.View(); });
   auto kept = sorted.begin();
   for (auto run = sorted.begin(); run != sorted.end();) {
     auto last = run;
-    while (last + 1 != sorted.end() && last[1].first == run->first) ++last;
+    while (last + 1 != sorted.end() && last[1].first == run->first.View()) ++last;
     if (kept != last) *kept = std::move(*last);
     ++kept;
     run = last + 1;
@@ -436,7 +456,7 @@ WideJsonObject::iterator WideJsonObject::Place(std::u16string_view key, bool& fo
 WideJsonObject::iterator WideJsonObject::PlaceFromHint(const_iterator hint, std::u16string_view key, bool& found) {
   const iterator at = members_.begin() + (hint - members_.cbegin());
   const bool afterPrevious = at == members_.begin() || KeyBefore(at[-1], key);
-  const bool beforeHint = at == members_.end() || key < std::u16string_view(at->first);
+  const bool beforeHint = at == members_.end() || key < at->first.View();
   if (afterPrevious && beforeHint) {
     found = false;
     return at;

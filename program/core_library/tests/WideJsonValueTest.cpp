@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -258,7 +259,7 @@ TEST(WideJsonValue, AccessorsRefuseTheWrongKind) {
 TEST(WideJsonObject, MembersStayInKeyOrderWithOneMemberPerKey) {
   auto keys = [](const WideJsonObject& object) {
     std::u16string joined;
-    for (const auto& [key, value] : object) joined += key + u"=" + value.ToStr() + u";";
+    for (const auto& [key, value] : object) joined += std::u16string(key) + u"=" + value.ToStr() + u";";
     return Narrow(joined);
   };
   // As a std::map's: of keys met twice, the first value stays.
@@ -282,6 +283,63 @@ TEST(WideJsonObject, MembersStayInKeyOrderWithOneMemberPerKey) {
   object.insert_or_assign(u"b", WideJsonValue::FromNumber(7));
   EXPECT_EQ(object.count(u"b"), 1u);
   EXPECT_EQ(object.at(u"b").NumberRef(), 7);
+}
+
+// A short key is kept in the key itself and a long one in a block its copies share: keys on
+// both sides of that line, and the line itself, must keep their text and their order through
+// sorting, copies, moves and the loss of the object they came from.
+TEST(WideJsonObject, KeysOfEveryLengthKeepTheirTextAndOrderThroughCopiesAndMoves) {
+  const std::u16string texts[] = {u"",        u"b",        u"aaaaaaa",  u"aaaaaaaa", std::u16string(u"a\0\0\0\0\0\0\0z", 9),
+                                  u"aaaaaab", u"date_added", std::u16string(300, u'k')};
+  WideJsonObject::Members members;
+  for (const std::u16string& text : texts) members.emplace_back(text, WideJsonValue::FromString(text));
+  members.emplace_back(u"date_added", WideJsonValue::FromString(u"last"));
+  auto object = std::make_unique<WideJsonObject>(WideJsonObject::FromMembers(std::move(members)));
+  WideJsonObject copy = *object;
+  WideJsonKey assigned;
+  assigned = copy.begin()[6].first;
+  WideJsonKey moved(std::move(assigned));
+  object.reset();
+
+  ASSERT_EQ(copy.size(), std::size(texts));
+  for (auto member = copy.begin(); member != copy.end(); ++member) {
+    const std::u16string& value = *member->second.GetPayload<std::u16string>();
+    EXPECT_EQ(member->first, value == u"last" ? u"date_added" : value);
+    if (member != copy.begin()) {
+      EXPECT_LT(member[-1].first, member->first.View()) << Narrow(member->first);
+    }
+    EXPECT_EQ(copy.find(member->first), member);
+  }
+  EXPECT_EQ(copy.at(u"date_added").ToStr(), u"last");
+  EXPECT_EQ(moved, copy.begin()[6].first.View());
+  EXPECT_TRUE(assigned.empty());
+  copy.erase(u"date_added");
+  EXPECT_EQ(std::u16string(moved), u"date_added");
+}
+
+// The reader gives every repeat of a long key one shared block, up to a bound: trees read so
+// must part ways cleanly, past the bound too.
+TEST(WideJsonReader, RepeatedAndManyDistinctLongKeysReadBackWhateverHappensToTheTree) {
+  std::u16string text = u"[";
+  for (int i = 0; i < 600; ++i)
+    text += tw::WideFormat(u"{\"date_added\":%d,\"meta_info\":{\"visits\":1},\"unique_key_%d\":true},", i, i);
+  text += u"{}]";
+  WideJsonValue copy;
+  {
+    ParseResult parsed = Parse(text);
+    ASSERT_EQ(parsed.error, u"");
+    copy = parsed.value;
+    (*parsed.value.GetPayload<WideJsonArray>())[3][u"date_added"] = WideJsonValue::FromString(u"changed");
+  }
+  const WideJsonArray& items = *copy.GetPayload<WideJsonArray>();
+  ASSERT_EQ(items.size(), 601u);
+  for (int i = 0; i < 600; ++i) {
+    const WideJsonObject& item = *items[i].GetPayload<WideJsonObject>();
+    ASSERT_EQ(item.size(), 3u);
+    EXPECT_EQ(item.at(u"date_added").NumberRef(), i);
+    EXPECT_EQ(item.begin()[2].first, tw::WideFormat(u"unique_key_%d", i));
+  }
+  EXPECT_EQ(Parse(copy.Serialize()).value.Serialize(), copy.Serialize());
 }
 
 TEST(WideJsonReader, MembersInAnyOrderAreReadInKeyOrderAndTheLastOfAKeyWins) {

@@ -6,18 +6,108 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
+#include <compare>
+#include <concepts>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 class WideJsonValue;
+struct WideJsonMember;
 
 using WideJsonArray = std::vector<WideJsonValue>;
+
+// The key of an object's member: a text that does not change once made. A key of up to seven
+// units is kept in the key's own bytes; a longer one in one block shared by all its copies
+// (counted, so copies of a tree may go to other threads), and the reader gives every repeat
+// of a long key in a document the same block: a document is mostly many objects of the same
+// few keys, and a 32-byte string for each key, with a block of its own for each longer one,
+// had been about a quarter of a read document's heap. A key reads as its text (a view, which
+// lasts as long as the key stays where it is) and converts to a std::u16string.
+class WideJsonKey {
+ public:
+  static constexpr std::size_t kInlineUnits = 7;
+
+  WideJsonKey() noexcept { bytes_[kTagByte] = 0; }
+  WideJsonKey(std::u16string_view text);
+  WideJsonKey(const std::u16string& text) : WideJsonKey(std::u16string_view(text)) {}
+  WideJsonKey(const char16_t* text) : WideJsonKey(std::u16string_view(text)) {}
+  WideJsonKey(const WideJsonKey& other) noexcept : WideJsonKey(other, Shallow{}) {
+    if (IsShared()) SharedBlock()->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  WideJsonKey(WideJsonKey&& other) noexcept : WideJsonKey(other, Shallow{}) { other.bytes_[kTagByte] = 0; }
+  WideJsonKey& operator=(const WideJsonKey& other) noexcept {
+    WideJsonKey copy(other);
+    Swap(copy);
+    return *this;
+  }
+  WideJsonKey& operator=(WideJsonKey&& other) noexcept {
+    WideJsonKey taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+  ~WideJsonKey() {
+    if (IsShared()) Unshare();
+  }
+
+  std::u16string_view View() const noexcept {
+    if (!IsShared()) return {reinterpret_cast<const char16_t*>(bytes_), bytes_[kTagByte]};
+    const Shared* shared = SharedBlock();
+    return {shared->Units(), shared->size};
+  }
+  operator std::u16string_view() const noexcept { return View(); }
+  operator std::u16string() const { return std::u16string(View()); }
+  const char16_t* data() const noexcept { return View().data(); }
+  std::size_t size() const noexcept { return View().size(); }
+  bool empty() const noexcept { return size() == 0; }
+
+  friend bool operator==(const WideJsonKey& a, std::u16string_view b) noexcept { return a.View() == b; }
+  friend auto operator<=>(const WideJsonKey& a, std::u16string_view b) noexcept { return a.View() <=> b; }
+  // Two keys: a form of their own, which a text (converted to either side) never matches.
+  template <std::same_as<WideJsonKey> Key>
+  friend bool operator==(const WideJsonKey& a, const Key& b) noexcept {
+    return a.View() == b.View();
+  }
+  template <std::same_as<WideJsonKey> Key>
+  friend auto operator<=>(const WideJsonKey& a, const Key& b) noexcept {
+    return a.View() <=> b.View();
+  }
+
+ private:
+  // The head of a long key's block; its size units follow it.
+  struct Shared {
+    std::atomic<std::size_t> references;
+    std::size_t size;
+    const char16_t* Units() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
+  };
+  struct Shallow {};
+  static constexpr std::size_t kTagByte = 15;
+  static constexpr unsigned char kSharedTag = 0xFF;
+
+  WideJsonKey(const WideJsonKey& other, Shallow) noexcept { std::memcpy(bytes_, other.bytes_, sizeof bytes_); }
+  bool IsShared() const noexcept { return bytes_[kTagByte] == kSharedTag; }
+  Shared* SharedBlock() const noexcept {
+    Shared* shared;
+    std::memcpy(&shared, bytes_, sizeof shared);
+    return shared;
+  }
+  void Swap(WideJsonKey& other) noexcept {
+    unsigned char bytes[sizeof bytes_];
+    std::memcpy(bytes, bytes_, sizeof bytes);
+    std::memcpy(bytes_, other.bytes_, sizeof bytes);
+    std::memcpy(other.bytes_, bytes, sizeof bytes);
+  }
+  void Unshare() noexcept;
+
+  // Units at the start and the count in the last byte, or the block's address at the start
+  // and kSharedTag in the last byte.
+  alignas(void*) unsigned char bytes_[16];
+};
 
 // The members of an object in key order (the order of a std::map of std::u16string keys),
 // kept in one vector: a document holds hundreds of thousands of small objects, and a tree node
@@ -30,15 +120,21 @@ using WideJsonArray = std::vector<WideJsonValue>;
 // them once, where putting each in its place would cost the square of their count.
 class WideJsonObject {
  public:
-  using key_type = std::u16string;
+  using key_type = WideJsonKey;
   using mapped_type = WideJsonValue;
-  using value_type = std::pair<std::u16string, WideJsonValue>;
+  using value_type = WideJsonMember;
   using Members = std::vector<value_type>;
   using size_type = std::size_t;
   using iterator = Members::iterator;
   using const_iterator = Members::const_iterator;
 
   WideJsonObject() noexcept = default;
+  // Defined where the member type is complete.
+  WideJsonObject(const WideJsonObject& other);
+  WideJsonObject(WideJsonObject&& other) noexcept;
+  WideJsonObject& operator=(const WideJsonObject& other);
+  WideJsonObject& operator=(WideJsonObject&& other) noexcept;
+  ~WideJsonObject();
   // As std::map's: a key met again keeps its first value.
   WideJsonObject(std::initializer_list<value_type> members);
 
@@ -235,6 +331,17 @@ class WideJsonValue {
   Type type_ = kNull;
 };
 
+// One member of an object: its key (first) and its value (second).
+struct WideJsonMember {
+  WideJsonKey first;
+  WideJsonValue second;
+
+  WideJsonMember() noexcept = default;
+  explicit WideJsonMember(WideJsonKey key) noexcept : first(std::move(key)) {}
+  WideJsonMember(WideJsonKey key, const WideJsonValue& value) : first(std::move(key)), second(value) {}
+  WideJsonMember(WideJsonKey key, WideJsonValue&& value) noexcept : first(std::move(key)), second(std::move(value)) {}
+};
+
 template <>
 inline std::u16string* WideJsonValue::GetPayload<std::u16string>() noexcept {
   return IsString() ? &StringSlot() : nullptr;
@@ -252,6 +359,12 @@ inline const T* WideJsonValue::GetPayload() const noexcept {
   return const_cast<WideJsonValue*>(this)->GetPayload<T>();
 }
 
+inline WideJsonObject::WideJsonObject(const WideJsonObject& other) = default;
+inline WideJsonObject::WideJsonObject(WideJsonObject&& other) noexcept = default;
+inline WideJsonObject& WideJsonObject::operator=(const WideJsonObject& other) = default;
+inline WideJsonObject& WideJsonObject::operator=(WideJsonObject&& other) noexcept = default;
+inline WideJsonObject::~WideJsonObject() = default;
+
 inline WideJsonObject::iterator WideJsonObject::begin() noexcept { return members_.begin(); }
 inline WideJsonObject::iterator WideJsonObject::end() noexcept { return members_.end(); }
 inline WideJsonObject::const_iterator WideJsonObject::begin() const noexcept { return members_.begin(); }
@@ -264,9 +377,7 @@ std::pair<WideJsonObject::iterator, bool> WideJsonObject::try_emplace(Key&& key,
   bool found = false;
   const iterator place = Place(std::u16string_view(key), found);
   if (found) return {place, false};
-  return {members_.emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
-                           std::forward_as_tuple(std::forward<Args>(args)...)),
-          true};
+  return {members_.emplace(place, WideJsonKey(std::forward<Key>(key)), std::forward<Args>(args)...), true};
 }
 
 template <class Key, class Value>
@@ -274,8 +385,7 @@ WideJsonObject::iterator WideJsonObject::emplace_hint(const_iterator hint, Key&&
   bool found = false;
   const iterator place = PlaceFromHint(hint, std::u16string_view(key), found);
   if (found) return place;
-  return members_.emplace(place, std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
-                          std::forward_as_tuple(std::forward<Value>(value)));
+  return members_.emplace(place, WideJsonKey(std::forward<Key>(key)), std::forward<Value>(value));
 }
 
 template <class Value>
