@@ -160,8 +160,7 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
   VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
     const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
     if (name == u"back-history" || name == u"forward-history") return;
-    // The text goes into its variant as it is, without a copy.
-    tab->StoreProperty(name, VariantPtr(YziVariant::Create(YziVariant::Value(ValueText(value)))).Get());
+    tab->StoreProperty(name, ValueTextVariant(value).Get());
   });
   return tab;
 }
@@ -181,7 +180,7 @@ void Tab::Deserialize(YzIDictionary* entry) {
                     VariantPtr(YziVariant::Create(YziVariant::Value(value))).Get());
       return;
     }
-    StoreProperty(name, TextVariant(ValueText(value)).Get());
+    StoreProperty(name, ValueTextVariant(value).Get());
   });
 }
 

@@ -132,9 +132,11 @@ class ValueObjectMaker {
     ComPtr<YziDictionary> dictionary = YziDictionary::Create();
     if (!dictionary) return nullptr;
     // The members come in key order, so each is placed at the end without a search.
-    if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
+    if (const WideJsonObject* members = object.GetPayload<WideJsonObject>()) {
+      dictionary->Reserve(members->size());
       for (const auto& [key, member] : *members)
         if (IUnknown* value = Make(member, false)) dictionary->AdoptValue(keys_.Key(key), value);
+    }
     return dictionary.Detach();
   }
 
@@ -266,6 +268,7 @@ void ValueObjectBuilder::CloseObject() {
     last = kept;
   }
   ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  if (dictionary) dictionary->Reserve(static_cast<std::size_t>(last - first));
   for (auto member = first; member != last; ++member) {
     IUnknown* value = std::exchange(member->value, nullptr);
     if (!value) continue;
