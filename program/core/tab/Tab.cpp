@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "BrowserManager.h"
 #include "TabController.h"
@@ -28,6 +29,12 @@ constexpr const char16_t* kSavedKeys[] = {u"init-browser-guid", u"title",       
                                           u"parent-id",         u"switch-engine",  u"auto-switch-engine",
                                           u"favicon-uri",       u"auto-refresh",   u"user-agent-id",
                                           u"lock-uri"};
+
+// The saved keys as key texts made once: every tab's record of a save has the same keys.
+const std::vector<CStringW>& SavedKeyTexts() {
+  static const auto* texts = new std::vector<CStringW>(std::begin(kSavedKeys), std::end(kSavedKeys));
+  return *texts;
+}
 
 // Room for the defaults and what a session gives, so that a restored tab's table is not grown
 // on the way.
@@ -353,8 +360,12 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   sessionDirty_ = false;
   auto saved = YziDictionary::Create();
   if (!saved) return {};
+  // The saved keys, the id and the page data.
+  saved->Reserve(std::size(kSavedKeys) + 2);
   saved->SetValue(u"tab-id", idObject_.Get());
-  for (const char16_t* key : kSavedKeys) {
+  const std::vector<CStringW>& keyTexts = SavedKeyTexts();
+  for (std::size_t i = 0; i < std::size(kSavedKeys); ++i) {
+    const char16_t* key = kSavedKeys[i];
     const VariantPtr* held = properties_.Find(std::u16string_view(key));
     if (!held || !*held) continue;
     const VariantPtr& value = *held;
@@ -364,14 +375,14 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
     if (SUCCEEDED(value->IsString(&isString)) && isString) {
       if (FAILED(value->GetString(&chars)) || !chars || !*chars) continue;
       if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
-        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(chars)).Get());
+        saved->AdoptValue(keyTexts[i], YziString::FromChars(chars));
         continue;
       }
     }
     std::u16string text = ValueText(value.Get());
     if (text.empty()) continue;
     if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
-    saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
+    saved->AdoptValue(keyTexts[i], YziString::FromStdString(text));
   }
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
   if (pages) {
