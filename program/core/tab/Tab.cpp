@@ -36,6 +36,19 @@ const std::vector<CStringW>& SavedKeyTexts() {
   return *texts;
 }
 
+// The place in kSavedKeys of a property's key, or -1. Every saved key is a fixed name, which a
+// tab's table views at one text: the key is told by that pointer, with no comparison of texts.
+int SavedKeyIndex(std::u16string_view key) {
+  static const auto* fixed = [] {
+    auto* texts = new std::vector<const char16_t*>();
+    for (const char16_t* saved : kSavedKeys) texts->push_back(TabProperties::FixedText(saved));
+    return texts;
+  }();
+  for (std::size_t i = 0; i < fixed->size(); ++i)
+    if ((*fixed)[i] && (*fixed)[i] == key.data()) return int(i);
+  return -1;
+}
+
 // Room for the defaults and what a session gives, so that a restored tab's table is not grown
 // on the way.
 constexpr std::size_t kPropertyRoom = 24;
@@ -364,26 +377,26 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   saved->Reserve(std::size(kSavedKeys) + 2);
   saved->SetValue(u"tab-id", idObject_.Get());
   const std::vector<CStringW>& keyTexts = SavedKeyTexts();
-  for (std::size_t i = 0; i < std::size(kSavedKeys); ++i) {
-    const char16_t* key = kSavedKeys[i];
-    const VariantPtr* held = properties_.Find(std::u16string_view(key));
-    if (!held || !*held) continue;
-    const VariantPtr& value = *held;
+  // One pass over the table: the record orders its keys itself.
+  properties_.ForEach([&](std::u16string_view name, const VariantPtr& value) {
+    const int i = SavedKeyIndex(name);
+    if (i < 0 || !value) return;
+    const std::u16string_view key = kSavedKeys[i];
     // A text goes into its string object straight from the variant; other kinds as their text.
     bool isString = false;
     LPCWSTR chars = nullptr;
     if (SUCCEEDED(value->IsString(&isString)) && isString) {
-      if (FAILED(value->GetString(&chars)) || !chars || !*chars) continue;
-      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
+      if (FAILED(value->GetString(&chars)) || !chars || !*chars) return;
+      if (key != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
         saved->AdoptValue(keyTexts[i], YziString::FromChars(chars));
-        continue;
+        return;
       }
     }
     std::u16string text = ValueText(value.Get());
-    if (text.empty()) continue;
-    if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
+    if (text.empty()) return;
+    if (key == u"status-navi-lock" && text == u"locked") text = u"lock";
     saved->AdoptValue(keyTexts[i], YziString::FromStdString(text));
-  }
+  });
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
   if (pages) {
     ComPtr<YzIStringDictionary> data;

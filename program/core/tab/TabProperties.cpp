@@ -44,6 +44,8 @@ const char16_t* FixedKeyText(std::u16string_view text) {
 
 }  // namespace
 
+const char16_t* TabProperties::FixedText(std::u16string_view text) { return FixedKeyText(text); }
+
 TabProperties::Key::Key(std::u16string_view text) : data_(FixedKeyText(text)), size_(std::uint32_t(text.size())) {
   if (!data_) Own(text);
 }

@@ -96,6 +96,18 @@ IUnknown* ScalarToValueObject(const WideJsonValue& scalar) {
 // few keys (every tab of a session has the same ones), so each distinct key is made once and its
 // text shared by the dictionaries that hold it; a text's count is atomic, so they may go to
 // other threads as before.
+// Equality and order of two texts unit by unit: the library's own for 16-bit texts go through a
+// general comparison, and a document's keys are compared member by member.
+inline bool SameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::char_traits<char16_t>::compare(a.data(), b.data(), a.size()) == 0;
+}
+inline bool TextBefore(const std::u16string& a, const std::u16string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (a[i] != b[i]) return a[i] < b[i];
+  return a.size() < b.size();
+}
+
 class SharedKeys {
  public:
   // A key's whole text, by which an object's members are ordered, and the key as SetValue reads
@@ -112,7 +124,7 @@ class SharedKeys {
     const Entry** slot = nullptr;
     if (!key.empty()) {
       slot = &recent_[(key.size() * 7 + key.front() + key.back() * 3u) % kRecentSlots];
-      if (*slot && (*slot)->first == key) return *slot;
+      if (*slot && SameText((*slot)->first, key)) return *slot;
     }
     auto found = keys_.find(key);
     if (found == keys_.end()) {
@@ -308,14 +320,16 @@ void ValueObjectBuilder::CloseObject() {
   open_.pop_back();
   const auto first = members_.begin() + static_cast<std::ptrdiff_t>(closed.start);
   auto last = members_.end();
-  const auto keyLess = [](const Member& a, const Member& b) { return a.key != b.key && a.key->first < b.key->first; };
+  const auto keyLess = [](const Member& a, const Member& b) {
+    return a.key != b.key && TextBefore(a.key->first, b.key->first);
+  };
   if (std::adjacent_find(first, last, [&](const Member& a, const Member& b) { return !keyLess(a, b); }) != last) {
     std::stable_sort(first, last, keyLess);
     // Of equal keys the last stays; the values of the others go.
     auto kept = first;
     for (auto run = first; run != last;) {
       auto end = run + 1;
-      while (end != last && end->key->first == run->key->first) ++end;
+      while (end != last && (end->key == run->key || SameText(end->key->first, run->key->first))) ++end;
       for (auto dropped = run; dropped + 1 != end; ++dropped)
         if (dropped->value) std::exchange(dropped->value, nullptr)->Release();
       if (kept != end - 1) std::swap(*kept, *(end - 1));
@@ -576,9 +590,17 @@ class ValueObjectJsonWriter {
 
   void Dictionary(YzIDictionary* dictionary, int depth) {
     std::vector<Member> members;
-    VisitDictionary(dictionary, [&members](const CStringW& key, IUnknown* value) {
+    const auto add = [&members](const CStringW& key, IUnknown* value) {
       members.push_back(Member{{}, key, ComPtr<IUnknown>(value), {}});
-    });
+    };
+    // The core's own dictionaries are read in place: writing changes none of them, and the copy
+    // of each one's entries was made again for its members.
+    if (const auto* own = dynamic_cast<const YziDictionary*>(dictionary)) {
+      members.reserve(own->Count());
+      own->ReadEntries(add);
+    } else {
+      VisitDictionary(dictionary, add);
+    }
     Members(members, false, depth);
   }
 

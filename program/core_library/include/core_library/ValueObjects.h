@@ -326,6 +326,13 @@ class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
   // The entries in key order, each value with a reference of its own: a copy, so that whoever
   // walks it may change the dictionary meanwhile.
   std::vector<std::pair<CStringW, ComPtr<IUnknown>>> SnapshotEntries() const;
+  // Calls the callable with each key and value in key order as they are held, without a copy:
+  // for a reader that changes no dictionary meanwhile.
+  template <class Visit>
+  void ReadEntries(Visit&& visit) const {
+    for (const Entry& entry : entries_) visit(entry.key, entry.value);
+  }
+  std::size_t Count() const { return entries_.size(); }
 
  private:
   friend ComObject;
