@@ -177,11 +177,14 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
     if (SUCCEEDED(entry->GetValue(from, history.Put())) && history)
       tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
   }
-  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
+  const auto store = [&](const CStringW& key, IUnknown* value) {
     const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
     if (name == u"back-history" || name == u"forward-history") return;
     tab->StoreProperty(name, ValueTextVariant(value).Get());
-  });
+  };
+  // A record of the core's own is read in place: storing into the new tab changes no record.
+  if (const auto* own = dynamic_cast<const YziDictionary*>(entry)) own->ReadEntries(store);
+  else VisitDictionary(entry, store);
   return tab;
 }
 
