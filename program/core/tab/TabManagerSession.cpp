@@ -502,6 +502,8 @@ HRESULT TabManager::LoadSession() {
     }
     const std::size_t savedTabs = std::max(CountSavedTabs(groups.Get()), backupTabs);
     const std::size_t tabsBefore = tabs_.size() + waiting_.size();
+    // The index of tabs by id grows once for the whole session, not by rehashing on the way.
+    listed_.reserve(listed_.size() + savedTabs);
     UINT count = CountOf(groups.Get());
     std::vector<ComPtr<TabGroup>> targets = groups_;
     // Group i gets saved object i; its stamp decides its place in the z-order below.
