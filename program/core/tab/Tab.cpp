@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "BrowserManager.h"
 #include "TabController.h"
@@ -28,6 +29,25 @@ constexpr const char16_t* kSavedKeys[] = {u"init-browser-guid", u"title",       
                                           u"parent-id",         u"switch-engine",  u"auto-switch-engine",
                                           u"favicon-uri",       u"auto-refresh",   u"user-agent-id",
                                           u"lock-uri"};
+
+// The saved keys as key texts made once: every tab's record of a save has the same keys.
+const std::vector<CStringW>& SavedKeyTexts() {
+  static const auto* texts = new std::vector<CStringW>(std::begin(kSavedKeys), std::end(kSavedKeys));
+  return *texts;
+}
+
+// The place in kSavedKeys of a property's key, or -1. Every saved key is a fixed name, which a
+// tab's table views at one text: the key is told by that pointer, with no comparison of texts.
+int SavedKeyIndex(std::u16string_view key) {
+  static const auto* fixed = [] {
+    auto* texts = new std::vector<const char16_t*>();
+    for (const char16_t* saved : kSavedKeys) texts->push_back(TabProperties::FixedText(saved));
+    return texts;
+  }();
+  for (std::size_t i = 0; i < fixed->size(); ++i)
+    if ((*fixed)[i] && (*fixed)[i] == key.data()) return int(i);
+  return -1;
+}
 
 // Room for the defaults and what a session gives, so that a restored tab's table is not grown
 // on the way.
@@ -157,12 +177,14 @@ ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
     if (SUCCEEDED(entry->GetValue(from, history.Put())) && history)
       tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
   }
-  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
+  const auto store = [&](const CStringW& key, IUnknown* value) {
     const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
     if (name == u"back-history" || name == u"forward-history") return;
-    // The text goes into its variant as it is, without a copy.
-    tab->StoreProperty(name, VariantPtr(YziVariant::Create(YziVariant::Value(ValueText(value)))).Get());
-  });
+    tab->StoreProperty(name, ValueTextVariant(value).Get());
+  };
+  // A record of the core's own is read in place: storing into the new tab changes no record.
+  if (const auto* own = dynamic_cast<const YziDictionary*>(entry)) own->ReadEntries(store);
+  else VisitDictionary(entry, store);
   return tab;
 }
 
@@ -181,7 +203,7 @@ void Tab::Deserialize(YzIDictionary* entry) {
                     VariantPtr(YziVariant::Create(YziVariant::Value(value))).Get());
       return;
     }
-    StoreProperty(name, TextVariant(ValueText(value)).Get());
+    StoreProperty(name, ValueTextVariant(value).Get());
   });
 }
 
@@ -354,26 +376,30 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   sessionDirty_ = false;
   auto saved = YziDictionary::Create();
   if (!saved) return {};
+  // The saved keys, the id and the page data.
+  saved->Reserve(std::size(kSavedKeys) + 2);
   saved->SetValue(u"tab-id", idObject_.Get());
-  for (const char16_t* key : kSavedKeys) {
-    const VariantPtr* held = properties_.Find(std::u16string_view(key));
-    if (!held || !*held) continue;
-    const VariantPtr& value = *held;
+  const std::vector<CStringW>& keyTexts = SavedKeyTexts();
+  // One pass over the table: the record orders its keys itself.
+  properties_.ForEach([&](std::u16string_view name, const VariantPtr& value) {
+    const int i = SavedKeyIndex(name);
+    if (i < 0 || !value) return;
+    const std::u16string_view key = kSavedKeys[i];
     // A text goes into its string object straight from the variant; other kinds as their text.
     bool isString = false;
     LPCWSTR chars = nullptr;
     if (SUCCEEDED(value->IsString(&isString)) && isString) {
-      if (FAILED(value->GetString(&chars)) || !chars || !*chars) continue;
-      if (std::u16string_view(key) != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
-        saved->SetValue(key, StringPtr::Adopt(YziString::FromChars(chars)).Get());
-        continue;
+      if (FAILED(value->GetString(&chars)) || !chars || !*chars) return;
+      if (key != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
+        saved->AdoptValue(keyTexts[i], YziString::FromChars(chars));
+        return;
       }
     }
     std::u16string text = ValueText(value.Get());
-    if (text.empty()) continue;
-    if (std::u16string_view(key) == u"status-navi-lock" && text == u"locked") text = u"lock";
-    saved->SetValue(key, StringPtr::Adopt(YziString::FromStdString(text)).Get());
-  }
+    if (text.empty()) return;
+    if (key == u"status-navi-lock" && text == u"locked") text = u"lock";
+    saved->AdoptValue(keyTexts[i], YziString::FromStdString(text));
+  });
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
   if (pages) {
     ComPtr<YzIStringDictionary> data;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <unordered_set>
+#include <vector>
 
 #include "TabController.h"
 #include "TabControllerEco.h"
@@ -315,16 +315,16 @@ std::size_t CountSavedTabs(YzIArray* groups) {
 
 bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
   // The ids are compared in the records' own string objects, which the groups hold meanwhile;
-  // only an id of another kind is converted to its text and kept here.
-  std::unordered_set<std::u16string_view> seen;
+  // only an id of another kind is converted to its text and kept here. They are gathered and
+  // sorted once: a set of them cost a block and a hash each.
+  std::vector<std::u16string_view> seen;
   std::deque<std::u16string> converted;
-  bool duplicate = false;
   VisitArray(groups, [&](IUnknown* groupItem) {
     auto group = UnknownPtr(groupItem).As<YzIDictionary>();
     VisitArray(ArrayIn(group.Get(), u"sections").Get(), [&](IUnknown* sectionItem) {
       VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
         auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
-        if (!tab || duplicate) return;
+        if (!tab) return;
         UnknownPtr value;
         std::u16string_view id;
         if (SUCCEEDED(tab->GetValue(u"tab-id", value.Put())) && value) {
@@ -335,11 +335,12 @@ bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
           else
             id = converted.emplace_back(ValueText(value.Get()));
         }
-        if (!seen.insert(id).second) duplicate = true;
+        seen.push_back(id);
       });
     });
   });
-  return duplicate;
+  std::sort(seen.begin(), seen.end());
+  return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
 ComPtr<YzIArray> TabManager::ReadSessionFile(const std::u16string& path, std::u16string* activeTab) {
@@ -501,6 +502,8 @@ HRESULT TabManager::LoadSession() {
     }
     const std::size_t savedTabs = std::max(CountSavedTabs(groups.Get()), backupTabs);
     const std::size_t tabsBefore = tabs_.size() + waiting_.size();
+    // The index of tabs by id grows once for the whole session, not by rehashing on the way.
+    listed_.reserve(listed_.size() + savedTabs);
     UINT count = CountOf(groups.Get());
     std::vector<ComPtr<TabGroup>> targets = groups_;
     // Group i gets saved object i; its stamp decides its place in the z-order below.

@@ -111,9 +111,16 @@ std::u16string IdOf(YzIBrowser* browser) {
   return TextOf(id.Get());
 }
 
-VariantPtr TextVariant(const std::u16string& text) {
-  auto made = YziVariant::Create(YziVariant::Value(text));
-  return VariantPtr(std::move(made));
+VariantPtr TextVariant(std::u16string_view text) { return VariantPtr(YziVariant::FromText(text)); }
+
+VariantPtr ValueTextVariant(IUnknown* value) {
+  ComPtr<YzIString> text;
+  LPCWSTR buffer = nullptr;
+  // A string is read up to its first NUL, as ValueText reads it.
+  if (value && SUCCEEDED(value->QueryInterface(__uuidof(YzIString), text.PutVoid())) && text &&
+      SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
+    return TextVariant(std::u16string_view(buffer));
+  return TextVariant(ValueText(value));
 }
 
 std::u16string TabText(YzITab* tab, LPCWSTR key) {

@@ -46,7 +46,9 @@ std::u16string IdOf(YzITabGroup* group);
 std::u16string IdOf(YzITabSection* section);
 std::u16string IdOf(YzIBrowser* browser);
 
-VariantPtr TextVariant(const std::u16string& text);
+VariantPtr TextVariant(std::u16string_view text);
+// A text variant of ValueText(value), made without a copy between them.
+VariantPtr ValueTextVariant(IUnknown* value);
 std::u16string TabText(YzITab* tab, LPCWSTR key);
 bool TabBool(YzITab* tab, LPCWSTR key, bool fallback);
 HRESULT SetTabText(YzITab* tab, LPCWSTR key, const std::u16string& text);

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace tab {
 namespace {
-
-// Shorter keys first, then by their characters: the fixed texts are searched in this order.
-bool KeyBefore(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return a.size() < b.size();
-  return std::char_traits<char16_t>::compare(a.data(), b.data(), a.size()) < 0;
-}
 
 // The names a tab starts with, gets from a session or is asked for by the tab itself: a key
 // with one of these texts points here and makes no copy.
@@ -23,24 +18,33 @@ constexpr std::u16string_view kFixedKeys[] = {
     u"focus-to-searchbar", u"auto-switch-engine", u"status-delay-closing", u"status-delay-loading",
 };
 
-// The fixed texts in the table's order, searched by halves: every key a tab stores is looked
-// for here first.
-const std::vector<std::u16string_view>& SortedFixedKeys() {
-  static const std::vector<std::u16string_view> sorted = [] {
-    std::vector<std::u16string_view> keys(std::begin(kFixedKeys), std::end(kFixedKeys));
-    std::sort(keys.begin(), keys.end(), KeyBefore);
-    return keys;
+constexpr std::size_t kLongestFixedKey = [] {
+  std::size_t longest = 0;
+  for (std::u16string_view key : kFixedKeys) longest = std::max(longest, key.size());
+  return longest;
+}();
+
+// The fixed texts by their length: every key a tab stores is looked for here first, and most
+// lengths have one or two texts, told apart by one comparison.
+const std::vector<std::u16string_view>& FixedKeysOfLength(std::size_t length) {
+  static const auto byLength = [] {
+    std::vector<std::vector<std::u16string_view>> table(kLongestFixedKey + 1);
+    for (std::u16string_view key : kFixedKeys) table[key.size()].push_back(key);
+    return table;
   }();
-  return sorted;
+  static const std::vector<std::u16string_view> kNone;
+  return length <= kLongestFixedKey ? byLength[length] : kNone;
 }
 
 const char16_t* FixedKeyText(std::u16string_view text) {
-  const auto& keys = SortedFixedKeys();
-  auto it = std::lower_bound(keys.begin(), keys.end(), text, KeyBefore);
-  return it != keys.end() && *it == text ? it->data() : nullptr;
+  for (std::u16string_view key : FixedKeysOfLength(text.size()))
+    if (std::char_traits<char16_t>::compare(key.data(), text.data(), text.size()) == 0) return key.data();
+  return nullptr;
 }
 
 }  // namespace
+
+const char16_t* TabProperties::FixedText(std::u16string_view text) { return FixedKeyText(text); }
 
 TabProperties::Key::Key(std::u16string_view text) : data_(FixedKeyText(text)), size_(std::uint32_t(text.size())) {
   if (!data_) Own(text);

@@ -30,6 +30,14 @@ class TabProperties {
   // Stores the value under the key, in place of any it had.
   void Set(std::u16string_view key, VariantPtr value);
   std::size_t Size() const { return entries_.size(); }
+  // Calls the callable with each key and value in the order they were stored. A key with the
+  // text of a fixed name is viewed at FixedText's pointer.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (const Entry& entry : entries_) visit(entry.key.View(), entry.value);
+  }
+  // The fixed text a tab's key with this text points at; null for a name of no fixed text.
+  static const char16_t* FixedText(std::u16string_view text);
 
  private:
   // A key's text: a view of a fixed text, or a copy the key owns.

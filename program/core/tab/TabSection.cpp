@@ -1,6 +1,7 @@
 #include "TabSection.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "TabController.h"
 #include "TabGroup.h"
@@ -239,13 +240,17 @@ bool TabSection::RestoreSectionData(YzIDictionary* saved, TabSection* previous, 
 }
 
 ComPtr<YziDictionary> TabSection::SavedSectionData() {
+  // The key texts are made once: every section of a save has the same keys.
+  static const auto* keyTexts = new std::vector<CStringW>(std::begin(kDisplayKeys), std::end(kDisplayKeys));
   auto saved = YziDictionary::Create();
   if (!saved) return {};
+  saved->Reserve(std::size(kDisplayKeys));
   // The texts are shared, not copied: a string object never changes.
-  for (const char16_t* key : kDisplayKeys) {
+  for (std::size_t i = 0; i < std::size(kDisplayKeys); ++i) {
     StringPtr value;
-    if (FAILED(data_->GetValue(key, value.Put())) || !value) value = StringPtr::Adopt(YziString::FromChars(u""));
-    saved->SetValue(key, value.Get());
+    if (FAILED(data_->GetValue(kDisplayKeys[i], value.Put())) || !value)
+      value = StringPtr::Adopt(YziString::FromChars(u""));
+    if (value) saved->AdoptValue((*keyTexts)[i], value.Detach());
   }
   return saved;
 }

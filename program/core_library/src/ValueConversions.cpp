@@ -1,6 +1,7 @@
 #include "core_library/ValueConversions.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -95,22 +96,55 @@ IUnknown* ScalarToValueObject(const WideJsonValue& scalar) {
 // few keys (every tab of a session has the same ones), so each distinct key is made once and its
 // text shared by the dictionaries that hold it; a text's count is atomic, so they may go to
 // other threads as before.
+// Equality and order of two texts unit by unit: the library's own for 16-bit texts go through a
+// general comparison, and a document's keys are compared member by member.
+inline bool SameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::char_traits<char16_t>::compare(a.data(), b.data(), a.size()) == 0;
+}
+inline bool TextBefore(const std::u16string& a, const std::u16string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i)
+    if (a[i] != b[i]) return a[i] < b[i];
+  return a.size() < b.size();
+}
+
 class SharedKeys {
  public:
-  // The key as SetValue reads it, up to its first NUL. Past kMostSharedKeys distinct keys the
-  // rest are made each time: a document of unique keys gains nothing from remembering them.
+  // A key's whole text, by which an object's members are ordered, and the key as SetValue reads
+  // it, up to its first NUL.
+  using Entry = std::pair<const std::u16string, CStringW>;
+
+  static CStringW Cut(const std::u16string& key) { return CStringW(std::u16string_view(key).substr(0, key.find(u'\0'))); }
+
+  // The key's shared entry, which lasts as long as this object; null for a new key past
+  // kMostSharedKeys distinct ones: a document of unique keys gains nothing from remembering them.
+  const Entry* Shared(const std::u16string& key) {
+    // The same key comes back member after member: a slot chosen by its length and its ends
+    // finds it again without hashing the whole text.
+    const Entry** slot = nullptr;
+    if (!key.empty()) {
+      slot = &recent_[(key.size() * 7 + key.front() + key.back() * 3u) % kRecentSlots];
+      if (*slot && SameText((*slot)->first, key)) return *slot;
+    }
+    auto found = keys_.find(key);
+    if (found == keys_.end()) {
+      if (keys_.size() >= kMostSharedKeys) return nullptr;
+      found = keys_.emplace(key, Cut(key)).first;
+    }
+    if (slot) *slot = &*found;
+    return &*found;
+  }
+
   CStringW Key(const std::u16string& key) {
-    const std::u16string_view text = std::u16string_view(key).substr(0, key.find(u'\0'));
-    if (auto found = keys_.find(text); found != keys_.end()) return found->second;
-    CStringW made(text);
-    if (keys_.size() < kMostSharedKeys) keys_.emplace(std::u16string_view(made.GetString(), text.size()), made);
-    return made;
+    const Entry* entry = Shared(key);
+    return entry ? entry->second : Cut(key);
   }
 
  private:
   static constexpr std::size_t kMostSharedKeys = 256;
-  // Each view is of the text of its own value, which the entry keeps.
-  std::unordered_map<std::u16string_view, CStringW> keys_;
+  static constexpr std::size_t kRecentSlots = 64;
+  std::unordered_map<std::u16string, CStringW> keys_;  // its nodes stay where they are
+  const Entry* recent_[kRecentSlots] = {};
 };
 
 IUnknown* NumberToValueObject(double number, bool numbersAsText) {
@@ -132,9 +166,11 @@ class ValueObjectMaker {
     ComPtr<YziDictionary> dictionary = YziDictionary::Create();
     if (!dictionary) return nullptr;
     // The members come in key order, so each is placed at the end without a search.
-    if (const WideJsonObject* members = object.GetPayload<WideJsonObject>())
+    if (const WideJsonObject* members = object.GetPayload<WideJsonObject>()) {
+      dictionary->Reserve(members->size());
       for (const auto& [key, member] : *members)
         if (IUnknown* value = Make(member, false)) dictionary->AdoptValue(keys_.Key(key), value);
+    }
     return dictionary.Detach();
   }
 
@@ -171,22 +207,47 @@ class ValueObjectBuilder {
     if (root_) root_->Release();
   }
 
-  void Null() { Put(nullptr, Kind::kScalar); }
-  void Bool(bool value) { Put(YziString::FromChars(value ? u"true" : u"false"), Kind::kScalar); }
-  void Number(double value) { Put(NumberToValueObject(value, InArray()), Kind::kScalar); }
-  void String(std::u16string&& text) { Put(YziString::FromStdString(text), Kind::kScalar); }
+  void Null() {
+    TakeKey();
+    Put(nullptr, Kind::kScalar);
+  }
+  void Bool(bool value) {
+    TakeKey();
+    Put(YziString::FromChars(value ? u"true" : u"false"), Kind::kScalar);
+  }
+  void Number(double value) {
+    TakeKey();
+    Put(NumberToValueObject(value, InArray()), Kind::kScalar);
+  }
+  void String(std::u16string&& text) {
+    TakeKey();
+    Put(YziString::FromStdString(text), Kind::kScalar);
+  }
   void EmptyArray() {
+    TakeKey();
     ComPtr<YziArray> array = YziArray::Create();
     Put(array ? static_cast<YzIArray*>(array.Detach()) : nullptr, Kind::kArray);
   }
   void EmptyObject() {
+    TakeKey();
     ComPtr<YziDictionary> dictionary = YziDictionary::Create();
     Put(dictionary ? static_cast<YzIDictionary*>(dictionary.Detach()) : nullptr, Kind::kObject);
   }
-  void OpenArray() { open_.push_back(Open{true, elements_.size(), 0}); }
-  void OpenObject() { open_.push_back(Open{false, members_.size(), 0}); }
+  void OpenArray() {
+    TakeKey();
+    open_.push_back(Open{true, elements_.size(), 0});
+  }
+  void OpenObject() {
+    TakeKey();
+    open_.push_back(Open{false, members_.size(), 0});
+  }
   void BeginElement() { ++open_.back().count; }
-  std::u16string& BeginMember() { return members_.emplace_back().key; }
+  // The key is read into one text kept between members, and becomes the member's own shared
+  // key when its value begins.
+  std::u16string& BeginMember() {
+    keyPending_ = true;
+    return keyText_;
+  }
   void CloseArray();
   void CloseObject();
 
@@ -201,10 +262,17 @@ class ValueObjectBuilder {
     std::size_t count;  // of an array, its elements, null ones too
   };
   struct Member {
-    std::u16string key;
-    IUnknown* value = nullptr;  // one reference, or none for a JSON null
+    const SharedKeys::Entry* key;  // of keys_, or of unshared_
+    IUnknown* value = nullptr;     // one reference, or none for a JSON null
   };
 
+  void TakeKey() {
+    if (!keyPending_) return;
+    keyPending_ = false;
+    const SharedKeys::Entry* key = keys_.Shared(keyText_);
+    if (!key) key = &unshared_.emplace_back(keyText_, SharedKeys::Cut(keyText_));
+    members_.push_back(Member{key, nullptr});
+  }
   bool InArray() const { return !open_.empty() && open_.back().isArray; }
   // Stores a new value (and its reference) in the innermost container: an array leaves a null
   // out, as the tree's conversion does.
@@ -225,6 +293,9 @@ class ValueObjectBuilder {
   IUnknown* root_ = nullptr;
   Kind rootKind_ = Kind::kNone;
   SharedKeys keys_;
+  std::deque<SharedKeys::Entry> unshared_;  // the keys past the shared ones, one per member
+  std::u16string keyText_;                  // of the member being read
+  bool keyPending_ = false;
 };
 
 void ValueObjectBuilder::CloseArray() {
@@ -249,14 +320,16 @@ void ValueObjectBuilder::CloseObject() {
   open_.pop_back();
   const auto first = members_.begin() + static_cast<std::ptrdiff_t>(closed.start);
   auto last = members_.end();
-  const auto keyLess = [](const Member& a, const Member& b) { return a.key < b.key; };
-  if (std::adjacent_find(first, last, [](const Member& a, const Member& b) { return !(a.key < b.key); }) != last) {
+  const auto keyLess = [](const Member& a, const Member& b) {
+    return a.key != b.key && TextBefore(a.key->first, b.key->first);
+  };
+  if (std::adjacent_find(first, last, [&](const Member& a, const Member& b) { return !keyLess(a, b); }) != last) {
     std::stable_sort(first, last, keyLess);
     // Of equal keys the last stays; the values of the others go.
     auto kept = first;
     for (auto run = first; run != last;) {
       auto end = run + 1;
-      while (end != last && end->key == run->key) ++end;
+      while (end != last && (end->key == run->key || SameText(end->key->first, run->key->first))) ++end;
       for (auto dropped = run; dropped + 1 != end; ++dropped)
         if (dropped->value) std::exchange(dropped->value, nullptr)->Release();
       if (kept != end - 1) std::swap(*kept, *(end - 1));
@@ -266,11 +339,12 @@ void ValueObjectBuilder::CloseObject() {
     last = kept;
   }
   ComPtr<YziDictionary> dictionary = YziDictionary::Create();
+  if (dictionary) dictionary->Reserve(static_cast<std::size_t>(last - first));
   for (auto member = first; member != last; ++member) {
     IUnknown* value = std::exchange(member->value, nullptr);
     if (!value) continue;
     if (dictionary) {
-      dictionary->AdoptValue(keys_.Key(member->key), value);
+      dictionary->AdoptValue(member->key->second, value);
     } else {
       value->Release();
     }
@@ -516,9 +590,17 @@ class ValueObjectJsonWriter {
 
   void Dictionary(YzIDictionary* dictionary, int depth) {
     std::vector<Member> members;
-    VisitDictionary(dictionary, [&members](const CStringW& key, IUnknown* value) {
+    const auto add = [&members](const CStringW& key, IUnknown* value) {
       members.push_back(Member{{}, key, ComPtr<IUnknown>(value), {}});
-    });
+    };
+    // The core's own dictionaries are read in place: writing changes none of them, and the copy
+    // of each one's entries was made again for its members.
+    if (const auto* own = dynamic_cast<const YziDictionary*>(dictionary)) {
+      members.reserve(own->Count());
+      own->ReadEntries(add);
+    } else {
+      VisitDictionary(dictionary, add);
+    }
     Members(members, false, depth);
   }
 

@@ -1,4 +1,5 @@
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -17,7 +18,7 @@ namespace {
 
 
 // Keys and values of another dictionary as its own interface lists them.
-struct Entries {
+struct OtherEntries {
   UINT count = 0;
   ComPtr<YzIStringArray> keys;
   ComPtr<YzIArray> values;              // from a YzIDictionary
@@ -247,48 +248,83 @@ HRESULT CollectAndVisitStringDictionary(YzIStringDictionary* dictionary,
 }
 
 // --- YziDictionary ---
+namespace {
+
+// Ordinal order of the code units up to the first NUL, as OrdinalLess orders them.
+inline int CompareKeys(const char16_t* a, const char16_t* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+    if (!*a) return 0;
+  }
+}
+
+}  // namespace
+
 ComPtr<YziDictionary> YziDictionary::Create() { return Make(); }
 RefHolder* YziDictionary::CreateHeld() { return Create().ToHolder(); }
 
 YziDictionary::~YziDictionary() {
-  for (auto& [key, value] : entries_)
-    if (value) value->Release();
+  for (Entry& entry : entries_)
+    if (entry.value) entry.value->Release();
+}
+
+YziDictionary::Entries::iterator YziDictionary::LowerBound(LPCWSTR key, bool& found) {
+  // Filled in key order, a dictionary is most often asked for the place after its last key.
+  found = false;
+  if (entries_.empty()) return entries_.end();
+  const int last = CompareKeys(entries_.back().text, key);
+  if (last < 0) return entries_.end();
+  if (last == 0) {
+    found = true;
+    return entries_.end() - 1;
+  }
+  auto it = std::lower_bound(entries_.begin(), entries_.end() - 1, key,
+                             [](const Entry& entry, LPCWSTR text) { return CompareKeys(entry.text, text) < 0; });
+  found = CompareKeys(it->text, key) == 0;
+  return it;
+}
+
+YziDictionary::Entries::iterator YziDictionary::Insert(Entries::iterator at, const CStringW& key, IUnknown* value) {
+  Entry entry{key, nullptr, value};
+  entry.text = entry.key.GetString();
+  return entries_.insert(at, std::move(entry));
 }
 
 STDMETHODIMP YziDictionary::GetValue(LPCWSTR key, IUnknown** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
-  return GuardHResult([&] {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return E_FAIL;
-    if (it->second) it->second->AddRef();
-    *value = it->second;
-    return S_OK;
-  });
+  bool found = false;
+  auto it = LowerBound(key, found);
+  if (!found) return E_FAIL;
+  if (it->value) it->value->AddRef();
+  *value = it->value;
+  return S_OK;
 }
 
 void YziDictionary::Assign(const CStringW& key, IUnknown* value) {
-  auto [it, inserted] = entries_.try_emplace(key, nullptr);
-  if (it->second == value) return;
+  bool found = false;
+  auto it = LowerBound(key.GetString(), found);
+  if (!found) it = Insert(it, key, nullptr);
+  if (it->value == value) return;
   if (value) value->AddRef();
-  IUnknown* old = it->second;
-  it->second = value;
+  IUnknown* old = std::exchange(it->value, value);
   if (old) old->Release();
 }
 
 STDMETHODIMP YziDictionary::SetValue(LPCWSTR key, IUnknown* value) {
   if (!key || !value) return E_INVALIDARG;
   return GuardHResult([&] {
-    auto it = entries_.lower_bound(key);
-    if (it != entries_.end() && !entries_.key_comp()(key, it->first)) {
+    bool found = false;
+    auto it = LowerBound(key, found);
+    if (found) {
       // The key is there: only its value changes, and no key object is made.
-      if (it->second == value) return S_OK;
+      if (it->value == value) return S_OK;
       value->AddRef();
-      IUnknown* old = std::exchange(it->second, value);
+      IUnknown* old = std::exchange(it->value, value);
       if (old) old->Release();
       return S_OK;
     }
-    entries_.emplace_hint(it, CStringW(key), value);
+    Insert(it, CStringW(key), value);
     value->AddRef();
     return S_OK;
   });
@@ -297,12 +333,14 @@ STDMETHODIMP YziDictionary::SetValue(LPCWSTR key, IUnknown* value) {
 HRESULT YziDictionary::AdoptValue(const CStringW& key, IUnknown* value) {
   if (!value) return E_INVALIDARG;
   HRESULT hr = GuardHResult([&] {
-    const std::size_t before = entries_.size();
-    const auto it = entries_.emplace_hint(entries_.end(), key, value);
-    if (entries_.size() != before) return S_OK;
+    bool found = false;
+    auto it = LowerBound(key.GetString(), found);
+    if (!found) {
+      Insert(it, key, value);
+      return S_OK;
+    }
     // The place was taken: the old value goes, and the count taken over stays with the entry.
-    IUnknown* old = it->second;
-    it->second = value;
+    IUnknown* old = std::exchange(it->value, value);
     if (old) old->Release();
     return S_OK;
   });
@@ -319,9 +357,10 @@ STDMETHODIMP YziDictionary::GetCount(INT* count) {
 STDMETHODIMP YziDictionary::Remove(LPCWSTR key) {
   if (!key) return E_INVALIDARG;
   return GuardHResult([&] {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return S_FALSE;
-    IUnknown* old = it->second;
+    bool found = false;
+    auto it = LowerBound(key, found);
+    if (!found) return S_FALSE;
+    IUnknown* old = it->value;
     entries_.erase(it);
     if (old) old->Release();
     return S_OK;
@@ -334,8 +373,8 @@ STDMETHODIMP YziDictionary::GetKeys(YzIStringArray** keys) {
     auto array = YziStringArray::Create();
     if (!array) return E_OUTOFMEMORY;
     if (HRESULT hr = array->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
-    for (auto& [key, value] : entries_)
-      if (HRESULT hr = array->AddCString(key); FAILED(hr)) return hr;
+    for (const Entry& entry : entries_)
+      if (HRESULT hr = array->AddCString(entry.key); FAILED(hr)) return hr;
     *keys = array.Detach();
     return S_OK;
   });
@@ -349,12 +388,12 @@ STDMETHODIMP YziDictionary::GetKeysAndValues(YzIStringArray** keys, YzIArray** v
     if (!keyArray || !valueArray) return E_OUTOFMEMORY;
     if (HRESULT hr = keyArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
     if (HRESULT hr = valueArray->Reserve(UINT(entries_.size())); FAILED(hr)) return hr;
-    for (auto& [key, value] : entries_) {
-      if (HRESULT hr = keyArray->AddCString(key); FAILED(hr)) return hr;
+    for (const Entry& entry : entries_) {
+      if (HRESULT hr = keyArray->AddCString(entry.key); FAILED(hr)) return hr;
       // A null value keeps its place, so the two lists stay parallel.
       UINT at = 0;
       valueArray->GetCount(&at);
-      if (HRESULT hr = value ? valueArray->Add(value) : valueArray->SetCount(at + 1); FAILED(hr)) return hr;
+      if (HRESULT hr = entry.value ? valueArray->Add(entry.value) : valueArray->SetCount(at + 1); FAILED(hr)) return hr;
     }
     *keys = keyArray.Detach();
     *values = valueArray.Detach();
@@ -366,7 +405,7 @@ HRESULT YziDictionary::MergeFrom(IUnknown* other, MergeMode mode) {
   if (!other) return E_INVALIDARG;
   return GuardHResult([&] {
     // Either kind of dictionary may be merged in; each is read through its own interface.
-    Entries entries;
+    OtherEntries entries;
     ComPtr<YzIDictionary> dictionary;
     ComPtr<YzIStringDictionary> strings;
     if (SUCCEEDED(other->QueryInterface(__uuidof(YzIDictionary), dictionary.PutVoid())) && dictionary) {
@@ -392,7 +431,8 @@ HRESULT YziDictionary::MergeFrom(IUnknown* other, MergeMode mode) {
         value = UnknownPtr::Adopt(text.Detach());
       }
       CStringW key = entries.KeyAt(i);
-      bool present = entries_.count(key) != 0;
+      bool present = false;
+      LowerBound(key.GetString(), present);
       if ((mode == MergeMode::kUpdateExisting && !present) || (mode == MergeMode::kAddMissing && present)) continue;
       Assign(key, value.Get());
     }
@@ -407,7 +447,7 @@ STDMETHODIMP YziDictionary::AddMissing(IUnknown* other) { return MergeFrom(other
 std::vector<std::pair<CStringW, ComPtr<IUnknown>>> YziDictionary::SnapshotEntries() const {
   std::vector<std::pair<CStringW, ComPtr<IUnknown>>> entries;
   entries.reserve(entries_.size());
-  for (const auto& [key, value] : entries_) entries.emplace_back(key, ComPtr<IUnknown>(value));
+  for (const Entry& entry : entries_) entries.emplace_back(entry.key, ComPtr<IUnknown>(entry.value));
   return entries;
 }
 

@@ -3,6 +3,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
@@ -24,9 +28,28 @@ YziString* YziString::FromCString(const CStringW& text) {
   return FromText(std::u16string_view(text.GetString(), std::size_t(text.GetLength())));
 }
 
+namespace {
+
+// The length up to the first NUL. A parsed document is mostly strings, each scanned here before
+// it is copied: a vector of units at a time.
+std::size_t LengthToNul(const char16_t* text, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - i >= 8; i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)))
+      return i + std::size_t(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+#endif
+  while (i < size && text[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
 YziString* YziString::FromStdString(const std::u16string& text) {
-  const std::u16string_view view(text);
-  return FromText(view.substr(0, view.find(u'\0')));
+  return FromText(std::u16string_view(text.data(), LengthToNul(text.data(), text.size())));
 }
 
 YziString* YziString::FromChars(LPCWSTR text) { return FromText(text ? std::u16string_view(text) : std::u16string_view()); }

@@ -1,3 +1,6 @@
+#include <cstring>
+#include <limits>
+#include <new>
 
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
@@ -9,27 +12,23 @@ namespace {
 
 enum Kind : std::size_t { kBool = 0, kInt32 = 1, kInt64 = 2, kDouble = 3, kText = 4, kUInt32 = 5, kInterface = 6 };
 
-template <class T, class Default>
-HRESULT GetOrDefault(const YziVariant::Value& value, T* out, Default defaultValue) {
+template <class T>
+HRESULT GetOrDefault(bool held, const T& stored, T* out, T defaultValue) {
   if (!out) return E_POINTER;
-  if (const T* held = std::get_if<T>(&value)) {
-    *out = *held;
-    return S_OK;
-  }
-  *out = defaultValue;
-  return S_FALSE;
+  *out = held ? stored : defaultValue;
+  return held ? S_OK : S_FALSE;
 }
 
-HRESULT IsKind(const YziVariant::Value& value, Kind kind, bool* result) {
+HRESULT IsKind(std::size_t held, Kind kind, bool* result) {
   if (!result) return E_POINTER;
-  *result = value.index() == kind;
+  *result = held == kind;
   return S_OK;
 }
 
-HRESULT Deliver(YzIVariant** out, YziVariant::Value value) {
+HRESULT Deliver(YzIVariant** out, const YziVariant::Value& value) {
   if (!out) return E_POINTER;
   return GuardHResult([&] {
-    ComPtr<YziVariant> variant = YziVariant::Create(std::move(value));
+    ComPtr<YziVariant> variant = YziVariant::Create(value);
     if (!variant) return E_OUTOFMEMORY;
     *out = variant.Detach();
     return S_OK;
@@ -38,70 +37,97 @@ HRESULT Deliver(YzIVariant** out, YziVariant::Value value) {
 
 }  // namespace
 
-ComPtr<YziVariant> YziVariant::Create(Value value) {
-  if (IUnknown** object = std::get_if<IUnknown*>(&value); object && *object) (*object)->AddRef();
-  ComPtr<YziVariant> variant = Make(std::move(value));
-  if (!variant) {
-    if (IUnknown** object = std::get_if<IUnknown*>(&value); object && *object) (*object)->Release();
+YziVariant* YziVariant::Allocate(std::size_t kind, Scalar scalar, std::size_t length) {
+  // A text's length must fit the BSTR's UINT that GetBSTR makes of it.
+  if (length >= std::size_t(std::numeric_limits<UINT>::max())) return nullptr;
+  const std::size_t room = kind == kText ? (length + 1) * sizeof(char16_t) : 0;
+  void* block = ::operator new(sizeof(YziVariant) + room, std::nothrow);
+  if (!block) return nullptr;
+  return new (block) YziVariant(kind, scalar, length);
+}
+
+ComPtr<YziVariant> YziVariant::FromText(std::u16string_view text) {
+  YziVariant* variant = Allocate(kText, Scalar{}, text.size());
+  if (!variant) return {};
+  auto* chars = reinterpret_cast<char16_t*>(variant + 1);
+  if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
+  chars[text.size()] = u'\0';
+  return ComPtr<YziVariant>::Adopt(variant);
+}
+
+ComPtr<YziVariant> YziVariant::Create(const Value& value) {
+  Scalar scalar{};
+  switch (value.index()) {
+    case kBool: scalar.boolean = std::get<bool>(value); break;
+    case kInt32: scalar.int32 = std::get<INT>(value); break;
+    case kInt64: scalar.int64 = std::get<LONGLONG>(value); break;
+    case kDouble: scalar.real = std::get<double>(value); break;
+    case kText: return FromText(std::get<std::u16string>(value));
+    case kUInt32: scalar.uint32 = std::get<UINT>(value); break;
+    case kInterface: scalar.object = std::get<IUnknown*>(value); break;
+    default: return {};
   }
-  return variant;
+  YziVariant* variant = Allocate(value.index(), scalar, 0);
+  if (!variant) return {};
+  if (value.index() == kInterface && scalar.object) scalar.object->AddRef();
+  return ComPtr<YziVariant>::Adopt(variant);
 }
 
 YziVariant::~YziVariant() {
-  if (IUnknown* const* object = std::get_if<IUnknown*>(&value_); object && *object) (*object)->Release();
+  if (kind_ == kInterface && scalar_.object) scalar_.object->Release();
 }
 
-STDMETHODIMP YziVariant::GetBool(bool* value, bool defaultValue) { return GetOrDefault(value_, value, defaultValue); }
-STDMETHODIMP YziVariant::GetInt32(INT* value, INT defaultValue) { return GetOrDefault(value_, value, defaultValue); }
+STDMETHODIMP YziVariant::GetBool(bool* value, bool defaultValue) {
+  return GetOrDefault(kind_ == kBool, scalar_.boolean, value, defaultValue);
+}
+STDMETHODIMP YziVariant::GetInt32(INT* value, INT defaultValue) {
+  return GetOrDefault(kind_ == kInt32, scalar_.int32, value, defaultValue);
+}
 STDMETHODIMP YziVariant::GetInt64(LONGLONG* value, LONGLONG defaultValue) {
-  return GetOrDefault(value_, value, defaultValue);
+  return GetOrDefault(kind_ == kInt64, scalar_.int64, value, defaultValue);
 }
 STDMETHODIMP YziVariant::GetDouble(double* value, double defaultValue) {
-  return GetOrDefault(value_, value, defaultValue);
+  return GetOrDefault(kind_ == kDouble, scalar_.real, value, defaultValue);
 }
 
 STDMETHODIMP YziVariant::GetUInt32(UINT* value) {
-  const UINT* held = std::get_if<UINT>(&value_);
-  if (!held) return E_INVALIDARG;
+  if (kind_ != kUInt32) return E_INVALIDARG;
   if (!value) return E_POINTER;
-  *value = *held;
+  *value = scalar_.uint32;
   return S_OK;
 }
 
 STDMETHODIMP YziVariant::GetInterface(IUnknown** value) {
-  IUnknown* const* held = std::get_if<IUnknown*>(&value_);
-  if (!held) return E_INVALIDARG;
+  if (kind_ != kInterface) return E_INVALIDARG;
   if (!value) return E_POINTER;
-  *value = *held;
+  *value = scalar_.object;
   if (*value) (*value)->AddRef();
   return S_OK;
 }
 
 STDMETHODIMP YziVariant::GetString(LPCWSTR* value) {
   if (!value) return E_POINTER;
-  const std::u16string* held = std::get_if<std::u16string>(&value_);
-  if (!held) return E_INVALIDARG;
-  *value = held->c_str();
+  if (kind_ != kText) return E_INVALIDARG;
+  *value = Chars();
   return S_OK;
 }
 
 STDMETHODIMP YziVariant::GetBSTR(BSTR* value) {
   if (!value) return E_POINTER;
-  const std::u16string* held = std::get_if<std::u16string>(&value_);
-  if (!held) return E_INVALIDARG;
-  BSTR copy = SysAllocStringLen(held->c_str(), UINT(held->size()));
+  if (kind_ != kText) return E_INVALIDARG;
+  BSTR copy = SysAllocStringLen(Chars(), UINT(length_));
   if (!copy) return E_OUTOFMEMORY;
   *value = copy;
   return S_OK;
 }
 
-STDMETHODIMP YziVariant::IsBool(bool* result) { return IsKind(value_, kBool, result); }
-STDMETHODIMP YziVariant::IsInt32(bool* result) { return IsKind(value_, kInt32, result); }
-STDMETHODIMP YziVariant::IsInt64(bool* result) { return IsKind(value_, kInt64, result); }
-STDMETHODIMP YziVariant::IsDouble(bool* result) { return IsKind(value_, kDouble, result); }
-STDMETHODIMP YziVariant::IsUInt32(bool* result) { return IsKind(value_, kUInt32, result); }
-STDMETHODIMP YziVariant::IsInterface(bool* result) { return IsKind(value_, kInterface, result); }
-STDMETHODIMP YziVariant::IsString(bool* result) { return IsKind(value_, kText, result); }
+STDMETHODIMP YziVariant::IsBool(bool* result) { return IsKind(kind_, kBool, result); }
+STDMETHODIMP YziVariant::IsInt32(bool* result) { return IsKind(kind_, kInt32, result); }
+STDMETHODIMP YziVariant::IsInt64(bool* result) { return IsKind(kind_, kInt64, result); }
+STDMETHODIMP YziVariant::IsDouble(bool* result) { return IsKind(kind_, kDouble, result); }
+STDMETHODIMP YziVariant::IsUInt32(bool* result) { return IsKind(kind_, kUInt32, result); }
+STDMETHODIMP YziVariant::IsInterface(bool* result) { return IsKind(kind_, kInterface, result); }
+STDMETHODIMP YziVariant::IsString(bool* result) { return IsKind(kind_, kText, result); }
 
 // --- builder ---
 ComPtr<YziVariantBuilder> YziVariantBuilder::Create() { return Make(); }
@@ -121,19 +147,19 @@ STDMETHODIMP YziVariantBuilder::FromInterface(YzIVariant** out, IUnknown* value)
 STDMETHODIMP YziVariantBuilder::FromStringStrict(YzIVariant** out, LPCWSTR value) {
   if (!out) return E_POINTER;
   if (!value) return E_INVALIDARG;
-  return GuardHResult([&] { return Deliver(out, std::u16string(value)); });
+  return GuardHResult([&] { return Deliver(out, YziVariant::Value(std::u16string(value))); });
 }
 
 STDMETHODIMP YziVariantBuilder::FromString(YzIVariant** out, LPCWSTR value) {
   if (!out) return E_POINTER;
-  return GuardHResult([&] { return Deliver(out, std::u16string(value ? value : u"")); });
+  return GuardHResult([&] { return Deliver(out, YziVariant::Value(std::u16string(value ? value : u""))); });
 }
 
 // --- functions ---
 namespace {
-VariantPtr MakeVariant(YziVariant::Value value) {
+VariantPtr MakeVariant(const YziVariant::Value& value) {
   try {
-    return YziVariant::Create(std::move(value));
+    return YziVariant::Create(value);
   } catch (...) {
     return VariantPtr();
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ValueTestSupport.h"
@@ -246,6 +248,52 @@ TEST(YziDictionary, TakesTheEntriesOfEitherKindOfDictionary) {
   d->GetValue(u"a", a.Put());
   EXPECT_EQ(a.Get(), b.Get());
   EXPECT_EQ(d->Merge(nullptr), E_INVALIDARG);
+}
+
+// Keys set, replaced, removed and taken over in no particular order, against an ordered map of
+// the same changes: the keys stay in ordinal order and each finds its own value, also keys that
+// are a prefix of others and keys read up to their first NUL.
+TEST(YziDictionary, StaysInKeyOrderWhateverTheOrderOfChanges) {
+  auto d = NewDictionary();
+  std::map<std::u16string, std::u16string> model;
+  auto text = [](const std::u16string& value) { return StringPtr::Adopt(YziString::FromStdString(value)); };
+  const std::u16string keys[] = {u"m", u"b", u"ab", u"a", u"z", u"abc", u"B", u"", u"mm", u"a"};
+  int step = 0;
+  for (const std::u16string& key : keys) {
+    const std::u16string value = key + u"#" + std::u16string(1, char16_t(u'0' + step++));
+    ASSERT_EQ(d->SetValue(key.c_str(), text(value).Get()), S_OK);
+    model[key] = value;
+  }
+  ASSERT_EQ(d->AdoptValue(CStringW(u"aa"), text(u"adopted").Detach()), S_OK);
+  model[u"aa"] = u"adopted";
+  ASSERT_EQ(d->AdoptValue(CStringW(u"m"), text(u"replaced").Detach()), S_OK);
+  model[u"m"] = u"replaced";
+  EXPECT_EQ(d->Remove(u"ab"), S_OK);
+  EXPECT_EQ(d->Remove(u"z"), S_OK);
+  EXPECT_EQ(d->Remove(u"zz"), S_FALSE);
+  model.erase(u"ab");
+  model.erase(u"z");
+  const std::u16string withNul(u"b\0tail", 6);
+  ASSERT_EQ(d->SetValue(withNul.c_str(), text(u"b again").Get()), S_OK);
+  model[u"b"] = u"b again";
+
+  std::u16string expected, seen;
+  for (const auto& [key, value] : model) expected += key + u"=" + value + u";";
+  VisitDictionary(d.Get(), [&](const CStringW& key, IUnknown* value) {
+    seen += Std(key) + u"=" + TextOf(UnknownPtr(value).As<YzIString>().Get()) + u";";
+  });
+  EXPECT_EQ(seen, expected);
+  INT count = 0;
+  d->GetCount(&count);
+  EXPECT_EQ(std::size_t(count), model.size());
+  for (const auto& [key, value] : model) {
+    UnknownPtr held;
+    ASSERT_EQ(d->GetValue(key.c_str(), held.Put()), S_OK) << std::string(key.begin(), key.end());
+    EXPECT_EQ(TextOf(held.As<YzIString>().Get()), value);
+  }
+  UnknownPtr absent;
+  EXPECT_EQ(d->GetValue(u"ab", absent.Put()), E_FAIL);
+  EXPECT_EQ(d->GetValue(u"0", absent.Put()), E_FAIL);
 }
 
 }  // namespace

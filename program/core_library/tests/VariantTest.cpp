@@ -97,6 +97,18 @@ TEST(YziVariant, BstrCopiesItsText) {
   ASSERT_EQ(variant->GetBSTR(&text), S_OK);
   EXPECT_EQ(std::u16string(text, SysStringLen(text)), u"copy");
   SysFreeString(text);
+
+  // A text made with a NUL inside keeps its whole length; its buffer ends after it.
+  for (const std::u16string& whole : {std::u16string(u"a\0b", 3), std::u16string()}) {
+    VariantPtr made(YziVariant::Create(YziVariant::Value(whole)));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->GetBSTR(&text), S_OK);
+    EXPECT_EQ(std::u16string(text, SysStringLen(text)), whole);
+    SysFreeString(text);
+    LPCWSTR chars = nullptr;
+    ASSERT_EQ(made->GetString(&chars), S_OK);
+    EXPECT_EQ(chars[whole.size()], u'\0');
+  }
 }
 
 TEST(VariantToStringOrDefault, WritesEachKind) {

@@ -79,12 +79,16 @@ class YziMemory final : public tw::ComObject<YziMemory, YzIMemory> {
 };
 
 // --- variant ---
+// A text variant keeps its text in the object's own block, behind it, as YziString does: a
+// tab's properties are mostly texts, and a second block for each was a third of storing one.
 class YziVariant final : public tw::ComObject<YziVariant, YzIVariant> {
  public:
   // The alternatives in the order of their kind index (0 bool ... 6 interface).
   using Value = std::variant<bool, INT, LONGLONG, double, std::u16string, UINT, IUnknown*>;
   // Takes its own reference of an interface value. Null when memory runs out.
-  static ComPtr<YziVariant> Create(Value value);
+  static ComPtr<YziVariant> Create(const Value& value);
+  // A text variant with a copy of the text, NULs included. Null when memory runs out.
+  static ComPtr<YziVariant> FromText(std::u16string_view text);
 
   STDMETHODIMP GetBool(bool* value, bool defaultValue) override;
   STDMETHODIMP GetInt32(INT* value, INT defaultValue) override;
@@ -102,11 +106,28 @@ class YziVariant final : public tw::ComObject<YziVariant, YzIVariant> {
   STDMETHODIMP IsInterface(bool* result) override;
   STDMETHODIMP IsString(bool* result) override;
 
+  // The block is the one its factory allocated, object and any text together.
+  static void operator delete(void* block) { ::operator delete(block); }
+
  private:
   friend ComObject;
-  explicit YziVariant(Value value) : value_(std::move(value)) {}
+  using ComObject::Make;  // it would leave no room for a text
+  union Scalar {
+    bool boolean;
+    INT int32;
+    LONGLONG int64;
+    double real;
+    UINT uint32;
+    IUnknown* object;  // one reference, or null
+  };
+  YziVariant(std::size_t kind, Scalar scalar, std::size_t length) : kind_(kind), scalar_(scalar), length_(length) {}
   ~YziVariant() override;
-  const Value value_;
+  // A new object of the kind with room for a text of the length behind it, or null.
+  static YziVariant* Allocate(std::size_t kind, Scalar scalar, std::size_t length);
+  const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  const std::size_t kind_;  // the index of the alternative in Value
+  const Scalar scalar_;
+  const std::size_t length_;  // of a text
 };
 
 class YziVariantBuilder final : public tw::ComObject<YziVariantBuilder, YzIVariantBuilder> {
@@ -300,18 +321,39 @@ class YziDictionary final : public tw::ComObject<YziDictionary, YzIDictionary> {
   // shared, and takes over the caller's reference, also when it fails. A key that sorts after
   // every present one is placed without a search. Null values are not stored.
   HRESULT AdoptValue(const CStringW& key, IUnknown* value);
+  // Room for this many entries in all, for a filler that knows its count.
+  void Reserve(std::size_t count) { entries_.reserve(count); }
   // The entries in key order, each value with a reference of its own: a copy, so that whoever
   // walks it may change the dictionary meanwhile.
   std::vector<std::pair<CStringW, ComPtr<IUnknown>>> SnapshotEntries() const;
+  // Calls the callable with each key and value in key order as they are held, without a copy:
+  // for a reader that changes no dictionary meanwhile.
+  template <class Visit>
+  void ReadEntries(Visit&& visit) const {
+    for (const Entry& entry : entries_) visit(entry.key, entry.value);
+  }
+  std::size_t Count() const { return entries_.size(); }
 
  private:
   friend ComObject;
   enum class MergeMode { kMerge, kUpdateExisting, kAddMissing };
+  // The entries are one block in key order: a dictionary holds a few keys (a tab's record, an
+  // event's parameters), filled mostly in order, and a node each was most of what making,
+  // reading and freeing one cost. An insertion in the middle moves the entries after it.
+  struct Entry {
+    CStringW key;
+    const char16_t* text;  // the key's own buffer, compared without a call for it
+    IUnknown* value;       // one reference, or null
+  };
+  using Entries = std::vector<Entry>;
   YziDictionary() = default;
   ~YziDictionary() override;
   HRESULT MergeFrom(IUnknown* other, MergeMode mode);
   void Assign(const CStringW& key, IUnknown* value);
-  std::map<CStringW, IUnknown*, OrdinalLess> entries_;  // one reference of each non-null value
+  // The first entry whose key does not sort before the text; `found` when it is the text's.
+  Entries::iterator LowerBound(LPCWSTR key, bool& found);
+  Entries::iterator Insert(Entries::iterator at, const CStringW& key, IUnknown* value);
+  Entries entries_;
 };
 
 // Calls the callable with each key and value in key order; S_FALSE when empty.
