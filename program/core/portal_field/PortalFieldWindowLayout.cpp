@@ -85,7 +85,9 @@ void PortalFieldWindow::Layout() {
   const int height = idleView_ ? S(121) + int(recentSearches_.size()) * rowHeight +
                                      (recentSearches_.empty() ? 0 : rowHeight)
                                : S(122) + int(suggestions_.size()) * rowHeight;
-  RECT place{screen.right - S(622), screen.top, screen.right, screen.top + height};
+  RECT anchor = anchorRect_;
+  MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&anchor), 2);
+  RECT place = FieldWindowPlace(screen, anchor, height);
   if (mode == 2) {
     RECT element{};
     if (SUCCEEDED(GetMainWindowWidgetRect(u"PortalFieldWidget-layout", &element))) {
@@ -101,7 +103,7 @@ void PortalFieldWindow::Layout() {
                  place.bottom - place.top + S(25), SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c{};
   GetClientRect(Window(), &c);
-  SetFieldRegion(c, screen.right - screen.left);
+  SetFieldRegion(c, screen.right - screen.left, anchor.bottom - place.top);
   fieldFrame_ = RECT{c.left + S(12), c.top + S(22), c.right - S(4), c.top + S(22) + S(30)};
   const RECT inner{fieldFrame_.left + S(4), fieldFrame_.top, fieldFrame_.right - S(4), fieldFrame_.bottom - S(6)};
   const int editRight = inner.right - S(22) - (mode == 1 ? S(108) : 0);
@@ -130,7 +132,14 @@ bool PortalFieldWindow::BackdropFadedIn() const {
   return backdrop_ && backdrop_->Window() && IsWindowVisible(backdrop_->Window()) && backdrop_->FadedIn();
 }
 
-void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth) {
+RECT FieldWindowPlace(const RECT& main, const RECT& anchor, int height) {
+  const bool laidOut = anchor.right > anchor.left && anchor.bottom > anchor.top;
+  const LONG top = laidOut ? std::clamp<LONG>(anchor.top, main.top, std::max(main.top, main.bottom - 1)) : main.top;
+  return RECT{main.right - S(622), top, main.right, top + height};
+}
+
+// anchorBottom: the address button's bottom in the field window's coordinates.
+void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth, LONG anchorBottom) {
   if (mode == 2) {
     SetWindowRgn(Window(), CreateRectRgnIndirect(&fieldFrame_), TRUE);
     return;
@@ -140,7 +149,7 @@ void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth) {
   const int y0 = c.top + S(1), x0 = c.left + S(1);
   const int yB = mode != 0 || !BackdropFadedIn() ? S(54) : c.bottom - S(4);
   const int xA = std::clamp<int>(anchorRect_.left - mainWidth + S(622) - S(2), x0, c.right);
-  const int yA = std::clamp<int>(y0 + anchorRect_.bottom - S(4), y0, yB);
+  const int yA = std::clamp<int>(y0 + anchorBottom - S(4), y0, yB);
   HRGN region = CreateRectRgn(x0, y0, xA, yB);
   HRGN right = CreateRectRgn(xA, yA, c.right, yB);
   CombineRgn(region, region, right, RGN_OR);

@@ -160,6 +160,27 @@ TEST(PortalFieldAddress, ATypedTextIsCompletedToTheAddressItStandsFor) {
   for (const auto& c : cases) EXPECT_EQ(PortalFieldWindow::CompleteAddress(c.typed), c.opened) << tw::Utf16ToUtf8(c.typed);
 }
 
+TEST(PortalFieldPlace, TheFieldWindowOpensOnTheToolBarRowOfTheAddressButton) {
+  const RECT main{100, 50, 1300, 850};
+  struct Case {
+    const char* what;
+    RECT anchor;
+    LONG top;
+  } cases[] = {
+      {"the tool bar under a tall tab strip", {400, 122, 900, 148}, 122},
+      {"the tool bar as the top row", {400, 50, 900, 76}, 50},
+      {"the address button not laid out", {0, 0, 0, 0}, 50},
+      {"a button reported above the window", {400, 20, 900, 46}, 50},
+  };
+  for (const Case& c : cases) {
+    const RECT place = portal_field::FieldWindowPlace(main, c.anchor, 200);
+    EXPECT_EQ(place.top, c.top) << c.what;
+    EXPECT_EQ(place.bottom, c.top + 200) << c.what;
+    EXPECT_EQ(place.right, 1300) << c.what;
+    EXPECT_EQ(place.left, 1300 - 622) << c.what;
+  }
+}
+
 TEST_F(PortalFieldWindowTest, OpenOptionsFollowTheNewWindowSettingAndTheActiveTab) {
   fields.model.properties.values[u"client.AddressBarSetting-CreateNewWindow"] = u"true";
   auto options = YziStringDictionary::Create();
