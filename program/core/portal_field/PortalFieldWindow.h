@@ -96,6 +96,7 @@ class PortalFieldWindow final : public YzWindow {
   void OnButtonUp(POINT client);
   void PressClearButton();
   void PaintBadge(HDC dc);
+  void PaintIdleView(HDC dc, const RECT& client);
 
   HFONT normalFont_ = nullptr;
   HFONT secondFont_ = nullptr;  // a pixel larger: the badge and the suggestion rows

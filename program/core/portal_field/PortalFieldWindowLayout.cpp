@@ -56,6 +56,36 @@ void PaintTopBand(HDC dc, const RECT& band) {
 
 }  // namespace
 
+// The field opened empty: the recent search words, a line under them, and the hint of what can
+// be typed in the rest.
+void PortalFieldWindow::PaintIdleView(HDC dc, const RECT& client) {
+  const int rowHeight = textHeight_ + S(6);
+  int y = S(54) + S(11);
+  for (std::size_t k = 0; k < recentSearches_.size(); ++k, y += rowHeight) {
+    const RECT row{client.left + S(1), y, client.right - S(1), y + rowHeight};
+    const bool selected = recentCursor_ == int(k);
+    if (selected) FillColor(dc, row, RGB(36, 112, 209));
+    DrawIconFileCentered(dc, RECT{row.left + S(12), row.top, row.left + S(32), row.bottom},
+                         PortalFieldSkinFile(u"SearchIconS.png"), true);
+    DrawTextInColor(dc, recentSearches_[k], RECT{row.left + S(40), row.top, row.right - S(12), row.bottom},
+                    selected ? RGB(255, 255, 255) : GetTextColor(dc),
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  if (!recentSearches_.empty()) {
+    y += rowHeight / 3;
+    FillColor(dc, RECT{client.left + S(12), y, client.right - S(12), y + 1}, RGB(197, 197, 197));
+  }
+  const std::u16string hint =
+      TranslateText(u"検索、ブックマーク、前に見たページ、アドレスなど\n開きたいページを入力できます", "PortalFieldWindow", 2160);
+  RECT area{client.left + S(12), y + 1, client.right - S(12), client.bottom - S(4)};
+  RECT measured = area;
+  DrawTextW(dc, hint.c_str(), int(hint.size()), &measured, DT_CALCRECT | DT_CENTER | DT_NOPREFIX | DT_WORDBREAK);
+  const int textHeight = measured.bottom - measured.top;
+  area.top += std::max(0, (area.bottom - area.top - textHeight) / 2);
+  area.bottom = area.top + textHeight;
+  DrawTextInColor(dc, hint, area, RGB(128, 128, 128), DT_CENTER | DT_NOPREFIX | DT_WORDBREAK);
+}
+
 // The address-editing badge at the right end of the frame, its clear button at its right.
 void PortalFieldWindow::PaintBadge(HDC dc) {
   const RECT badge{fieldFrame_.right - S(4) - S(108), fieldFrame_.top + S(4), fieldFrame_.right - S(4),
@@ -170,6 +200,7 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
   else if (!text_.empty())
     DrawImageFileFrame(dc, RECT{fieldFrame_.right - S(24), fieldFrame_.top, fieldFrame_.right, fieldFrame_.bottom},
                        PortalFieldSkinFile(clearHover_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
+  if (idleView_) PaintIdleView(dc, client);
   if (!idleView_ && !text_.empty()) {
     const RECT row = SearchRow(client);
     const bool selected = cursor_ == kSearchRow;
