@@ -144,6 +144,55 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBa
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The hint's grey under the open empty field.
+constexpr std::uint32_t kHintColour = 0x808080;
+
+TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAfterEscape) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
+  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT under = UnderTheOpenAddressField(*window);
+  // The pointer comes from the page each time: xdotool's synchronous move to where the pointer
+  // already is waits out its whole bound.
+  auto clickField = [&] {
+    return browser.MoveTo(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}) &&
+           browser.Click(AddressFieldPoint(*window));
+  };
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(clickField());
+    open = browser.WaitForColour(under, kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  double hint = 0;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    hint = shot ? host_testing::ShareNear(*shot, under, kHintColour, 16) : 0;
+    return hint > 0.002;
+  });
+  browser.SaveScreenshot(browser.folder() / "empty-field.png");
+  EXPECT_GT(hint, 0.002) << "no hint in the empty field";
+
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto closed = browser.WaitForColour(under, kStartColour, 0.9);
+  ASSERT_TRUE(closed && *closed >= 0.9) << "Escape did not close the field";
+  // One click, as a user gives it, opens the field again.
+  ASSERT_TRUE(clickField());
+  const auto again = browser.WaitForColour(under, kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  browser.SaveScreenshot(browser.folder() / "field-again.png");
+  EXPECT_TRUE(again && *again >= 0.9) << "the click after Escape did not open the field: " << (again ? *again : -1.0);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 // Ctrl+L reaches the field through the key chords of the input handler.
 // Where the address button draws the shown page's host: in the tool bar's row under the caption
 // line, left of the add-bookmark star, which sits 341 pixels left of the window's right edge.
