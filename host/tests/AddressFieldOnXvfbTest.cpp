@@ -1,8 +1,9 @@
 // The real tarnwick on an X server, as a user meets its address field: a click on the field in
 // the tool bar (or Ctrl+L) opens it, an address typed there and confirmed with Enter fills the
 // page area with its page, and after the browser closed the profile's user settings hold that
-// address as the newest typed one. The address button before the field shows the host of the
-// tab in front, also after a switch of tabs and on a new blank tab.
+// address as the newest typed one. The field's drop-down opens under the field where the tool bar
+// stands. The address button before the field shows the host of the tab in front, also after a
+// switch of tabs and on a new blank tab.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +86,111 @@ TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
   OpenTypedAddress(browser, GetParam(), typed);
   browser.SaveScreenshot(browser.folder() / "typed-page.png");
   ExpectKeptAsTheNewestTypedAddress(browser, typed);
+}
+
+// The selected search row's colour, and its height on the screen.
+constexpr std::uint32_t kSearchRowColour = 0x2470D1;
+constexpr int kSearchRowHeight = 46;
+
+// The rows of one screen column between `top` and `bottom` drawn in `rgb`: the longest run's top
+// and length (a frame's thin border of a like colour is no row).
+std::pair<int, int> LongestRun(const tw::testing::ScreenPixels& shot, int x, int top, int bottom, std::uint32_t rgb) {
+  std::pair<int, int> longest{-1, 0};
+  int start = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const bool near = y < bottom && host_testing::NearColour(shot.At(x, y), rgb, 8);
+    if (near && start < 0) start = y;
+    if (!near && start >= 0) {
+      if (y - start > longest.second) longest = {start, y - start};
+      start = -1;
+    }
+  }
+  return longest;
+}
+
+TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBar) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/garden", host_testing::ColouredPage("Garden", kStartColour));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/garden")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
+  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  // A word, not an address: the search row is selected, left of the engines' strip.
+  ASSERT_TRUE(browser.Type("gard"));
+  const int column = window->right - 450;
+  const int toolBarBottom = window->top + host_testing::kCaptionLineHeight + 34;
+  std::pair<int, int> row{-1, 0};
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (shot) row = LongestRun(*shot, column, window->top, page->bottom, kSearchRowColour);
+    return row.second >= kSearchRowHeight;
+  });
+  browser.SaveScreenshot(browser.folder() / "drop-down.png");
+  EXPECT_GE(row.second, kSearchRowHeight) << "the search row is cut: " << row.second << " rows seen from " << row.first;
+  EXPECT_GE(row.first, toolBarBottom) << "the search row starts inside the tool bar";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The hint's grey under the open empty field.
+constexpr std::uint32_t kHintColour = 0x808080;
+
+TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAfterEscape) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
+  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT under = UnderTheOpenAddressField(*window);
+  // The pointer comes from the page each time: xdotool's synchronous move to where the pointer
+  // already is waits out its whole bound.
+  auto clickField = [&] {
+    return browser.MoveTo(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}) &&
+           browser.Click(AddressFieldPoint(*window));
+  };
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(clickField());
+    open = browser.WaitForColour(under, kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  double hint = 0;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    hint = shot ? host_testing::ShareNear(*shot, under, kHintColour, 16) : 0;
+    return hint > 0.002;
+  });
+  browser.SaveScreenshot(browser.folder() / "empty-field.png");
+  EXPECT_GT(hint, 0.002) << "no hint in the empty field";
+
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto closed = browser.WaitForColour(under, kStartColour, 0.9);
+  ASSERT_TRUE(closed && *closed >= 0.9) << "Escape did not close the field";
+  // One click, as a user gives it, opens the field again.
+  ASSERT_TRUE(clickField());
+  const auto again = browser.WaitForColour(under, kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  browser.SaveScreenshot(browser.folder() / "field-again.png");
+  EXPECT_TRUE(again && *again >= 0.9) << "the click after Escape did not open the field: " << (again ? *again : -1.0);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 // Ctrl+L reaches the field through the key chords of the input handler.

@@ -42,9 +42,10 @@ inline constexpr int kCaptionLineHeight = 54;
 // The middle of the address field in the tool bar: the right end of the tool bar's row, under
 // the caption line.
 inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right - 90, window.top + kCaptionLineHeight + 17}; }
-// Below the tool bar, where the open address field lies over the top of the page at the right.
+// Below the open address field's frame, which opens on the tool bar's row: the top of the page
+// at the right, under the field's top band.
 inline RECT UnderTheOpenAddressField(const RECT& window) {
-  return RECT{window.right - 560, window.top + 72, window.right - 40, window.top + 110};
+  return RECT{window.right - 560, window.top + kCaptionLineHeight + 62, window.right - 40, window.top + kCaptionLineHeight + 110};
 }
 // JPEG frames give a flat colour back within this much on each channel.
 inline constexpr int kScreencastTolerance = 24;

@@ -285,8 +285,13 @@ void PortalFieldWindow::Hide() {
     text_.clear();
     SetEditText(u"");
   }
+  // The field holding the keyboard hands the activation back to the main window as it goes, so
+  // that the next click on the tool bar is not spent on activating the main window again.
+  const bool active = GetActiveWindow() == Window();
   ShowWindow(Window(), SW_HIDE);
   RemoveMouseHooks();
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  if (active && main && IsWindowVisible(main)) SetActiveWindow(main);
 }
 
 std::u16string PortalFieldWindow::GetText() const { return edit_ ? text_ : std::u16string(); }

@@ -82,7 +82,7 @@ class PortalFieldWindow final : public YzWindow {
   void FireShowWindow(bool visible);
   RECT SearchRow(const RECT& client) const;
   bool BackdropFadedIn() const;
-  void SetFieldRegion(const RECT& client, int mainWidth);
+  void SetFieldRegion(const RECT& client, int mainWidth, LONG anchorBottom);
   void RefreshAnchor();
   std::u16string EditSelection(DWORD* start, DWORD* end) const;
   bool MoveCaretByWord(WPARAM key);
@@ -96,6 +96,7 @@ class PortalFieldWindow final : public YzWindow {
   void OnButtonUp(POINT client);
   void PressClearButton();
   void PaintBadge(HDC dc);
+  void PaintIdleView(HDC dc, const RECT& client);
 
   HFONT normalFont_ = nullptr;
   HFONT secondFont_ = nullptr;  // a pixel larger: the badge and the suggestion rows
@@ -128,5 +129,11 @@ class PortalFieldWindow final : public YzWindow {
 
 // Whether the current tab group is private; false without the tab manager or a group.
 bool CurrentGroupIsPrivate();
+
+// The field window's place on the screen outside the inline mode: S(622) wide at the main
+// window's right end, `height` high, its top on the top of the tool bar row that holds the
+// address button (`anchor`, on the screen), so that the drop-down opens under the field wherever
+// the tool bar stands; the main window's top when the button is not laid out or lies above it.
+RECT FieldWindowPlace(const RECT& main, const RECT& anchor, int height);
 
 }  // namespace portal_field

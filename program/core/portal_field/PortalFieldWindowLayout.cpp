@@ -56,6 +56,36 @@ void PaintTopBand(HDC dc, const RECT& band) {
 
 }  // namespace
 
+// The field opened empty: the recent search words, a line under them, and the hint of what can
+// be typed in the rest.
+void PortalFieldWindow::PaintIdleView(HDC dc, const RECT& client) {
+  const int rowHeight = textHeight_ + S(6);
+  int y = S(54) + S(11);
+  for (std::size_t k = 0; k < recentSearches_.size(); ++k, y += rowHeight) {
+    const RECT row{client.left + S(1), y, client.right - S(1), y + rowHeight};
+    const bool selected = recentCursor_ == int(k);
+    if (selected) FillColor(dc, row, RGB(36, 112, 209));
+    DrawIconFileCentered(dc, RECT{row.left + S(12), row.top, row.left + S(32), row.bottom},
+                         PortalFieldSkinFile(u"SearchIconS.png"), true);
+    DrawTextInColor(dc, recentSearches_[k], RECT{row.left + S(40), row.top, row.right - S(12), row.bottom},
+                    selected ? RGB(255, 255, 255) : GetTextColor(dc),
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  if (!recentSearches_.empty()) {
+    y += rowHeight / 3;
+    FillColor(dc, RECT{client.left + S(12), y, client.right - S(12), y + 1}, RGB(197, 197, 197));
+  }
+  const std::u16string hint =
+      TranslateText(u"検索、ブックマーク、前に見たページ、アドレスなど\n開きたいページを入力できます", "PortalFieldWindow", 2160);
+  RECT area{client.left + S(12), y + 1, client.right - S(12), client.bottom - S(4)};
+  RECT measured = area;
+  DrawTextW(dc, hint.c_str(), int(hint.size()), &measured, DT_CALCRECT | DT_CENTER | DT_NOPREFIX | DT_WORDBREAK);
+  const int textHeight = measured.bottom - measured.top;
+  area.top += std::max(0, (area.bottom - area.top - textHeight) / 2);
+  area.bottom = area.top + textHeight;
+  DrawTextInColor(dc, hint, area, RGB(128, 128, 128), DT_CENTER | DT_NOPREFIX | DT_WORDBREAK);
+}
+
 // The address-editing badge at the right end of the frame, its clear button at its right.
 void PortalFieldWindow::PaintBadge(HDC dc) {
   const RECT badge{fieldFrame_.right - S(4) - S(108), fieldFrame_.top + S(4), fieldFrame_.right - S(4),
@@ -85,7 +115,9 @@ void PortalFieldWindow::Layout() {
   const int height = idleView_ ? S(121) + int(recentSearches_.size()) * rowHeight +
                                      (recentSearches_.empty() ? 0 : rowHeight)
                                : S(122) + int(suggestions_.size()) * rowHeight;
-  RECT place{screen.right - S(622), screen.top, screen.right, screen.top + height};
+  RECT anchor = anchorRect_;
+  MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&anchor), 2);
+  RECT place = FieldWindowPlace(screen, anchor, height);
   if (mode == 2) {
     RECT element{};
     if (SUCCEEDED(GetMainWindowWidgetRect(u"PortalFieldWidget-layout", &element))) {
@@ -101,7 +133,7 @@ void PortalFieldWindow::Layout() {
                  place.bottom - place.top + S(25), SWP_NOZORDER | SWP_NOACTIVATE);
   RECT c{};
   GetClientRect(Window(), &c);
-  SetFieldRegion(c, screen.right - screen.left);
+  SetFieldRegion(c, screen.right - screen.left, anchor.bottom - place.top);
   fieldFrame_ = RECT{c.left + S(12), c.top + S(22), c.right - S(4), c.top + S(22) + S(30)};
   const RECT inner{fieldFrame_.left + S(4), fieldFrame_.top, fieldFrame_.right - S(4), fieldFrame_.bottom - S(6)};
   const int editRight = inner.right - S(22) - (mode == 1 ? S(108) : 0);
@@ -130,7 +162,14 @@ bool PortalFieldWindow::BackdropFadedIn() const {
   return backdrop_ && backdrop_->Window() && IsWindowVisible(backdrop_->Window()) && backdrop_->FadedIn();
 }
 
-void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth) {
+RECT FieldWindowPlace(const RECT& main, const RECT& anchor, int height) {
+  const bool laidOut = anchor.right > anchor.left && anchor.bottom > anchor.top;
+  const LONG top = laidOut ? std::clamp<LONG>(anchor.top, main.top, std::max(main.top, main.bottom - 1)) : main.top;
+  return RECT{main.right - S(622), top, main.right, top + height};
+}
+
+// anchorBottom: the address button's bottom in the field window's coordinates.
+void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth, LONG anchorBottom) {
   if (mode == 2) {
     SetWindowRgn(Window(), CreateRectRgnIndirect(&fieldFrame_), TRUE);
     return;
@@ -140,7 +179,7 @@ void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth) {
   const int y0 = c.top + S(1), x0 = c.left + S(1);
   const int yB = mode != 0 || !BackdropFadedIn() ? S(54) : c.bottom - S(4);
   const int xA = std::clamp<int>(anchorRect_.left - mainWidth + S(622) - S(2), x0, c.right);
-  const int yA = std::clamp<int>(y0 + anchorRect_.bottom - S(4), y0, yB);
+  const int yA = std::clamp<int>(y0 + anchorBottom - S(4), y0, yB);
   HRGN region = CreateRectRgn(x0, y0, xA, yB);
   HRGN right = CreateRectRgn(xA, yA, c.right, yB);
   CombineRgn(region, region, right, RGN_OR);
@@ -161,6 +200,7 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
   else if (!text_.empty())
     DrawImageFileFrame(dc, RECT{fieldFrame_.right - S(24), fieldFrame_.top, fieldFrame_.right, fieldFrame_.bottom},
                        PortalFieldSkinFile(clearHover_ ? u"FieldSearchClearPressed.png" : u"FieldSearchClear.png"), 0);
+  if (idleView_) PaintIdleView(dc, client);
   if (!idleView_ && !text_.empty()) {
     const RECT row = SearchRow(client);
     const bool selected = cursor_ == kSearchRow;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "PortalFieldTestSupport.h"
 #include "PortalFieldWindow.h"
 #include "WordRuns.h"
+#include "core_library/ScreenDpi.h"
 #include "core_library/ShellHelpers.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -158,6 +163,80 @@ TEST(PortalFieldAddress, ATypedTextIsCompletedToTheAddressItStandsFor) {
       {u"a.b:c d", u"a.b:c d"},
   };
   for (const auto& c : cases) EXPECT_EQ(PortalFieldWindow::CompleteAddress(c.typed), c.opened) << tw::Utf16ToUtf8(c.typed);
+}
+
+// How many pixels of the band of rows [top, bottom) are near the colour.
+int PixelsNear(tw::testing::DibCanvas& canvas, int top, int bottom, std::uint32_t rgb) {
+  int near = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < canvas.width; ++x) {
+      const std::uint32_t c = canvas.At(x, y) & 0xFFFFFF;
+      const int dr = int(c >> 16) - int(rgb >> 16), dg = int((c >> 8) & 0xFF) - int((rgb >> 8) & 0xFF),
+                db = int(c & 0xFF) - int(rgb & 0xFF);
+      near += std::abs(dr) < 24 && std::abs(dg) < 24 && std::abs(db) < 24;
+    }
+  return near;
+}
+
+TEST_F(PortalFieldWindowTest, TheEmptyFieldShowsTheRecentWordsAndTheHintAndMarksTheChosenWord) {
+  fields.searchHistory->words = {u"tulips", u"roses"};
+  field->Show(std::u16string(), false);
+  ASSERT_TRUE(field->IdleView());
+  constexpr int kWidth = 622, kHeight = 260;
+  SetWindowPos(field->Window(), nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowRgn(field->Window(), nullptr, FALSE);
+  // The rows start under the top band; the hint starts below two rows of the tallest text.
+  const int rowsTop = ScaleByDpi(65), rowsBottom = rowsTop + ScaleByDpi(40), hintTop = rowsTop + ScaleByDpi(70);
+  auto look = [&](tw::testing::DibCanvas& canvas) {
+    RedrawWindow(field->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(PrintWindow(field->Window(), canvas.dc, PW_RENDERFULLCONTENT));
+  };
+  tw::testing::DibCanvas before(kWidth, kHeight);
+  look(before);
+  EXPECT_GT(PixelsNear(before, rowsTop, rowsBottom, 0x000000) + PixelsNear(before, rowsTop, rowsBottom, 0x4E4E4E), 20)
+      << "no recent word is drawn";
+  EXPECT_GT(PixelsNear(before, hintTop, kHeight, 0x808080), 20) << "no hint under the words";
+  EXPECT_EQ(PixelsNear(before, rowsTop, rowsBottom, 0x2470D1), 0) << "a word is marked before any is chosen";
+  Keys({VK_DOWN});
+  tw::testing::DibCanvas chosen(kWidth, kHeight);
+  look(chosen);
+  EXPECT_GT(PixelsNear(chosen, rowsTop, rowsBottom, 0x2470D1), kWidth * 10) << "the chosen word's row is not marked";
+}
+
+TEST_F(PortalFieldWindowTest, EscapeHandsTheActivationBackToTheMainWindow) {
+  ComPtr<YzWindow> main = YzWindow::Make();
+  ASSERT_TRUE(main->CreateWithClass(0, u"PortalFieldTestMainWindow", u"", WS_OVERLAPPEDWINDOW, nullptr));
+  ShowWindow(main->Window(), SW_SHOW);
+  fields.model.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main.Get()));
+  OpenAndType(u"word");
+  ASSERT_EQ(GetFocus(), field->EditBox());
+  Keys({VK_ESCAPE});
+  EXPECT_FALSE(IsWindowVisible(field->Window()));
+  EXPECT_EQ(GetActiveWindow(), main->Window()) << "the next click on the tool bar would only activate the window";
+  field->DestroyWindows();
+  fields.model.widgets->Unregister(u"MainWindow");
+  DestroyWindow(main->Window());
+}
+
+TEST(PortalFieldPlace, TheFieldWindowOpensOnTheToolBarRowOfTheAddressButton) {
+  const RECT main{100, 50, 1300, 850};
+  struct Case {
+    const char* what;
+    RECT anchor;
+    LONG top;
+  } cases[] = {
+      {"the tool bar under a tall tab strip", {400, 122, 900, 148}, 122},
+      {"the tool bar as the top row", {400, 50, 900, 76}, 50},
+      {"the address button not laid out", {0, 0, 0, 0}, 50},
+      {"a button reported above the window", {400, 20, 900, 46}, 50},
+  };
+  for (const Case& c : cases) {
+    const RECT place = portal_field::FieldWindowPlace(main, c.anchor, 200);
+    EXPECT_EQ(place.top, c.top) << c.what;
+    EXPECT_EQ(place.bottom, c.top + 200) << c.what;
+    EXPECT_EQ(place.right, 1300) << c.what;
+    EXPECT_EQ(place.left, 1300 - 622) << c.what;
+  }
 }
 
 TEST_F(PortalFieldWindowTest, OpenOptionsFollowTheNewWindowSettingAndTheActiveTab) {
