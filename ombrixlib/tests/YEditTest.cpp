@@ -154,6 +154,7 @@ TEST_F(YEditTest, HoverMakesTheFrameHotAndLeavingRepaintsItOnceAndStopsTheTimer)
   tick();
   EXPECT_FALSE(edit.m_bTimer);  // found outside at the first tick
   edit.paints = 0;              // the first paint of the new window
+  skin->calls.clear();          // and the frame its first erase drew
   tick();
   EXPECT_EQ(edit.paints, 0);
 
