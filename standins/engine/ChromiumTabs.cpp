@@ -995,10 +995,14 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
   Tab* tab = BySession(session);
   if (!tab) return;
   if (method == "Page.javascriptDialogOpening") return OnDialogOpening(*tab, params);
-  if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
+  if (method == "Page.frameStartedNavigating" && params["frameId"].asString() == tab->target) {
+    tab->movesInHistory = params["navigationType"].asString().rfind("history", 0) == 0;
+  } else if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
     tab->loaded = false;
+    tab->awaitingCommit = true;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
+    tab->awaitingCommit = false;
     const Json::Value& frame = params["frame"];
     // A page that could not be loaded commits chromium's error page, whose own address names no
     // page of the user's: the tab keeps the address that failed, which a reload tries again.
@@ -1010,6 +1014,15 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
   } else if (method == "Page.navigatedWithinDocument" && params["frameId"].asString() == tab->target) {
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
+    Finished(*tab);
+  } else if (method == "Page.frameStoppedLoading" && params["frameId"].asString() == tab->target && tab->awaitingCommit &&
+             !tab->movesInHistory) {
+    // A load that stops before it commits a page has no load event to come: chromium trying its
+    // error page's address again by itself, or an answer without content. The tab keeps
+    // its page, and the load ends here, or it would show loading for good. A load that committed
+    // ends at its load event, which comes before the stop; a page that back or forward takes out
+    // of chromium's cache commits after the stop and ends there.
+    tab->awaitingCommit = false;
     Finished(*tab);
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kTitleBinding) {
     // A title that a page's script sets after its load.

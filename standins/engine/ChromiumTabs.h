@@ -126,6 +126,8 @@ class ChromiumTabs {
     int32_t viewHeight = 600;
     bool shown = false;
     bool loaded = false;  // its last load has finished
+    bool awaitingCommit = false;  // its load has started and committed no page yet
+    bool movesInHistory = false;  // the navigation under way is to an entry of its history
     bool restored = false;  // its next commit is the restored current entry's
     std::string title;    // as last sent
     std::pair<int32_t, int32_t> scroll{0, 0};
