@@ -94,6 +94,9 @@ bool HasProportionsOf(int32_t viewWidth, int32_t viewHeight, const BgraImage& pi
   return std::llabs(across) <= int64_t{viewWidth} + viewHeight;
 }
 
+// How long a picture asked for in place of a frame is waited for before it is asked again.
+constexpr uint32_t kPictureWaitMs = 1000;
+
 // The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
 ChromiumTabs* g_settling = nullptr;
 
@@ -630,7 +633,9 @@ void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {
   if (!tab || percent <= 0) return;
   tab->zoom = percent;
   zooms_.Set(tab->history->CurrentUrl(), percent);
-  ApplyViewport(*tab);
+  // Chromium may cast no frame of the page it lays out again, as at a resize: the picture at
+  // the new zoom is taken once.
+  if (ApplyViewport(*tab) && tab->shown) PictureInsteadOfFrame(*tab, true);
   tab->history->set_zoom(percent);
   emit_(id, tab->history->TabInfo());
 }
@@ -826,7 +831,10 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
-    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+    // A zoomed page is cast at the size of its layout, which is the view's less the zoom: a
+    // picture at the view's size, its pixels zoomed, is drawn instead.
+    const bool castSmaller = tab.zoom > 100 && frame.width < tab.viewWidth - 1;
+    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame) && !castSmaller) {
       tab.castSize = {frame.width, frame.height};
       frames_(tab.id, std::move(frame));
     } else {
@@ -854,20 +862,30 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 // frame drawn before the last resize is still on its way: such a frame would show the page cut
 // short beside the last page's pixels. A picture of the view, taken as the frame comes, is
 // drawn instead.
-void ChromiumTabs::PictureInsteadOfFrame(Tab& tab) {
-  if (tab.pictureAsked) return;
+void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
+  // Chromium at times leaves the asking of a picture unanswered, while its window changes size:
+  // one that has waited long is given up, or no frame would be drawn again.
+  if (tab.pictureAsked && !fresh && GetTickCount() - tab.pictureAskedAt < kPictureWaitMs) {
+    tab.pictureAgain = true;
+    return;
+  }
   tab.pictureAsked = true;
+  tab.pictureAgain = false;
+  tab.pictureAskedAt = GetTickCount();
+  const uint64_t ask = ++tab.pictureAsk;
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
-                  [this, id = tab.id](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (!shown) return;
+                      if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
                       if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture)) return;
                       shown->castSize = {picture.width, picture.height};
                       frames_(id, std::move(picture));
+                      // The picture may have been taken before the last frame's change.
+                      if (shown->pictureAgain) PictureInsteadOfFrame(*shown);
                     });
                   });
 }

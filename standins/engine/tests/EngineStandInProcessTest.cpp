@@ -525,6 +525,44 @@ TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) 
   Finish();
 }
 
+TEST_F(EngineStandInProcess, AZoomedPageIsDrawnLargerAndStillFillsItsWindow) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  constexpr uint32_t kBackground = 0x2060C0, kBlock = 0xC06020;
+  tw::standins::LoopbackHttpServer pages;
+  pages.AddPage("/block", "<html><head><title>Block</title></head><body style='margin:0;background:#2060c0'>"
+                          "<div style='width:100px;height:100px;background:#c06020'></div></body></html>");
+  ASSERT_TRUE(pages.Start());
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 1100, .height = 800});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/block");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  // Inside the window: within the block's 100 pixels, beyond them, and the far corner.
+  const auto shows = [&](int x, int y, uint32_t colour) {
+    return tw::testing::PumpUntil([&] { return Near(ComposedPixel(host, 40 + x, 30 + y), colour); }, std::chrono::milliseconds(5000));
+  };
+  ASSERT_TRUE(shows(150, 150, kBackground)) << std::hex << ComposedPixel(host, 190, 180);
+  TabIntCommand zoom;
+  zoom.tab_id = 1;
+  zoom.value = 200;
+  core_.Send("SetZoomFactor", zoom);
+  // Chromium casts a zoomed page of this size at the size of its layout, smaller than the
+  // window by the zoom.
+  EXPECT_TRUE(shows(150, 150, kBlock)) << "the block is not drawn twice as large: " << std::hex << ComposedPixel(host, 190, 180);
+  EXPECT_TRUE(shows(980, 680, kBackground)) << "the page does not reach the window's corner: " << std::hex
+                                            << ComposedPixel(host, 1020, 710);
+  Finish();
+}
+
 // How many pictures the stand-in has published of its page window (two counts each).
 uint64_t PicturesOf(HWND window) {
   std::ifstream file(tw::PlatformRuntimeFolder("user-surfaces") + "/" +
