@@ -774,7 +774,13 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
     event["deltaX"] = deltaX;
     event["deltaY"] = deltaY;
   }
-  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.dispatchMouseEvent", event});
+}
+
+void ChromiumTabs::SendInput(Tab& tab, bool answered, std::optional<HeldInput::Message> message) {
+  std::vector<HeldInput::Message> ready = answered ? tab.input.PictureCame() : std::vector<HeldInput::Message>{};
+  if (message) ready = tab.input.Send(GetTickCount(), std::move(*message));
+  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
 }
 
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
@@ -783,14 +789,14 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)});
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
-  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
+  if (character) SendInput(*tab, false, HeldInput::Message{character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params});
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -798,7 +804,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  pipe_.Post("Input.insertText", insert, tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.insertText", insert});
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -831,10 +837,13 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
-    // A zoomed page is cast at the size of its layout, which is the view's less the zoom: a
-    // picture at the view's size, its pixels zoomed, is drawn instead.
-    const bool castSmaller = tab.zoom > 100 && frame.width < tab.viewWidth - 1;
-    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame) && !castSmaller) {
+    // A zoomed page is cast at the size of its layout, which is the view's less the zoom: the
+    // frame is stretched to the view, as its zoomed pixels would be; the picture taken once the
+    // page rests is sharp again.
+    if (tab.zoom > 100 && frame.width < tab.viewWidth - 1 && HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+      frame = Enlarged(frame, tab.viewWidth, tab.viewHeight);
+    }
+    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
       tab.castSize = {frame.width, frame.height};
       frames_(tab.id, std::move(frame));
     } else {
@@ -873,11 +882,13 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   tab.pictureAgain = false;
   tab.pictureAskedAt = GetTickCount();
   const uint64_t ask = ++tab.pictureAsk;
+  tab.input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
                   [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
+                      if (shown) SendInput(*shown, true);
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
@@ -927,11 +938,13 @@ void ChromiumTabs::Settle(uint32_t id) {
   tab->settleTimer = 0;
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  tab->input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
                   [this, id](std::optional<Json::Value> result, const std::string& error) {
-                    if (!result) return log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, data = (*result)["data"].asString()] {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
+                      if (shown) SendInput(*shown, true);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
