@@ -94,6 +94,9 @@ bool HasProportionsOf(int32_t viewWidth, int32_t viewHeight, const BgraImage& pi
   return std::llabs(across) <= int64_t{viewWidth} + viewHeight;
 }
 
+// How long a picture asked for in place of a frame is waited for before it is asked again.
+constexpr uint32_t kPictureWaitMs = 1000;
+
 // The timer's procedure has no context of its own; one ChromiumTabs casts in a process.
 ChromiumTabs* g_settling = nullptr;
 
@@ -630,7 +633,9 @@ void ChromiumTabs::SetZoom(uint32_t id, int32_t percent) {
   if (!tab || percent <= 0) return;
   tab->zoom = percent;
   zooms_.Set(tab->history->CurrentUrl(), percent);
-  ApplyViewport(*tab);
+  // Chromium may cast no frame of the page it lays out again, as at a resize: the picture at
+  // the new zoom is taken once.
+  if (ApplyViewport(*tab) && tab->shown) PictureInsteadOfFrame(*tab, true);
   tab->history->set_zoom(percent);
   emit_(id, tab->history->TabInfo());
 }
@@ -769,7 +774,13 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
     event["deltaX"] = deltaX;
     event["deltaY"] = deltaY;
   }
-  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.dispatchMouseEvent", event});
+}
+
+void ChromiumTabs::SendInput(Tab& tab, bool answered, std::optional<HeldInput::Message> message) {
+  std::vector<HeldInput::Message> ready = answered ? tab.input.PictureCame() : std::vector<HeldInput::Message>{};
+  if (message) ready = tab.input.Send(GetTickCount(), std::move(*message));
+  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
 }
 
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
@@ -778,14 +789,14 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)});
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
-  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
+  if (character) SendInput(*tab, false, HeldInput::Message{character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params});
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -793,7 +804,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  pipe_.Post("Input.insertText", insert, tab->session);
+  SendInput(*tab, false, HeldInput::Message{"Input.insertText", insert});
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -826,6 +837,12 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
   if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
+    // A zoomed page is cast at the size of its layout, which is the view's less the zoom: the
+    // frame is stretched to the view, as its zoomed pixels would be; the picture taken once the
+    // page rests is sharp again.
+    if (tab.zoom > 100 && frame.width < tab.viewWidth - 1 && HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+      frame = Enlarged(frame, tab.viewWidth, tab.viewHeight);
+    }
     if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
       tab.castSize = {frame.width, frame.height};
       frames_(tab.id, std::move(frame));
@@ -854,20 +871,32 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 // frame drawn before the last resize is still on its way: such a frame would show the page cut
 // short beside the last page's pixels. A picture of the view, taken as the frame comes, is
 // drawn instead.
-void ChromiumTabs::PictureInsteadOfFrame(Tab& tab) {
-  if (tab.pictureAsked) return;
+void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
+  // Chromium at times leaves the asking of a picture unanswered, while its window changes size:
+  // one that has waited long is given up, or no frame would be drawn again.
+  if (tab.pictureAsked && !fresh && GetTickCount() - tab.pictureAskedAt < kPictureWaitMs) {
+    tab.pictureAgain = true;
+    return;
+  }
   tab.pictureAsked = true;
+  tab.pictureAgain = false;
+  tab.pictureAskedAt = GetTickCount();
+  const uint64_t ask = ++tab.pictureAsk;
+  tab.input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
-                  [this, id = tab.id](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (!shown) return;
+                      if (shown) SendInput(*shown, true);
+                      if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
                       if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture)) return;
                       shown->castSize = {picture.width, picture.height};
                       frames_(id, std::move(picture));
+                      // The picture may have been taken before the last frame's change.
+                      if (shown->pictureAgain) PictureInsteadOfFrame(*shown);
                     });
                   });
 }
@@ -909,11 +938,13 @@ void ChromiumTabs::Settle(uint32_t id) {
   tab->settleTimer = 0;
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  tab->input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
                   [this, id](std::optional<Json::Value> result, const std::string& error) {
-                    if (!result) return log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, data = (*result)["data"].asString()] {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
+                      if (shown) SendInput(*shown, true);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
@@ -995,10 +1026,14 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
   Tab* tab = BySession(session);
   if (!tab) return;
   if (method == "Page.javascriptDialogOpening") return OnDialogOpening(*tab, params);
-  if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
+  if (method == "Page.frameStartedNavigating" && params["frameId"].asString() == tab->target) {
+    tab->movesInHistory = params["navigationType"].asString().rfind("history", 0) == 0;
+  } else if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
     tab->loaded = false;
+    tab->awaitingCommit = true;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
+    tab->awaitingCommit = false;
     const Json::Value& frame = params["frame"];
     // A page that could not be loaded commits chromium's error page, whose own address names no
     // page of the user's: the tab keeps the address that failed, which a reload tries again.
@@ -1010,6 +1045,15 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
   } else if (method == "Page.navigatedWithinDocument" && params["frameId"].asString() == tab->target) {
     Committed(*tab, params["url"].asString());
   } else if (method == "Page.loadEventFired") {
+    Finished(*tab);
+  } else if (method == "Page.frameStoppedLoading" && params["frameId"].asString() == tab->target && tab->awaitingCommit &&
+             !tab->movesInHistory) {
+    // A load that stops before it commits a page has no load event to come: chromium trying its
+    // error page's address again by itself, or an answer without content. The tab keeps
+    // its page, and the load ends here, or it would show loading for good. A load that committed
+    // ends at its load event, which comes before the stop; a page that back or forward takes out
+    // of chromium's cache commits after the stop and ends there.
+    tab->awaitingCommit = false;
     Finished(*tab);
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kTitleBinding) {
     // A title that a page's script sets after its load.

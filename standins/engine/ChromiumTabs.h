@@ -126,6 +126,8 @@ class ChromiumTabs {
     int32_t viewHeight = 600;
     bool shown = false;
     bool loaded = false;  // its last load has finished
+    bool awaitingCommit = false;  // its load has started and committed no page yet
+    bool movesInHistory = false;  // the navigation under way is to an entry of its history
     bool restored = false;  // its next commit is the restored current entry's
     std::string title;    // as last sent
     std::pair<int32_t, int32_t> scroll{0, 0};
@@ -135,6 +137,10 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
     bool pictureAsked = false;  // a picture in place of a cast frame of the wrong shape is on its way
+    bool pictureAgain = false;  // a frame came after that picture was asked for: it may be older
+    uint32_t pictureAskedAt = 0;  // tick count of the last asking
+    uint64_t pictureAsk = 0;      // which asking that was: the answer of an earlier one is not drawn
+    HeldInput input;
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -151,10 +157,14 @@ class ChromiumTabs {
   // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
   // without waiting and drawn when it comes.
   void SettleLater(Tab& tab);
-  void PictureInsteadOfFrame(Tab& tab);
+  // `fresh`: the page has changed since any picture on its way was asked for.
+  void PictureInsteadOfFrame(Tab& tab, bool fresh = false);
   void LearnWindowBand(const Tab& tab, const BgraImage& frame);
   void Settle(uint32_t id);
   static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
+  // Input to the page goes after the pictures asked before it (HeldInput); `answered`: one of
+  // them has come.
+  void SendInput(Tab& tab, bool answered, std::optional<HeldInput::Message> message = std::nullopt);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.

@@ -1,6 +1,7 @@
 #include "JpegFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 
@@ -73,6 +74,35 @@ BgraImage Shrunk(const BgraImage& image, int32_t factor) {
     }
   }
   return small;
+}
+
+BgraImage Enlarged(const BgraImage& image, int32_t width, int32_t height) {
+  BgraImage large;
+  large.width = std::max<int32_t>(1, width);
+  large.height = std::max<int32_t>(1, height);
+  large.pixels.assign(static_cast<std::size_t>(large.width) * large.height, 0);
+  if (image.pixels.empty() || image.width < 1 || image.height < 1) return large;
+  const auto at = [&](int32_t x, int32_t y) { return image.pixels[static_cast<std::size_t>(y) * image.width + x]; };
+  for (int32_t y = 0; y < large.height; ++y) {
+    // Pixel centres of the large image in the small one's pixels.
+    const double fy = std::clamp((y + 0.5) * image.height / large.height - 0.5, 0.0, image.height - 1.0);
+    const int32_t y0 = static_cast<int32_t>(fy), y1 = std::min(image.height - 1, y0 + 1);
+    const double wy = fy - y0;
+    for (int32_t x = 0; x < large.width; ++x) {
+      const double fx = std::clamp((x + 0.5) * image.width / large.width - 0.5, 0.0, image.width - 1.0);
+      const int32_t x0 = static_cast<int32_t>(fx), x1 = std::min(image.width - 1, x0 + 1);
+      const double wx = fx - x0;
+      uint32_t pixel = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const auto channel = [&](uint32_t p) { return static_cast<double>((p >> shift) & 0xFF); };
+        const double top = channel(at(x0, y0)) * (1 - wx) + channel(at(x1, y0)) * wx;
+        const double bottom = channel(at(x0, y1)) * (1 - wx) + channel(at(x1, y1)) * wx;
+        pixel |= static_cast<uint32_t>(std::lround(top * (1 - wy) + bottom * wy)) << shift;
+      }
+      large.pixels[static_cast<std::size_t>(y) * large.width + x] = pixel;
+    }
+  }
+  return large;
 }
 
 }  // namespace engine_standin

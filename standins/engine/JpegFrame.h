@@ -19,5 +19,7 @@ bool DecodeJpegBase64(const std::string& base64, BgraImage& image);
 
 // Every `factor`-th pixel of every `factor`-th row (at least 1 x 1).
 BgraImage Shrunk(const BgraImage& image, int32_t factor);
+// The image stretched to a larger size, each pixel blended from the four nearest.
+BgraImage Enlarged(const BgraImage& image, int32_t width, int32_t height);
 
 }  // namespace engine_standin

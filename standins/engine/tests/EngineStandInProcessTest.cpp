@@ -212,6 +212,11 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return reports_;
   }
+  // "DidStartLoading" and "DidStopLoading", as the loading bursts said them.
+  std::vector<std::string> LoadingSteps() {
+    std::lock_guard lock(lock_);
+    return loadingSteps_;
+  }
 
  private:
   void Record(const std::string& name, ipc_data_interface* data) {
@@ -243,6 +248,14 @@ class CoreEnd {
       URLChangedPayload changed;
       if (ReadEnginePayload(bytes, size, changed)) urls_.push_back(changed.url);
     }
+    if (name == "Notify") {
+      NotifyPayload batch;
+      if (ReadEnginePayload(bytes, size, batch)) {
+        for (const NotifyEntry& entry : batch.entries) {
+          if (entry.name == "DidStartLoading" || entry.name == "DidStopLoading") loadingSteps_.push_back(entry.name);
+        }
+      }
+    }
     if (name != "ThumbnailCreated" && name != "SnapshotImageCreated" && name != "TakeCaptureFull") return;
     Block block;
     if (!ReadEnginePayload(bytes, size, block.payload)) return;
@@ -264,6 +277,7 @@ class CoreEnd {
   std::vector<std::string> names_;
   std::vector<std::u16string> titles_;
   std::vector<std::u16string> urls_;
+  std::vector<std::string> loadingSteps_;
   std::vector<std::u16string> results_;
   uint32_t window_ = 0;
   std::vector<TabCreatedPayload> created_;
@@ -511,6 +525,44 @@ TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) 
   Finish();
 }
 
+TEST_F(EngineStandInProcess, AZoomedPageIsDrawnLargerAndStillFillsItsWindow) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  constexpr uint32_t kBackground = 0x2060C0, kBlock = 0xC06020;
+  tw::standins::LoopbackHttpServer pages;
+  pages.AddPage("/block", "<html><head><title>Block</title></head><body style='margin:0;background:#2060c0'>"
+                          "<div style='width:100px;height:100px;background:#c06020'></div></body></html>");
+  ASSERT_TRUE(pages.Start());
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 1100, .height = 800});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/block");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  // Inside the window: within the block's 100 pixels, beyond them, and the far corner.
+  const auto shows = [&](int x, int y, uint32_t colour) {
+    return tw::testing::PumpUntil([&] { return Near(ComposedPixel(host, 40 + x, 30 + y), colour); }, std::chrono::milliseconds(5000));
+  };
+  ASSERT_TRUE(shows(150, 150, kBackground)) << std::hex << ComposedPixel(host, 190, 180);
+  TabIntCommand zoom;
+  zoom.tab_id = 1;
+  zoom.value = 200;
+  core_.Send("SetZoomFactor", zoom);
+  // Chromium casts a zoomed page of this size at the size of its layout, smaller than the
+  // window by the zoom.
+  EXPECT_TRUE(shows(150, 150, kBlock)) << "the block is not drawn twice as large: " << std::hex << ComposedPixel(host, 190, 180);
+  EXPECT_TRUE(shows(980, 680, kBackground)) << "the page does not reach the window's corner: " << std::hex
+                                            << ComposedPixel(host, 1020, 710);
+  Finish();
+}
+
 // How many pictures the stand-in has published of its page window (two counts each).
 uint64_t PicturesOf(HWND window) {
   std::ifstream file(tw::PlatformRuntimeFolder("user-surfaces") + "/" +
@@ -597,16 +649,52 @@ TEST_F(EngineStandInProcess, AnAddressThatCannotBeReachedStaysTheTabsAddress) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
   const std::string failing = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/page.html";
+  const auto starts = [&] {
+    const auto steps = core_.LoadingSteps();
+    return std::count(steps.begin(), steps.end(), "DidStartLoading");
+  };
+  const auto before = starts();
   TabTextCommand open;
   open.tab_id = 1;
   open.text = failing;
   core_.Send("OpenURL", open);
   // The error page's load ends as a page's does: the tab stops showing that it loads.
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  // Chromium then tries the address again by itself, a load that commits nothing and has no load
+  // event: it ends all the same, or the tab would show it loading for good.
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return starts() >= before + 2; }, std::chrono::milliseconds(10000)))
+      << "chromium did not try its error page's address again";
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return core_.LoadingSteps().back() == "DidStopLoading"; }));
   ASSERT_FALSE(core_.Urls().empty());
   const std::vector<std::u16string> urls = core_.Urls();
   EXPECT_EQ(urls.back(), tw::Utf8ToUtf16(failing));
   for (const std::u16string& url : urls) EXPECT_EQ(url.find(u"chrome-error:"), std::u16string::npos) << tw::Utf16ToUtf8(url);
+  Finish();
+}
+
+// An answer without content leaves the page where it is: its load ends, though no page commits
+// and no load event comes.
+TEST_F(EngineStandInProcess, AnAnswerWithoutContentEndsItsLoadAndKeepsThePage) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  pages.AddPage("/kept", "<html><head><title>Kept</title></head></html>");
+  pages.SetHandler([](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    if (request.target == "/empty") return tw::standins::LoopbackHttpServer::MakeResponse(204, "");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(pages.Start());
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/kept");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(Loaded(1));
+  open.text = pages.Url("/empty");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 3; }));
+  EXPECT_EQ(core_.LoadingSteps().back(), "DidStopLoading");
+  EXPECT_EQ(core_.Urls().back(), tw::Utf8ToUtf16(pages.Url("/kept")));
+  EXPECT_EQ(core_.Titles().back(), u"Kept");
   Finish();
 }
 
