@@ -774,13 +774,7 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
     event["deltaX"] = deltaX;
     event["deltaY"] = deltaY;
   }
-  SendInput(*tab, false, HeldInput::Message{"Input.dispatchMouseEvent", event});
-}
-
-void ChromiumTabs::SendInput(Tab& tab, bool answered, std::optional<HeldInput::Message> message) {
-  std::vector<HeldInput::Message> ready = answered ? tab.input.PictureCame() : std::vector<HeldInput::Message>{};
-  if (message) ready = tab.input.Send(GetTickCount(), std::move(*message));
-  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
+  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
 }
 
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
@@ -789,14 +783,14 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  SendInput(*tab, false, HeldInput::Message{"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)});
+  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
-  if (character) SendInput(*tab, false, HeldInput::Message{character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params});
+  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -804,7 +798,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  SendInput(*tab, false, HeldInput::Message{"Input.insertText", insert});
+  pipe_.Post("Input.insertText", insert, tab->session);
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -882,13 +876,11 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   tab.pictureAgain = false;
   tab.pictureAskedAt = GetTickCount();
   const uint64_t ask = ++tab.pictureAsk;
-  tab.input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
                   [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) SendInput(*shown, true);
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
@@ -938,13 +930,11 @@ void ChromiumTabs::Settle(uint32_t id) {
   tab->settleTimer = 0;
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
-  tab->input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
                   [this, id](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) SendInput(*shown, true);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||

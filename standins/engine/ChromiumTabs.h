@@ -140,7 +140,6 @@ class ChromiumTabs {
     bool pictureAgain = false;  // a frame came after that picture was asked for: it may be older
     uint32_t pictureAskedAt = 0;  // tick count of the last asking
     uint64_t pictureAsk = 0;      // which asking that was: the answer of an earlier one is not drawn
-    HeldInput input;
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -162,9 +161,6 @@ class ChromiumTabs {
   void LearnWindowBand(const Tab& tab, const BgraImage& frame);
   void Settle(uint32_t id);
   static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
-  // Input to the page goes after the pictures asked before it (HeldInput); `answered`: one of
-  // them has come.
-  void SendInput(Tab& tab, bool answered, std::optional<HeldInput::Message> message = std::nullopt);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.

@@ -103,21 +103,4 @@ bool CoreKeys::Offer(uint32_t message, const std::function<bool()>& offer) {
   return taken;
 }
 
-void HeldInput::PictureAsked(uint32_t now) {
-  if (asked_++ == 0) askedAt_ = now;
-}
-
-std::vector<HeldInput::Message> HeldInput::PictureCame() {
-  if (asked_ > 0) --asked_;
-  if (asked_ > 0) return {};
-  return std::exchange(held_, {});
-}
-
-std::vector<HeldInput::Message> HeldInput::Send(uint32_t now, Message message) {
-  held_.push_back(std::move(message));
-  if (asked_ > 0 && now - askedAt_ < kWaitMs) return {};
-  asked_ = 0;
-  return std::exchange(held_, {});
-}
-
 }  // namespace engine_standin

@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <json/json.h>
 
@@ -59,27 +57,6 @@ class CoreKeys {
 
  private:
   bool characterTaken_ = false;
-};
-
-// A page's input while pictures of it are on their way: chromium drops a click that comes while
-// it takes a picture of the page, so the input waits for the pictures asked before it, in its
-// order. A picture that chromium leaves unanswered holds nothing past kWaitMs: the next input
-// goes, with what waited. Times are tick counts in milliseconds.
-class HeldInput {
- public:
-  using Message = std::pair<std::string, Json::Value>;  // method, params
-  static constexpr uint32_t kWaitMs = 1000;
-
-  void PictureAsked(uint32_t now);
-  // The answer of one asking came (or its asking failed): what waited, once none is on its way.
-  std::vector<Message> PictureCame();
-  // The input message to send now, after what waited; nothing while it is to wait.
-  std::vector<Message> Send(uint32_t now, Message message);
-
- private:
-  int asked_ = 0;
-  uint32_t askedAt_ = 0;  // of the first asking still unanswered
-  std::vector<Message> held_;
 };
 
 }  // namespace engine_standin

@@ -97,36 +97,5 @@ TEST(PageInput, AKeyTheCoreTookTakesItsCharacterWithItAndNothingElse) {
   }
 }
 
-// The methods that go, in their order.
-std::vector<std::string> Methods(const std::vector<HeldInput::Message>& messages) {
-  std::vector<std::string> methods;
-  for (const auto& [method, params] : messages) methods.push_back(method);
-  return methods;
-}
-
-TEST(HeldInput, InputWaitsForEachPictureAskedBeforeItAndThenGoesInItsOrder) {
-  HeldInput input;
-  EXPECT_EQ(Methods(input.Send(0, {"press", {}})), std::vector<std::string>{"press"});  // nothing on its way
-  input.PictureAsked(10);
-  input.PictureAsked(20);
-  EXPECT_TRUE(input.Send(30, {"press", {}}).empty());
-  EXPECT_TRUE(input.Send(40, {"release", {}}).empty());
-  EXPECT_TRUE(input.PictureCame().empty());  // the second is still on its way
-  EXPECT_TRUE(input.Send(50, {"key", {}}).empty());
-  EXPECT_EQ(Methods(input.PictureCame()), (std::vector<std::string>{"press", "release", "key"}));
-  EXPECT_TRUE(input.PictureCame().empty());  // an answer beyond the askings holds nothing back
-  EXPECT_EQ(Methods(input.Send(60, {"key", {}})), std::vector<std::string>{"key"});
-}
-
-TEST(HeldInput, APictureLeftUnansweredHoldsTheInputNoLongerThanItsWait) {
-  HeldInput input;
-  input.PictureAsked(1000);
-  EXPECT_TRUE(input.Send(1000 + HeldInput::kWaitMs - 1, {"press", {}}).empty());
-  EXPECT_EQ(Methods(input.Send(1000 + HeldInput::kWaitMs, {"release", {}})), (std::vector<std::string>{"press", "release"}));
-  // Its late answer holds nothing.
-  EXPECT_TRUE(input.PictureCame().empty());
-  EXPECT_EQ(Methods(input.Send(3000, {"key", {}})), std::vector<std::string>{"key"});
-}
-
 }  // namespace
 }  // namespace engine_standin
