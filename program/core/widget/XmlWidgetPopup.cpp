@@ -603,10 +603,13 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
   }
   PlaceMenuWindow(window, hwnd, main, s);
   NotePointerAtOpen(window.Get());
+  // The press that opened the menu gave its window the capture. Let go before the menu shows:
+  // a move onto the menu while it fades in would otherwise go to that window, and the item it
+  // reached would not light.
+  ReleaseCapture();
   RevealMenuWindow(hwnd, s.menuId);
   if (s.selectFirst) HighlightFirstItem(window.Get(), s.menuId);
   selectedAction_.clear();
-  ReleaseCapture();
 
   const size_t depth = PushOpenMenu(window, hwnd, s);
   FireModalBefore(parameters.Get(), hwnd, depth);

@@ -23,6 +23,7 @@
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/TextFiles.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzWindow.h"
 #include "core_library/YzIXmlWidgetWindow.h"
 #include "platform/testing/ChildProcess.h"
@@ -546,6 +547,31 @@ TEST_F(PopupMenuTest, OneQuickMoveLightsTheItemItReachesButTheOpenUnderAStillPoi
   Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
   EXPECT_EQ(wanted, lit);
   EXPECT_EQ(1, entered) << "the item under the resting pointer was entered as well";
+}
+
+// What the pointer's capture was when the test menu's window was shown; UI thread.
+std::optional<HWND> g_captureWhenMenuShown;
+LRESULT NoteCaptureWhenMenuShows(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && sent->message == WM_SHOWWINDOW && sent->wParam && !g_captureWhenMenuShown &&
+      sent->hwnd == GetHwndFromWindow(popup::FindWindow(u"test-menu").Get()))
+    g_captureWhenMenuShown = GetCapture();
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A press opens most menus, and its window took the pointer's capture: the menu takes it back
+// before it shows, so that a move onto it as it fades in is its own.
+TEST_F(PopupMenuTest, AMenuOpenedByAPressShowsWithThePointerFreeOfThePressedWindow) {
+  SetSource(u"test-menu", kThreeItems);
+  g_captureWhenMenuShown.reset();
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &NoteCaptureWhenMenuShows, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  SetCapture(mainNative_);
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) { Later([&] { popup_->HideMenus(u"", u"", false); }); };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(g_captureWhenMenuShown.has_value()) << "the menu's window was never shown";
+  EXPECT_EQ(*g_captureWhenMenuShown, nullptr);
 }
 
 TEST_F(PopupMenuTest, ClickingACheckBoxTogglesItAndKeepsTheMenuOpen) {
