@@ -230,7 +230,7 @@ TEST(MenusOnXvfb, ThePlusButtonGoesBackToItsNormalFaceOnceThePointerIsOffItAfter
   ASSERT_TRUE(findPlus());
   const POINT before = *plus;
   ASSERT_TRUE(clickPlusFromThePage());
-  ASSERT_TRUE(findPlus() && plus->x > before.x + 50)
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return findPlus() && plus->x > before.x + 50; }))
       << "the new tab did not move the button on";
   EXPECT_TRUE(normalFaceSeen()) << "the button the new tab moved from under the pointer kept its hover";
 
