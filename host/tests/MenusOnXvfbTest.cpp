@@ -76,18 +76,26 @@ double ShareNearOnScreen(XvfbBrowser& browser, RECT area, std::uint32_t rgb) {
   return shot ? host_testing::ShareNear(*shot, area, rgb, kTolerance) : 0;
 }
 
+// Starts the browser and opens its title menu with a click on the menu's button, once the start
+// page has come (so that nothing the page does takes the menu away); the menu, or what failed.
+std::optional<ShownMenu> StartAndOpenTitleMenu(XvfbBrowser& browser, std::string* failed) {
+  if (const std::string started = browser.InstallAndStart(); !started.empty()) return *failed = started, std::nullopt;
+  std::optional<ShownMenu> title;
+  const std::optional<RECT> window = browser.WindowRectangle();
+  const bool opened =
+      window && browser.WaitForTitle([](const std::string& t) { return t.find(" - [") != std::string::npos; }) &&
+      browser.FocusMainWindow() && browser.Click(POINT{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle}) &&
+      host_testing::WaitUntilSeen([&] { return (title = FindMenu(browser, kTitleMenu)).has_value(); });
+  if (!opened) *failed = "the title menu did not open";
+  return title;
+}
+
 TEST(MenusOnXvfb, RestingThePointerOnASubMenuEntryLightsItAndOpensItsSubMenu) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  ASSERT_EQ(browser.InstallAndStart(), "");
-  // Opened once the start page has come, so that nothing the page does takes the menu away.
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
-  const RECT window = *browser.WindowRectangle();
-  ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Click(POINT{window.left + kTitleMenuButtonX, window.top + kCaptionMiddle}));
-  std::optional<ShownMenu> title;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (title = FindMenu(browser, kTitleMenu)).has_value(); }))
-      << "the title menu did not open";
+  std::string failed;
+  const std::optional<ShownMenu> title = StartAndOpenTitleMenu(browser, &failed);
+  ASSERT_TRUE(title) << failed;
   const std::optional<POINT> toolbar = EntryMiddle(*title, "ツールバー", "Toolbar");
   ASSERT_TRUE(toolbar) << "no Toolbar entry in the title menu";
   EXPECT_FALSE(FindMenu(browser, kToolbarMenu).has_value()) << "the sub-menu is open before anyone pointed at it";
@@ -120,14 +128,9 @@ TEST(MenusOnXvfb, RestingThePointerOnASubMenuEntryLightsItAndOpensItsSubMenu) {
 TEST(MenusOnXvfb, OneQuickMoveOntoAnEntryLightsItAndAClickOnItRunsIt) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  ASSERT_EQ(browser.InstallAndStart(), "");
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
-  const RECT window = *browser.WindowRectangle();
-  ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Click(POINT{window.left + kTitleMenuButtonX, window.top + kCaptionMiddle}));
-  std::optional<ShownMenu> title;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (title = FindMenu(browser, kTitleMenu)).has_value(); }))
-      << "the title menu did not open";
+  std::string failed;
+  const std::optional<ShownMenu> title = StartAndOpenTitleMenu(browser, &failed);
+  ASSERT_TRUE(title) << failed;
   const std::optional<POINT> newTab = EntryMiddle(*title, "新しいタブ", "New tab");
   ASSERT_TRUE(newTab) << "no New tab entry in the title menu";
 

@@ -549,6 +549,8 @@ TEST_F(PopupMenuTest, OneQuickMoveLightsTheItemItReachesButTheOpenUnderAStillPoi
   EXPECT_EQ(1, entered) << "the item under the resting pointer was entered as well";
 }
 
+namespace {
+
 // What the pointer's capture was when the test menu's window was shown; UI thread.
 std::optional<HWND> g_captureWhenMenuShown;
 LRESULT NoteCaptureWhenMenuShows(int code, WPARAM wParam, LPARAM lParam) {
@@ -558,6 +560,8 @@ LRESULT NoteCaptureWhenMenuShows(int code, WPARAM wParam, LPARAM lParam) {
     g_captureWhenMenuShown = GetCapture();
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+}  // namespace
 
 // A press opens most menus, and its window took the pointer's capture: the menu takes it back
 // before it shows, so that a move onto it as it fades in is its own.
