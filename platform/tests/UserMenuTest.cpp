@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -537,6 +538,42 @@ TEST_F(MenuLoopTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
 }
 
 POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Each label is drawn whole: its ink ends short of the room its item keeps on the right, in a
+// Japanese label as in a Latin one.
+TEST_F(MenuLoopTest, LabelsAreDrawnWholeWithinTheirItems) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 61, u"すべてタブで開く");
+  AppendMenuW(menu, MF_STRING, 62, u"Open every page in tabs");
+  struct Row {
+    LONG inkRight, labelRight;
+  };
+  std::vector<Row> rows;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& info) {
+    HDC dc = GetDC(info.window);
+    RECT window{};
+    GetWindowRect(info.window, &window);
+    for (const tw::PopupMenuItemInfo& item : info.items) {
+      RECT r = item.screenRect;
+      OffsetRect(&r, -window.left, -window.top);
+      LONG inkRight = -1;
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+          if (GetPixel(dc, int(x), int(y)) != GetSysColor(COLOR_MENU)) inkRight = std::max(inkRight, x);
+      // The label's room ends 16 pixels inside the item, before the submenu arrow's place.
+      rows.push_back(Row{inkRight, r.right - 16});
+    }
+    ReleaseDC(info.window, dc);
+    tw::testing::PressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 200, 150, 0, owner_, nullptr), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Row& row : rows) {
+    EXPECT_GT(row.inkRight, 0) << "nothing drawn";
+    EXPECT_LT(row.inkRight, row.labelRight - 1) << "the label is cut at its item's end";
+  }
+  DestroyMenu(menu);
+}
 
 TEST_F(MenuLoopTest, ClicksChooseItemsAndAClickOutsideDismisses) {
   tw::SetMenuScript([this](const tw::PopupMenuInfo& info) {

@@ -365,6 +365,7 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
   PlaceIndicator(active, animated);
   if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
     LastTabbarWidth_ = width;
+    DropButtonHoverOffPointer();
     if (OnTabbarWidthChanged) OnTabbarWidthChanged();
   }
   KeepRepainting();
@@ -624,6 +625,19 @@ bool TTabbarFrame::ButtonMouse(UINT message, POINT formPoint) {
     ShowButtonMenu(u"tabgroup-popup-menu", button);
   }
   return true;
+}
+
+// The new-tab button follows the tabs: the tab its click opened moves it from under a pointer
+// that rests, and no move tells it so.
+void TTabbarFrame::DropButtonHoverOffPointer() {
+  if (HoveredButton_ == kNoButton || !window_) return;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return;
+  POINT formPoint = cursor;
+  ScreenToClient(window_, &formPoint);
+  if (WindowFromPoint(cursor) == window_ && ButtonAt(formPoint) == HoveredButton_) return;
+  HoveredButton_ = kNoButton;
+  Invalidate();
 }
 
 void TTabbarFrame::ShowButtonMenu(const char16_t* menuId, int button) {

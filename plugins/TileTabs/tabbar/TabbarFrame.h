@@ -62,6 +62,8 @@ class TTabbarFrame {
   int ButtonAt(POINT formPoint) const;
   RECT ButtonRect(int button) const;
   bool ButtonMouse(UINT message, POINT formPoint);
+  // The button drawn in its hovered face, kNoButton for none.
+  int HoveredButton() const { return HoveredButton_; }
   // Whether a hit at the form's point goes to the window below: always on the bar's empty
   // parts, and within the top 5 pixels while the main window is not maximised.
   bool IsHitTestTranparent(POINT formPoint) const;
@@ -131,6 +133,8 @@ class TTabbarFrame {
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);
   void ShowButtonMenu(const char16_t* menuId, int button);
+  // Puts the hovered button back to its normal face when the pointer is no longer over it.
+  void DropButtonHoverOffPointer();
   void DrawButtons(Gdiplus::Graphics& graphics) const;
   void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
   void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);

@@ -201,6 +201,12 @@ bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam
   const POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   const TPointD strip(client.x - TTabbarFrame::StripLeft(), client.y);
   if (message == WM_MOUSELEAVE) frame_->ButtonMouse(message, client);
+  if (message == WM_MOUSEMOVE) {
+    // Asked for over the buttons as over the strip: a pointer that came straight onto a button
+    // and went straight off the form would get no leave and leave the button lit.
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+    TrackMouseEvent(&track);
+  }
   if (message != WM_MOUSELEAVE && message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL &&
       frame_->ButtonMouse(message, client)) {
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) SetCapture(window_);

@@ -558,6 +558,51 @@ TEST_F(TabbarFrameTest, TheNewTabButtonAfterTheTabsOpensATabOrItsMenu) {
   plugin->DestroyControlWindow();
 }
 
+// Real pointer input to the bar: the new-tab button lights under the pointer and, after its
+// click, goes back to its normal face as soon as the pointer is off it, whether the pointer went
+// straight off the bar or the tab the click opened moved the button from under a resting one.
+TEST_F(TabbarFrameTest, TheNewTabButtonLosesItsHoverOnceThePointerIsOffItAfterAClick) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  const HWND form = plugin->TabbarForm()->Handle();
+  auto onButton = [&] {
+    const RECT add = frame->ButtonRect(TTabbarFrame::kAddTabButton);
+    POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+    ClientToScreen(form, &at);
+    return at;
+  };
+  POINT offTheBar{400, 150};
+  ClientToScreen(host, &offTheBar);
+  ASSERT_NE(WindowFromPoint(offTheBar), form);
+  auto clickFromOffTheBar = [&] {
+    tw::InjectMouse(WM_MOUSEMOVE, offTheBar, 0, 0);
+    tw::testing::PumpMessages();
+    // Straight onto the button: the first move the bar gets is over it.
+    const POINT at = onButton();
+    tw::InjectMouse(WM_MOUSEMOVE, at, 0, 0);
+    if (!tw::testing::PumpUntil([&] { return frame->HoveredButton() == TTabbarFrame::kAddTabButton; })) return false;
+    events.fired.clear();
+    tw::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON, 0);
+    tw::InjectMouse(WM_LBUTTONUP, at, 0, 0);
+    return tw::testing::PumpUntil([&] { return !events.fired.empty() && events.fired.back().id == u"TabBar.NewTab"; });
+  };
+
+  ASSERT_TRUE(clickFromOffTheBar());
+  tw::InjectMouse(WM_MOUSEMOVE, offTheBar, 0, 0);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->HoveredButton() == TTabbarFrame::kNoButton; }))
+      << "the button kept its hover after the pointer went straight off the bar";
+
+  ASSERT_TRUE(clickFromOffTheBar());
+  const POINT resting = onButton();
+  // The model's new tab, as the click asked; the button moves on after it.
+  current.sections[1].tabs.push_back(&tabs[9]);
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 6; }));
+  ASSERT_NE(onButton().x, resting.x);
+  EXPECT_EQ(frame->HoveredButton(), TTabbarFrame::kNoButton) << "the moved button is lit away from the pointer";
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, TheButtonsToolTipsSayTheTranslatorsTextsAndKeepTheirOwnWhereItHasNone) {
   english.translations = {{u"新規タブを追加", u"New tab"}};  // English for the new-tab button and nothing else
   core.Add("TranslatorService", static_cast<YzITranslatorService*>(&english));

@@ -47,6 +47,9 @@ class WidgetWindowInput {
   // The hover chain; a rebuild of the layout gives it the elements of the same ids.
   const ElementChain& HoverChain() const { return hoverChain_; }
   void SetHoverChain(ElementChain chain) { hoverChain_ = std::move(chain); }
+  // Where the pointer rests as the window comes up (screen coordinates): a move to that point
+  // is only the window's appearance under it, while a move anywhere else is the user's.
+  void NotePointerAt(POINT screen) { lastMousePoint_ = screen; }
 
   // --- message handlers: straight to the dispatch (WidgetWindowInput.cpp) ---
   LRESULT OnMouseLeave(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

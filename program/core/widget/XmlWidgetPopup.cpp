@@ -6,6 +6,7 @@
 #include "AttributeTable.h"
 #include "MenuItems.h"
 #include "PopupSupport.h"
+#include "XmlWidgetWindow.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/MainWindowLockGuard.h"
@@ -454,6 +455,15 @@ void PlaceMenuWindow(const ComPtr<YzIWindow>& window, HWND hwnd, HWND main, cons
   window->SetRect(&placed, 256);
 }
 
+// A menu opens where the pointer already is, perhaps over one of its items: the move its
+// appearance brings there selects nothing. The first move the user makes, however fast, is not
+// swallowed as the window's starting point, so the item it reaches lights at once.
+void NotePointerAtOpen(YzIWindow* window) {
+  XmlWidgetWindow* menu = XmlWidgetWindow::FromUnknown(window);
+  POINT cursor{};
+  if (menu && GetCursorPos(&cursor)) menu->Input().NotePointerAt(cursor);
+}
+
 void RevealMenuWindow(HWND hwnd, const std::u16string& menuId) {
   // The main window's frame holds still while one of its own menus fades in.
   std::optional<MainWindowLockGuard> frameHold;
@@ -592,10 +602,14 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
     return {};
   }
   PlaceMenuWindow(window, hwnd, main, s);
+  NotePointerAtOpen(window.Get());
+  // The press that opened the menu gave its window the capture. Let go before the menu shows:
+  // a move onto the menu while it fades in would otherwise go to that window, and the item it
+  // reached would not light.
+  ReleaseCapture();
   RevealMenuWindow(hwnd, s.menuId);
   if (s.selectFirst) HighlightFirstItem(window.Get(), s.menuId);
   selectedAction_.clear();
-  ReleaseCapture();
 
   const size_t depth = PushOpenMenu(window, hwnd, s);
   FireModalBefore(parameters.Get(), hwnd, depth);

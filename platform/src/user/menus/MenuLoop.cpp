@@ -97,9 +97,13 @@ WORD SystemFlag(const Tracking& t) { return t.system ? static_cast<WORD>(MF_SYSM
 
 // --- layout and painting ---
 
+// The font menu items are measured and drawn in: one for both, or a label drawn in a wider font
+// than it was measured in is cut at its item's right end.
+HGDIOBJ MenuFont() { return GetStockObject(DEFAULT_GUI_FONT); }
+
 void Measure(Tracking& t, Level& level) {
   HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   int width = 0;
   std::vector<SIZE> sizes;
   for (const MenuItem& it : level.items) {
@@ -176,6 +180,7 @@ void PaintItem(Tracking& t, Level& level, HDC dc, int index, UINT action) {
 void Paint(Tracking& t, Level& level, int index, UINT action) {
   HDC dc = GetDC(level.window);
   if (!dc) return;
+  const HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   if (index < 0) {
     RECT all{0, 0, level.size.cx, level.size.cy};
     FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
@@ -183,6 +188,7 @@ void Paint(Tracking& t, Level& level, int index, UINT action) {
   } else if (index < static_cast<int>(level.items.size())) {
     PaintItem(t, level, dc, index, action);
   }
+  SelectObject(dc, oldFont);
   ReleaseDC(level.window, dc);
 }
 

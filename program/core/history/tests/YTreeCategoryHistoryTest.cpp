@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,59 @@ TEST_F(HistoryMenuTest, FoldersAndPagesReadTheirOwnMenuFilesWhileThePopupPlugInI
   EXPECT_TRUE(category->ShowContextMenu(page, 7));  // neither keyboard nor mouse: nothing shown
   skin.files[u"menu://Panel/HistoryItem.xml"] = u"/nonexistent/HistoryItem.xml";
   EXPECT_TRUE(category->MenuEntries(page).empty());
+}
+
+// A row's menu is a window of its own over everything, not a part of the panel: opened at the
+// pointer near the panel's right edge it reaches past the panel and its window, stays on the
+// screen's work area, and shows each of its labels whole.
+TEST_F(HistoryMenuTest, ARowsMenuIsATopLevelWindowAtThePointerThatReachesPastThePanel) {
+  plugins.Add("XmlWidgetPopup", popup.Get());
+  RECT panel{};
+  GetWindowRect(parent, &panel);
+  SetCursorPos(int(panel.right) - 10, int(panel.top) + 30);
+  struct Shown {
+    bool child = true;
+    RECT rect{};
+    std::vector<std::pair<LONG, LONG>> inkAndItemRight;
+  };
+  std::optional<Shown> shown;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& info) {
+    Shown s;
+    s.child = (GetWindowLongPtrW(info.window, GWL_STYLE) & WS_CHILD) != 0;
+    GetWindowRect(info.window, &s.rect);
+    HDC dc = GetDC(info.window);
+    for (const tw::PopupMenuItemInfo& item : info.items) {
+      if (item.type & MFT_SEPARATOR) continue;
+      RECT r = item.screenRect;
+      OffsetRect(&r, -s.rect.left, -s.rect.top);
+      LONG ink = -1;
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+          if (GetPixel(dc, int(x), int(y)) != GetSysColor(COLOR_MENU)) ink = std::max(ink, x);
+      s.inkAndItemRight.emplace_back(ink, r.right);
+    }
+    ReleaseDC(info.window, dc);
+    shown = s;
+    tw::InjectKey(VK_ESCAPE, true);
+    tw::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_TRUE(category->ShowContextMenu(category->Folder(0), 1));
+  tw::SetMenuScript(nullptr);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->child);
+  EXPECT_EQ(shown->rect.left, panel.right - 10);
+  EXPECT_EQ(shown->rect.top, panel.top + 30);
+  EXPECT_GT(shown->rect.right, panel.right) << "the menu ends at its panel";
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_TRUE(shown->rect.left >= work.left && shown->rect.top >= work.top && shown->rect.right <= work.right &&
+              shown->rect.bottom <= work.bottom);
+  ASSERT_EQ(shown->inkAndItemRight.size(), 2u);  // the folder's two entries, past the separator
+  for (const auto& [ink, itemRight] : shown->inkAndItemRight) {
+    EXPECT_GT(ink, 0);
+    // The label's room ends 16 pixels inside its item.
+    EXPECT_LT(ink, itemRight - 17) << "a label is cut at its item's end";
+  }
 }
 
 TEST_F(HistoryMenuTest, MenuCommandsOpenPagesInTabsOrGroupsAndAFoldersPagesAfterTheGroupsTabs) {

@@ -23,6 +23,7 @@
 #include "XmlWidgetWindow.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/TextFiles.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzWindow.h"
 #include "core_library/YzIXmlWidgetWindow.h"
 #include "platform/testing/ChildProcess.h"
@@ -493,6 +494,88 @@ void ClickElement(const std::u16string& menuId, const std::u16string& elementId)
   tw::InjectMouse(WM_MOUSEMOVE, middle, 0, 0);
   tw::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON, 0);
   tw::InjectMouse(WM_LBUTTONUP, middle, 0, 0);
+}
+
+// The user's first move into a menu counts however quick it is: one move onto an item lights it
+// and a click there chooses it. Only a menu that opens under the resting pointer takes the move
+// its appearance brings as no choice: nothing under the pointer lights until the pointer moves.
+TEST_F(PopupMenuTest, OneQuickMoveLightsTheItemItReachesButTheOpenUnderAStillPointerLightsNothing) {
+  SetSource(u"test-menu", kThreeItems);
+  auto idOf = [&](int index) { return popup::StyledText(ItemsOf(u"test-menu")[index].Get(), attr::kId); };
+  auto middleOf = [&](int index) {
+    const RECT r = popup::GetElementScreenRect(u"test-menu", idOf(index), true);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  std::vector<std::u16string> lit;
+  std::vector<std::u16string> wanted;
+  POINT first{};
+  SetCursorPos(100, 100);
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([&] {
+      first = middleOf(0);
+      wanted.push_back(idOf(1));
+      tw::InjectMouse(WM_MOUSEMOVE, middleOf(1), 0, 0);
+    });
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [&] {
+      lit.push_back(Highlighted(u"test-menu"));
+      tw::InjectMouse(WM_LBUTTONDOWN, middleOf(1), MK_LBUTTON, 0);
+      tw::InjectMouse(WM_LBUTTONUP, middleOf(1), 0, 0);
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ(wanted, lit);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !actions_.empty(); }));
+  EXPECT_EQ((std::vector<std::u16string>{u"Second"}), actions_);
+
+  // Again, with the pointer resting where the first item comes up.
+  int entered = 0;
+  services_.Listen(u"XmlWidget.MenuHideDelay", [&](YzIStringDictionary*) { ++entered; });
+  SetCursorPos(first.x, first.y);
+  lit.clear();
+  wanted.clear();
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([&] {
+      wanted.push_back(idOf(2));
+      tw::InjectMouse(WM_MOUSEMOVE, first, 0, 0);
+      tw::InjectMouse(WM_MOUSEMOVE, middleOf(2), 0, 0);
+    });
+    When([&] { return !Highlighted(u"test-menu").empty(); }, [&] {
+      lit.push_back(Highlighted(u"test-menu"));
+      popup_->HideMenus(u"", u"", false);
+    });
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_EQ(wanted, lit);
+  EXPECT_EQ(1, entered) << "the item under the resting pointer was entered as well";
+}
+
+namespace {
+
+// What the pointer's capture was when the test menu's window was shown; UI thread.
+std::optional<HWND> g_captureWhenMenuShown;
+LRESULT NoteCaptureWhenMenuShows(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && sent->message == WM_SHOWWINDOW && sent->wParam && !g_captureWhenMenuShown &&
+      sent->hwnd == GetHwndFromWindow(popup::FindWindow(u"test-menu").Get()))
+    g_captureWhenMenuShown = GetCapture();
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// A press opens most menus, and its window took the pointer's capture: the menu takes it back
+// before it shows, so that a move onto it as it fades in is its own.
+TEST_F(PopupMenuTest, AMenuOpenedByAPressShowsWithThePointerFreeOfThePressedWindow) {
+  SetSource(u"test-menu", kThreeItems);
+  g_captureWhenMenuShown.reset();
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &NoteCaptureWhenMenuShows, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  SetCapture(mainNative_);
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) { Later([&] { popup_->HideMenus(u"", u"", false); }); };
+  Open({{u"menu-id", u"test-menu"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(g_captureWhenMenuShown.has_value()) << "the menu's window was never shown";
+  EXPECT_EQ(*g_captureWhenMenuShown, nullptr);
 }
 
 TEST_F(PopupMenuTest, ClickingACheckBoxTogglesItAndKeepsTheMenuOpen) {
