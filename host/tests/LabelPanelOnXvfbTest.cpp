@@ -112,9 +112,19 @@ TEST(LabelPanelOnXvfb, ALabelsSubPanelOpensItsPageADropOnAnotherLabelAddsThatLab
   EXPECT_TRUE(saved) << FileContents(store);
 
   // The sub-panel now lists the second label's two pages, the dropped one with them (the first
-  // label's list had one row); its "Open all" appends both as tabs of the current group. The
-  // first tab shows the page since its row was clicked.
-  ASSERT_TRUE(RowShowsText(browser, RowBand(SecondRowText(*window)))) << "the second label's sub-panel missed a page";
+  // label's list had one row). A click on that label closes it and the next opens it again, in
+  // front of the main window, which the clicks and the page have raised meanwhile.
+  const RECT secondRow = RowBand(SecondRowText(*window));
+  ASSERT_TRUE(RowShowsText(browser, secondRow)) << "the second label's sub-panel missed a page";
+  ASSERT_TRUE(browser.Click(LabelRow(*window, 1)));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    return shot && !host_testing::ShowsText(*shot, secondRow);
+  })) << "a click on the label the sub-panel showed did not close it";
+  ASSERT_TRUE(browser.Click(LabelRow(*window, 1)));
+  ASSERT_TRUE(RowShowsText(browser, secondRow)) << "the second label's sub-panel did not open again";
+  // Its "Open all" appends both as tabs of the current group; the first tab shows the page since
+  // its row was clicked.
   ASSERT_TRUE(browser.Click(OpenAllButton(*window)));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     return TabsShowing(browser, other) == 1 && TabsShowing(browser, browser.pages().Url("/page")) == 2;
