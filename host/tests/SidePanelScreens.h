@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,14 @@
 
 namespace host_testing {
 
-// Serves a page of one colour at the path and counts the server's requests for it.
-inline void ServeCountedPage(XvfbBrowser& browser, const std::string& path, std::uint32_t rgb, std::atomic<int>& requests) {
+// Serves a page of one colour at the path and counts the server's requests for it, and those
+// for the further paths (served by pages of their own) in their counters.
+inline void ServeCountedPage(XvfbBrowser& browser, const std::string& path, std::uint32_t rgb, std::atomic<int>& requests,
+                             std::map<std::string, std::atomic<int>*> further = {}) {
   browser.pages().AddPage(path, ColouredPage("page", rgb));
-  browser.pages().SetHandler([&requests, path](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-    if (request.target == path) ++requests;
+  further[path] = &requests;
+  browser.pages().SetHandler([further](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    if (auto counted = further.find(request.target); counted != further.end()) ++*counted->second;
     return std::nullopt;
   });
 }

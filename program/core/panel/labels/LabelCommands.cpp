@@ -10,6 +10,7 @@
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
+#include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIBasicToolBarManager.h"
 #include "core_library/YzIServices.h"
@@ -27,6 +28,19 @@ ComPtr<YzITabController> Controller(YzITabManager* tabs) {
 }
 
 const char16_t* BoolText(bool value) { return value ? u"true" : u"false"; }
+
+// A tab the controller opens from the list: it reads the entries as records of value objects,
+// so a dictionary of plain texts would be passed over and no tab made.
+ComPtr<YziDictionary> TabEntry(const std::u16string& title, const std::u16string& uri, const std::u16string& individual) {
+  auto entry = YziDictionary::Create();
+  auto text = [](const std::u16string& value) { return ComPtr<YzIString>::Adopt(YziString::FromStdString(value)); };
+  entry->SetValue(u"title", text(title).Get());
+  entry->SetValue(u"uri", text(uri).Get());
+  entry->SetValue(u"individual", text(individual).Get());
+  // Loaded when the tab is first shown.
+  entry->SetValue(u"delay-loader", MakeBoolVariant(true).Get());
+  return entry;
+}
 
 // Empties the sub-panel, which shows the items of the label last clicked.
 void EmptySubPanel(LabelPanelState& state) {
@@ -76,7 +90,9 @@ void ClickFolder(LabelPanelState& state, YzIXmlElement* row, const std::u16strin
 HRESULT ClickLabel(LabelPanelState& state, YzIXmlElement* row, YzIEvent* event) {
   CommitRibbonMarks();
   const std::u16string label = Attr(row, u"id");
-  if (state.host.GetDisplayMode() == 3 && state.subPanelItemId == label) {
+  // Only a sub-panel that is up closes: once closed otherwise (its own button, "Open all"), the
+  // label it showed is still the last one clicked, and a click on it opens it again.
+  if (state.host.GetDisplayMode() == 3 && state.subPanelItemId == label && state.host.GetLayoutType() != 101) {
     state.subPanelItemId.clear();
     state.host.SetLayoutType(101);
     return S_OK;
@@ -138,12 +154,8 @@ HRESULT OpenItemsInCurrentGroup(const std::vector<std::u16string>& items) {
   for (const std::u16string& id : items) {
     const std::u16string uri = StoreText(store.Get(), id, u"uri");
     if (uri.empty()) continue;
-    auto entry = YziStringDictionary::Create();
-    entry->SetValue(u"title", StoreText(store.Get(), id, u"name").c_str());
-    entry->SetValue(u"uri", uri.c_str());
-    entry->SetValue(u"individual", BookmarkFacadeV3::GetIndividualSettings(id.c_str()).c_str());
-    entry->SetValue(u"delay-loader", u"true");
-    array->Add(static_cast<YzIStringDictionary*>(entry.Get()));
+    array->Add(static_cast<YzIDictionary*>(
+        TabEntry(StoreText(store.Get(), id, u"name"), uri, BookmarkFacadeV3::GetIndividualSettings(id.c_str())).Get()));
     opened.push_back(id);
   }
   // One second apart, so that the recorded visits keep the list's order.

@@ -120,6 +120,9 @@ void Place(YzIBookmarkManagerV3* store, const std::u16string& src, const std::u1
     // A copy attaches the label and leaves the bookmark in the work tray.
     if (!copy) store->RemoveLabel(src.c_str(), kWorkTrayId);
     store->AddLabel(src.c_str(), target.c_str());
+    // The store applies changes when it commits them; the label's list shown next must hold the
+    // bookmark just given it, and its tool bar must not be built from the list before the drop.
+    store->Commit();
     bookmark_bar::FireNow(u"BookmarkTree.ItemClicked", {{u"target-id", target}});
   } else if (targetKind == u"label") {
     last ? toEnd(parent) : PlaceBeside(store, src, target, false);

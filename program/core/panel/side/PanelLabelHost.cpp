@@ -47,7 +47,11 @@ std::u16string PanelLabelHost::GetProductType() { return SettingOr(u"app.product
 
 void PanelLabelHost::SetElementSource(const std::u16string& windowId, const std::u16string& elementId,
                                       const std::u16string& source) {
-  if (ComPtr<YzIXmlElement> element = WindowElement(windowId, elementId)) element->SetTextByName(u"src-id", source.c_str());
+  ComPtr<YzIXmlElement> element = WindowElement(windowId, elementId);
+  if (!element) return;
+  element->SetTextByName(u"src-id", source.c_str());
+  // The row's buttons lie outside the cell that the hold redraws.
+  RequestRedraw(elementId, windowId, false);
 }
 
 void PanelLabelHost::SetElementHold(const std::u16string& windowId, const std::u16string& elementId, bool hold) {

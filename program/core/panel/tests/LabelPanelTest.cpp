@@ -13,6 +13,7 @@
 #include "LabelTrees.h"
 #include "core_library/InputBox.h"
 #include "core_library/Settings.h"
+#include "core_library/ValueFunctions.h"
 #include "core_library/YzIBasicToolBarManager.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/testing/FakeRssManager.h"
@@ -59,17 +60,35 @@ constexpr char kStore[] = R"({"Items":{
     "{A0000000-0000-0000-0000-00000000000B}",
     {"{A0000000-0000-0000-0000-00000000000C}":["{A0000000-0000-0000-0000-00000000000D}"]}]}})";
 
-// The tabs a label opens, with the insertion index they were given.
+// The tabs a label opens, with the insertion index they were given. The entries are read as the
+// tab model reads its records: dictionaries of value objects, anything else passed over.
 class RecordingController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
  public:
+  struct Entry {
+    std::u16string title, uri;
+    bool delayed = false;
+    bool operator==(const Entry&) const = default;
+  };
   STDMETHODIMP OpenTabs(YzITabGroup*, YzIArray* tabs, INT index, BOOL) override {
-    UINT count = 0;
-    if (tabs) tabs->GetCount(&count);
-    opened.push_back(count);
+    std::vector<Entry> entries;
+    VisitArray(tabs, [&](IUnknown* item) {
+      ComPtr<YzIDictionary> record = UnknownPtr(item).As<YzIDictionary>();
+      if (!record) return;
+      auto text = [&](LPCWSTR key) {
+        UnknownPtr value;
+        ComPtr<YzIString> held;
+        if (SUCCEEDED(record->GetValue(key, value.Put())) && value) held = value.As<YzIString>();
+        return GetStdStringFromInterface(held.Get(), u"");
+      };
+      UnknownPtr flag;
+      record->GetValue(u"delay-loader", flag.Put());
+      entries.push_back({text(u"title"), text(u"uri"), ValueToBool(flag.Get(), false)});
+    });
+    opened.push_back(entries);
     lastIndex = index;
     return S_OK;
   }
-  std::vector<UINT> opened;
+  std::vector<std::vector<Entry>> opened;
   INT lastIndex = -1;
 };
 
@@ -232,6 +251,16 @@ TEST_F(LabelPanelTest, AClickOnALabelListsItsBookmarksAndASecondDockedClickClose
   Click(kWork);
   EXPECT_EQ(host_.layouts, (std::vector<int>{103, 101, 102}));
   EXPECT_EQ(SubPanelRows(), (std::vector<std::u16string>{kA, kB}));
+  // Closed by its "Open all", the docked sub-panel opens again at the first click on its label.
+  host_.displayMode = 3;
+  host_.layoutType = 101;
+  Click(kHome);
+  services_.Fire(u"BookmarkTreeWidget.OpenURL",
+                 {{u"bookmark-guid", kHome}, {u"item-type", u"label"}, {u"close-panel", u"true"}});
+  EXPECT_EQ(host_.layoutType, 101);
+  Click(kHome);
+  EXPECT_EQ(host_.layoutType, 103);
+  EXPECT_EQ(SubPanelRows(), (std::vector<std::u16string>{kB, kC}));
 }
 
 TEST_F(LabelPanelTest, RibbonMarksReachTheStoreOnlyAtTheNextLabelClick) {
@@ -384,8 +413,12 @@ TEST_F(LabelPanelTest, RowFeedbackFollowsTheRulesAndTheKeyboard) {
 TEST_F(LabelPanelTest, DropsOnALabelHonourCopyAndMoveAndRefusedDropsChangeNothing) {
   for (const char16_t* id : {kHome, kAllView, kNoLabelView}) LayRow(id, 100);
   host_.effect = u"copy";
+  Click(kWork);
   Drag(u"TreeTableWidget.DropOnItem", kHome, 110, {{u"drag-object", std::u16string(u"bookmark://") + kA}});
-  services_.store->Commit();
+  // The sub-panel turns to the label dropped on, with the bookmark just given it.
+  EXPECT_EQ(panel_->State().subPanelLabelId, kHome);
+  const auto rows = SubPanelRows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), kA), rows.end());
   EXPECT_TRUE(Carries(kA, kHome));
   EXPECT_TRUE(Carries(kA, kTray));
   host_.effect = u"move";
@@ -548,12 +581,16 @@ TEST_F(LabelPanelTest, SortAndColourMarksShowTheStoredSettings) {
 }
 
 TEST_F(LabelPanelTest, OpeningALabelAppendsItsBookmarksAtTheEndOfTheCurrentGroup) {
+  using Entry = RecordingController::Entry;
   services_.Fire(u"BookmarkTreeWidget.OpenURL", {{u"bookmark-guid", kWork}, {u"item-type", u"label"}});
-  ASSERT_EQ(tabs_.controller.opened, std::vector<UINT>{2});
+  ASSERT_EQ(tabs_.controller.opened.size(), 1u);
+  // Each page loads when its tab is first shown.
+  EXPECT_EQ(tabs_.controller.opened.back(),
+            (std::vector<Entry>{{u"Alpha", u"http://a.example/", true}, {u"Beta", u"http://b.example/", true}}));
   // "refine" keeps the items that also carry Home.
   services_.Fire(u"BookmarkTreeWidget.OpenURL",
                  {{u"bookmark-guid", kWork}, {u"item-type", u"label"}, {u"refine", kHome}});
-  EXPECT_EQ(tabs_.controller.opened.back(), 1u);
+  EXPECT_EQ(tabs_.controller.opened.back(), (std::vector<Entry>{{u"Beta", u"http://b.example/", true}}));
 }
 
 TEST_F(LabelPanelTest, DropsAfterARowGoBeforeTheNextAndAfterTheLastStayLast) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BookmarkBarItems.h"
 #include "EventService.h"
+#include "LabelPanelTestSupport.h"
 #include "PanelAutoShowRest.h"
+#include "PanelLabelHost.h"
 #include "PanelWidget.h"
 #include "PanelWidgetPlugin.h"
 #include "PropertyService.h"
@@ -297,6 +300,19 @@ TEST_F(PanelWidgetTest, DockedSubPanelPopupOpensBesideThePanelAndItsClosingCommi
   // The closing commits the marks; with no store here to take them they wait for the next commit.
   EXPECT_EQ(bookmark_bar::PendingFavorites().size(), 1u);
   bookmark_bar::PendingFavorites().clear();
+}
+
+TEST_F(PanelWidgetTest, ARowIconShownWhileThePointerRestsOnTheRowIsDrawnAgain) {
+  Make();
+  label_tests::HostWidget popup;
+  ASSERT_EQ(xml->CreateDocument(u"<layout><item id='Row-label-ic'/></layout>", popup.document.Put()), S_OK);
+  widgets->Register(u"subpanel-popup", static_cast<YzIWidget*>(&popup));
+  auto redrawn = std::make_shared<std::vector<std::u16string>>();
+  Listen(u"XmlWidget.Update", [redrawn](YzIEvent* event) { redrawn->push_back(tab::EventParameter(event, u"target-id")); });
+  panel::PanelLabelHost(*panel.Get()).SetElementSource(u"subpanel-popup", u"Row-label-ic", u"skin://widget/Panel/AddLabel.png");
+  EXPECT_EQ(Attr(popup.document.Get(), u"Row-label-ic", u"src-id"), u"skin://widget/Panel/AddLabel.png");
+  EXPECT_EQ(*redrawn, std::vector<std::u16string>{u"Row-label-ic"});
+  widgets->Unregister(u"subpanel-popup");
 }
 
 TEST_F(PanelWidgetTest, ATabButtonsPressGivesUpTheCaptureSoThatClicksReachTheNewTab) {
