@@ -330,6 +330,11 @@ HRESULT WidgetWindowInput::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
 LRESULT WidgetWindowInput::OnMouseLeave(HWND window, UINT, WPARAM wParam, LPARAM) {
   POINT cursor{};
   GetCursorPos(&cursor);
+  // The tip is the whole window's tool, so the tip window's own tracking never sees the pointer
+  // go: it ends with the pointer's leave for another window (the page), but not for the tip,
+  // which would show again at once under the pointer.
+  const HWND under = WindowFromPoint(cursor);
+  if (under != window && under != window_.Presentation().Tooltip()) window_.Presentation().HideTooltip();
   ScreenToClient(window, &cursor);
   return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, cursor.x, cursor.y);
 }
