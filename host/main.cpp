@@ -12,6 +12,7 @@
 #include "HostOptions.h"
 #include "HostStartup.h"
 #include "ProfileLock.h"
+#include "SessionEndSignals.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIServices.h"
@@ -254,6 +255,9 @@ int main(int argc, char** argv) {
   // One browser per profile: held until the process ends, before anything reads the profile.
   ProfileLock lock(profile);
   if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
+  // Before the core makes its threads, so that a signal reaches none of them.
+  std::optional<SessionEndSignals> endSignals;
+  if (!options.install) endSignals.emplace();
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 
@@ -269,9 +273,17 @@ int main(int argc, char** argv) {
     HRESULT started = client->Initialize(options.install ? 1 : 0);
     if (SUCCEEDED(started) && !options.install) {
       // From now on a second start hands its addresses to this window.
-      if (HWND window = ClientMainWindow(core.Get())) lock.PublishMainWindow(window);
+      HWND window = ClientMainWindow(core.Get());
+      if (window) lock.PublishMainWindow(window);
+      if (window) {
+        endSignals->Watch(window);
+      } else {
+        endSignals->Release();
+      }
       client->Run();
+      endSignals->Stop();
     }
+    if (endSignals && FAILED(started)) endSignals->Release();
     client->Finalize();
     status = SUCCEEDED(started) ? 0 : kExitStartFailed;
     if (FAILED(started) && options.install)

@@ -3,7 +3,7 @@
 // page area with its page, and after the browser closed the profile's user settings hold that
 // address as the newest typed one. The field's drop-down opens under the field where the tool bar
 // stands. The address button before the field shows the host of the tab in front, also after a
-// switch of tabs and on a new blank tab.
+// switch of tabs and on a new blank tab; a click on it opens the field on the page's address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,6 +321,65 @@ TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {
   std::vector<int> starWithShortHost;
   if (const auto shot = browser.Capture()) starWithShortHost = InkColumns(*shot, BesideTheStar(*window));
   EXPECT_LT(Unlike(starWithLongHost, starWithShortHost), kSameText) << "the long host runs under the star";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// Where the address button's text has ink: the middle of its drawn columns.
+std::optional<POINT> AddressButtonPoint(XvfbBrowser& browser) {
+  const std::optional<RECT> window = browser.WindowRectangle();
+  const auto shot = browser.Capture();
+  if (!window || !shot) return std::nullopt;
+  const RECT area = AddressButtonText(*window);
+  const std::vector<int> ink = InkColumns(*shot, area);
+  const auto first = std::find_if(ink.begin(), ink.end(), [](int n) { return n > 0; });
+  if (first == ink.end()) return std::nullopt;
+  const auto last = std::find_if(ink.rbegin(), ink.rend(), [](int n) { return n > 0; });
+  const int from = int(first - ink.begin()), to = int(ink.size() - 1 - (last - ink.rbegin()));
+  return POINT{area.left + (from + to) / 2, (area.top + area.bottom) / 2};
+}
+
+TEST(AddressButtonOnXvfb, AClickOpensTheFieldOnThePagesAddressAndATypedAddressShowsItsPage) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
+  browser.pages().AddPage("/start/again", host_testing::ColouredPage("Again", 0xCD853F));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
+  const std::vector<int> buttonText = SettledAddressText(browser, "[Start]");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(window && page);
+  const std::optional<POINT> button = AddressButtonPoint(browser);
+  ASSERT_TRUE(button) << "the address button draws no text";
+  // From the page, as a user's pointer comes. The field opens over the button, on the tool
+  // bar's row, with its text selected.
+  auto clickButton = [&] {
+    return browser.MoveTo(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}) &&
+           browser.Click(*button);
+  };
+  ASSERT_TRUE(clickButton());
+  ASSERT_GT(Unlike(AddressTextOtherThan(browser, buttonText), buttonText), 3 * kSameText)
+      << "a click on the address button opened nothing over it";
+  browser.SaveScreenshot(browser.folder() / "button-clicked.png");
+  // The field holds the page's address: what is typed after its end makes the address of the
+  // page below it.
+  ASSERT_TRUE(browser.Keys({"End"}));
+  ASSERT_TRUE(browser.Type("/again"));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("[Again]") != std::string::npos; }))
+      << "a click on the address button did not open the field on the page's address";
+
+  // Typed over the selected address, a new one shows its page.
+  const std::vector<int> againText = SettledAddressText(browser, "[Again]");
+  ASSERT_TRUE(clickButton());
+  ASSERT_GT(Unlike(AddressTextOtherThan(browser, againText), againText), 3 * kSameText)
+      << "a second click on the address button opened nothing over it";
+  ASSERT_TRUE(browser.Type(browser.pages().Url("/page/typed")));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  const auto shown = browser.WaitForColour(*page, tw::standins::LoopbackHttpServer::kPageBackground, kMostOfTheArea);
+  ASSERT_TRUE(shown) << "no capture of the screen";
+  EXPECT_GE(*shown, kMostOfTheArea) << "the typed address's page does not fill the page area";
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("typed") != std::string::npos; }));
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -94,4 +94,54 @@ TEST(UserDialogTemplate, AnExtendedTemplatesFontIsCarriedAndItsItemsArePlacedByT
   }
 }
 
+// A classic template, shown at once, with a name edit and an OK button as its tab stops.
+std::vector<BYTE> NameTemplate() {
+  std::vector<BYTE> bytes;
+  auto append = [&](const void* p, std::size_t n) {
+    const auto* b = static_cast<const BYTE*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  };
+  auto word = [&](WORD w) { append(&w, 2); };
+  auto text = [&](const char16_t* s) {
+    for (; *s; ++s) word(*s);
+    word(0);
+  };
+  auto item = [&](DWORD style, short x, WORD id, WORD classAtom, const char16_t* itemText) {
+    while (bytes.size() % 4) bytes.push_back(0);
+    DLGITEMTEMPLATE head{DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | style), 0, x, 10, 60, 12, id};
+    append(&head, sizeof head);
+    word(0xFFFF);
+    word(classAtom);
+    text(itemText);
+    word(0);
+  };
+  DLGTEMPLATE head{DWORD(WS_POPUP | WS_CAPTION | WS_VISIBLE), 0, 2, 0, 0, 200, 60};
+  append(&head, sizeof head);
+  word(0);  // no menu
+  word(0);  // the dialog class
+  text(u"Properties");
+  item(ES_AUTOHSCROLL, 10, 1001, 0x0081, u"My garden");
+  item(BS_DEFPUSHBUTTON, 100, IDOK, 0x0080, u"OK");
+  return bytes;
+}
+
+TEST(UserDialogTemplate, TheFirstEditToTakeTheFocusHasItsTextSelectedSoTypingReplacesIt) {
+  const std::vector<BYTE> bytes = NameTemplate();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
+                                        [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; },
+                                        0);
+  ASSERT_TRUE(dlg) << GetLastError();
+  HWND edit = GetDlgItem(dlg, 1001);
+  ASSERT_EQ(GetFocus(), edit);
+  DWORD from = 99, to = 99;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 9u);
+  for (const char16_t* c = u"Garden page 2"; *c; ++c) SendMessageW(edit, WM_CHAR, *c, 0);
+  WCHAR name[32] = {};
+  GetWindowTextW(edit, name, 32);
+  EXPECT_EQ(std::u16string(name), u"Garden page 2");
+  DestroyWindow(dlg);
+}
+
 }  // namespace

@@ -168,6 +168,24 @@ TEST_F(UserControlsTest, ReadOnlyAndDisabledEditsRefuseChanges) {
   }
 }
 
+TEST_F(UserControlsTest, CtrlASelectsTheWholeTextWithoutChangingIt) {
+  for (DWORD style : {DWORD(0), DWORD(ES_READONLY)}) {
+    HWND edit = Make(u"Edit", style);
+    SetWindowTextW(edit, u"My garden");
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    recorded_.commands.clear();
+    SendMessageW(edit, WM_CHAR, 0x01, 0);  // what Ctrl+A translates to
+    EXPECT_EQ(Sel(edit), std::make_pair(DWORD(0), DWORD(9))) << style;
+    EXPECT_EQ(Text(edit), u"My garden") << style;
+    EXPECT_TRUE(Codes().empty()) << style;  // a selection is no change of the text
+    if (style == 0) {
+      Type(edit, u"Garden page 2");
+      EXPECT_EQ(Text(edit), u"Garden page 2");
+    }
+    DestroyWindow(edit);
+  }
+}
+
 TEST_F(UserControlsTest, PasswordEditsKeepTheirTextOffTheClipboard) {
   HWND edit = Make(u"Edit", ES_PASSWORD);
   EXPECT_EQ(SendMessageW(edit, EM_GETPASSWORDCHAR, 0, 0), u'*');

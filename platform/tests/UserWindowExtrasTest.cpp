@@ -413,3 +413,27 @@ TEST(AnimateWindow, RefusesChildrenOtherThreadsWindowsAndOtherAnimations) {
 }
 
 }  // namespace
+
+TEST(HidingTheActiveWindow, HandsTheActivationToItsOwnerElseTheNextWindowOfTheThread) {
+  tw::testing::TestWindow other;
+  tw::testing::TestWindow owner;
+  tw::testing::TestWindow popup(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .parent = owner});
+  SetActiveWindow(popup);
+  ASSERT_EQ(GetActiveWindow(), popup.hwnd());
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), owner.hwnd());
+  EXPECT_EQ(GetFocus(), owner.hwnd());  // keys reach the owner at once
+
+  // A hidden or disabled owner is passed over for another window; a tool window never takes it.
+  tw::testing::TestWindow tip(tw::testing::TestWindowOptions{.exStyle = WS_EX_TOOLWINDOW});
+  SetWindowPos(tip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(popup, SW_SHOW);
+  SetActiveWindow(popup);
+  EnableWindow(owner, FALSE);
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), other.hwnd());
+
+  // The last window that can take it leaves none active.
+  ShowWindow(other, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}

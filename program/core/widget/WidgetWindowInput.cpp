@@ -32,7 +32,7 @@ constexpr MouseRow kMouseRows[] = {
     {WM_MOUSEHOVER, 538, u"mousehover"},   {kWidgetMouseEnter, 539, u"mouseenter"},
     {kWidgetMouseLeave, 540, u"mouseleave"},
 };
-constexpr INT kOnMouseEvent = 516;
+constexpr INT kOnMouseEvent = 516, kButtonClick = 519, kOnMouseUp = 529;
 // The attributes that make an element take part in the mouse chain ("onDblClick" and
 // "onMouseHover" alone do not).
 constexpr INT kMouseChainAttributes[] = {516, 530, 529, 537, 539, 540, 532, 531, 534, 533, 536, 535};
@@ -108,6 +108,27 @@ bool WidgetWindowInput::FireMouseEvent(YzIXmlElement* element, const std::u16str
   return !(results && results->IndexOf(u"no-redraw", &index) == S_OK);
 }
 
+bool WidgetWindowInput::FireButtonClick(YzIXmlElement* element, const std::u16string& windowName, HWND window, int x,
+                                        int y) {
+  // A button's click command is its own attribute, not a template: a factory whose root maps
+  // its "onMouseUp" onto "{$button-click}" looks for the variable in the button's ancestors,
+  // which do not hold it. A release whose "onMouseUp" already runs the command fires it once.
+  const std::u16string command = StyledText(element, kButtonClick);
+  if (command.empty() || command == kAuto || StyledText(element, kOnMouseUp) == command) return false;
+  auto parameters = YziStringDictionary::Create();
+  auto events = ServiceByName<YzIEventService>("EventService");
+  if (!parameters || !events) return false;
+  const std::u16string id = OwnText(element, kId);
+  FillPointerParams(parameters.Get(), u"mouseup", id, windowName, window, x, y);
+  parameters->SetValue(u"combo-id", id.c_str());
+  const bool touch = (GetMessageExtraInfo() & kTouchSignatureMask) == kTouchSignature;
+  parameters->SetValue(u"from-touch", touch ? u"true" : u"false");
+  ComPtr<YzIStringArray> results;
+  events->FireEventNow(command.c_str(), parameters.Get(), results.Put());
+  UINT index = 0;
+  return !(results && results->IndexOf(u"no-redraw", &index) == S_OK);
+}
+
 LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y) {
   POINT screen{x, y};
   ClientToScreen(window, &screen);
@@ -154,7 +175,9 @@ LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM 
 
   std::vector<std::u16string> dirty;
   auto fire = [&](YzIXmlElement* e, UINT m) {
-    if (FireMouseEvent(e, window_.Name(), window, m, x, y)) {
+    const bool drawn = FireMouseEvent(e, window_.Name(), window, m, x, y);
+    const bool clicked = m == WM_LBUTTONUP && FireButtonClick(e, window_.Name(), window, x, y);
+    if (drawn || clicked) {
       // A template's inner element (a caption button's picture) has no id of its own: the
       // nearest element with one is drawn again.
       std::u16string id = OwnText(e, kId);
@@ -307,6 +330,11 @@ HRESULT WidgetWindowInput::OnMenuHideEvent(LPCWSTR, YzIEvent* event) {
 LRESULT WidgetWindowInput::OnMouseLeave(HWND window, UINT, WPARAM wParam, LPARAM) {
   POINT cursor{};
   GetCursorPos(&cursor);
+  // The tip is the whole window's tool, so the tip window's own tracking never sees the pointer
+  // go: it ends with the pointer's leave for another window (the page), but not for the tip,
+  // which would show again at once under the pointer.
+  const HWND under = WindowFromPoint(cursor);
+  if (under != window && under != window_.Presentation().Tooltip()) window_.Presentation().HideTooltip();
   ScreenToClient(window, &cursor);
   return DispatchMouseEvent(window, WM_MOUSEMOVE, wParam, cursor.x, cursor.y);
 }

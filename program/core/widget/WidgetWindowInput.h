@@ -34,6 +34,9 @@ class WidgetWindowInput {
   LRESULT DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y);
   LRESULT DispatchMouseWheel(HWND window, UINT message, WPARAM wParam, int x, int y);
   LRESULT DispatchKeyEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Fires the element's "button-click" command for a left release on it, with the element's id
+  // as "combo-id"; true when the window is to be drawn again.
+  bool FireButtonClick(YzIXmlElement* element, const std::u16string& windowName, HWND window, int x, int y);
   bool FireMouseEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window, UINT message, int x,
                       int y);
   bool FireWheelEvent(YzIXmlElement* element, const std::u16string& windowName, HWND window, WPARAM wParam, int x,

@@ -330,6 +330,13 @@ LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPA
       return r;
     }
     case WM_CHAR: {
+      if (wParam == 0x01) {  // Ctrl+A selects the whole text, in a read-only edit too
+        std::lock_guard<std::mutex> guard(UserLock());
+        EditModel& e = EditOfLocked(*w);
+        e.anchor = 0;
+        e.caret = w->text.size();
+        return 0;
+      }
       bool refused = false;
       {
         std::lock_guard<std::mutex> guard(UserLock());

@@ -216,7 +216,7 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owner, DLGPR
   }
   if (!IsWindow(dlg)) return nullptr;
   if (head.style & WS_VISIBLE) {
-    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) SetFocus(f);
+    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) FocusDialogControl(f);
     ShowWindow(dlg, SW_SHOW);
   }
   return dlg;
@@ -234,7 +234,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW t, HWND owne
     HWND dlg = nullptr;
     dlg = CreateFromTemplate(instance, t, owner, proc, initParam);
     if (!dlg) return -1;
-    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) SetFocus(f);
+    if (HWND f = FirstFocus(dlg); f && IsWindow(f)) FocusDialogControl(f);
     WCHAR caption[256];
     GetWindowTextW(dlg, caption, 256);
     ModalBoxInfo info{dlg, true, caption, u"", static_cast<UINT>(ReadHead(t).style), ButtonIds(dlg), IDCANCEL, 0, 0};

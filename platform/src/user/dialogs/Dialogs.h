@@ -35,6 +35,10 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // `headlessAnswer`) and pumps until it ends; answers its result and destroys it.
 INT_PTR RunModal(HWND box, ModalBoxInfo info, int headlessAnswer);
 
+// Gives `control` the keyboard as the dialog manager does: an edit has its text selected, so
+// that what the user types replaces it.
+void FocusDialogControl(HWND control);
+
 // The control ids of the box's buttons, in z-order.
 std::vector<int> ButtonIds(HWND box);
 

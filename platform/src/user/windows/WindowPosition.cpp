@@ -35,6 +35,37 @@ void ShowOrHideLocked(Window& w, UINT flags) {
   }
 }
 
+// Whether a top-level window of this thread can take the activation. Lock held.
+bool CanTakeActivationLocked(const Window& w, DWORD thread) {
+  return w.thread == thread && !(w.style & WS_CHILD) && (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED) &&
+         !w.destroying;
+}
+
+// The window that takes the activation from a hidden active window, as the system gives it:
+// its nearest owner that can take it, else the topmost other window of the thread that can;
+// without one the thread keeps no active window.
+HWND ActivationSuccessor(HWND hidden) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  const DWORD thread = GetCurrentThreadId();
+  auto w = FindWindowLocked(hidden);
+  if (!w) return nullptr;
+  int depth = 0;  // an owner chain is short; the bound guards against a loop
+  for (HWND o = w->owner; o && depth < 64; ++depth) {
+    auto owner = FindWindowLocked(o);
+    if (!owner) break;
+    if (CanTakeActivationLocked(*owner, thread)) return o;
+    o = owner->owner;
+  }
+  for (HWND t : S().topLevel) {
+    if (t == hidden) continue;
+    auto other = FindWindowLocked(t);
+    // Tool windows (tips, floating strips) are passed over: they are never the user's window.
+    if (other && CanTakeActivationLocked(*other, thread) && !(other->exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)))
+      return t;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -252,7 +283,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (!wasVisible) return FALSE;
     SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    if (GetActiveWindow() == hwnd) SetActiveWindow(nullptr);
+    if (GetActiveWindow() == hwnd) SetActiveWindow(ActivationSuccessor(hwnd));
     return TRUE;
   }
   const bool activate = cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;

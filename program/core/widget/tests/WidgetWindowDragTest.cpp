@@ -361,6 +361,16 @@ TEST(WidgetWindowDrag, TooltipElementsSetTheHoverTimeAndShowOnHover) {
   EXPECT_FALSE(IsWindowVisible(window->Presentation().Tooltip()));
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 120));
   EXPECT_EQ(TrackedHoverTime(hwnd), 1000u);
+
+  // Shown again, then the pointer leaves the window for another (the page beside the bar).
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, At(20, 70));
+  ASSERT_TRUE(IsWindowVisible(window->Presentation().Tooltip()));
+  tw::testing::TestWindow page(tw::testing::TestWindowOptions{
+      .style = WS_POPUP | WS_VISIBLE, .x = 500, .y = 500, .width = 100, .height = 100});
+  SetWindowPos(page, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetCursorPos(520, 520);
+  SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(window->Presentation().Tooltip()));
 }
 
 // A widget window on the X server whose element takes drops; says what its drop event carried

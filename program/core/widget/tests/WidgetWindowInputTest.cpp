@@ -192,4 +192,49 @@ TEST_F(WidgetWindowInputTest, OnlyMouseHandlersJoinTheChainAndAnotherWindowOnTop
   EXPECT_TRUE(window->Input().HoverChain().empty());
 }
 
+TEST_F(WidgetWindowInputTest, AButtonsClickCommandFiresOnceWithItsIdAsComboId) {
+  // A factory that maps its own release onto the variable, one that maps its inner picture's,
+  // and a plain element that carries the command itself.
+  services_.AddDefinitions(
+      u"<widgets><XmlWidget factory-id='RootMapped' use-variable='true' size='60,30' onMouseEvent='auto'"
+      u" onMouseUp_ow='{$button-click}'><widget size='20,20' onMouseEvent='auto' onMouseUp='T.Inner'/></XmlWidget>"
+      u"<XmlWidget factory-id='InnerMapped' use-variable='true' size='60,30'>"
+      u"<widget id_ow='{$id}-ic' weight='1,1' onMouseEvent='auto' onMouseUp_ow='{$button-click}'/></XmlWidget>"
+      u"<XmlWidget factory-id='Buttons' box-orient='horizontal' weight='1,1'>"
+      u"<widget id='root' type='XmlWidget' factory-id='RootMapped' button-click='T.Click'/>"
+      u"<widget id='inner' type='XmlWidget' factory-id='InnerMapped' button-click='T.Click'/>"
+      u"<widget id='plain' size='60,30' onMouseEvent='auto' button-click='T.Click'/></XmlWidget></widgets>");
+  XmlWidgetWindow* window = Make(u"ButtonWindow", u"Buttons");
+  ShowAndLayOut(window);
+  EventRecorder click, inner;
+  services_.Listen(u"T.Click", click);
+  services_.Listen(u"T.Inner", inner);
+  struct Case {
+    const char16_t* element;
+    int dx;
+    const char16_t* id;
+    const char16_t* comboId;
+  };
+  for (const Case& c : {Case{u"root", 40, u"root", u"root"}, Case{u"inner", 5, u"inner-ic", nullptr},
+                        Case{u"plain", 5, u"plain", u"plain"}}) {
+    click.records.clear();
+    const RECT box = RectOf(window, c.element);
+    ASSERT_GT(box.right, box.left) << tw::Utf16ToUtf8(c.element);
+    const POINT at{box.left + c.dx, box.top + 25};
+    Send(window, WM_MOUSEMOVE, 0, at);
+    Send(window, WM_MOUSEMOVE, 0, POINT{at.x + 1, at.y});
+    Send(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(click.records.empty()) << tw::Utf16ToUtf8(c.element);  // a press alone is no click
+    Send(window, WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(click.records.size(), 1u) << tw::Utf16ToUtf8(c.element);
+    auto& p = click.records[0].parameters;
+    EXPECT_EQ(p[u"id"], c.id) << tw::Utf16ToUtf8(c.element);
+    EXPECT_EQ(p[u"window-id"], u"ButtonWindow");
+    if (c.comboId) {
+      EXPECT_EQ(p[u"combo-id"], c.comboId) << tw::Utf16ToUtf8(c.element);
+    }
+  }
+  EXPECT_TRUE(inner.records.empty());
+}
+
 }  // namespace
