@@ -230,7 +230,10 @@ void DuplicateActiveWindow(YzIStringDictionary* args) {
   ComPtr<YzITabController> controller;
   auto tab = GetTargetTab(args);
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller || !tab) return;
-  auto options = tab::MakeParameters({{u"effect-keyboard", u"false"}, {u"from-tab-guid", tab::IdOf(tab.Get())}});
+  // Always a tab of its own: with the setting that opens addresses in the active tab, the copy
+  // would replace the page the user is looking at.
+  auto options = tab::MakeParameters(
+      {{u"new", u"true"}, {u"effect-keyboard", u"false"}, {u"from-tab-guid", tab::IdOf(tab.Get())}});
   controller->OpenUri(uri.c_str(), nullptr, options.Get(), nullptr);
 }
 

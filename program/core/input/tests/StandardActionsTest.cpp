@@ -233,6 +233,33 @@ TEST_F(StandardActions, MailAndTranslationAddressesCarryThePagesTextsAsEscapedVa
   }));
 }
 
+// The tab menu's "Duplicate tab" on a tab the user is not looking at: the page the user looks at
+// stays, and the menu's tab gets a second tab of its own, whatever the setting for opened addresses.
+TEST_F(StandardActions, DuplicatingATabOpensItsPageInANewTabAndLeavesTheActiveTabsPage) {
+  auto shown = actions.model.Open(u"http://b.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  ASSERT_TRUE(shown);
+  INT before = 0;
+  actions.model.manager->GetTabCount(&before);
+  Handle(u"DuplicateActiveWindow");
+  INT after = 0;
+  actions.model.manager->GetTabCount(&after);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(tab::TabText(shown.Get(), u"uri"), u"http://b.example/");
+  EXPECT_EQ(tab::TabText(tab.Get(), u"uri"), u"http://a.example/dir/page.html");
+  ComPtr<YzITabGroup> group;
+  ASSERT_EQ(actions.model.manager->GetActiveGroup(group.Put()), S_OK);
+  INT inGroup = 0;
+  group->GetTabCount(&inGroup);
+  int copies = 0;
+  for (INT i = 0; i < inGroup; ++i) {
+    ComPtr<YzITab> each;
+    if (SUCCEEDED(group->GetTab(i, each.Put())) && each &&
+        tab::TabText(each.Get(), u"uri") == u"http://a.example/dir/page.html")
+      ++copies;
+  }
+  EXPECT_EQ(copies, 2);
+}
+
 TEST_F(StandardActions, TheTabControllersActionsAreEnteredAndNewWindowOpensATabWithTheArguments) {
   const std::set<std::u16string> names = RegisteredNames(actions.registry.Get());
   for (LPCWSTR name : {u"NewWindow", u"Close", u"CloseLeftward", u"CloseRightward", u"NextWindow", u"PreviousWindow",
