@@ -110,6 +110,32 @@ TEST_F(StandardActions, ZoomStepsAndRatiosWriteOnlyWhatTheyAccept) {
   }
 }
 
+// A page of the Chromium engine only keeps the ratio it is given: it is zoomed by its command,
+// so that Ctrl+plus, Ctrl+minus and Ctrl+0 change what the user sees.
+TEST_F(StandardActions, ZoomingAChromiumPageAlsoSendsItTheZoomCommand) {
+  tab = actions.model.Open(u"http://c.example/", {{u"new", u"true"}, {u"browser-guid", tab_testing::kChromium}});
+  ASSERT_TRUE(tab);
+  page = static_cast<FakeBrowser*>(input::GetTabBrowser(tab.Get()).Get());
+  ASSERT_EQ(page->Engine(), tab_testing::kChromium);
+  const struct {
+    LPCWSTR action;
+    tab::TextPairs arguments;
+    LPCWSTR command;
+  } cases[] = {
+      {u"ZoomIn", {}, u"Zoom factor=110"},
+      {u"ZoomOut", {}, u"Zoom factor=90"},
+      {u"Zoom", {{u"params", u"100"}}, u"Zoom factor=100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.action));
+    page->properties[u"zoom-ratio"] = u"100";
+    page->log.clear();
+    Handle(c.action, c.arguments);
+    ASSERT_EQ(page->log.size(), 2u);
+    EXPECT_EQ(page->log[1], c.command);
+  }
+}
+
 TEST_F(StandardActions, AutomaticRefreshTakesItsIntervalFromTheMenusTextAndRefusesOneBeyondAnHour) {
   // Through the registry, as a menu's item runs it: the interval arrives as "params".
   ASSERT_EQ(actions.Run(u"AutoRefresh(30)", OnThePage().Get()), S_OK);
