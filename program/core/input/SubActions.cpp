@@ -119,6 +119,17 @@ LONGLONG LeadingNumber(const std::u16string& text) {
   return negative ? -value : value;
 }
 
+// The ratio as the page's property, and for a page of the Chromium engine also as its zoom
+// command: that engine only keeps the property, so without the command Ctrl+plus, Ctrl+minus,
+// Ctrl+0 and the page menu's zoom would leave the page as it was.
+void WriteZoomRatio(YzIBrowser* browser, const std::u16string& ratio, UINT percent) {
+  SetBrowserText(browser, u"zoom-ratio", ratio);
+  if (tab::BrowserText(browser, u"engine-id") != kChromiumEngine) return;
+  auto parameters = tab::MakeParameters({{u"factor", UIntToCString(percent).GetString()}});
+  UnknownPtr result;
+  browser->ExecuteCommand(u"Zoom", parameters.Get(), result.Put());
+}
+
 void SetZoom(YzIStringDictionary* args) {
   auto browser = GetTargetBrowser(args);
   if (!browser) return;
@@ -127,7 +138,7 @@ void SetZoom(YzIStringDictionary* args) {
   ShowInputBox(answer, TranslateText(u"ズームサイズを入力してください( 20 - 1000 % )", "ActionImplSub2", 0),
                TranslateText(u"ユーザー指定", "ActionImplSub2", 0), current.c_str(), nullptr, nullptr);
   const LONGLONG ratio = LeadingNumber(answer);
-  if (answer != current && ratio >= 20 && ratio <= 1000) SetBrowserText(browser.Get(), u"zoom-ratio", answer);
+  if (answer != current && ratio >= 20 && ratio <= 1000) WriteZoomRatio(browser.Get(), answer, static_cast<UINT>(ratio));
 }
 
 void Zoom(YzIStringDictionary* args) {
@@ -136,7 +147,7 @@ void Zoom(YzIStringDictionary* args) {
   const bool hasRatio = SUCCEEDED(args->GetValue(u"ratio", ratio.Put())) && ratio;
   const UINT value = LeadingUnsigned(hasRatio ? tab::TextOf(ratio.Get()) : ArgumentText(args, u"params"), 100);
   if (value < 1 || value > 1000) return;
-  if (auto browser = GetTargetBrowser(args)) SetBrowserText(browser.Get(), u"zoom-ratio", UIntToCString(value).GetString());
+  if (auto browser = GetTargetBrowser(args)) WriteZoomRatio(browser.Get(), UIntToCString(value).GetString(), value);
 }
 
 ActionFunction ZoomStep(bool in) {
@@ -150,7 +161,8 @@ ActionFunction ZoomStep(bool in) {
     // Stepping out below the smallest step would wrap round to a huge ratio: the page stays as
     // it is instead.
     if (!in && rounded < 20) return;
-    SetBrowserText(browser.Get(), u"zoom-ratio", UIntToCString(in ? rounded + 10 : rounded - 10).GetString());
+    const UINT next = in ? rounded + 10 : rounded - 10;
+    WriteZoomRatio(browser.Get(), UIntToCString(next).GetString(), next);
   };
 }
 
@@ -230,7 +242,10 @@ void DuplicateActiveWindow(YzIStringDictionary* args) {
   ComPtr<YzITabController> controller;
   auto tab = GetTargetTab(args);
   if (!manager || FAILED(manager->GetTabController(controller.Put())) || !controller || !tab) return;
-  auto options = tab::MakeParameters({{u"effect-keyboard", u"false"}, {u"from-tab-guid", tab::IdOf(tab.Get())}});
+  // Always a tab of its own: with the setting that opens addresses in the active tab, the copy
+  // would replace the page the user is looking at.
+  auto options = tab::MakeParameters(
+      {{u"new", u"true"}, {u"effect-keyboard", u"false"}, {u"from-tab-guid", tab::IdOf(tab.Get())}});
   controller->OpenUri(uri.c_str(), nullptr, options.Get(), nullptr);
 }
 

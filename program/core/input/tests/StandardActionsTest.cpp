@@ -110,6 +110,32 @@ TEST_F(StandardActions, ZoomStepsAndRatiosWriteOnlyWhatTheyAccept) {
   }
 }
 
+// A page of the Chromium engine only keeps the ratio it is given: it is zoomed by its command,
+// so that Ctrl+plus, Ctrl+minus and Ctrl+0 change what the user sees.
+TEST_F(StandardActions, ZoomingAChromiumPageAlsoSendsItTheZoomCommand) {
+  tab = actions.model.Open(u"http://c.example/", {{u"new", u"true"}, {u"browser-guid", tab_testing::kChromium}});
+  ASSERT_TRUE(tab);
+  page = static_cast<FakeBrowser*>(input::GetTabBrowser(tab.Get()).Get());
+  ASSERT_EQ(page->Engine(), tab_testing::kChromium);
+  const struct {
+    LPCWSTR action;
+    tab::TextPairs arguments;
+    LPCWSTR command;
+  } cases[] = {
+      {u"ZoomIn", {}, u"Zoom factor=110"},
+      {u"ZoomOut", {}, u"Zoom factor=90"},
+      {u"Zoom", {{u"params", u"100"}}, u"Zoom factor=100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.action));
+    page->properties[u"zoom-ratio"] = u"100";
+    page->log.clear();
+    Handle(c.action, c.arguments);
+    ASSERT_EQ(page->log.size(), 2u);
+    EXPECT_EQ(page->log[1], c.command);
+  }
+}
+
 TEST_F(StandardActions, AutomaticRefreshTakesItsIntervalFromTheMenusTextAndRefusesOneBeyondAnHour) {
   // Through the registry, as a menu's item runs it: the interval arrives as "params".
   ASSERT_EQ(actions.Run(u"AutoRefresh(30)", OnThePage().Get()), S_OK);
@@ -231,6 +257,33 @@ TEST_F(StandardActions, MailAndTranslationAddressesCarryThePagesTextsAsEscapedVa
       if (browser->properties[u"uri"] == u"http://translate.example/?q=C%23%20x%3fa%26b%3dc") return true;
     return false;
   }));
+}
+
+// The tab menu's "Duplicate tab" on a tab the user is not looking at: the page the user looks at
+// stays, and the menu's tab gets a second tab of its own, whatever the setting for opened addresses.
+TEST_F(StandardActions, DuplicatingATabOpensItsPageInANewTabAndLeavesTheActiveTabsPage) {
+  auto shown = actions.model.Open(u"http://b.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  ASSERT_TRUE(shown);
+  INT before = 0;
+  actions.model.manager->GetTabCount(&before);
+  Handle(u"DuplicateActiveWindow");
+  INT after = 0;
+  actions.model.manager->GetTabCount(&after);
+  EXPECT_EQ(after, before + 1);
+  EXPECT_EQ(tab::TabText(shown.Get(), u"uri"), u"http://b.example/");
+  EXPECT_EQ(tab::TabText(tab.Get(), u"uri"), u"http://a.example/dir/page.html");
+  ComPtr<YzITabGroup> group;
+  ASSERT_EQ(actions.model.manager->GetActiveGroup(group.Put()), S_OK);
+  INT inGroup = 0;
+  group->GetTabCount(&inGroup);
+  int copies = 0;
+  for (INT i = 0; i < inGroup; ++i) {
+    ComPtr<YzITab> each;
+    if (SUCCEEDED(group->GetTab(i, each.Put())) && each &&
+        tab::TabText(each.Get(), u"uri") == u"http://a.example/dir/page.html")
+      ++copies;
+  }
+  EXPECT_EQ(copies, 2);
 }
 
 TEST_F(StandardActions, TheTabControllersActionsAreEnteredAndNewWindowOpensATabWithTheArguments) {
