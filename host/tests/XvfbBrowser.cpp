@@ -300,9 +300,6 @@ std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<
 }
 
 bool XvfbBrowser::MoveTo(POINT screen) {
-  // xdotool's --sync waits for a motion that a move to where the pointer already is never
-  // brings (about 15 s before it gives up).
-  if (const std::optional<POINT> at = server_.PointerAt(); at && at->x == screen.x && at->y == screen.y) return true;
   return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
 }
 

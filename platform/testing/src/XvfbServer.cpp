@@ -291,16 +291,6 @@ bool XvfbServer::WaitForPixel(int x, int y, std::uint32_t rgb) {
   });
 }
 
-std::optional<POINT> XvfbServer::PointerAt() {
-  ::Display* d = Connection(connection_);
-  if (!d) return std::nullopt;
-  ::Window root = 0, child = 0;
-  int x = 0, y = 0, windowX = 0, windowY = 0;
-  unsigned int buttons = 0;
-  if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &windowX, &windowY, &buttons)) return std::nullopt;
-  return POINT{x, y};
-}
-
 bool XvfbServer::Xdotool(const std::vector<std::string>& arguments) {
   ChildOptions options;
   // xdotool reads its text arguments in its locale's encoding; the tests' own locale need not be

@@ -91,8 +91,6 @@ class XvfbServer {
 
   // Runs xdotool with these arguments against the server; true when it exits with 0.
   bool Xdotool(const std::vector<std::string>& arguments);
-  // Where the pointer is on the screen; nullopt without a connection.
-  std::optional<POINT> PointerAt();
 
   // Gives each character a key of its own on spare key codes, as a keyboard of a layout that
   // has them would. Without one xdotool types such a character through a key it maps for the
