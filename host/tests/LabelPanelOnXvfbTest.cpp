@@ -1,6 +1,7 @@
 // The real tarnwick on an X server with bookmarks kept by labels and the side panel docked: the
 // panel lists the store's labels, a click on a label opens the sub-panel with the label's pages,
-// a click on a page opens it, dragging a page onto another label gives it that label too in the
+// a click on a page opens it, switching labels shows the list of the one clicked last in front of
+// the main window, dragging a page onto another label gives it that label too in the
 // store's file, and that label's "Open all" opens its pages as new tabs.
 #include <gtest/gtest.h>
 
@@ -97,6 +98,16 @@ TEST(LabelPanelOnXvfb, ALabelsSubPanelOpensItsPageADropOnAnotherLabelAddsThatLab
   ASSERT_TRUE(browser.Click(PageRow(*window)));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return pageRequests.load() > before; }))
       << "the row did not open the page";
+
+  // Switching labels twice, with the main window raised by the page meanwhile: the sub-panel stays
+  // in front of it and lists the label clicked last each time.
+  const RECT firstRow = RowBand(PageRow(*window), 20, 80);
+  for (int label : {1, 0}) {
+    const std::optional<tw::testing::ScreenPixels> shown = browser.Capture();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(browser.Click(LabelRow(*window, label)));
+    ASSERT_TRUE(RowShowsText(browser, firstRow, shown)) << "the sub-panel did not list label " << label << "'s page";
+  }
 
   // The page's row dragged onto the second label.
   const POINT from = PageRow(*window), to = LabelRow(*window, 1);

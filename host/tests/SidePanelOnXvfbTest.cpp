@@ -1,6 +1,8 @@
 // The real tarnwick on an X server with the side panel docked by the user's settings: the panel
 // takes the main window's left band beside the page, its history tab lists the day's visit and
-// opens it again on a click, a click on its hide button gives the band back to the page, and the hidden state is what the settings keep after the browser ends.
+// opens it again on a click, a click on its hide button gives the band back to the page, and the
+// hidden state is what the settings keep after the browser ends. Opened as a popup, the panel
+// shows its tree down the page area.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,6 +100,50 @@ TEST(SidePanelOnXvfb, DockedPanelTakesTheLeftBandAndItsHideButtonGivesItBackToTh
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
   const std::string saved = FileContents(browser.UserSettings());
   EXPECT_NE(saved.find("ShowInDock=\"false\""), std::string::npos) << saved;
+}
+
+// The docked panel's float button, left of its hide button.
+POINT FloatButton(const RECT& window) {
+  const POINT hide = HideButton(window);
+  return POINT{hide.x - 24, hide.y};
+}
+
+// The popup opened from the docked panel hangs from the tool bar row at the window's left, its
+// head and search box over its tree: the middle of the tree's first row, and a band deep down
+// where only a popup as high as the page area reaches.
+POINT PopupTreeRow(const RECT& window) {
+  return POINT{window.left + 60, window.top + kCaptionLineHeight + kHeadHeight + kSearchBoxHeight + kRowHeight / 2 + 6};
+}
+RECT PopupLowerBand(const RECT& window) {
+  return RECT{window.left + 20, window.top + 400, window.left + 200, window.top + 560};
+}
+
+TEST(SidePanelOnXvfb, PopupWithTheDefaultHeightShowsTheTreeDownThePageArea) {
+  XvfbBrowser browser;
+  std::atomic<int> pageRequests{0};
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, pageRequests);
+  ASSERT_EQ(browser.InstallAndStart("[PanelWidget]\r\nShowInDock=\"true\"\r\n", {browser.pages().Url("/page")}), "");
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT besidePanel{window->left + kFrame + kPanelWidth + kSplitterWidth + 4,
+                         window->top + kCaptionLineHeight + kToolBarHeight + 20, window->right - 8, window->bottom - 40};
+  const auto beside = browser.WaitForColour(besidePanel, kPageColour, 0.9);
+  ASSERT_TRUE(beside && *beside >= 0.9) << "the page was not shown beside the panel";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<tw::testing::ScreenPixels> docked = browser.Capture();
+  ASSERT_TRUE(docked);
+
+  ASSERT_TRUE(browser.Click(FloatButton(*window)));
+  // Undocked, the page takes the left band; the popup covers its upper part with the tree.
+  const RECT rowBand = host_testing::RowBand(PopupTreeRow(*window), 30, 90);
+  ASSERT_TRUE(host_testing::RowShowsText(browser, rowBand, docked)) << "the popup showed no tree row";
+  const std::optional<tw::testing::ScreenPixels> popup = browser.Capture();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(host_testing::ShowsText(*popup, rowBand));
+  EXPECT_LT(host_testing::ShareNear(*popup, PopupLowerBand(*window), kPageColour), 0.05)
+      << "the popup stopped short of the page area's lower part";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

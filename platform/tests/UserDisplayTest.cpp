@@ -504,6 +504,56 @@ TEST_F(DisplayOnXvfb, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerTakesTheFocusBa
   EXPECT_EQ(child.Finish(), 0);
 }
 
+// A blue window and, over a part of it, a red topmost window nobody owns (as the docked sub-panel
+// beside the main window); told to, the blue window takes the focus after another window had it.
+TW_CHILD_MODE(display_topmost) {
+  TestWindow main([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(0, 0, 255))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .x = 600, .y = 100, .width = 300, .height = 200, .text = u"Main"});
+  TestWindow topmost([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(255, 0, 0))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW, .x = 650, .y = 150, .width = 100,
+      .height = 50, .text = u"Topmost"});
+  auto settle = [&] {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 300) {
+      UpdateWindow(main);
+      UpdateWindow(topmost);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  };
+  TestWindow other({.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Other"});
+  settle();
+  Say("shown");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    SetForegroundWindow(other);
+    settle();
+    SetForegroundWindow(main);
+    settle();
+    Say("done");
+  }
+  return 0;
+}
+
+TEST_F(DisplayOnXvfb, ATopmostWindowStaysAboveAWindowThatTakesTheFocus) {
+  ChildProcess child = Start("display_topmost", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  ASSERT_TRUE(server_.WaitForPixel(700, 175, 0xFF0000));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(child.Write("raise\n"));
+    ASSERT_EQ(child.ReadLine(), "done");
+    EXPECT_TRUE(server_.WaitForPixel(700, 175, 0xFF0000)) << "the focused window was raised over the topmost one";
+    EXPECT_TRUE(server_.WaitForPixel(620, 120, 0x0000FF));
+  }
+  child.CloseInput();
+  EXPECT_EQ(child.Finish(), 0);
+}
+
 // A window whose X window another client destroyed draws and renames itself when told, with
 // its standard error in its output so that the test sees the errors as they come.
 TW_CHILD_MODE(display_doomed) {

@@ -434,6 +434,26 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
   if (s.store) DeleteObject(s.store);
 }
 
+void RaiseOwnedLocked(::Display* d, HWND owner);
+
+// Raises the windows, each with the windows it owns, keeping their order among themselves.
+void RaiseInStackingOrderLocked(::Display* d, std::vector<std::pair<HWND, ::Window>> windows) {
+  if (windows.empty()) return;
+  // The server lists the root's children from the bottom up: raising them in that order keeps
+  // the one that was on top on top.
+  ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<::Window> stacking;
+  if (XQueryTree(d, Root(), &rootReturn, &parentReturn, &children, &count)) stacking.assign(children, children + count);
+  if (children) XFree(children);
+  auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+  std::stable_sort(windows.begin(), windows.end(), [&](const auto& a, const auto& b) { return place(a.second) < place(b.second); });
+  for (const auto& [hwnd, xwindow] : windows) {
+    XRaiseWindow(d, xwindow);
+    RaiseOwnedLocked(d, hwnd);
+  }
+}
+
 // Raises the shown windows that `owner` owns, and theirs, above it, keeping their order among
 // themselves: an owned window stays above its owner, so that raising the owner when it takes the
 // focus (a box it waits for closing, the page handing the focus back) never hides a box, a tool
@@ -448,20 +468,24 @@ void RaiseOwnedLocked(::Display* d, HWND owner) {
       if (w && w->owner == owner && (shown->mapped || (w->style & WS_VISIBLE))) owned.emplace_back(hwnd, shown->xwindow);
     }
   }
-  if (owned.empty()) return;
-  // The server lists the root's children from the bottom up: raising them in that order keeps
-  // the one that was on top on top.
-  ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
-  unsigned int count = 0;
-  std::vector<::Window> stacking;
-  if (XQueryTree(d, Root(), &rootReturn, &parentReturn, &children, &count)) stacking.assign(children, children + count);
-  if (children) XFree(children);
-  auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
-  std::stable_sort(owned.begin(), owned.end(), [&](const auto& a, const auto& b) { return place(a.second) < place(b.second); });
-  for (const auto& [hwnd, xwindow] : owned) {
-    XRaiseWindow(d, xwindow);
-    RaiseOwnedLocked(d, hwnd);
+  RaiseInStackingOrderLocked(d, std::move(owned));
+}
+
+// Without a window manager nothing keeps the topmost windows above the others: after raising a
+// window that is not topmost, the shown topmost windows go back above it, as a docked pop-up
+// beside the main window must stay in sight and take its clicks.
+void RaiseTopmostAboveLocked(::Display* d, HWND raised) {
+  std::vector<std::pair<HWND, ::Window>> topmost;
+  {
+    std::lock_guard<std::mutex> user(UserLock());
+    if (auto w = FindWindowLocked(raised); !w || (w->exStyle & WS_EX_TOPMOST)) return;
+    for (auto& [hwnd, shown] : Shown()) {
+      auto w = FindWindowLocked(hwnd);
+      if (w && hwnd != raised && (w->exStyle & WS_EX_TOPMOST) && (shown->mapped || (w->style & WS_VISIBLE)))
+        topmost.emplace_back(hwnd, shown->xwindow);
+    }
   }
+  RaiseInStackingOrderLocked(d, std::move(topmost));
 }
 
 // Gives the window the X focus (the window manager decides where one runs).
@@ -481,6 +505,7 @@ void FocusLocked(::Display* d, ShownWindow& s) {
   } else {
     XRaiseWindow(d, s.xwindow);
     RaiseOwnedLocked(d, s.hwnd);
+    RaiseTopmostAboveLocked(d, s.hwnd);
     XSetInputFocus(d, s.xwindow, RevertToParent, CurrentTime);
   }
 }

@@ -92,7 +92,9 @@ HRESULT ClickLabel(LabelPanelState& state, YzIXmlElement* row, YzIEvent* event) 
   const std::u16string label = Attr(row, u"id");
   // Only a sub-panel that is up closes: once closed otherwise (its own button, "Open all"), the
   // label it showed is still the last one clicked, and a click on it opens it again.
-  if (state.host.GetDisplayMode() == 3 && state.subPanelItemId == label && state.host.GetLayoutType() != 101) {
+  const bool keepOpen = bookmark_bar::Flag(bookmark_bar::Parameters(event).Get(), u"keep-open", false);
+  if (!keepOpen && state.host.GetDisplayMode() == 3 && state.subPanelItemId == label &&
+      state.host.GetLayoutType() != 101) {
     state.subPanelItemId.clear();
     state.host.SetLayoutType(101);
     return S_OK;

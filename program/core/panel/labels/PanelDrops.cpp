@@ -123,7 +123,9 @@ void Place(YzIBookmarkManagerV3* store, const std::u16string& src, const std::u1
     // The store applies changes when it commits them; the label's list shown next must hold the
     // bookmark just given it, and its tool bar must not be built from the list before the drop.
     store->Commit();
-    bookmark_bar::FireNow(u"BookmarkTree.ItemClicked", {{u"target-id", target}});
+    // Shown like a click on the label, except that a sub-panel already showing it stays up: the
+    // user dropped the row there to see it in that list.
+    bookmark_bar::FireNow(u"BookmarkTree.ItemClicked", {{u"target-id", target}, {u"keep-open", u"true"}});
   } else if (targetKind == u"label") {
     last ? toEnd(parent) : PlaceBeside(store, src, target, false);
   } else if (targetKind == u"group" && kind == u"label") {

@@ -110,9 +110,11 @@ void PanelWidget::UpdateDisplayMode() {
     UpdateSideBarButton(mode != kPanelDocked);
     if (initialized_ && (mode == kPanelDocked) != (previous == kPanelDocked)) widgets->UpdateMainWindow();
   }
-  if (mode == kPanelPopup && sideBarPopup_) {
+  if (mode == kPanelPopup && (sideBarPopup_ || h <= 0)) {
+    // A popup of no height would show its head alone: without a stored height it reaches down
+    // the page area, as the side-bar popup always does.
     RECT bar{0, 0, 0, 0};
-    GetMainWindowWidgetRect(u"SideBarWidget", &bar);
+    GetMainWindowWidgetRect(sideBarPopup_ ? u"SideBarWidget" : u"DockHBox", &bar);
     h = int(std::max<LONG>(bar.bottom - bar.top, 200) / dpiScale_);
   }
   if (mode == kPanelPopup) OpenPopup(anchor, w, h);

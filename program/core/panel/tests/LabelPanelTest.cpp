@@ -428,6 +428,13 @@ TEST_F(LabelPanelTest, DropsOnALabelHonourCopyAndMoveAndRefusedDropsChangeNothin
   services_.store->Commit();
   EXPECT_TRUE(Carries(kA, kHome));
   EXPECT_FALSE(Carries(kA, kTray));
+  // A drop on the label the sub-panel already shows keeps it up, where a click would close it.
+  EXPECT_EQ(host_.layoutType, 103);
+  EXPECT_EQ(panel_->State().subPanelItemId, kHome);
+  const auto after = SubPanelRows();
+  EXPECT_NE(std::find(after.begin(), after.end(), kA), after.end());
+  Click(kHome);
+  EXPECT_EQ(host_.layoutType, 101);
   // The virtual views take no tab and no link, at the drop as at the feedback.
   const ULONGLONG before = ItemCount();
   for (const char16_t* view : {kAllView, kNoLabelView}) {

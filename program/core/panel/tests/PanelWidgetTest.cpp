@@ -247,6 +247,23 @@ TEST_F(PanelWidgetTest, PopupOpensAtItsAnchorAndClosingTheMenuHidesItKeepingTheD
   EXPECT_EQ(open.count(u"offset-y"), 0u);
 }
 
+TEST_F(PanelWidgetTest, PopupWithoutAStoredHeightReachesDownThePageAreaInsteadOfShowingItsHeadAlone) {
+  // No main window here: the page area measures nothing, so the popup takes its least height.
+  for (const auto& [stored, size] : {std::pair<const char16_t*, const char16_t*>{u"0", u"240,200"},
+                                     {u"-5", u"240,200"},
+                                     {u"400", u"240,400"}}) {
+    SCOPED_TRACE(std::string(stored, stored + std::char_traits<char16_t>::length(stored)));
+    properties->SetValue(u"client.PanelWidget-Height", stored);
+    Make();
+    Fire(u"Panel.ShowChanged({'show':'popup'})");
+    ASSERT_EQ(panel->GetDisplayMode(), panel::kPanelPopup);
+    ComPtr<YzIXmlDocument> layout = Build(false);
+    EXPECT_EQ(Attr(layout.Get(), u"PanelWidget", u"size"), size);
+    panel->Terminate();
+    panel.Reset();
+  }
+}
+
 TEST_F(PanelWidgetTest, FileOrganiserPopupAttachesTheSubPanelAndItsToolBarRightOfTheLabelTree) {
   properties->SetValue(u"client.ClientSetting-BookmarkManagementMode", u"ombrixfs");
   Default(u"client.SubPanelWidget-Width", u"180");
