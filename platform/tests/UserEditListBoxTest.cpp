@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,82 @@ TEST_F(UserControlsTest, EditClipboardCommandsAndOneLevelOfUndo) {
   EXPECT_EQ(ClipboardText(), u"gamma\r\ndelta");
 }
 
+// A key pressed with its modifiers held, as the edit hears it: Ctrl+letters come as their
+// control characters, Insert and Delete as keys.
+void PressChar(HWND edit, char16_t ch) { SendMessageW(edit, WM_CHAR, ch, 0); }
+void PressKey(HWND edit, UINT modifier, UINT key) {
+  tw::InjectKey(modifier, true);
+  SendMessageW(edit, WM_KEYDOWN, key, 0);
+  tw::InjectKey(modifier, false);
+}
+
+TEST_F(UserControlsTest, EditKeyboardCopiesCutsPastesAndUndoesAsTheCommandsDo) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> press;
+    std::u16string text, clipboard;
+    std::pair<DWORD, DWORD> selection;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+C", [](HWND e) { PressChar(e, 0x03); }, u"alpha beta", u"beta", {6, 10}, false},
+      {"Ctrl+Insert", [](HWND e) { PressKey(e, VK_CONTROL, VK_INSERT); }, u"alpha beta", u"beta", {6, 10}, false},
+      {"Ctrl+X", [](HWND e) { PressChar(e, 0x18); }, u"alpha ", u"beta", {6, 6}, true},
+      {"Shift+Delete", [](HWND e) { PressKey(e, VK_SHIFT, VK_DELETE); }, u"alpha ", u"beta", {6, 6}, true},
+      {"Ctrl+V", [](HWND e) { PressChar(e, 0x16); }, u"alpha gamma", u"gamma", {11, 11}, true},
+      {"Shift+Insert", [](HWND e) { PressKey(e, VK_SHIFT, VK_INSERT); }, u"alpha gamma", u"gamma", {11, 11}, true},
+      // The last change put "beta" over what was there.
+      {"Ctrl+Z", [](HWND e) { PressChar(e, 0x1A); }, u"alpha 1234", u"gamma", {6, 10}, true},
+  };
+  for (const Case& c : cases) {
+    HWND edit = Make(u"Edit", 0);
+    SetWindowTextW(edit, u"alpha 1234");
+    SendMessageW(edit, EM_SETSEL, 6, 10);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"beta"));
+    SendMessageW(edit, EM_SETSEL, 6, 10);
+    PutOnClipboard(u"gamma");
+    recorded_.commands.clear();
+    c.press(edit);
+    EXPECT_EQ(Text(edit), c.text) << c.name;
+    EXPECT_EQ(ClipboardText(), c.clipboard) << c.name;
+    EXPECT_EQ(Sel(edit), c.selection) << c.name;
+    // A change by the keyboard is told to the parent as typing is; a copy is no change.
+    const std::vector<WORD> told = c.changes ? std::vector<WORD>{EN_UPDATE, EN_CHANGE} : std::vector<WORD>();
+    EXPECT_EQ(Codes(), told) << c.name;
+    DestroyWindow(edit);
+  }
+}
+
+TEST_F(UserControlsTest, ShiftDeleteWithoutASelectionDeletesTheNextCharacter) {
+  HWND edit = Make(u"Edit", 0);
+  SetWindowTextW(edit, u"abc");
+  PutOnClipboard(u"kept");
+  PressKey(edit, VK_SHIFT, VK_DELETE);
+  EXPECT_EQ(Text(edit), u"bc");
+  EXPECT_EQ(ClipboardText(), u"kept");
+}
+
+TEST_F(UserControlsTest, ReadOnlyEditsCopyByKeyboardButNeitherCutPasteNorUndo) {
+  HWND edit = Make(u"Edit", 0);
+  SetWindowTextW(edit, u"fixed");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  Type(edit, u"fixed");  // something to undo once the edit is read-only
+  SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  PutOnClipboard(u"other");
+  recorded_.commands.clear();
+  PressChar(edit, 0x18);
+  PressChar(edit, 0x16);
+  PressChar(edit, 0x1A);
+  PressKey(edit, VK_SHIFT, VK_INSERT);
+  PressKey(edit, VK_SHIFT, VK_DELETE);
+  EXPECT_EQ(Text(edit), u"fixed");
+  EXPECT_EQ(ClipboardText(), u"other");
+  EXPECT_TRUE(Codes().empty());
+  PressChar(edit, 0x03);
+  EXPECT_EQ(ClipboardText(), u"fixed");
+}
+
 TEST_F(UserControlsTest, ReadOnlyAndDisabledEditsRefuseChanges) {
   for (DWORD style : {DWORD(ES_READONLY), DWORD(WS_DISABLED)}) {
     HWND edit = Make(u"Edit", style);
@@ -218,6 +295,16 @@ TEST_F(UserControlsTest, NumbersOnlyEditsRefuseOtherCharactersWithABeep) {
   EXPECT_EQ(tw::MessageBeepsPlayed().size(), beeps + 3);
   SendMessageW(edit, WM_CHAR, VK_BACK, 0);  // editing keys still work
   EXPECT_EQ(Text(edit), u"42");
+
+  // A paste with anything but digits in it is refused whole, by the keyboard or the command.
+  PutOnClipboard(u"12a");
+  PressChar(edit, 0x16);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), u"42");
+  EXPECT_EQ(tw::MessageBeepsPlayed().size(), beeps + 5);
+  PutOnClipboard(u"09");
+  PressChar(edit, 0x16);
+  EXPECT_EQ(Text(edit), u"4209");
 }
 
 TEST_F(UserControlsTest, EditKeysMoveTheCaretAndShiftExtendsTheSelection) {

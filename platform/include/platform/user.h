@@ -584,6 +584,7 @@ struct INITCOMMONCONTROLSEX {
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+#define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002

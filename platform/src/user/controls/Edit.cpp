@@ -315,6 +315,34 @@ bool EditKeyDown(HWND hwnd, Window& w, UINT key) {
   return false;
 }
 
+// The command a key of the clipboard carries out: Ctrl+Insert copies, Shift+Insert pastes and
+// Shift+Delete cuts a selection; 0 for any other key, or one the edit refuses as it stands.
+UINT ClipboardCommandOfKey(Window& w, UINT key) {
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (!AcceptsInputLocked(w) || shift == control) return 0;
+  if (key == VK_INSERT) return control ? WM_COPY : (EditableLocked(w) ? WM_PASTE : 0);
+  // Shift+Delete without a selection deletes the next character as Delete does.
+  if (key != VK_DELETE || !shift || !EditableLocked(w)) return 0;
+  return SelectedTextLocked(w, EditOfLocked(w)).empty() ? 0 : WM_CUT;
+}
+
+// The command the control character of Ctrl+C, Ctrl+X, Ctrl+V or Ctrl+Z carries out; 0 for any
+// other character, or one the edit refuses: a read-only edit copies but does not cut, paste or
+// undo. Sent as the program's own message, so that a subclass hears it as well.
+UINT ClipboardCommandOfChar(Window& w, WPARAM ch) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  if (!AcceptsInputLocked(w)) return 0;
+  const bool editable = EditableLocked(w);
+  switch (ch) {
+    case 0x03: return WM_COPY;
+    case 0x18: return editable ? WM_CUT : 0;
+    case 0x16: return editable ? WM_PASTE : 0;
+    case 0x1A: return editable ? WM_UNDO : 0;
+    default: return 0;
+  }
+}
+
 // Setting the text, typing, caret keys and replacing the selection.
 LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -335,6 +363,10 @@ LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPA
         EditModel& e = EditOfLocked(*w);
         e.anchor = 0;
         e.caret = w->text.size();
+        return 0;
+      }
+      if (const UINT command = ClipboardCommandOfChar(*w, wParam)) {
+        SendMessageW(hwnd, command, 0, 0);
         return 0;
       }
       bool refused = false;
@@ -367,6 +399,10 @@ LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPA
       return 0;
     }
     case WM_KEYDOWN:
+      if (const UINT command = ClipboardCommandOfKey(*w, static_cast<UINT>(wParam))) {
+        SendMessageW(hwnd, command, 0, 0);
+        return 0;
+      }
       if (EditKeyDown(hwnd, *w, static_cast<UINT>(wParam))) NotifyEdited(hwnd);
       return 0;
     case EM_REPLACESEL: {
@@ -414,14 +450,19 @@ LRESULT ClipboardMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, 
       return 0;
     }
     case WM_PASTE: {
-      bool multiline;
+      bool multiline, numbersOnly;
       {
         std::lock_guard<std::mutex> guard(UserLock());
         if (!EditableLocked(*w)) return 0;
         multiline = (w->style & ES_MULTILINE) != 0;
+        numbersOnly = (w->style & ES_NUMBER) != 0;
       }
       const std::u16string text = TextFromClipboard(hwnd, multiline);
       if (text.empty()) return 0;
+      if (numbersOnly && !std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        MessageBeep(MB_OK);  // a numbers-only edit takes digits only, pasted or typed
+        return 0;
+      }
       {
         std::lock_guard<std::mutex> guard(UserLock());
         if (!EditableLocked(*w)) return 0;
