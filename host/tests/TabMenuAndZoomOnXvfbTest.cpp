@@ -112,10 +112,10 @@ constexpr char kBlockPage[] =
     "<!DOCTYPE html><html><head><title>Block</title><style>html,body{margin:0;background:#FFFFFF}"
     "div{width:400px;height:300px;background:#2E8B57}</style></head><body><div></div></body></html>";
 
-// Off until a lost zoom is found: in some runs (one in three or so, more often in English) the
-// page keeps its size however long one waits after Ctrl+minus, and in some of those a second
-// press zooms it; the zoom command itself is covered by the core's tests of the zoom actions.
-TEST(ZoomOnXvfb, DISABLED_CtrlMinusShrinksAChromiumPage) {
+// Steps pressed while the engine still lays out the last one each count.
+// Off until the last lost step is found: under load (two processors) about one run in five
+// still fails, most often because the second of two quick Ctrl+plus presses matches no chord.
+TEST(ZoomOnXvfb, DISABLED_CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   ASSERT_TRUE(browser.pagesOk());
@@ -137,6 +137,14 @@ TEST(ZoomOnXvfb, DISABLED_CtrlMinusShrinksAChromiumPage) {
   };
   ASSERT_TRUE(browser.Keys({"ctrl+minus"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen(shrunk)) << "the page kept its size";
+  // Two steps up at once, 90% to 110%: the block then reaches 40 pixels beyond its end at 100%.
+  const RECT beyondEnd{area->left + 405, area->top + 20, area->left + 435, area->top + 200};
+  const auto grown = [&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, beyondEnd, kColourA) > 0.9;
+  };
+  ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -24,6 +24,11 @@ ZoomedView ZoomView(int32_t viewWidth, int32_t viewHeight, double baseScale, int
   return view;
 }
 
+bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent) {
+  if (!(deviceWidth > 0)) return true;
+  return std::abs(deviceWidth - ZoomView(viewWidth, 1, 1.0, percent).width) <= 1.5;
+}
+
 std::string SiteOf(const std::string& address) {
   const std::size_t scheme = address.find("://");
   if (scheme == std::string::npos || scheme == 0) return address;

@@ -23,6 +23,9 @@ struct ZoomedView {
   double scale = 1.0;
 };
 ZoomedView ZoomView(int32_t viewWidth, int32_t viewHeight, double baseScale, int32_t percent);
+// Whether a cast frame laid out `deviceWidth` pixels wide (its metadata's, 0 when not given) was
+// drawn at the zoom: chromium still casts frames of the last layout for a while after a zoom.
+bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent);
 
 // The site of an address, its scheme, host and port ("http://example.com:8080"); the whole
 // address for one without a host (a file), empty for none.

@@ -830,7 +830,12 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
-  if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
+  const bool current = CastAtZoom(params["metadata"].get("deviceWidth", 0).asDouble(), tab.viewWidth, tab.zoom);
+  if (tab.shown && frames_ && !current) {
+    // A frame of the layout before the last zoom, coming after the picture at the new zoom,
+    // would leave the page at its old size until it changes again: the picture is taken anew.
+    PictureInsteadOfFrame(tab);
+  } else if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
     // A zoomed page is cast at the size of its layout, which is the view's less the zoom: the
     // frame is stretched to the view, as its zoomed pixels would be; the picture taken once the
     // page rests is sharp again.

@@ -125,6 +125,9 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   bool HasText(const std::u16string& name) const { return properties_.Find(name) != nullptr; }
   void SetText(const std::u16string& name, const std::u16string& value) { properties_.Store(name, value); }
   void RemoveText(const std::u16string& name) { properties_.Erase(name); }
+  // The zoom the engine reports for the page, kept as "zoom-ratio" unless it is an earlier one
+  // that was on its way while a newer zoom was asked of the engine.
+  void OnZoomReported(int percent);
 
   void SetInitialUri(const std::u16string& address);
   bool IsActiveBrowser() const;
@@ -212,6 +215,8 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   void ScrollPageBy(int dx, int dy);
   void PostForm(YzIStringDictionary* parameters, IUnknown* values);
   void Focus();
+  // Asks the engine for the zoom, which stands as "zoom-ratio" from now on.
+  void AskZoom(int percent);
   // Fires a browser event with the sub-event name and "uri", "title", "browser-id".
   void FireBrowserEvent(const char16_t* eventId, const char16_t* subEvent, bool now);
 
@@ -236,4 +241,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   ScrollState scroll_;
   FeedList feeds_;
   std::u16string findText_;
+  // The zoom last asked of the engine that it has not reported back yet, and when it was asked.
+  std::optional<std::pair<int, DWORD>> zoomAsked_;
 };

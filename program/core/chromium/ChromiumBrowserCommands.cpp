@@ -171,7 +171,7 @@ const ChromiumBrowser::CommandSteps& ChromiumBrowser::Steps() {
       b.engine_->Commands().SetEncoding(&b, DictText(c.parameters, u"encoding-id"));
     });
     add({u"Zoom"}, [](ChromiumBrowser& b, Call c) {
-      b.engine_->Commands().SetZoomFactor(&b, ParseDecimal(DictText(c.parameters, u"factor")));
+      b.AskZoom(ParseDecimal(DictText(c.parameters, u"factor")));
     });
     add({u"scrollby", u"ScrollBy"}, [](ChromiumBrowser& b, Call c) {
       b.ScrollPageBy(ParseDecimal(DictText(c.parameters, u"x")), ParseDecimal(DictText(c.parameters, u"y")));
@@ -290,6 +290,23 @@ void ChromiumBrowser::Focus() {
   auto docks = PluginByName<YzIDockManager>("DockManager");
   if (docks && docks->IsDockVisible(u"{57FE1EF6-04CD-4036-A532-30BF1223A7D9}") == S_OK) return;
   if (HWND window = EngineWindowOf(this)) SetFocus(window);
+}
+
+// The engine reports the zoom back only once it has laid the page out again: a zoom step taken
+// before that starts from the asked zoom, not from the one the page still has.
+void ChromiumBrowser::AskZoom(int percent) {
+  engine_->Commands().SetZoomFactor(this, percent);
+  if (percent <= 0) return;
+  properties_.Store(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(percent)));
+  zoomAsked_.emplace(percent, GetTickCount());
+}
+
+void ChromiumBrowser::OnZoomReported(int percent) {
+  // An engine that never reports the asked zoom (it refused it) is believed again after a while.
+  constexpr DWORD kZoomReportWaitMs = 3000;
+  if (zoomAsked_ && zoomAsked_->first != percent && GetTickCount() - zoomAsked_->second < kZoomReportWaitMs) return;
+  zoomAsked_.reset();
+  properties_.Store(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(percent)));
 }
 
 void ChromiumBrowser::PostForm(YzIStringDictionary* parameters, IUnknown* values) {

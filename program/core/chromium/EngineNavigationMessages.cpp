@@ -123,7 +123,7 @@ void ChromiumEngine::OnGetTabInfoAck(const std::string&, const std::shared_ptr<c
   std::u16string encoding;
   for (char c : info->encoding) encoding += static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : static_cast<unsigned char>(c));
   browser->SetText(u"encode", encoding);
-  browser->SetText(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(info->zoom_ratio)));
+  browser->OnZoomReported(info->zoom_ratio);
   auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (!events || !parameters) return;

@@ -137,6 +137,9 @@ void InputHandler::OnKeyMessage(const MSG& message, bool* handled) {
     else if (key == kShift) step.shift = false;
     else if (key == kAlt) step.alt = false;
     else step.key = 0;
+    // A press after the release is a new one, though its message may match the last press in
+    // every field: two presses read from the display at once carry the same time.
+    if (static_cast<WPARAM>(lastKey_.wParam) == key) lastKeyHandled_ = false;
     return;
   }
   if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return;

@@ -112,6 +112,19 @@ TEST(PageZoom, AZoomedViewLaysOutSmallerAndDrawsLarger) {
   EXPECT_EQ(ZoomView(1, 1, 1.0, 300).width, 1);
 }
 
+TEST(PageZoom, ACastFrameOfTheLayoutBeforeTheZoomIsStale) {
+  struct Case {
+    double deviceWidth;
+    int32_t percent;
+    bool current;
+  };
+  for (const Case& c : {Case{1116, 100, true}, Case{1240, 90, true}, Case{1239.5, 90, true}, Case{1015, 110, true},
+                        Case{1116, 90, false}, Case{1240, 100, false}, Case{1116, 110, false},
+                        Case{0, 90, true}}) {  // no width given: nothing to tell it by
+    EXPECT_EQ(CastAtZoom(c.deviceWidth, 1116, c.percent), c.current) << c.deviceWidth << " at " << c.percent;
+  }
+}
+
 TEST(PageZoom, TheZoomBelongsToTheSite) {
   EXPECT_EQ(SiteOf("http://Example.com:8080/a/b?c#d"), "http://example.com:8080");
   EXPECT_EQ(SiteOf("https://example.com"), "https://example.com");

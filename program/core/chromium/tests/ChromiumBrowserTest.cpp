@@ -607,6 +607,32 @@ TEST_F(ChromiumBrowserTest, TabInfoGivesLowerCaseEncodingAndZoom) {
   EXPECT_EQ(events_.fired.back().Get(u"timing"), u"after");
 }
 
+// Zoom steps read "zoom-ratio": a step taken before the engine reports the last zoom, or while
+// it reports an earlier one, must start from the zoom last asked or it is lost.
+TEST_F(ChromiumBrowserTest, AskedZoomStandsUntilTheEngineReportsIt) {
+  ComPtr<ChromiumBrowser> browser = LoadedBrowser(42);
+  std::u16string text;
+  ASSERT_EQ(browser->ExecuteCommand(u"Zoom", Params({{u"factor", u"110"}}).Get(), nullptr), S_OK);
+  Get(browser.Get(), u"zoom-ratio", &text);
+  EXPECT_EQ(text, u"110");
+  ASSERT_EQ(browser->ExecuteCommand(u"Zoom", Params({{u"factor", u"100"}}).Get(), nullptr), S_OK);
+  EXPECT_EQ(SentCommands(browser.Get()), (std::vector<std::string>{"SetZoomFactor", "SetZoomFactor"}));
+  EXPECT_EQ(peer_.Last<TabIntCommand>("SetZoomFactor").value, 100);
+  GetTabInfoAckPayload info;
+  info.tab_id = 42;
+  info.encoding = "UTF-8";
+  for (const auto& [reported, shown] : std::vector<std::pair<int, std::u16string>>{
+           {110, u"100"},  // the first ask's report, on its way when the second was asked
+           {100, u"100"},  // the second's
+           {90, u"90"},    // the page's own change, with no ask on its way
+       }) {
+    info.zoom_ratio = reported;
+    DeliverPayload("GetTabInfoAck", info);
+    Get(browser.Get(), u"zoom-ratio", &text);
+    EXPECT_EQ(text, shown) << reported;
+  }
+}
+
 TEST_F(ChromiumBrowserTest, TabBindingFollowsTheEngine) {
   // An acknowledgement after the browser went closes the engine tab exactly once.
   ComPtr<ChromiumBrowser> gone = NewBrowser();

@@ -168,6 +168,28 @@ TEST_F(InputHandlerTest, AStoredChordTypedRunsItsActionAndIsSwallowed) {
   EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"NextTab"});
 }
 
+TEST_F(InputHandlerTest, ASecondPressInTheSameMillisecondRunsItsChordAgain) {
+  Bind(u"Ctrl + K", u"NextTab");
+  Start();
+  // The same message seen twice (a hook called again for it) runs the chord once; a press after
+  // its release runs it again, even with the same time.
+  const auto press = [&] {
+    MSG m{main.hwnd(), WM_KEYDOWN, 'K', 1, time, {0, 0}};
+    bool handled = false;
+    handler->OnKeyMessage(m, &handled);
+    return handled;
+  };
+  Send(WM_KEYDOWN, VK_CONTROL, 1);
+  EXPECT_TRUE(press());
+  EXPECT_TRUE(press());
+  EXPECT_EQ(actions.ran.size(), 1u);
+  --time;  // the release and the next press within the same millisecond
+  Send(WM_KEYUP, 'K', static_cast<LPARAM>(0xC0000001u));
+  EXPECT_TRUE(press());
+  Send(WM_KEYUP, VK_CONTROL, static_cast<LPARAM>(0xC0000001u));
+  EXPECT_EQ(actions.ran, (std::vector<std::u16string>{u"NextTab", u"NextTab"}));
+}
+
 TEST_F(InputHandlerTest, KeysThatBuildAnImeCompositionAreLeftToIt) {
   Bind(u"Ctrl + K", u"NextTab");
   Start();
