@@ -1,7 +1,8 @@
 // The real tarnwick on an X server, as a user meets it across starts: a second start on the
 // profile hands its addresses to the running browser, browsers of two profiles run side by side, a browser that is killed comes back with
-// the page it showed a moment before, and after starts that did not finish the restore box asks,
-// with either answer keeping the tabs for the start after.
+// the page it showed a moment before, after starts that did not finish the restore box asks,
+// with either answer keeping the tabs for the start after, and a blank tab leaves no trace in the
+// session file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <random>
 #include <string>
 #include <thread>
@@ -69,6 +71,14 @@ bool SessionNames(const XvfbBrowser& browser, const std::vector<Page>& pages,
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(host_testing::kLookInterval);
   }
+}
+
+// Whether the session file holds a section without tabs: with the innermost objects (the tab
+// objects, or the history entries inside them) folded into one mark, an empty array inside an
+// array. A group without tabs writes its empty "sections" after a colon.
+bool HasEmptySection(const std::string& session) {
+  const std::string folded = std::regex_replace(session, std::regex("\\{[^{}]*\\}"), "T");
+  return std::regex_search(folded, std::regex("[\\[,]\\s*\\[\\s*\\]"));
 }
 
 // Another start of the program on the browser's profile, as a user gives it from a shell.
@@ -378,3 +388,28 @@ TEST(SessionOnXvfb, EnterAnswersTheRestoreBoxThatAStartAsks) {
 }
 
 }  // namespace
+
+// A new tab shows "about:blank" in a section of its own; the session leaves the blank tab out
+// and its section with it, at the clean end and at the start after.
+TEST(SessionOnXvfb, ABlankTabLeavesNoEmptySectionInTheSession) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  const Page page = AddPage(browser, 0);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url(page.path)}), "");
+  ASSERT_TRUE(Shows(browser, page)) << browser.Title();
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  ASSERT_TRUE(browser.WaitForTitle([&](const std::string& title) { return title.find(page.title) == std::string::npos; }))
+      << browser.Title();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  std::string session = browser.Session();
+  EXPECT_NE(session.find(host_testing::AsInSession(page.path)), std::string::npos) << session;
+  EXPECT_FALSE(HasEmptySection(session)) << session;
+
+  ASSERT_EQ(browser.Start(), "");
+  EXPECT_TRUE(Shows(browser, page)) << browser.Title();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  session = browser.Session();
+  EXPECT_NE(session.find(host_testing::AsInSession(page.path)), std::string::npos) << session;
+  EXPECT_FALSE(HasEmptySection(session)) << session;
+}

@@ -175,7 +175,10 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
     auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
     for (auto& section : sections_) {
       ComPtr<YzIArray> tabs = section->SerializeTabs(pages.Get());
-      if (!tabs) continue;
+      // A section whose tabs are all left out (closing, blank or unrestorable) would come back as
+      // a section without tabs, which nothing removes again (a section goes when its last tab
+      // leaves) and every later save would write once more: it goes from the file with its data.
+      if (!tabs || CountOf(tabs.Get()) == 0) continue;
       sections->Add(tabs.Get());
       if (auto object = section->SavedSectionData()) sectionsData->Add(object.Get());
     }

@@ -177,6 +177,56 @@ TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPri
   (void)kept;
 }
 
+// A section whose every tab is left out of the file goes with its display data, so that the
+// sections after it get their own texts back.
+TEST_F(TabSessionTest, ASectionWithNoSavedTabIsLeftOutWithItsDataAndTheOthersKeepTheirTexts) {
+  const std::pair<const char*, std::function<void(YzITab*)>> cases[] = {
+      {"blank", [](YzITab*) {}},
+      {"closing", [](YzITab* tab) { tab::SetTabText(tab, u"status-delay-closing", u"closing"); }},
+      {"unrestorable", [](YzITab* tab) { tab::SetTabText(tab, u"restorable", u"false"); }},
+  };
+  for (const auto& [name, leaveOut] : cases) {
+    SCOPED_TRACE(name);
+    UseProfile(model, profile);
+    auto group = model.Group(0);
+    model.Open(u"http://a.example/", {{u"new", u"true"}}, group.Get());
+    auto middle = model.Open(std::string(name) == "blank" ? u"about:blank" : u"http://b.example/",
+                             {{u"new", u"true"}, {u"reuseblank", u"false"}}, group.Get());
+    model.Open(u"http://c.example/", {{u"new", u"true"}}, group.Get());
+    INT count = 0;
+    group->GetSectionCount(&count);
+    ASSERT_EQ(count, 3) << "one section per site";
+    const char16_t* titles[] = {u"first", u"middle", u"last"};
+    for (INT i = 0; i < 3; ++i) {
+      ComPtr<YzITabSection> section;
+      group->GetSection(i, section.Put());
+      section->SetProperty(u"title", titles[i]);
+    }
+    leaveOut(middle.Get());
+    model.manager->MarkSessionChanged();
+    ASSERT_EQ(model.manager->SaveSession(), S_OK);
+    std::string saved = ReadFileText(SessionFile());
+    // With each tab object as one mark, an empty section is an empty array inside an array.
+    const std::string marked = std::regex_replace(saved, std::regex("\\{[^{}]*\\}"), "T");
+    EXPECT_FALSE(std::regex_search(marked, std::regex("[\\[,]\\s*\\[\\s*\\]"))) << saved;
+    EXPECT_EQ(saved.find("\"middle\""), std::string::npos) << saved;
+
+    UseProfile(model, profile);
+    ASSERT_EQ(model.manager->LoadSession(), S_OK);
+    group = model.Group(0);
+    group->GetSectionCount(&count);
+    ASSERT_EQ(count, 2);
+    for (INT i = 0; i < 2; ++i) {
+      ComPtr<YzITabSection> section;
+      StringPtr title;
+      group->GetSection(i, section.Put());
+      section->GetProperty(u"title", title.Put());
+      EXPECT_EQ(tab::TextOf(title.Get()), i ? u"last" : u"first") << "section " << i;
+    }
+    fs::remove(SessionFile());
+  }
+}
+
 TEST_F(TabSessionTest, BackupsAreOnePerTenMinutesTheThirtyNewestAndNoneOfRepeatedTabIds) {
   fs::path backups = profile / "backup";
   fs::create_directories(backups);
