@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,30 @@ constexpr double kMostOfTheArea = 0.6;
 // The tool bar's row starts below the caption line; its text sits 8 pixels into it.
 constexpr int kCaptionLineHeightForText = host_testing::kCaptionLineHeight + 8;
 
+// Starts the program on a page of the start colour and waits until the page area shows it.
+void StartOnAColouredPage(XvfbBrowser& browser, const std::string& path, const std::string& title,
+                          std::optional<RECT>& page) {
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage(path, host_testing::ColouredPage(title, kStartColour));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url(path)}), "");
+  page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
+  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+}
+
+// Opens the field as `opener` does until its face shows below the tool bar: the user types once
+// the field has opened, and opens it again when the page that was still settling took the
+// keyboard back at once.
+void OpenTheField(XvfbBrowser& browser, const RECT& window, const std::function<bool()>& opener) {
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(opener());
+    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+}
+
 // Opens the field the way the test asks, types the address and confirms it; the server is then
 // asked for it and its page fills the page area.
 void OpenTypedAddress(XvfbBrowser& browser, bool byClick, const std::string& address) {
@@ -37,18 +62,9 @@ void OpenTypedAddress(XvfbBrowser& browser, bool byClick, const std::string& add
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
-  // The user types once the field has opened, and opens it again when the page that was still
-  // settling took the keyboard back at once.
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    if (byClick) {
-      ASSERT_TRUE(browser.Click(AddressFieldPoint(*window)));
-    } else {
-      ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-    }
-    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] {
+    return byClick ? browser.Click(AddressFieldPoint(*window)) : browser.Keys({"ctrl+l"});
+  }));
   ASSERT_TRUE(browser.Type(address));
   browser.SaveScreenshot(browser.folder() / (byClick ? "field-clicked.png" : "field-ctrl-l.png"));
   ASSERT_TRUE(browser.Keys({"Return"}));
@@ -74,13 +90,8 @@ class AddressFieldOnXvfb : public ::testing::TestWithParam<bool> {};
 TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
-  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
 
   const std::string typed = browser.pages().Url("/page/typed");
   OpenTypedAddress(browser, GetParam(), typed);
@@ -111,22 +122,12 @@ std::pair<int, int> LongestRun(const tw::testing::ScreenPixels& shot, int x, int
 TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBar) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/garden", host_testing::ColouredPage("Garden", kStartColour));
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/garden")}), "");
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
-  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/garden", "Garden", page));
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
   // A word, not an address: the search row is selected, left of the engines' strip.
   ASSERT_TRUE(browser.Type("gard"));
   const int column = window->right - 450;
@@ -150,13 +151,8 @@ constexpr std::uint32_t kHintColour = 0x808080;
 TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAfterEscape) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const auto start = browser.WaitForColour(*page, kStartColour, kMostOfTheArea);
-  ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
@@ -167,12 +163,7 @@ TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAft
     return browser.MoveTo(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}) &&
            browser.Click(AddressFieldPoint(*window));
   };
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(clickField());
-    open = browser.WaitForColour(under, kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, clickField));
   double hint = 0;
   host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();

@@ -184,9 +184,7 @@ HRESULT OnBookmarkEditorAction(LabelPanelState& state) {
   // Reloading the store from its file is the recovery manager's; it comes with that plug-in.
   UnknownPtr recovery;
   if (FAILED(GetPluginByContract(recovery.Put(), MakeContract("RecoveryManager").c_str())) || !recovery) {
-    // Until the recovery manager is installed the user is told so rather than nothing happening.
-    ShowMessageBox(TranslateText(u"この機能はインストールされていません。", "ActionImplSub1", 0),
-                   MB_OK | MB_ICONINFORMATION, 0, nullptr, 0, 0);
+    ShowNotInstalledMessage();
     return S_OK;
   }
   return bookmark_bar::FireNow(u"BookmarkEditor.Active", {});
