@@ -112,10 +112,9 @@ constexpr char kBlockPage[] =
     "<!DOCTYPE html><html><head><title>Block</title><style>html,body{margin:0;background:#FFFFFF}"
     "div{width:400px;height:300px;background:#2E8B57}</style></head><body><div></div></body></html>";
 
-// Steps pressed while the engine still lays out the last one each count.
-// Off until the last lost step is found: under load (two processors) about one run in five
-// still fails, most often because the second of two quick Ctrl+plus presses matches no chord.
-TEST(ZoomOnXvfb, DISABLED_CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
+// Steps pressed while the engine still lays out the last one each count, and none is undone by
+// a picture of the page taken meanwhile.
+TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   ASSERT_TRUE(browser.pagesOk());

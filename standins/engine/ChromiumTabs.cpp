@@ -678,14 +678,22 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   }
 }
 
-bool ChromiumTabs::ApplyViewport(Tab& tab) {
+Json::Value ChromiumTabs::ViewportMetrics(const Tab& tab) const {
   const ZoomedView view = ZoomView(tab.viewWidth, tab.viewHeight, std::atof(scaleFactor_.c_str()), tab.zoom);
   Json::Value metrics;
   metrics["width"] = view.width;
   metrics["height"] = view.height;
   metrics["deviceScaleFactor"] = view.scale;
   metrics["mobile"] = false;
-  return Call(tab, "Emulation.setDeviceMetricsOverride", metrics).has_value();
+  return metrics;
+}
+
+bool ChromiumTabs::ApplyViewport(Tab& tab) {
+  return Call(tab, "Emulation.setDeviceMetricsOverride", ViewportMetrics(tab)).has_value();
+}
+
+void ChromiumTabs::ApplyViewportAfterPicture(const Tab& tab) {
+  pipe_.Post("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session);
 }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
@@ -709,6 +717,7 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
     shot["clip"]["scale"] = 1;
   }
   auto result = Call(tab, "Page.captureScreenshot", shot);
+  ApplyViewportAfterPicture(tab);
   return result && DecodeJpegBase64((*result)["data"].asString(), image);
 }
 
@@ -886,6 +895,7 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
+                      if (shown) ApplyViewportAfterPicture(*shown);
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
@@ -940,6 +950,7 @@ void ChromiumTabs::Settle(uint32_t id) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
+                      if (shown) ApplyViewportAfterPicture(*shown);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||

@@ -180,6 +180,12 @@ class ChromiumTabs {
   // The emulated screen of the tab's view at its zoom.
   // False when chromium did not take it.
   bool ApplyViewport(Tab& tab);
+  // The same, sent without waiting, once a picture of the tab is taken: chromium takes a picture
+  // under emulation of its own and then puts back the one it held when it began, which may be an
+  // older zoom's (one set while the picture was on its way, or before the page moved to another
+  // site's renderer). Chromium ignores the asking of the metrics it already has.
+  void ApplyViewportAfterPicture(const Tab& tab);
+  Json::Value ViewportMetrics(const Tab& tab) const;
 
   FrameSink frames_;
   std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
