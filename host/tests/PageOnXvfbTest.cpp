@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,6 +194,42 @@ TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[sent: " + text + "]") != std::string::npos; },
                                    &title))
       << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// With the keyboard in a field of ours, a click into the page's input and typing straight after
+// it: the keyboard follows the click, so the page gets every character, and the field closes.
+TEST(PageOnXvfb, TextTypedAtOnceAfterAClickFromTheSearchFieldIntoThePageArrivesWhole) {
+  XvfbBrowser browser;
+  // The field page in a colour, so that the page shows once it is there.
+  std::string page = kFieldPage;
+  page.replace(page.find("height:100%"), 11, "height:100%;background:#2e8b57");
+  browser.pages().AddPage("/field", page);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
+  const auto window = browser.WindowRectangle();
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(window && area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << (shown ? *shown : -1.0);
+  // The user types once the field has opened, and opens it again when the page that was still
+  // settling took the keyboard back at once.
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(browser.Click(host_testing::AddressFieldPoint(*window)));
+    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), 0xFCFCFC, 0.9,
+                                 std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_TRUE(browser.Type("word"));
+  const POINT inPage{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  ASSERT_TRUE(browser.Xdotool({"mousemove", std::to_string(inPage.x), std::to_string(inPage.y), "click", "1", "type",
+                               "--delay", "30", "xyz"}));
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[typed: xyz]") != std::string::npos; }, &title))
+      << title;
+  // The page shows again where the open field stood.
+  const auto closed = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), kFirstColour, 0.9);
+  EXPECT_TRUE(closed && *closed >= 0.9) << "the field did not close: " << (closed ? *closed : -1.0);
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -224,6 +225,35 @@ TEST(UserForeignWindow, TheFocusMovesIntoTheChildOfAnotherProcessAndItsKeysFollo
   EXPECT_EQ(SetFocus(local), peer.window);
   EXPECT_TRUE(peer.Saw("WM_KILLFOCUS 0"));
   EXPECT_EQ(local.Count(WM_SETFOCUS), 1u);
+}
+
+// A click makes the peer's window take the focus in its own process: the keyboard here follows
+// it there, from our window that had it, without our asking the peer for the focus in turn.
+TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessThatTakesItOnAClick) {
+  TestWindow host(HostOptions());
+  TestWindow local({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
+  Peer peer({"child", "takes-focus"});
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  // As in a browser: the page had the keyboard, then a field of ours took it.
+  SetFocus(peer.window);
+  SetFocus(local);
+  ASSERT_TRUE(peer.Saw("WM_KILLFOCUS 0"));
+  local.ClearMessages();
+
+  tw::InjectMouse(WM_LBUTTONDOWN, POINT{127, 89}, MK_LBUTTON, 0);
+  tw::InjectMouse(WM_LBUTTONUP, POINT{127, 89}, 0, 0);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return GetFocus() == peer.window; }));
+  ASSERT_EQ(local.Count(WM_KILLFOCUS), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(local.messages(WM_KILLFOCUS)[0].wParam), peer.window);
+  tw::InjectKey('A', true);
+  tw::InjectKey('A', false);
+  int focusGained = 0;
+  std::optional<std::string> line;
+  while ((line = peer.process.ReadLine()) && *line != "WM_KEYDOWN 65") focusGained += *line == "WM_SETFOCUS 0";
+  EXPECT_EQ(line, std::optional<std::string>("WM_KEYDOWN 65"));
+  EXPECT_EQ(focusGained, 1);
+  EXPECT_EQ(local.Count(WM_KEYDOWN), 0u);
 }
 
 // The peer's window handles our focus call on its thread and, before answering, changes its
@@ -487,9 +517,21 @@ LRESULT KeepFirstClick(int code, WPARAM message, LPARAM info) {
 
 // A window of this process on the X server that takes the peer's window (its handle the first
 // argument) as its child, painted white around it; says "adopted", then pumps until its input
-// closes. With the second argument "hook" its thread's mouse hook keeps the first click.
+// closes. With the second argument "hook" its thread's mouse hook keeps the first click; with
+// "field" a window of ours beside the child (FieldProc) holds the focus.
+// The field of foreign_host: it says "field WM_KEYDOWN 65" for its keys and "field WM_KILLFOCUS"
+// when it loses the focus.
+LRESULT FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN) std::printf("field WM_KEYDOWN %u\n", static_cast<unsigned>(wParam));
+  if (message == WM_KILLFOCUS) std::printf("field WM_KILLFOCUS\n");
+  std::fflush(stdout);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 TW_CHILD_MODE(foreign_host) {
   if (arguments.empty() || arguments.size() > 2) return 2;
+  const bool hooked = arguments.size() == 2 && arguments[1] == "hook";
+  const bool withField = arguments.size() == 2 && arguments[1] == "field";
   const HWND child = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(arguments[0])));
   TestWindow host(
       [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -506,7 +548,13 @@ TW_CHILD_MODE(foreign_host) {
   SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle));
   if (!SetParent(child, host) || !SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE)) return 3;
   ShowWindow(child, SW_SHOWNA);
-  if (arguments.size() == 2 && arguments[1] == "hook") {
+  std::optional<TestWindow> field;
+  if (withField) {
+    field.emplace(&FieldProc, TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .x = 300, .y = 200, .width = 60,
+                                                .height = 60, .parent = host});
+    SetFocus(*field);
+  }
+  if (hooked) {
     g_hookedHost = host;
     g_hookedChild = child;
     SetWindowsHookExW(WH_MOUSE, &KeepFirstClick, nullptr, GetCurrentThreadId());
@@ -577,6 +625,47 @@ TEST(UserForeignWindowOnXvfb, ThePointerOverThePeersWindowPassesTheHostsMouseHoo
   EXPECT_TRUE(peer.Saw("WM_LBUTTONUP 0 10 15"));
   host.CloseInput();
   EXPECT_EQ(host.Wait(), 0);
+}
+
+// Keys typed at once after a click on the peer's window, which its busy thread handles late: they
+// all go, in order, where the click put the keyboard (the peer's window when it takes the focus,
+// our field when it does not).
+TEST(UserForeignWindowOnXvfb, KeysTypedRightAfterAClickOnThePeersWindowGoWhereTheClickPutTheKeyboard) {
+  const struct {
+    const char* peerTakes;
+    bool peerGetsKeys;
+  } cases[] = {{"takes-focus", true}, {"no-focus", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.peerTakes);
+    tw::testing::XvfbServer server;
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    Peer peer({"child", c.peerTakes, "slow-press"}, server.ChildEnvironment());
+    ASSERT_NE(peer.window, nullptr);
+    ChildProcess host = StartHost(server, peer, {"field"});
+    ASSERT_EQ(host.ReadLine(), "adopted");
+    ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
+
+    EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1", "type", "--delay", "30", "abc"}));
+    std::vector<std::string> keys;
+    ChildProcess& reader = c.peerGetsKeys ? peer.process : host;
+    const std::string prefix = c.peerGetsKeys ? "WM_KEYDOWN " : "field WM_KEYDOWN ";
+    while (keys.size() < 3) {
+      auto line = reader.ReadLine();
+      if (!line) break;
+      if (line->rfind(prefix, 0) == 0) keys.push_back(line->substr(prefix.size()));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"65", "66", "67"}));
+    host.CloseInput();
+    std::vector<std::string> hostSaid;
+    while (auto line = host.ReadLine()) hostSaid.push_back(*line);
+    EXPECT_EQ(host.Wait(), 0);
+    EXPECT_EQ(std::count(hostSaid.begin(), hostSaid.end(), "field WM_KILLFOCUS"), c.peerGetsKeys ? 1 : 0);
+    if (c.peerGetsKeys) {
+      EXPECT_EQ(std::count_if(hostSaid.begin(), hostSaid.end(),
+                              [](const std::string& l) { return l.rfind("field WM_KEYDOWN", 0) == 0; }),
+                0);
+    }
+  }
 }
 
 }  // namespace

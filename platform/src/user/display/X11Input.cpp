@@ -25,9 +25,13 @@ namespace tw::user::x11 {
 namespace {
 
 // Display input in a thread's queue: pointer messages wait for their hit test under their own
-// numbers, actions carry the id of their function.
+// numbers, keys read while a press for another process's window is unanswered wait for their
+// window under theirs, actions carry the id of their function.
 constexpr UINT kPointerBase = 0x7F000000;
 constexpr UINT kActionMessage = 0x7EFFFFFF;
+constexpr UINT kKeyBase = 0x7E000000;
+
+bool IsWaitingKey(UINT message) { return message >= kKeyBase + WM_KEYFIRST && message <= kKeyBase + WM_KEYLAST; }
 
 constexpr UINT VK_F10_KEY = 0x79;
 constexpr UINT VK_LSHIFT_KEY = 0xA0, VK_RSHIFT_KEY = 0xA1, VK_LCONTROL_KEY = 0xA2, VK_RCONTROL_KEY = 0xA3,
@@ -125,9 +129,9 @@ WPARAM MouseKeys(unsigned state) {
   return keys;
 }
 
-// The queue that takes input for a window: its thread's, or the one that thread joined.
-std::shared_ptr<Queue> InputQueueOfLocked(const Window& w) {
-  auto q = QueueOfLocked(w.thread);
+// The queue that takes input for a thread's windows: its own, or the one the thread joined.
+std::shared_ptr<Queue> InputQueueOfLocked(DWORD thread) {
+  auto q = QueueOfLocked(thread);
   if (q && q->attachedTo)
     if (auto joined = QueueOfLocked(q->attachedTo)) return joined;
   return q;
@@ -209,7 +213,7 @@ void HandlePointer(XEvent& e) {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
-    auto q = InputQueueOfLocked(*w);
+    auto q = InputQueueOfLocked(w->thread);
     // While a window holds the capture its thread gets every pointer message.
     captured = q && q->capture && FindWindowLocked(q->capture);
     target = captured ? q->capture : DeepestChildAtLocked(w, screen);
@@ -230,10 +234,27 @@ void HandlePointer(XEvent& e) {
     }
     MSG forwarded = MakeMsg(foreign, p.message, m.wParam, m.lParam);
     forwarded.pt = screen;
+    const bool press = p.message == WM_LBUTTONDOWN || p.message == WM_RBUTTONDOWN || p.message == WM_MBUTTONDOWN ||
+                       p.message == 0x020B;
+    if (press) NoteForeignPressRead(forwarded);
     QueueInput(foreign, forwarded, 0, top);
     return;
   }
   QueueInput(target, m);
+}
+
+// The window of the input queue `q` that takes a key: the focus, else the active window, else
+// `fallback`; null when none does, or when it is disabled (the owner of a modal box takes no
+// keys). *foreignFocus is the child of another process's window that holds the focus there, if
+// one does. With UserLock() held.
+HWND KeyTargetLocked(const std::shared_ptr<Queue>& q, HWND fallback, HWND* foreignFocus) {
+  HWND target = fallback;
+  *foreignFocus = nullptr;
+  if (q && q->focus && S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(q->focus))) *foreignFocus = q->focus;
+  if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
+  else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
+  if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return nullptr;
+  return target;
 }
 
 void HandleKey(XEvent& e) {
@@ -260,20 +281,22 @@ void HandleKey(XEvent& e) {
   LPARAM lParam = 1 | (LPARAM(scan & 0xFF) << 16) | (extended ? LPARAM{1} << 24 : 0) |
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;
-  HWND target = top;
+  HWND target = nullptr;
   HWND foreignFocus = nullptr;  // a child of another process's that holds the focus here
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
-    auto q = InputQueueOfLocked(*w);
-    if (q && q->focus && S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(q->focus))) foreignFocus = q->focus;
-    if (q && q->focus && FindWindowLocked(q->focus)) target = q->focus;
-    else if (q && q->active && FindWindowLocked(q->active)) target = q->active;
-    // A disabled window (the owner of a modal box) takes no keys.
-    if (auto t = FindWindowLocked(target); !t || (t->style & WS_DISABLED)) return;
+    target = KeyTargetLocked(InputQueueOfLocked(w->thread), top, &foreignFocus);
+    if (!target) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+  // A press just read for another process's window may give that window the keyboard: the key
+  // finds its window as its thread takes it, once that process has answered.
+  if (ForeignPressUnanswered()) {
+    QueueInput(target, MakeMsg(target, kKeyBase + message, vk, lParam), character, top);
+    return;
+  }
   // A key for the page of another process waits on the top-level window's thread in order with
   // the process's own keys, so that the thread's hooks see it first (shortcuts typed in the
   // page); dispatching it hands it on. An open menu takes the keys, as from a window of ours.
@@ -442,11 +465,13 @@ namespace tw::user::display {
 using namespace x11;
 
 bool IsDisplayInput(UINT message) {
-  return message == kActionMessage || (message >= kPointerBase && message <= kPointerBase + WM_MOUSELAST);
+  return message == kActionMessage || (message >= kPointerBase && message <= kPointerBase + WM_MOUSELAST) ||
+         IsWaitingKey(message);
 }
 
 UINT OrdinaryMessage(UINT message) {
   if (message >= kPointerBase && message <= kPointerBase + WM_MOUSELAST) return message - kPointerBase;
+  if (IsWaitingKey(message)) return message - kKeyBase;
   return message == kActionMessage ? 0 : message;
 }
 
@@ -493,9 +518,30 @@ HWND WindowBelowAt(HWND from, POINT screen, const std::vector<HWND>& passed) {
   return DeepestChildAtLocked(w, screen, passed, thread);
 }
 
+// A key that waited for the answer to a press: it goes where a key read now would (the window
+// it was read for, when nothing takes it before), with the character it came with.
+std::optional<MSG> ResolveWaitingKey(const MSG& queued) {
+  WaitForForeignPressAnswers();
+  char16_t character = 0;
+  const bool withCharacter = TakeKeyCharacter(queued, &character);
+  HWND target = nullptr, foreignFocus = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    target = KeyTargetLocked(InputQueueOfLocked(GetCurrentThreadId()), queued.hwnd, &foreignFocus);
+  }
+  if (!target) return std::nullopt;
+  MSG m = queued;
+  m.message = queued.message - kKeyBase;
+  // An open menu takes the keys, as from a window of ours.
+  m.hwnd = foreignFocus && !MenuLoopRunning() ? foreignFocus : target;
+  if (withCharacter) RememberKeyCharacter(m, character);
+  return m;
+}
+
 }  // namespace
 
 std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
+  if (IsWaitingKey(queued.message)) return ResolveWaitingKey(queued);
   if (queued.message == kActionMessage) {
     std::function<void()> action;
     {

@@ -142,7 +142,11 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     old = q->focus;
   }
-  if (old == hwnd) return old;
+  if (old == hwnd) {
+    // The process that holds it may have moved its keyboard elsewhere since.
+    if (hwnd) TellForeignHolderOfFocus(hwnd);
+    return old;
+  }
   // A disabled window, or one inside a disabled window, takes no focus: a window disabled under
   // a modal box would otherwise take the activation, and the keyboard, from the box.
   for (HWND w = hwnd; w; w = (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT) : nullptr) {
@@ -158,6 +162,8 @@ HWND SetFocus(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     q->focus = hwnd;
   }
+  // A window that another process's window holds gets its keys from that process.
+  if (hwnd) TellForeignHolderOfFocus(hwnd);
   SendKillFocus(old, hwnd);
   if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;

@@ -319,7 +319,8 @@ bool tw::user::IsPointerForForeignWindow(const MSG& message) {
 
 bool tw::user::DispatchInputToForeign(const MSG& message) {
   if (IsPointerForForeignWindow(message)) {
-    PostPointerToForeign(message.hwnd, message.message, message.pt, message.wParam, message.lParam);
+    PostPointerToForeign(message.hwnd, message.message, message.pt, message.wParam, message.lParam,
+                         TakeForeignPressTicket(message));
     return true;
   }
   if (!IsKeyForForeignWindow(message)) return false;

@@ -2,11 +2,14 @@
 // that keep the holder's mirror up to date, the orphaning of a tree that goes, and the focus,
 // keys and pointer that cross to the other process.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/object.h"
+#include "platform/root.h"
 #include "user/display/Display.h"
 #include "user/remote/ForeignWire.h"
 #include "user/windows/WindowTree.h"
@@ -58,13 +61,27 @@ HWND SetForeignParent(HWND child, HWND foreignParent) {
   return old ? old : GetDesktopWindow();
 }
 
-HWND ForeignAncestorLocked(HWND hwnd) {
+HWND ForeignAncestorLocked(HWND hwnd, HWND* held) {
   for (auto w = FindWindowLocked(hwnd); w && w->parent && w->parent != HWND_MESSAGE;) {
     auto parent = FindWindowLocked(w->parent);
-    if (!parent) return w->parent;
+    if (!parent) {
+      if (held) *held = w->hwnd;
+      return w->parent;
+    }
     w = parent;
   }
   return nullptr;
+}
+
+void TellForeignHolderOfFocus(HWND hwnd) {
+  HWND held = nullptr, holder = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    holder = ForeignAncestorLocked(hwnd, &held);
+  }
+  if (!holder || IsSpecialHandle(holder)) return;
+  // The holder knows our window that it holds, not what lies inside it.
+  Post(holder, Request(kOpFocusTaken, held));
 }
 
 POINT ForeignClientOrigin(HWND hwnd) {
@@ -175,6 +192,7 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   Put(payload, static_cast<std::int32_t>(cursor.x));
   Put(payload, static_cast<std::int32_t>(cursor.y));
   Put(payload, static_cast<std::uint32_t>(character));
+  Put(payload, std::uint32_t{0});  // no answer asked
   Post(target, payload);
   return true;
 }
@@ -221,10 +239,15 @@ HWND RouteForeignPointer(HWND& hit, UINT message) {
   return nullptr;
 }
 
-bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
+bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam,
+                          std::uint32_t ticket) {
   if (message != WM_MOUSEWHEEL && message != WM_MOUSEHWHEEL) {
     POINT client = screen;
-    if (!ForeignMapPoint(target, &client, true)) return false;  // it has just gone: the message with it
+    if (!ForeignMapPoint(target, &client, true)) {
+      // It has just gone: the message with it, and no answer will come.
+      NotePressHandled(0, ticket);
+      return false;
+    }
     lParam = MAKELPARAM(client.x, client.y);
   }
   std::string payload = Request(kOpInput, target);
@@ -234,7 +257,10 @@ bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam
   Put(payload, static_cast<std::int32_t>(screen.x));
   Put(payload, static_cast<std::int32_t>(screen.y));
   Put(payload, std::uint32_t{0});  // no character
-  return Post(target, payload);
+  Put(payload, ticket);
+  if (Post(target, payload)) return true;
+  NotePressHandled(0, ticket);
+  return false;
 }
 
 bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wParam, LPARAM lParam) {
@@ -242,6 +268,132 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
   if (!target) return false;
   PostPointerToForeign(target, message, screen, wParam, lParam);
   return true;
+}
+
+// --- presses for windows of other processes, until their answer ---
+
+namespace {
+
+// A press read for a window of another process. Until it is sent it waits in its thread's queue
+// (window, message and time find it there), and may never be sent (a hook kept it): it counts for
+// as long as a thread may stop pumping. Once sent, it counts until its answer, or for
+// kPressAnswerMillis.
+struct RoutedPress {
+  HWND target;
+  UINT message;
+  DWORD time;
+  DWORD peer = 0;
+  std::uint32_t ticket = 0;  // 0 until sent
+  std::uint64_t due;
+};
+
+struct RoutedPresses {
+  std::mutex lock;
+  std::vector<RoutedPress> presses;
+  std::uint32_t lastTicket = 0;
+};
+
+void ResetRoutedPresses();
+
+RoutedPresses& ThePresses() {
+  static RoutedPresses* presses = [] {
+    RegisterPlatformResetHandler(&ResetRoutedPresses);
+    return new RoutedPresses;
+  }();
+  return *presses;
+}
+
+void ResetRoutedPresses() {
+  RoutedPresses& p = ThePresses();
+  std::lock_guard<std::mutex> guard(p.lock);
+  p.presses.clear();
+}
+
+// Bumped by each answer, so that a waiting thread looks again.
+std::atomic<std::uint64_t> g_pressAnswers{0};
+
+// With the presses' lock held.
+void DropPastPressesLocked(RoutedPresses& p, std::uint64_t now) {
+  std::erase_if(p.presses, [now](const RoutedPress& r) { return r.due <= now; });
+}
+
+}  // namespace
+
+void NoteForeignPressRead(const MSG& press) {
+  RoutedPresses& p = ThePresses();
+  const std::uint64_t now = NowMillis();
+  std::lock_guard<std::mutex> guard(p.lock);
+  DropPastPressesLocked(p, now);
+  p.presses.push_back(RoutedPress{press.hwnd, press.message, press.time, 0, 0, now + kForeignCallMillis});
+}
+
+std::uint32_t TakeForeignPressTicket(const MSG& press) {
+  RoutedPresses& p = ThePresses();
+  const auto noted = [&](const RoutedPress& r) {
+    return !r.ticket && r.target == press.hwnd && r.message == press.message && r.time == press.time;
+  };
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (std::none_of(p.presses.begin(), p.presses.end(), noted)) return 0;  // moves, and presses not read so
+  }
+  const DWORD peer = ForeignProcessOf(press.hwnd);
+  const std::uint64_t now = NowMillis();
+  std::lock_guard<std::mutex> guard(p.lock);
+  for (RoutedPress& r : p.presses) {
+    if (!noted(r)) continue;
+    if (!peer) {
+      r.due = now;  // gone: nothing will answer
+      return 0;
+    }
+    r.peer = peer;
+    r.ticket = ++p.lastTicket ? p.lastTicket : ++p.lastTicket;
+    r.due = now + kPressAnswerMillis;
+    return r.ticket;
+  }
+  return 0;
+}
+
+void foreign::NotePressHandled(DWORD peer, std::uint32_t ticket) {
+  if (!ticket) return;
+  {
+    RoutedPresses& p = ThePresses();
+    std::lock_guard<std::mutex> guard(p.lock);
+    // Only the process the press went to answers it.
+    std::erase_if(p.presses, [&](const RoutedPress& r) { return r.ticket == ticket && (!peer || r.peer == peer); });
+  }
+  ++g_pressAnswers;
+  WakeWaiters();
+}
+
+bool ForeignPressUnanswered() {
+  RoutedPresses& p = ThePresses();
+  const std::uint64_t now = NowMillis();
+  std::lock_guard<std::mutex> guard(p.lock);
+  DropPastPressesLocked(p, now);
+  return !p.presses.empty();
+}
+
+void WaitForForeignPressAnswers() {
+  const std::shared_ptr<Queue> q = CurrentQueue();
+  RoutedPresses& p = ThePresses();
+  for (;;) {
+    HandleIncomingSends(q);
+    const std::uint64_t seen = g_pressAnswers;
+    const std::uint64_t now = NowMillis();
+    std::uint64_t until = 0;
+    {
+      std::lock_guard<std::mutex> guard(p.lock);
+      DropPastPressesLocked(p, now);
+      for (const RoutedPress& r : p.presses)
+        if (r.ticket) until = std::max(until, r.due);
+    }
+    if (!until) return;
+    WaitForObjects(0, nullptr, false, static_cast<DWORD>(until - now), [&] {
+      if (g_pressAnswers != seen) return true;
+      std::lock_guard<std::mutex> guard(UserLock());
+      return !q->sent.empty();
+    });
+  }
 }
 
 }  // namespace tw::user

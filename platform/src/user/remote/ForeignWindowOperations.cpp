@@ -210,13 +210,17 @@ HWND ForeignSetFocus(HWND hwnd) {
     auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
     if (it != S().foreignChildren.end()) holder = it->second.parent;
   }
-  LONG_PTR old = 0;
   if (!holder) {
     // A window of another process that none of ours holds: its owner sets its focus.
+    LONG_PTR old = 0;
     return Call(hwnd, Request(kOpSetFocus, hwnd), &old) ? reinterpret_cast<HWND>(old) : nullptr;
   }
-  // A child held here takes this thread's keyboard focus: our window that had it loses it here,
-  // the child gains it in its process, and this thread's keys go to it from now on.
+  return MoveFocusIntoForeignChild(hwnd, holder, true);
+}
+
+// A child held here takes this thread's keyboard focus: our window that had it loses it here,
+// and this thread's keys go to the child from now on.
+HWND foreign::MoveFocusIntoForeignChild(HWND child, HWND holder, bool tellChild) {
   auto q = CurrentQueue();
   HWND root = GetAncestor(holder, GA_ROOT);
   if (root && root != GetActiveWindow()) SetActiveWindow(root);
@@ -224,13 +228,16 @@ HWND ForeignSetFocus(HWND hwnd) {
   {
     std::lock_guard<std::mutex> guard(UserLock());
     lost = q->focus;
-    if (lost == hwnd) return lost;
-    q->focus = hwnd;
+    if (lost == child) return lost;
+    q->focus = child;
   }
-  SendKillFocus(lost, hwnd);
-  std::string payload = Request(kOpGainFocus, hwnd);
-  Put(payload, Wire(lost));
-  Call(hwnd, payload, &old);
+  SendKillFocus(lost, child);
+  if (tellChild) {
+    std::string payload = Request(kOpGainFocus, child);
+    Put(payload, Wire(lost));
+    LONG_PTR old = 0;
+    Call(child, payload, &old);
+  }
   return lost;
 }
 

@@ -396,6 +396,35 @@ void LoseFocus(HWND hwnd, HWND next) {
   if (had) SendMessageW(hwnd, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
 }
 
+// The press for `hwnd` that `peer` sent with `ticket` waits in its thread's queue: the answer
+// goes once that thread has taken it and handled it, when it next looks at its queue.
+void AnswerPressOnceHandled(DWORD peer, HWND hwnd, std::uint32_t ticket) {
+  const auto answer = [peer, hwnd, ticket] {
+    std::string payload = Request(kOpPressHandled, hwnd);
+    Put(payload, ticket);
+    DWORD error = 0;
+    RemoteForeignPost(peer, payload, &error);
+  };
+  if (!display::RunOnWindowThread(hwnd, answer)) answer();
+}
+
+// `peer`'s window, the child of one of ours, took the focus in its process: that window's
+// keys come from this process, so its thread's focus follows. A peer names only its own window
+// that we hold; the focus is never asked of the child in turn.
+void TakeFocusForChild(DWORD peer, HWND child) {
+  HWND holder = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(child));
+    if (it != S().foreignChildren.end() && it->second.process == peer) holder = it->second.parent;
+  }
+  if (!holder) return;
+  LRESULT ignored = 0;
+  RunOnWindowThread(
+      holder, [=]() -> LRESULT { return reinterpret_cast<LRESULT>(MoveFocusIntoForeignChild(child, holder, false)); },
+      kForeignCallMillis, &ignored);
+}
+
 }  // namespace
 }  // namespace tw::user::foreign
 
@@ -482,7 +511,7 @@ std::string ServeForeignCall(DWORD peer, const std::string& payload) {
   }
 }
 
-void ServeForeignPost(DWORD, const std::string& payload) {
+void ServeForeignPost(DWORD peer, const std::string& payload) {
   Reader r{payload};
   const auto op = r.Get<std::uint32_t>();
   const HWND hwnd = FromWire(r.Get<std::uint32_t>());
@@ -503,8 +532,16 @@ void ServeForeignPost(DWORD, const std::string& payload) {
       screen.x = r.Get<std::int32_t>();
       screen.y = r.Get<std::int32_t>();
       const auto character = static_cast<char16_t>(r.Get<std::uint32_t>());
-      if (r.ok)
-        QueueInputMessage(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), screen, character);
+      const auto ticket = r.Get<std::uint32_t>();
+      if (!r.ok) return;
+      QueueInputMessage(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), screen, character);
+      if (ticket) AnswerPressOnceHandled(peer, hwnd, ticket);
+      return;
+    }
+    case kOpFocusTaken: TakeFocusForChild(peer, hwnd); return;
+    case kOpPressHandled: {
+      const auto ticket = r.Get<std::uint32_t>();
+      if (r.ok) NotePressHandled(peer, ticket);
       return;
     }
     case kOpKillFocus: {

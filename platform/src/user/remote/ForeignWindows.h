@@ -9,6 +9,7 @@
 // answer in time.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +51,12 @@ BOOL ForeignMapPoint(HWND hwnd, LPPOINT point, bool toClient);
 // Makes our window `child` the child of another process's window (SetParent's part for it).
 HWND SetForeignParent(HWND child, HWND foreignParent);
 // Where the chain of parents of our window leaves this process: that window of another
-// process, else null. With UserLock() held.
-HWND ForeignAncestorLocked(HWND hwnd);
+// process, else null; *held (when asked) is our window whose parent it is. With UserLock() held.
+HWND ForeignAncestorLocked(HWND hwnd, HWND* held = nullptr);
+// Our window took this process's keyboard focus: when a window of another process holds it
+// (through its ancestors), that process is told, so that it sends its keys here from now on.
+// Never waits.
+void TellForeignHolderOfFocus(HWND hwnd);
 // The screen position of the client area of a window of another process; (0, 0) when its
 // owner cannot tell.
 POINT ForeignClientOrigin(HWND hwnd);
@@ -83,7 +88,24 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
 // The two halves of DeliverPointerToForeign: the window of another process that takes the
 // pointer message (null when none does; `hit` as there), and the message posted to it.
 HWND RouteForeignPointer(HWND& hit, UINT message);
-bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam);
+// `ticket` (from TakeForeignPressTicket, 0 for none) asks the window's process to answer once it
+// has handled the press.
+bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam,
+                          std::uint32_t ticket = 0);
+// A button press read from the display for a window of another process may move the keyboard
+// there (that process's window takes the focus and tells us, above): keys read from the display
+// meanwhile find their window only once that process has answered that it handled the press, or
+// kPressAnswerMillis after it was sent, whichever comes first. The press is noted as it is read
+// (the display's thread), its ticket taken as it is sent (`press` as queued: window, message and
+// time identify it).
+constexpr std::uint64_t kPressAnswerMillis = 250;
+void NoteForeignPressRead(const MSG& press);
+std::uint32_t TakeForeignPressTicket(const MSG& press);
+// Whether a press noted is not yet answered nor past its time. Any thread.
+bool ForeignPressUnanswered();
+// Waits until every press sent is answered or past its time, taking what other threads send
+// this one meanwhile (the move of the focus that the press makes comes so). The window's thread.
+void WaitForForeignPressAnswers();
 // Queues an input message for our window as input from the system (Input.cpp): the key state
 // and the pointer follow it.
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, char16_t character = 0);

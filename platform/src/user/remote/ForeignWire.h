@@ -36,6 +36,8 @@ enum Op : std::uint32_t {
   kOpKillFocus = 102,
   kOpOrphan = 103,          // the child's parent has gone from the asker's process
   kOpSurfaceChanged = 104,  // the child published a new picture
+  kOpFocusTaken = 105,      // from a child's owner to its parent's: the child took its process's focus
+  kOpPressHandled = 106,    // from a child's owner: it handled the press of that ticket (kOpInput)
 };
 
 // Handles are 32-bit values on the wire, as on every protocol of the system.
@@ -95,5 +97,13 @@ void EnsureWatching(DWORD pid);
 void DropMirrorLocked(std::unordered_map<std::uintptr_t, ForeignChild>::iterator it);
 // The windows that went with their process hold the pointer no longer (ForeignParents.cpp).
 void ForgetPointerTarget(const std::vector<HWND>& gone);
+// On the thread of our window `holder`: this thread's keyboard focus goes to the child `child`
+// of another process that `holder` holds, the holder's top-level window activated first when it
+// is not active, as a click on it would. Our window that had the focus gets WM_KILLFOCUS; with
+// `tellChild` the child's process is told that its window gained the focus (when the focus
+// moved from there, it knows already). Answers the window that had the focus.
+HWND MoveFocusIntoForeignChild(HWND child, HWND holder, bool tellChild);
+// The owner of a window that one of ours holds answered the press of `ticket` (ForeignParents.cpp).
+void NotePressHandled(DWORD peer, std::uint32_t ticket);
 
 }  // namespace tw::user::foreign

@@ -9,6 +9,10 @@
 //   WindowPeer child asks-parent  the same, and when its window gains the focus it widens its
 //                                 parent by one pixel, while the focus call is still waiting,
 //                                 printing "PARENT_WIDENED 1" (0 when that failed)
+//   WindowPeer child takes-focus  the same, and a left press takes the focus to its window, as a
+//                                 page's window does
+//   ... slow-press                (after the others) each left press keeps its thread busy for
+//                                 120 ms first, as a loaded page does
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
 // WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes; WM_APP + 4
 // prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position).
@@ -16,6 +20,7 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -34,6 +39,8 @@ constexpr UINT kReport = WM_APP + 4;
 COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
 bool g_asksParent = false;
+bool g_takesFocus = false;
+bool g_slowPress = false;
 
 void Print(const char* name, WPARAM wParam) {
   if (!g_announced) return;
@@ -97,7 +104,11 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_KILLFOCUS: Print("WM_KILLFOCUS", 0); break;
     case WM_KEYDOWN: Print("WM_KEYDOWN", wParam); break;
-    case WM_LBUTTONDOWN: PrintPoint("WM_LBUTTONDOWN", wParam, lParam); break;
+    case WM_LBUTTONDOWN:
+      PrintPoint("WM_LBUTTONDOWN", wParam, lParam);
+      if (g_slowPress) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      if (g_takesFocus) SetFocus(hwnd);
+      break;
     case WM_LBUTTONUP: PrintPoint("WM_LBUTTONUP", wParam, lParam); break;
     case WM_MOUSEMOVE: PrintPoint("WM_MOUSEMOVE", wParam, lParam); break;
     default: break;
@@ -147,7 +158,11 @@ int main(int argc, char** argv) {
   // The window server's threads may still be answering when the loop ends: leave without
   // running static destructors under them (and the leak checker cannot follow a changed user).
   if (argc >= 2 && std::strcmp(argv[1], "child") == 0) {
-    g_asksParent = argc >= 3 && std::strcmp(argv[2], "asks-parent") == 0;
+    for (int i = 2; i < argc; ++i) {
+      g_asksParent = g_asksParent || std::strcmp(argv[i], "asks-parent") == 0;
+      g_takesFocus = g_takesFocus || std::strcmp(argv[i], "takes-focus") == 0;
+      g_slowPress = g_slowPress || std::strcmp(argv[i], "slow-press") == 0;
+    }
     ::_exit(Child(argc >= 3 && std::strcmp(argv[2], "other-user") == 0));
   }
   return 64;
