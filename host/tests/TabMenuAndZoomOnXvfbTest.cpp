@@ -1,6 +1,7 @@
 // A user's tab commands and zoom keys on an X server: the tab menu's "Duplicate tab" opened on a
 // tab the user is not looking at gives that tab a copy and keeps the page that was shown in its
-// tab, and Ctrl+minus makes a Chromium page smaller on the screen.
+// tab, Ctrl+minus makes a Chromium page smaller on the screen, and a zoomed page takes clicks and
+// typing.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -144,6 +145,44 @@ TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   };
   ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A field of 200 by 24 pixels at 100%, 100 pixels from the page's top left, whose value is the
+// document's title.
+constexpr char kFieldPage[] =
+    "<!DOCTYPE html><html><head><title>empty</title><style>html,body{margin:0;background:#FFFFFF}"
+    "input{position:absolute;left:100px;top:100px;width:200px;height:24px;border:0;padding:0;background:#2E8B57}"
+    "</style></head><body><input id=\"field\" oninput=\"document.title = 'typed: ' + this.value\"></body></html>";
+
+// A click into a field of a zoomed page lands on the field, and the text typed after it arrives
+// whole, though chromium may be taking pictures of the page at its new zoom meanwhile.
+TEST(ZoomOnXvfb, TextTypedIntoAFieldOfAPageZoomedTo120PercentArrivesWhole) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/field", kFieldPage);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[empty]") != std::string::npos; }, &title))
+      << title;
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
+  // At 120% the field ends 60 pixels beyond its end at 100%.
+  const RECT beyondEnd{area->left + 305, area->top + 125, area->left + 355, area->top + 145};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, beyondEnd, kColourA) > 0.9;
+  })) << "the page was not zoomed to 120%";
+  // The field's middle at 120%.
+  ASSERT_TRUE(browser.Click(POINT{area->left + 200 * 12 / 10, area->top + 112 * 12 / 10}));
+  const std::string text = "typed at 120 percent";
+  ASSERT_TRUE(browser.Type(text));
+  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
+                                   &title))
+      << title;
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
