@@ -4,6 +4,8 @@
 // typing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -148,12 +150,26 @@ TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
-// A field of 200 by 24 pixels at 100%, 100 pixels from the page's top left, whose value is the
-// document's title.
+// A field of 200 by 24 pixels at 100%, whose value is the document's title.
 constexpr char kFieldPage[] =
     "<!DOCTYPE html><html><head><title>empty</title><style>html,body{margin:0;background:#FFFFFF}"
     "input{position:absolute;left:100px;top:100px;width:200px;height:24px;border:0;padding:0;background:#2E8B57}"
     "</style></head><body><input id=\"field\" oninput=\"document.title = 'typed: ' + this.value\"></body></html>";
+
+// Where the field shows in the page area, when it does.
+std::optional<RECT> FieldOnScreen(const XvfbBrowser& browser, const RECT& area) {
+  const auto shot = browser.Capture();
+  if (!shot) return std::nullopt;
+  std::optional<RECT> field;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot->height); ++y) {
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot->width); ++x) {
+      if (!host_testing::NearColour(shot->At(x, y), kColourA, host_testing::kScreencastTolerance)) continue;
+      if (!field) field = RECT{x, y, x + 1, y + 1};
+      field = RECT{std::min<LONG>(field->left, x), field->top, std::max<LONG>(field->right, x + 1), y + 1};
+    }
+  }
+  return field;
+}
 
 // A click into a field of a zoomed page lands on the field, and the text typed after it arrives
 // whole, though chromium may be taking pictures of the page at its new zoom meanwhile.
@@ -170,14 +186,13 @@ TEST(ZoomOnXvfb, TextTypedIntoAFieldOfAPageZoomedTo120PercentArrivesWhole) {
   ASSERT_TRUE(area);
   ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
-  // At 120% the field ends 60 pixels beyond its end at 100%.
-  const RECT beyondEnd{area->left + 305, area->top + 125, area->left + 355, area->top + 145};
+  // At 120% the field is 240 pixels wide.
+  std::optional<RECT> field;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, beyondEnd, kColourA) > 0.9;
-  })) << "the page was not zoomed to 120%";
-  // The field's middle at 120%.
-  ASSERT_TRUE(browser.Click(POINT{area->left + 200 * 12 / 10, area->top + 112 * 12 / 10}));
+    field = FieldOnScreen(browser, *area);
+    return field && std::abs(field->right - field->left - 240) <= 4;
+  })) << "the page was not zoomed to 120%: the field is " << (field ? field->right - field->left : 0) << " pixels wide";
+  ASSERT_TRUE(browser.Click(POINT{(field->left + field->right) / 2, (field->top + field->bottom) / 2}));
   const std::string text = "typed at 120 percent";
   ASSERT_TRUE(browser.Type(text));
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
