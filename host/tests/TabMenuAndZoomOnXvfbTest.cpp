@@ -156,19 +156,23 @@ constexpr char kFieldPage[] =
     "input{position:absolute;left:100px;top:100px;width:200px;height:24px;border:0;padding:0;background:#2E8B57}"
     "</style></head><body><input id=\"field\" oninput=\"document.title = 'typed: ' + this.value\"></body></html>";
 
-// Where the field shows in the page area, when it does.
-std::optional<RECT> FieldOnScreen(const XvfbBrowser& browser, const RECT& area) {
+// The longest run of the field's colour along a row of the page area, where the field shows.
+std::optional<RECT> FieldRow(const XvfbBrowser& browser, const RECT& area) {
   const auto shot = browser.Capture();
   if (!shot) return std::nullopt;
-  std::optional<RECT> field;
+  std::optional<RECT> longest;
   for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot->height); ++y) {
-    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot->width); ++x) {
-      if (!host_testing::NearColour(shot->At(x, y), kColourA, host_testing::kScreencastTolerance)) continue;
-      if (!field) field = RECT{x, y, x + 1, y + 1};
-      field = RECT{std::min<LONG>(field->left, x), field->top, std::max<LONG>(field->right, x + 1), y + 1};
+    int start = -1;
+    for (int x = std::max<int>(area.left, 0); x <= std::min<int>(area.right, shot->width); ++x) {
+      const bool near = x < std::min<int>(area.right, shot->width) &&
+                        host_testing::NearColour(shot->At(x, y), kColourA, host_testing::kScreencastTolerance);
+      if (near && start < 0) start = x;
+      if (near || start < 0) continue;
+      if (!longest || x - start > longest->right - longest->left) longest = RECT{start, y, x, y + 1};
+      start = -1;
     }
   }
-  return field;
+  return longest;
 }
 
 // A click into a field of a zoomed page lands on the field, and the text typed after it arrives
@@ -185,13 +189,15 @@ TEST(ZoomOnXvfb, TextTypedIntoAFieldOfAPageZoomedTo120PercentArrivesWhole) {
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
-  // At 120% the field is 240 pixels wide.
+  // Two steps of 10%, each seen before the next: the field is 220 pixels wide at 110%, 240 at 120%.
   std::optional<RECT> field;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    field = FieldOnScreen(browser, *area);
-    return field && std::abs(field->right - field->left - 240) <= 4;
-  })) << "the page was not zoomed to 120%: the field is " << (field ? field->right - field->left : 0) << " pixels wide";
+  for (const int width : {220, 240}) {
+    ASSERT_TRUE(browser.Keys({"ctrl+plus"}));
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+      field = FieldRow(browser, *area);
+      return field && std::abs(field->right - field->left - width) <= 4;
+    })) << "the field is " << (field ? field->right - field->left : 0) << " pixels wide, not " << width;
+  }
   ASSERT_TRUE(browser.Click(POINT{(field->left + field->right) / 2, (field->top + field->bottom) / 2}));
   const std::string text = "typed at 120 percent";
   ASSERT_TRUE(browser.Type(text));
