@@ -1071,4 +1071,62 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   EXPECT_TRUE(std::filesystem::exists(profile + "/Home/.config/chromium/Crash Reports"));
 }
 
+// Clicks into a field of a zoomed page, each followed at once by typing, while chromium takes a
+// picture of the page (the one that each asking of the zoom brings, which chromium takes under an
+// emulation of its own): every click focuses the field, and every character reaches it.
+TEST_F(EngineStandInProcess, AClickIntoAZoomedPageWhilePicturesAreTakenFocusesItsFieldAndKeepsEveryKey) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  // The field is small, so that a click that lands by another zoom's measure misses it.
+  pages.AddPage("/field",
+                "<!DOCTYPE html><html><head><title>Field</title></head><body style='margin:0'>"
+                "<input id=f style='position:absolute;left:300px;top:200px;width:60px;height:16px;border:0;padding:0' "
+                "oninput=\"document.title = 'typed ' + this.value\"></body></html>");
+  ASSERT_TRUE(pages.Start());
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 1000, .height = 700});
+  Start({{"TARNWICK_ENGINE_MODE", ""}},
+        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+        false);
+  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
+  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE));
+  ShowWindow(window, SW_SHOWNA);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/field");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  TabIntCommand zoom;
+  zoom.tab_id = 1;
+  zoom.value = 120;
+  core_.Send("SetZoomFactor", zoom);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Evaluated(core_, 1, "devicePixelRatio.toFixed(1)") == u"\"1.2\""; }));
+
+  // The field's middle in the window's pixels at 120%.
+  const LPARAM field = MAKELPARAM(330 * 12 / 10, 208 * 12 / 10);
+  constexpr int kAttempts = 12;
+  std::vector<std::string> lost;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::u16string reset = u"\"reset " + tw::Utf8ToUtf16(std::to_string(attempt)) + u"\"";
+    ASSERT_EQ(Evaluated(core_, 1, "f.blur(); f.value = ''; document.title = 'reset " + std::to_string(attempt) + "'"), reset);
+    // Each attempt comes at another moment of the picture's taking.
+    core_.Send("SetZoomFactor", zoom);
+    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(attempt * 10));
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, field);
+    PostMessageW(window, WM_LBUTTONUP, 0, field);
+    for (char16_t c : std::u16string(u"abc")) PostMessageW(window, WM_CHAR, c, 0);
+    const bool typed = tw::testing::PumpUntil(
+        [&] {
+          const auto titles = core_.Titles();
+          return !titles.empty() && titles.back() == u"typed abc";
+        },
+        std::chrono::milliseconds(3000));
+    if (!typed) lost.push_back(std::to_string(attempt) + ": " + tw::Utf16ToUtf8(Evaluated(core_, 1, "[document.activeElement.tagName, f.value].join()")));
+  }
+  EXPECT_EQ(lost, std::vector<std::string>{}) << lost.size() << " of " << kAttempts << " attempts lost their typing";
+  Finish();
+  if (getenv("DBG")) fprintf(stderr, "%s", child_->errors().c_str());
+}
+
 }  // namespace
