@@ -119,6 +119,17 @@ void PanelWidget::Subscribe() {
   });
   add({u"PanelWidget.OnSize"}, [this](YzIEvent* e) { return OnSize(e); });
   add({u"SubPanelWidget.OnSize"}, [this](YzIEvent* e) { return OnSubPanelSize(e); });
+  // A tab's tool bar is built without items until it knows its width, and its own request for
+  // a new pass names its row, which the panel makes and the skin does not hold: its first width
+  // asks for the panel again, or the bar of a tab shown after the first stays empty.
+  add({u"BasicToolBar.OnSize"}, [this](YzIEvent* e) {
+    const std::u16string bar = tab::EventParameter(e, u"id");
+    if (bar != u"HistoryPanelToolBar" && bar != u"BookmarkToolBarNoSync" && bar != u"OmbrixFSToolbar") return S_OK;
+    const int mode = GetDisplayMode();
+    if (mode == kPanelHidden || !sizedToolBars_.insert(bar).second) return S_OK;
+    RequestRedraw(mode == kPanelPopup ? u"PanelPopupWidget" : u"PanelWidget", u"", false);
+    return S_OK;
+  });
   add({u"PanelTab.SelectTab"}, [this](YzIEvent* e) { return OnSelectTab(e); });
   add({u"Panel.DataLoaded"}, [this](YzIEvent*) { return OnDataLoaded(); });
   add({u"Panel.ShowChanged"}, [this](YzIEvent* e) { return OnShowChanged(e); });

@@ -508,6 +508,19 @@ TEST_F(PanelWidgetTest, PluginRegistersThePanelUnderBothFactoryNames) {
   widgets->Unregister(u"SubPanelPopupWidget");
 }
 
+TEST_F(PanelWidgetTest, ATabsToolBarsFirstWidthBuildsThePanelAgainOnce) {
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  Make();
+  std::vector<std::u16string> updated;
+  Listen(u"XmlWidget.Update", [&](YzIEvent* event) { updated.push_back(tab::EventParameter(event, u"target-id")); });
+  Fire(u"BasicToolBar.OnSize", {{u"id", u"HistoryPanelToolBar"}, {u"size", u"230,24"}});
+  Fire(u"BasicToolBar.OnSize", {{u"id", u"HistoryPanelToolBar"}, {u"size", u"230,24"}});  // the pass it asked for
+  Fire(u"BasicToolBar.OnSize", {{u"id", u"BookmarkBarWidget"}, {u"size", u"600,24"}});    // not the panel's
+  EXPECT_EQ(updated, (std::vector<std::u16string>{u"PanelWidget"}));
+  Fire(u"BasicToolBar.OnSize", {{u"id", u"BookmarkToolBarNoSync"}, {u"size", u"230,24"}});
+  EXPECT_EQ(updated, (std::vector<std::u16string>{u"PanelWidget", u"PanelWidget"}));
+}
+
 // The shown tab, as the tab controller answers for it.
 class OneTab final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
  public:
