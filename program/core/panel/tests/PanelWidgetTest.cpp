@@ -508,16 +508,20 @@ TEST_F(PanelWidgetTest, PluginRegistersThePanelUnderBothFactoryNames) {
   widgets->Unregister(u"SubPanelPopupWidget");
 }
 
-TEST_F(PanelWidgetTest, ATabsToolBarsFirstWidthBuildsThePanelAgainOnce) {
+TEST_F(PanelWidgetTest, ATabsToolBarSizedWithoutItemsBuildsThePanelAgainOncePerWidth) {
   properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
   Make();
   std::vector<std::u16string> updated;
   Listen(u"XmlWidget.Update", [&](YzIEvent* event) { updated.push_back(tab::EventParameter(event, u"target-id")); });
-  Fire(u"BasicToolBar.OnSize", {{u"id", u"HistoryPanelToolBar"}, {u"size", u"230,24"}});
-  Fire(u"BasicToolBar.OnSize", {{u"id", u"HistoryPanelToolBar"}, {u"size", u"230,24"}});  // the pass it asked for
-  Fire(u"BasicToolBar.OnSize", {{u"id", u"BookmarkBarWidget"}, {u"size", u"600,24"}});    // not the panel's
-  EXPECT_EQ(updated, (std::vector<std::u16string>{u"PanelWidget"}));
-  Fire(u"BasicToolBar.OnSize", {{u"id", u"BookmarkToolBarNoSync"}, {u"size", u"230,24"}});
+  const std::pair<const char16_t*, const char16_t*> sizes[] = {
+      {u"HistoryPanelToolBar", u"0,0"},     // laid out before the panel has a width
+      {u"HistoryPanelToolBar", u"230,0"},   // its width, no items yet: built again
+      {u"HistoryPanelToolBar", u"230,0"},   // nothing fits at that width: not again
+      {u"HistoryPanelToolBar", u"230,24"},  // with its items
+      {u"BookmarkBarWidget", u"600,0"},     // not the panel's
+      {u"BookmarkToolBarNoSync", u"230,0"},
+  };
+  for (const auto& [bar, size] : sizes) Fire(u"BasicToolBar.OnSize", {{u"id", bar}, {u"size", size}});
   EXPECT_EQ(updated, (std::vector<std::u16string>{u"PanelWidget", u"PanelWidget"}));
 }
 
