@@ -224,13 +224,23 @@ TEST(PanelMenusAndFindOnXvfb, FindNextAndFindPreviousOfTheFindBarGoForwardsAndBa
   // The typed search goes on as the word grows; wherever it rests, the steps go from there.
   int line = -1;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (line = SelectedLine(browser, *page)) >= 0; })) << "typing found nothing";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_GE(line = SelectedLine(browser, *page), 0);
+  // Rested once the same line shows a while apart (a busy machine runs the typed search late).
+  for (int settled = -1, tries = 0; tries < 8 && (line < 0 || line != settled); ++tries) {
+    settled = line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    line = SelectedLine(browser, *page);
+  }
+  ASSERT_GE(line, 0);
   // Enter finds the next match, Shift+Enter the one before, round the page's end; each waits for
   // what the last showed.
+  // Shift is held a moment after Enter, as a hand holds it.
   const std::pair<const char*, int> steps[] = {{"Return", 1}, {"shift+Return", -1}, {"shift+Return", -1}, {"Return", 1}};
   for (const auto& [key, step] : steps) {
-    ASSERT_TRUE(browser.Keys({key}));
+    const bool shifted = std::string(key) != "Return";
+    ASSERT_TRUE(!shifted || browser.Xdotool({"keydown", "shift"}));
+    ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(shifted ? 400 : 0));
+    ASSERT_TRUE(!shifted || browser.Xdotool({"keyup", "shift"}));
     const int wanted = (line + step + 3) % 3;
     int last = -1;
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (last = SelectedLine(browser, *page)) == wanted; }, std::chrono::seconds(10)))
