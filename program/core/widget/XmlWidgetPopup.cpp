@@ -520,8 +520,10 @@ size_t PushOpenMenu(const ComPtr<YzIWindow>& window, HWND hwnd, const XmlWidgetP
 }
 
 // Pumps messages until the menu at depth closes: fewer menus are open, or, with none above it,
-// its window is hidden.
-void PumpUntilClosed(YzIWindow* window, size_t depth) {
+// its window is hidden. False when the main window it opened over went meanwhile (closed by
+// another program or by the end of the session): the menus must close then, or the program's
+// own loop, which ends once the main window is gone, never runs again and the menu stays up.
+bool PumpUntilClosed(YzIWindow* window, size_t depth, HWND main) {
   OpenMenuList& menus = OpenMenus();
   MSG message{};
   for (;;) {
@@ -534,6 +536,7 @@ void PumpUntilClosed(YzIWindow* window, size_t depth) {
     if (got < 0) break;
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    if (main && !IsWindow(main)) return false;
     std::lock_guard<std::recursive_mutex> guard(menus.lock);
     if (menus.entries.size() < depth) break;
     if (menus.entries.size() == depth) {
@@ -541,6 +544,7 @@ void PumpUntilClosed(YzIWindow* window, size_t depth) {
       if (FAILED(window->IsVisible(&visible)) || !visible) break;
     }
   }
+  return true;
 }
 
 void FireModalBefore(YzIStringDictionary* parameters, HWND hwnd, size_t depth) {
@@ -614,7 +618,7 @@ std::u16string XmlWidgetPopup::ShowMenu(const ShowOptions& s) {
   const size_t depth = PushOpenMenu(window, hwnd, s);
   FireModalBefore(parameters.Get(), hwnd, depth);
   PostWindowRedraw(s.windowId);
-  PumpUntilClosed(window.Get(), depth);
+  if (!PumpUntilClosed(window.Get(), depth, main)) HideMenus(u"", u"", false);
   FireModalAfterAndPop(parameters.Get(), s.menuId);
   PostWindowRedraw(s.windowId);
   Set(parameters.Get(), u"event-selected", selectedAction_);

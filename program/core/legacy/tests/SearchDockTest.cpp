@@ -356,6 +356,53 @@ TEST_F(SearchDockTest, ASearchBarSearchFillsTheDockAndShowsItWhenAskedWithoutThe
   EXPECT_EQ(docks_.calls, std::vector<std::u16string>({shown, shown}));
 }
 
+// The active tab's page, which hands out the text of its last find as the engines do: a variant.
+class FindTextBrowser final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override { return *id = YziString::FromChars(u"page"), S_OK; }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    if (std::u16string(name) != u"find-text" || findText.empty()) return S_FALSE;
+    *value = VariantPtr::Adopt(NewVariantFromString(findText.c_str())).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  std::u16string findText;
+};
+class OneTabShown final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetActiveTab(YzITab** tab) override { return *tab = ComPtr<YzITab>(shown.Get()).Detach(), S_OK; }
+  ComPtr<FakeTab> shown;
+};
+OneTabShown* g_tabs = nullptr;
+IUnknown* CurrentTabs() { return UnknownPtr(static_cast<YzITabManager*>(g_tabs)).Detach(); }
+
+TEST_F(SearchDockTest, FindNextAndPreviousOfTheTextThePageLastFoundGoForwardsAndBackwards) {
+  FindTextBrowser page;
+  OneTabShown tabs;
+  tabs.shown = ComPtr<FakeTab>(FakeTab::Make(u"tab0", nullptr).Get());
+  tabs.shown->SetBrowser(&page);
+  g_tabs = &tabs;
+  plugins_.factories[MakeContract("TabManager")] = &CurrentTabs;
+  ASSERT_TRUE(Dock());
+  YSearchWnd& window = Module().Window();
+  TypeKeyword(u"kestrel");
+  ASSERT_TRUE(SearchesReach(1));
+  page.findText = u"kestrel";
+  window.FindNext();
+  window.FindPrevious();
+  window.FindPrevious();
+  EXPECT_EQ(page_.searches, std::vector<std::u16string>({u"first kestrel", u"next kestrel", u"previous kestrel", u"previous kestrel"}));
+  // Another word in the box starts its own search, as typing it would.
+  TypeKeyword(u"heron");
+  window.FindPrevious();
+  ASSERT_TRUE(SearchesReach(5));
+  EXPECT_EQ(page_.searches.back(), u"first heron");
+  tabs.shown->SetBrowser(nullptr);
+  plugins_.ReleaseAllPlugins();
+  g_tabs = nullptr;
+}
+
 TEST_F(SearchDockTest, FindNextRemembersTheWordOnceAtTheEndAlsoWithoutAPage) {
   ASSERT_TRUE(Dock());
   YSearchWnd& window = Module().Window();

@@ -119,6 +119,21 @@ void PanelWidget::Subscribe() {
   });
   add({u"PanelWidget.OnSize"}, [this](YzIEvent* e) { return OnSize(e); });
   add({u"SubPanelWidget.OnSize"}, [this](YzIEvent* e) { return OnSubPanelSize(e); });
+  // A tab's tool bar is built without items (and no height) until it knows its width, and the
+  // pass it then asks for finds the panel's layout kept as it was: once per width, a bar sized
+  // without items has the panel built again, or the bar of a tab shown after the first stays
+  // empty.
+  add({u"BasicToolBar.OnSize"}, [this](YzIEvent* e) {
+    const std::u16string bar = tab::EventParameter(e, u"id");
+    if (bar != u"HistoryPanelToolBar" && bar != u"BookmarkToolBarNoSync" && bar != u"OmbrixFSToolbar") return S_OK;
+    const std::optional<std::pair<int, int>> size = NumberPairOf(tab::EventParameter(e, u"size"));
+    const int mode = GetDisplayMode();
+    if (!size || size->first <= 0 || size->second != 0 || mode == kPanelHidden) return S_OK;
+    if (!sizedToolBars_.insert(bar + u" " + tw::WideFormat(u"%d", size->first)).second) return S_OK;
+    layoutDirty_ = true;
+    RequestRedraw(mode == kPanelPopup ? u"PanelPopupWidget" : u"PanelWidget", u"", false);
+    return S_OK;
+  });
   add({u"PanelTab.SelectTab"}, [this](YzIEvent* e) { return OnSelectTab(e); });
   add({u"Panel.DataLoaded"}, [this](YzIEvent*) { return OnDataLoaded(); });
   add({u"Panel.ShowChanged"}, [this](YzIEvent* e) { return OnShowChanged(e); });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ class PanelWidget final : public tw::ComObject<PanelWidget, YzIWidget> {
   std::vector<std::u16string> tabIds_;
   std::vector<std::u16string> actions_;
   std::u16string activeTabGuid_;
+  std::set<std::u16string> sizedToolBars_;  // each tab tool bar and width it was built again for
   std::u16string hostWindowId_;
   std::u16string subPanelHostId_;
   std::u16string subPanelLabelId_, subPanelItemId_;

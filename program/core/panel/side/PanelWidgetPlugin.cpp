@@ -58,6 +58,7 @@ PanelWidgetPlugin::PanelWidgetPlugin() {
   widgets->Register(u"PanelPopupWidget", static_cast<YzIWidget*>(panel_.Get()));
   if (auto sub = SubPanelPopupWidget::Make(panel_)) widgets->Register(u"SubPanelPopupWidget", static_cast<YzIWidget*>(sub.Get()));
   RegisterMenusAndToolBars();
+  services_ = std::make_unique<panel_labels::LabelPanelPluginServices>();
 }
 
 PanelWidgetPlugin::~PanelWidgetPlugin() {

@@ -22,6 +22,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/testing/FakeWindow.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -505,6 +506,73 @@ TEST_F(PanelWidgetTest, PluginRegistersThePanelUnderBothFactoryNames) {
   widgets->Unregister(u"PanelWidget");
   widgets->Unregister(u"PanelPopupWidget");
   widgets->Unregister(u"SubPanelPopupWidget");
+}
+
+TEST_F(PanelWidgetTest, ATabsToolBarSizedWithoutItemsBuildsThePanelAgainOncePerWidth) {
+  properties->SetValue(u"client.PanelWidget-ShowInDock", u"true");
+  Make();
+  std::vector<std::u16string> updated;
+  Listen(u"XmlWidget.Update", [&](YzIEvent* event) { updated.push_back(tab::EventParameter(event, u"target-id")); });
+  const std::pair<const char16_t*, const char16_t*> sizes[] = {
+      {u"HistoryPanelToolBar", u"0,0"},     // laid out before the panel has a width
+      {u"HistoryPanelToolBar", u"230,0"},   // its width, no items yet: built again
+      {u"HistoryPanelToolBar", u"230,0"},   // nothing fits at that width: not again
+      {u"HistoryPanelToolBar", u"230,24"},  // with its items
+      {u"BookmarkBarWidget", u"600,0"},     // not the panel's
+      {u"BookmarkToolBarNoSync", u"230,0"},
+  };
+  for (const auto& [bar, size] : sizes) Fire(u"BasicToolBar.OnSize", {{u"id", bar}, {u"size", size}});
+  EXPECT_EQ(updated, (std::vector<std::u16string>{u"PanelWidget", u"PanelWidget"}));
+}
+
+// The shown tab, as the tab controller answers for it.
+class OneTab final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  class Tab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+   public:
+    STDMETHODIMP GetId(YzIString** id) override { return *id = YziString::FromStdString(u"{7AB0}"), S_OK; }
+  };
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = &tab_;
+    tab_.AddRef();
+    return S_OK;
+  }
+
+ private:
+  Tab tab_;
+};
+
+TEST_F(PanelWidgetTest, PluginAnswersTheMenusAddBookmarkEntryAndAsksBeforeClearingAllHistory) {
+  OneTab tabs;
+  plugins.Add("TabManager", static_cast<YzITabManager*>(&tabs));
+  auto plugin = panel::PanelWidgetPlugin::Make();
+  std::vector<std::map<std::u16string, std::u16string>> dialogs;
+  int cleared = 0;
+  Listen(u"BookmarkStatusItem.OpenBookmarkDialog", [&](YzIEvent* event) { dialogs.push_back(Parameters(event)); });
+  Listen(u"HistoryManager.RemoveHistory", [&](YzIEvent*) { ++cleared; });
+
+  Fire(u"Panel.OpenBookmarkDialog", {{u"ombrixfs-dialog", u"false"}});
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0][u"tab-id"], u"{7AB0}");
+  EXPECT_EQ(dialogs[0][u"ombrixfs-dialog"], u"false");
+
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Press(IDCANCEL);
+  Fire(u"PanelWidget.RemoveHistory");
+  EXPECT_EQ(cleared, 0) << "cleared though the user said no";
+  boxes.Press(IDOK);
+  Fire(u"PanelWidget.RemoveHistory");
+  EXPECT_EQ(cleared, 1);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[1].caption, u"履歴の消去");
+
+  plugin.Reset();  // the requests go with the plug-in
+  Fire(u"Panel.OpenBookmarkDialog");
+  EXPECT_EQ(dialogs.size(), 1u);
+  widgets->Unregister(u"PanelWidget");
+  widgets->Unregister(u"PanelPopupWidget");
+  widgets->Unregister(u"SubPanelPopupWidget");
+  plugins.Remove("TabManager");
 }
 
 TEST(AutoShowRestTest, PointerMustRestForCheckTimeLessFourHundredWithFivePixelsOfJitter) {

@@ -231,6 +231,35 @@ TEST_F(PopupMenuTest, APressOutsideTheMenuClosesItWithoutChoosing) {
   EXPECT_TRUE(actions_.empty());
 }
 
+TEST_F(PopupMenuTest, AMenuOpenWhenTheMainWindowIsClosedClosesAndItsLoopEnds) {
+  // Another program's close, or the end of the session, takes the main window while a menu is
+  // up; the program's loop waits for the menu's loop to end before it sees the window gone.
+  SetSource(u"test-menu", kThreeItems);
+  tw::testing::TestWindow closing{tw::testing::TestWindowOptions{.x = 500, .y = 400, .width = 300, .height = 200}};
+  ComPtr<YzWindow> window = YzWindow::Make();
+  window->Subclass(closing);
+  services_.widgets->Unregister(u"MainWindow");
+  services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(window.Get()));
+  bool gaveUp = false;
+  onModal_[u"test-menu"] = [&](YzIStringDictionary*) {
+    Later([&] { DestroyWindow(closing.hwnd()); });
+    auto giveUp = ComPtr<YzITask>::Adopt(MakeTask([&] {
+      if (OpenIds().empty()) return;
+      gaveUp = true;
+      popup_->HideMenus(u"", u"", false);
+    }));
+    services_.tasks->PostDelayedTask(giveUp.Get(), u"Test.GiveUp", 1000, false);
+  };
+  Open({{u"menu-id", u"test-menu"}, {u"id", u"opener"}, {u"screen-x", u"400"}, {u"screen-y", u"300"}});
+  EXPECT_FALSE(gaveUp) << "the menu stayed open after the main window went";
+  EXPECT_TRUE(OpenIds().empty());
+  bool shown = false;
+  if (ComPtr<YzIWindow> menu = popup::FindWindow(u"test-menu")) menu->IsVisible(&shown);
+  EXPECT_FALSE(shown);
+  services_.widgets->Unregister(u"MainWindow");
+  services_.widgets->Register(u"MainWindow", static_cast<YzIWindow*>(main_.Get()));
+}
+
 TEST_F(PopupMenuTest, EveryShowThatBeganEndsWithTheSelectedAction) {
   // A menu nobody defined, a menu already open, and one chosen with Enter.
   SetSource(u"test-menu", kThreeItems);

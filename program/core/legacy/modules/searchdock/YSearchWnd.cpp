@@ -10,6 +10,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/ValueFunctions.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "core_library/YzIDockManager.h"
 #include "core_library/YzITabModel.h"
@@ -60,6 +61,8 @@ std::u16string ActiveTabProperty(const char16_t* name) {
   UnknownPtr value;
   if (FAILED(browser->GetProperty(name, value.Put())) || !value) return {};
   if (auto text = value.As<YzIString>()) return GetStdStringFromInterface(text.Get(), u"");
+  // The engines hand their page's properties out as variants.
+  if (auto variant = value.As<YzIVariant>()) return CStringToStdString(VariantToStringOrDefault(variant.Get(), CStringW()));
   return {};
 }
 

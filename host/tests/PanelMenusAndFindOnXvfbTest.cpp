@@ -1,0 +1,253 @@
+// The real tarnwick on an X server, used as a new user meets it: the title menu's bookmark
+// sub-menu opens the add-bookmark popup; the history panel's "Clear history" asks first and
+// empties the list only on yes; a main window closed while the side panel's popup is up ends the
+// program; the find bar's find previous goes back to the match before.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "SidePanelScreens.h"
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::kCaptionLineHeight;
+using host_testing::kCaptionMiddle;
+using host_testing::kTitleMenuButtonX;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kPageColour = 0x2E8B57;
+constexpr char kDocked[] = "[PanelWidget]\r\nShowInDock=\"true\"\r\n";
+
+// The default skin's menus: the frame round the entries and a separator's height.
+constexpr int kMenuFrame = 3;
+constexpr int kSeparatorHeight = 7;
+// The title menu, named by its entries (the first, "New tab"); its "Bookmarks" entry is the
+// third, after a separator; the bookmark sub-menu begins with "Add to bookmarks...".
+constexpr char kTitleMenu[] = "^(新しいタブ|New tab)\n";
+constexpr int kTitleMenuEntries = 15, kTitleMenuSeparators = 4;
+constexpr char kBookmarkMenu[] = "^(ブックマークに追加|Add to bookmarks)";
+
+// The add-bookmark popup's face colour, which nothing else of the window or the page has.
+constexpr std::uint32_t kPopupFace = 0xFAFAFA;
+
+// The docked panel, as the side panel's own tests place it: the frame edge, the tool bar row
+// under the caption line, the head's tab buttons and tool bar, the search box and a tree row.
+constexpr int kFrame = 2;
+constexpr int kToolBarHeight = 37;
+constexpr int kHeadHeight = 50;
+constexpr int kSearchBoxHeight = 28;
+constexpr int kRowHeight = 21;
+constexpr int kPanelWidth = 240;
+
+POINT HistoryTabButton(const RECT& window) {
+  return POINT{window.left + kFrame + 4 + 32 + 4 + 16, window.top + kCaptionLineHeight + kToolBarHeight + 2 + 12};
+}
+// "Clear history", the second button of the history tab's tool bar under the tab buttons.
+POINT ClearHistoryButton(const RECT& window) {
+  return POINT{window.left + kFrame + 105, window.top + kCaptionLineHeight + kToolBarHeight + 2 + 12 + 26};
+}
+// The float button, left of the hide button at the head's right end.
+POINT FloatButton(const RECT& window) {
+  return POINT{window.left + kFrame + kPanelWidth - 4 - 20 - 4 - 10, window.top + kCaptionLineHeight + kToolBarHeight + 2 + 10};
+}
+POINT TreeRow(const RECT& window, int row) {
+  return POINT{window.left + kFrame + 60, window.top + kCaptionLineHeight + kToolBarHeight + kHeadHeight + kSearchBoxHeight +
+                                              row * kRowHeight + kRowHeight / 2};
+}
+
+// The share of the page area that shows the add-bookmark popup's face.
+double PopupShare(const XvfbBrowser& browser) {
+  const std::optional<RECT> page = browser.PageArea();
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  return page && shot ? host_testing::ShareNear(*shot, *page, kPopupFace, 0) : 0;
+}
+
+// The window of a shown menu or dialog whose name matches, up to the bound.
+std::optional<RECT> WaitForShown(const XvfbBrowser& browser, const std::string& pattern) {
+  std::optional<RECT> shown;
+  host_testing::WaitUntilSeen([&] { return bool(shown = browser.ShownWindowNamed(pattern)); });
+  return shown;
+}
+
+// The pointer brought to the point in a few moves at a hand's pace (a menu takes its first
+// move as the pointer's arrival, not as a hover).
+bool MoveThere(XvfbBrowser& browser, POINT point) {
+  for (int dy : {-6, -3, 0}) {
+    if (!browser.MoveTo(POINT{point.x, point.y + dy})) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  return true;
+}
+
+TEST(PanelMenusAndFindOnXvfb, TheTitleMenusAddToBookmarksEntryOpensThePopupAndEnterAddsThePage) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  browser.pages().AddPage("/robin", host_testing::ColouredPage("Robin page", kPageColour));
+  const std::string address = browser.pages().Url("/robin");
+  ASSERT_EQ(browser.InstallAndStart("", {address}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Robin page") != std::string::npos; }));
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto shown = browser.WaitForColour(*page, kPageColour, 0.9);
+  ASSERT_TRUE(shown && *shown >= 0.9) << "the page was not shown";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Click(POINT{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle}));
+  const std::optional<RECT> title = WaitForShown(browser, kTitleMenu);
+  ASSERT_TRUE(title) << "the title menu did not open";
+  const int entry = (title->bottom - title->top - 2 * kMenuFrame - kTitleMenuSeparators * kSeparatorHeight) / kTitleMenuEntries;
+  const POINT bookmarks{title->left + 40, title->top + kMenuFrame + 2 * entry + kSeparatorHeight + entry / 2};
+  ASSERT_TRUE(MoveThere(browser, bookmarks));
+  const std::optional<RECT> sub = WaitForShown(browser, kBookmarkMenu);
+  ASSERT_TRUE(sub) << "the Bookmarks entry opened no sub-menu";
+  const POINT add{sub->left + 40, sub->top + kMenuFrame + entry / 2};
+  ASSERT_TRUE(browser.MoveTo(POINT{sub->left + 20, add.y}));
+  ASSERT_TRUE(MoveThere(browser, add));
+  ASSERT_TRUE(browser.Xdotool({"click", "1"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return PopupShare(browser) > 0.05; }))
+      << "\"Add to bookmarks...\" opened no popup";
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return PopupShare(browser) < 0.01; })) << "Enter left the popup open";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string store = host_testing::FileContents(host_testing::FindFile(browser.profile(), "favorite3.json"));
+  EXPECT_NE(store.find(host_testing::AsInSession(address)), std::string::npos) << store;
+}
+
+TEST(PanelMenusAndFindOnXvfb, ClearHistoryAsksFirstAndEmptiesTheListOnlyOnYes) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  browser.pages().AddPage("/wren", host_testing::ColouredPage("Wren page", kPageColour));
+  const std::string address = browser.pages().Url("/wren");
+  ASSERT_EQ(browser.InstallAndStart(kDocked, {address}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Wren page") != std::string::npos; }));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Click(HistoryTabButton(*window)));
+  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(TreeRow(*window, 1), 30, 90))) << "no day row";
+  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(ClearHistoryButton(*window), 30, 30)))
+      << "the history tab shows no tool bar";
+  ASSERT_TRUE(browser.Click(TreeRow(*window, 1)));
+  const RECT visit = host_testing::RowBand(TreeRow(*window, 2), 0, 120);
+  ASSERT_TRUE(host_testing::RowShowsText(browser, visit)) << "the day lists no visit";
+
+  for (const char* answer : {"Escape", "Return"}) {
+    ASSERT_TRUE(browser.Click(ClearHistoryButton(*window)));
+    ASSERT_TRUE(WaitForShown(browser, "^(履歴の消去|Clear history)$")) << "\"Clear history\" asked nothing";
+    ASSERT_TRUE(browser.Keys({answer}));
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^(履歴の消去|Clear history)$"); }))
+        << answer << " left the question open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    ASSERT_TRUE(shot);
+    if (std::string(answer) == "Escape") {
+      EXPECT_TRUE(host_testing::ShowsText(*shot, visit)) << "no cleared the list";
+    } else {
+      EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+        const std::optional<tw::testing::ScreenPixels> now = browser.Capture();
+        return now && !host_testing::ShowsText(*now, visit);
+      })) << "yes left the visit listed";
+    }
+  }
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string visits = host_testing::FileContents(host_testing::FindFile(browser.profile(), "lastvisited.json"));
+  EXPECT_EQ(visits.find("/wren"), std::string::npos) << visits;
+}
+
+TEST(PanelMenusAndFindOnXvfb, AMainWindowClosedWhileTheSidePanelPopupIsUpEndsTheProgram) {
+  XvfbBrowser browser;
+  std::atomic<int> requests{0};
+  host_testing::ServeCountedPage(browser, "/page", kPageColour, requests);
+  ASSERT_EQ(browser.InstallAndStart(kDocked, {browser.pages().Url("/page")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find(" - [") != std::string::npos; }));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<tw::testing::ScreenPixels> docked = browser.Capture();
+  ASSERT_TRUE(browser.Click(FloatButton(*window)));
+  // The popup hangs from the tool bar row at the window's left, its tree under its head.
+  const RECT row = host_testing::RowBand(
+      POINT{window->left + 60, window->top + kCaptionLineHeight + kHeadHeight + kSearchBoxHeight + kRowHeight / 2 + 6}, 30, 90);
+  ASSERT_TRUE(host_testing::RowShowsText(browser, row, docked)) << "the popup showed no tree";
+  // As another program or the end of the desktop session closes it.
+  browser.RequestClose();
+  const std::optional<int> status = browser.WaitForEnd(std::chrono::seconds(20));
+  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end with the popup up";
+  if (!status) browser.Stop();
+}
+
+// A page of three lines, each holding the word once, a match's selection colour and where each
+// line's word shows in the page area.
+constexpr char kThreeLines[] =
+    "<html><head><title>Three kestrels</title></head><body style='margin:0;background:#fff;font:60px sans-serif'>"
+    "<p style='margin:0;height:150px'>kestrel</p><p style='margin:0;height:150px'>kestrel</p>"
+    "<p style='margin:0;height:150px'>kestrel</p></body></html>";
+constexpr std::uint32_t kMatchSelection = 0x3B72E9;
+RECT LineWord(const RECT& page, int line) { return RECT{page.left + 4, page.top + 150 * line + 20, page.left + 200, page.top + 150 * line + 60}; }
+
+// The line whose word shows selected; -1 while none or more than one does.
+int SelectedLine(const XvfbBrowser& browser, const RECT& page) {
+  const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+  if (!shot) return -1;
+  int selected = -1;
+  for (int line = 0; line < 3; ++line) {
+    if (host_testing::ShareNear(*shot, LineWord(page, line), kMatchSelection, 40) < 0.2) continue;
+    if (selected >= 0) return -1;
+    selected = line;
+  }
+  return selected;
+}
+
+TEST(PanelMenusAndFindOnXvfb, FindNextAndFindPreviousOfTheFindBarGoForwardsAndBackwards) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  browser.pages().AddPage("/kestrels", kThreeLines);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/kestrels")}), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Three kestrels") != std::string::npos; }));
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto white = browser.WaitForColour(RECT{page->left + 300, page->top + 10, page->right - 20, page->top + 400}, 0xFFFFFF, 0.9);
+  ASSERT_TRUE(white && *white >= 0.9) << "the page was not shown";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(browser.Type("kestrel"));
+  // The typed search goes on as the word grows; wherever it rests, the steps go from there.
+  int line = -1;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (line = SelectedLine(browser, *page)) >= 0; })) << "typing found nothing";
+  // Rested once the same line shows a while apart (a busy machine runs the typed search late).
+  for (int settled = -1, tries = 0; tries < 8 && (line < 0 || line != settled); ++tries) {
+    settled = line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    line = SelectedLine(browser, *page);
+  }
+  ASSERT_GE(line, 0);
+  // Enter finds the next match, Shift+Enter the one before, round the page's end; each waits for
+  // what the last showed.
+  // Shift is held a moment after Enter, as a hand holds it.
+  const std::pair<const char*, int> steps[] = {{"Return", 1}, {"shift+Return", -1}, {"shift+Return", -1}, {"Return", 1}};
+  for (const auto& [key, step] : steps) {
+    const bool shifted = std::string(key) != "Return";
+    ASSERT_TRUE(!shifted || browser.Xdotool({"keydown", "shift"}));
+    ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(shifted ? 400 : 0));
+    ASSERT_TRUE(!shifted || browser.Xdotool({"keyup", "shift"}));
+    const int wanted = (line + step + 3) % 3;
+    int last = -1;
+    EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (last = SelectedLine(browser, *page)) == wanted; }, std::chrono::seconds(10)))
+        << key << " from line " << line << " selected line " << last << ", not " << wanted;
+    line = wanted;
+  }
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
