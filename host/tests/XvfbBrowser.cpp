@@ -321,11 +321,16 @@ std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<
 }
 
 bool XvfbBrowser::MoveTo(POINT screen) {
-  // A pointer that stands there already is not moved, as a user's resting hand moves nothing:
-  // xdotool's --sync would wait for it to leave where it stands, which it never does, until
-  // xdotool's own time-out of about 15 s.
-  if (const auto at = PointerAt(server_); at && at->x == screen.x && at->y == screen.y) return true;
-  return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
+  auto move = [&](POINT to) {
+    return server_.Xdotool({"mousemove", "--sync", std::to_string(to.x), std::to_string(to.y)});
+  };
+  // xdotool's --sync waits for the pointer to leave where it stands, which a move to that very
+  // point never does: it would wait out xdotool's own time-out of about 15 s. A pointer there
+  // already goes a pixel off and back instead, as a hand does, so that what lies under it (a
+  // page shown under a resting pointer) sees it move before it is clicked.
+  if (const auto at = PointerAt(server_); at && at->x == screen.x && at->y == screen.y)
+    return move(POINT{screen.x > 0 ? screen.x - 1 : screen.x + 1, screen.y}) && move(screen);
+  return move(screen);
 }
 
 bool XvfbBrowser::Click(POINT screen, int button) {

@@ -130,8 +130,7 @@ class XvfbBrowser {
   // Text typed character by character (UTF-8; characters without a key are typed through a
   // key that xdotool maps to them for the moment).
   bool Type(const std::string& text);
-  // Moves the pointer there, unless it stands there already: then nothing moves and the program
-  // sees no motion, as with a user's resting hand.
+  // Moves the pointer there; one that stands there already goes a pixel off and back.
   bool MoveTo(POINT screen);
   // A click of its own: one at the place of the click before comes after the double-click time.
   bool Click(POINT screen, int button = 1);
