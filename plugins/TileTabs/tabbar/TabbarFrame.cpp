@@ -78,6 +78,7 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
     if (HoveredTab_) return;
     layout_.moveActiveCenter();
     layoutSubviews(true, 0.2);
+    ScrollFollowsLayout();
   };
   AutoScrollTimer_.SetInterval(kAutoScrollInterval);
   AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
@@ -341,6 +342,10 @@ void TTabbarFrame::SetActiveTabImage(TTabImage* image, bool fromPointer) {
   if (image) image->UpdateDim(fromPointer, false);
   if (!fromPointer) layout_.moveActiveCenter();
   layoutSubviews(true);
+  // The view goes where the centring put the tabs: left behind, it would stand at an end of
+  // its range while the tabs stand elsewhere, and the wheel towards that end would go nowhere
+  // until the pointer moved over the strip.
+  if (!fromPointer) ScrollFollowsLayout();
   if (!image || !ServiceCore_ || !image->Tab) return;
   ComPtr<YzITab> modelActive;
   ServiceCore_->GetActiveTab(modelActive.Put());

@@ -190,10 +190,12 @@ class TabbarFrameTest : public ::testing::Test {
     return ids;
   }
   static TPointD Middle(TTabImage* image) { return TPointD(image->TabImageLeft() + 49, 30); }
-  // Ten more tabs in the second section: more than a 600-pixel bar holds side by side.
-  TTabbarFrame* ShowCrowdedStrip() {
+  // Ten more tabs in the second section: more than a 600-pixel bar holds side by side. The
+  // active one is the second, or the one of `active` in `tabs` (from 10 on the new ones).
+  TTabbarFrame* ShowCrowdedStrip(std::size_t active = 1) {
     for (int n = 0; n < 10; ++n) tabs.emplace_back(TabId(n) + u"x");
     for (std::size_t n = 10; n < tabs.size(); ++n) current.sections[1].tabs.push_back(&tabs[n]);
+    current.active = &tabs[active];
     return ShowStrip(600, 15);
   }
 
@@ -463,6 +465,36 @@ TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
   EXPECT_NE(frame->Layout().progress, progress) << "the layout scrolls with the view";
   EXPECT_TRUE(box.MouseWheel(120));
   EXPECT_DOUBLE_EQ(box.ViewportX(), 200);
+  plugin->DestroyControlWindow();
+}
+
+TEST_F(TabbarFrameTest, TheWheelScrollsBothWaysAStripThatCentredItsActiveTabBeforeThePointerCameOverIt) {
+  tw::testing::VirtualClock clock;
+  // The strip came up under a pointer that rests there: no pointer move has reached it, and
+  // only the strip itself has placed its view, on the active tab in the middle of the crowd.
+  TTabbarFrame* frame = ShowCrowdedStrip(14);
+  ASSERT_TRUE(frame);
+  const double centred = frame->Layout().progress;
+  TTabScrollBox& box = frame->ScrollBox();
+  EXPECT_TRUE(box.MouseWheel(120));
+  EXPECT_LT(frame->Layout().progress, centred) << "the wheel towards the first tabs went nowhere";
+  const double up = frame->Layout().progress;
+  EXPECT_TRUE(box.MouseWheel(-120));
+  EXPECT_GT(frame->Layout().progress, up);
+
+  // Wheeled to the first tabs and left, the strip centres the active tab again by itself; the
+  // wheel then scrolls it from there.
+  for (int notch = 0; notch < 30; ++notch) box.MouseWheel(120);
+  ASSERT_LT(frame->Layout().progress, up);
+  frame->TabScrollBoxMouseLeave();
+  // 600 ms later.
+  for (int step = 0; step < 20 && frame->Layout().progress != centred; ++step) {
+    clock.Advance(100);
+    tw::testing::PumpUntil([&] { return frame->Layout().progress == centred; }, std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(frame->Layout().progress, centred);
+  EXPECT_TRUE(box.MouseWheel(120));
+  EXPECT_LT(frame->Layout().progress, centred) << "the wheel towards the first tabs went nowhere after the centring";
   plugin->DestroyControlWindow();
 }
 
