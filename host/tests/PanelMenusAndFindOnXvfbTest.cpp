@@ -37,14 +37,7 @@ constexpr char kBookmarkMenu[] = "^(ブックマークに追加|Add to bookmarks
 // The add-bookmark popup's face colour, which nothing else of the window or the page has.
 constexpr std::uint32_t kPopupFace = 0xFAFAFA;
 
-// The docked panel, as the side panel's own tests place it: the frame edge, the tool bar row
-// under the caption line, the head's tab buttons and tool bar, the search box and a tree row.
-constexpr int kFrame = 2;
-constexpr int kToolBarHeight = 37;
-constexpr int kHeadHeight = 50;
-constexpr int kSearchBoxHeight = 28;
-constexpr int kRowHeight = 21;
-constexpr int kPanelWidth = 240;
+using namespace host_testing::docked_panel;
 
 POINT HistoryTabButton(const RECT& window) {
   return POINT{window.left + kFrame + 4 + 32 + 4 + 16, window.top + kCaptionLineHeight + kToolBarHeight + 2 + 12};

@@ -19,17 +19,7 @@ using host_testing::kCaptionLineHeight;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0x2E8B57;
-// The main window's left frame edge, and the docked panel's width from the default settings
-// with the splitter right of it.
-constexpr int kFrame = 2;
-constexpr int kPanelWidth = 240;
-constexpr int kSplitterWidth = 5;
-// The tool bar row under the caption line; the panel's head starts right below it.
-constexpr int kToolBarHeight = 37;
-// The panel's head (tab buttons over its tool bar), the tab window's search box and a tree row.
-constexpr int kHeadHeight = 50;
-constexpr int kSearchBoxHeight = 28;
-constexpr int kRowHeight = 21;
+using namespace host_testing::docked_panel;
 // The hide button: 20 pixels square, the last of the head's buttons, 4 pixels inside the panel's
 // right edge and 2 below the head's top.
 POINT HideButton(const RECT& window) {

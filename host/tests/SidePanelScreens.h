@@ -27,6 +27,20 @@ inline void ServeCountedPage(XvfbBrowser& browser, const std::string& path, std:
   });
 }
 
+// The docked panel as the default settings place it: the main window's left frame edge, the
+// panel's width with the splitter right of it, the tool bar row under the caption line (the
+// panel's head starts right below it), the head (tab buttons over its tool bar), the tab
+// window's search box and a tree row.
+namespace docked_panel {
+constexpr int kFrame = 2;
+constexpr int kPanelWidth = 240;
+constexpr int kSplitterWidth = 5;
+constexpr int kToolBarHeight = 37;
+constexpr int kHeadHeight = 50;
+constexpr int kSearchBoxHeight = 28;
+constexpr int kRowHeight = 21;
+}  // namespace docked_panel
+
 // The band of a row around its middle, where a row's text lies.
 inline RECT RowBand(POINT middle, int left = 20, int right = 40) {
   return RECT{middle.x - left, middle.y - 5, middle.x + right, middle.y + 5};

@@ -83,27 +83,6 @@ bool WaitFor(std::chrono::milliseconds bound, Done done) {
 // How long the processes of a run have to go after SIGKILL before the test says so.
 constexpr std::chrono::milliseconds kKillBound{10000};
 
-// Two presses of a button this close in time and place make a double click for the program;
-// a click meant as a click of its own comes later, as a user's second click does, with room
-// for the program's reading of the input.
-constexpr std::chrono::milliseconds kDoubleClickTime{500}, kDoubleClickMargin{200};
-constexpr int kDoubleClickReach = 2;
-
-// Where the server's pointer stands; nullopt when xdotool cannot tell.
-std::optional<POINT> PointerAt(tw::testing::XvfbServer& server) {
-  tw::testing::ChildProcess tool("/usr/bin/xdotool", {"getmouselocation", "--shell"},
-                                 {.environment = server.ChildEnvironment(), .readOutput = true});
-  if (!tool.started() || tool.Finish() != 0) return std::nullopt;
-  std::optional<LONG> x, y;
-  std::istringstream lines(tool.output());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) x = std::strtol(line.c_str() + 2, nullptr, 10);
-    if (line.rfind("Y=", 0) == 0) y = std::strtol(line.c_str() + 2, nullptr, 10);
-  }
-  if (!x || !y) return std::nullopt;
-  return POINT{*x, *y};
-}
-
 }  // namespace
 
 tw::testing::XvfbServer& SharedXvfbServer() {
@@ -321,27 +300,10 @@ std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<
 }
 
 bool XvfbBrowser::MoveTo(POINT screen) {
-  auto move = [&](POINT to) {
-    return server_.Xdotool({"mousemove", "--sync", std::to_string(to.x), std::to_string(to.y)});
-  };
-  // xdotool's --sync waits for the pointer to leave where it stands, which a move to that very
-  // point never does: it would wait out xdotool's own time-out of about 15 s. A pointer there
-  // already goes a pixel off and back instead, as a hand does, so that what lies under it (a
-  // page shown under a resting pointer) sees it move before it is clicked.
-  if (const auto at = PointerAt(server_); at && at->x == screen.x && at->y == screen.y)
-    return move(POINT{screen.x > 0 ? screen.x - 1 : screen.x + 1, screen.y}) && move(screen);
-  return move(screen);
+  return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
 }
 
-bool XvfbBrowser::Click(POINT screen, int button) {
-  if (!MoveTo(screen)) return false;
-  if (lastClick_ && lastClick_->button == button && std::abs(lastClick_->at.x - screen.x) <= kDoubleClickReach &&
-      std::abs(lastClick_->at.y - screen.y) <= kDoubleClickReach)
-    std::this_thread::sleep_until(lastClick_->done + kDoubleClickTime + kDoubleClickMargin);
-  const bool clicked = server_.Xdotool({"click", std::to_string(button)});
-  lastClick_ = LastClick{screen, button, std::chrono::steady_clock::now()};
-  return clicked;
-}
+bool XvfbBrowser::Click(POINT screen, int button) { return MoveTo(screen) && server_.Xdotool({"click", std::to_string(button)}); }
 
 bool XvfbBrowser::Wheel(POINT screen, int notches) {
   if (!MoveTo(screen)) return false;

@@ -130,9 +130,7 @@ class XvfbBrowser {
   // Text typed character by character (UTF-8; characters without a key are typed through a
   // key that xdotool maps to them for the moment).
   bool Type(const std::string& text);
-  // Moves the pointer there; one that stands there already goes a pixel off and back.
   bool MoveTo(POINT screen);
-  // A click of its own: one at the place of the click before comes after the double-click time.
   bool Click(POINT screen, int button = 1);
   // Wheel notches at the point: positive scrolls the page down (button 5), negative up.
   bool Wheel(POINT screen, int notches);
@@ -165,12 +163,6 @@ class XvfbBrowser {
   std::optional<tw::testing::ChildProcess> program_;
   std::optional<int> status_;
   unsigned long window_ = 0;
-  struct LastClick {
-    POINT at;
-    int button;
-    std::chrono::steady_clock::time_point done;
-  };
-  std::optional<LastClick> lastClick_;
 };
 
 }  // namespace host_testing

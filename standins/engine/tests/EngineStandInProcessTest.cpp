@@ -303,6 +303,23 @@ class EngineStandInProcess : public ::testing::Test {
     core_.Send("NewTab", tab);
     ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 1; }));
   }
+  // Chromium's page window held as the core's page host holds it: a child of `host`, placed at
+  // `at` and shown, as the core places the active tab's window in its page area; null when it
+  // did not come.
+  HWND StartInside(const tw::testing::TestWindow& host, RECT at) {
+    Start({{"TARNWICK_ENGINE_MODE", ""}},
+          {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
+           "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
+          false);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+    if (!tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); })) return nullptr;
+    if (!SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE))
+      return nullptr;
+    ShowWindow(window, SW_SHOWNA);
+    return window;
+  }
   void Finish() {
     core_.Send("ClientFinalize", EmptyCommand{});
     EXPECT_EQ(child_->Finish(), 0);
@@ -500,15 +517,8 @@ TEST_F(EngineStandInProcess, ChromiumPaintsTheLoadedPageIntoTheCoresHostWindow) 
   ASSERT_TRUE(pages.Start());
   // The core's page host, on this thread; the stand-in's page window starts as its child.
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
-  Start({{"TARNWICK_ENGINE_MODE", ""}},
-        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
-         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-        false);
-  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
-  // Placed and shown as the core places the active tab's window in its page area.
-  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
-  ShowWindow(window, SW_SHOWNA);
+  HWND window = StartInside(host, RECT{40, 30, 440, 330});
+  ASSERT_TRUE(window);
 
   TabTextCommand open;
   open.tab_id = 1;
@@ -533,14 +543,8 @@ TEST_F(EngineStandInProcess, AZoomedPageIsDrawnLargerAndStillFillsItsWindow) {
                           "<div style='width:100px;height:100px;background:#c06020'></div></body></html>");
   ASSERT_TRUE(pages.Start());
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 1100, .height = 800});
-  Start({{"TARNWICK_ENGINE_MODE", ""}},
-        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
-         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-        false);
-  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
-  ASSERT_TRUE(SetWindowPos(window, nullptr, 40, 30, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE));
-  ShowWindow(window, SW_SHOWNA);
+  HWND window = StartInside(host, RECT{40, 30, 1040, 730});
+  ASSERT_TRUE(window);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = pages.Url("/block");
@@ -582,14 +586,8 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   pages.AddPage("/tall", "<!DOCTYPE html><html><head><title>Tall</title></head>"
                          "<body style='margin:0;height:20000px;background:linear-gradient(#08f,#f80)'></body></html>");
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
-  Start({{"TARNWICK_ENGINE_MODE", ""}},
-        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
-         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-        false);
-  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
-  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE));
-  ShowWindow(window, SW_SHOWNA);
+  HWND window = StartInside(host, RECT{0, 0, 400, 300});
+  ASSERT_TRUE(window);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = pages.Url("/tall");
@@ -1084,14 +1082,8 @@ TEST_F(EngineStandInProcess, AClickIntoAZoomedPageWhilePicturesAreTakenFocusesIt
                 "oninput=\"document.title = 'typed ' + this.value\"></body></html>");
   ASSERT_TRUE(pages.Start());
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 1000, .height = 700});
-  Start({{"TARNWICK_ENGINE_MODE", ""}},
-        {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
-         "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-        false);
-  HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); }));
-  ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE));
-  ShowWindow(window, SW_SHOWNA);
+  HWND window = StartInside(host, RECT{0, 0, 1000, 700});
+  ASSERT_TRUE(window);
   TabTextCommand open;
   open.tab_id = 1;
   open.text = pages.Url("/field");
