@@ -1,11 +1,8 @@
 // A user's tab commands and zoom keys on an X server: the tab menu's "Duplicate tab" opened on a
 // tab the user is not looking at gives that tab a copy and keeps the page that was shown in its
-// tab, Ctrl+minus makes a Chromium page smaller on the screen, and a zoomed page takes clicks and
-// typing.
+// tab, and Ctrl+minus makes a Chromium page smaller on the screen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -147,63 +144,6 @@ TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   };
   ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%";
-  EXPECT_EQ(browser.Close(), 0) << browser.errors();
-}
-
-// A field of 200 by 24 pixels at 100%, whose value is the document's title.
-constexpr char kFieldPage[] =
-    "<!DOCTYPE html><html><head><title>empty</title><style>html,body{margin:0;background:#FFFFFF}"
-    "input{position:absolute;left:100px;top:100px;width:200px;height:24px;border:0;padding:0;background:#2E8B57}"
-    "</style></head><body><input id=\"field\" oninput=\"document.title = 'typed: ' + this.value\"></body></html>";
-
-// The longest run of the field's colour along a row of the page area, where the field shows.
-std::optional<RECT> FieldRow(const XvfbBrowser& browser, const RECT& area) {
-  const auto shot = browser.Capture();
-  if (!shot) return std::nullopt;
-  std::optional<RECT> longest;
-  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot->height); ++y) {
-    int start = -1;
-    for (int x = std::max<int>(area.left, 0); x <= std::min<int>(area.right, shot->width); ++x) {
-      const bool near = x < std::min<int>(area.right, shot->width) &&
-                        host_testing::NearColour(shot->At(x, y), kColourA, host_testing::kScreencastTolerance);
-      if (near && start < 0) start = x;
-      if (near || start < 0) continue;
-      if (!longest || x - start > longest->right - longest->left) longest = RECT{start, y, x, y + 1};
-      start = -1;
-    }
-  }
-  return longest;
-}
-
-// A click into a field of a zoomed page lands on the field, and the text typed after it arrives
-// whole, though chromium may be taking pictures of the page at its new zoom meanwhile.
-TEST(ZoomOnXvfb, TextTypedIntoAFieldOfAPageZoomedTo120PercentArrivesWhole) {
-  XvfbBrowser browser;
-  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/field", kFieldPage);
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
-  std::string title;
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[empty]") != std::string::npos; }, &title))
-      << title;
-  const auto area = browser.PageArea();
-  ASSERT_TRUE(area);
-  ASSERT_TRUE(browser.FocusMainWindow());
-  // Two steps of 10%, each seen before the next: the field is 220 pixels wide at 110%, 240 at 120%.
-  std::optional<RECT> field;
-  for (const int width : {220, 240}) {
-    ASSERT_TRUE(browser.Keys({"ctrl+plus"}));
-    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-      field = FieldRow(browser, *area);
-      return field && std::abs(field->right - field->left - width) <= 4;
-    })) << "the field is " << (field ? field->right - field->left : 0) << " pixels wide, not " << width;
-  }
-  ASSERT_TRUE(browser.Click(POINT{(field->left + field->right) / 2, (field->top + field->bottom) / 2}));
-  const std::string text = "typed at 120 percent";
-  ASSERT_TRUE(browser.Type(text));
-  EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },
-                                   &title))
-      << title;
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -111,7 +111,6 @@ int32_t NavigationTypeOf(const std::string& transition) {
 
 ChromiumTabs::~ChromiumTabs() {
   for (const auto& [timer, tab] : settleTimers_) KillTimer(nullptr, timer);
-  for (const auto& [timer, tab] : inputTimers_) KillTimer(nullptr, timer);
   if (g_settling == this) g_settling = nullptr;
   pipe_.Kill();
 }
@@ -348,10 +347,6 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   if (tab->settleTimer) {
     KillTimer(nullptr, tab->settleTimer);
     settleTimers_.erase(tab->settleTimer);
-  }
-  if (tab->inputTimer) {
-    KillTimer(nullptr, tab->inputTimer);
-    inputTimers_.erase(tab->inputTimer);
   }
   Json::Value close;
   close["targetId"] = tab->target;
@@ -788,28 +783,7 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
     event["deltaX"] = deltaX;
     event["deltaY"] = deltaY;
   }
-  const bool pressOrRelease = type == "mousePressed" || type == "mouseReleased";
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchMouseEvent", event}, pressOrRelease));
-}
-
-void ChromiumTabs::SendInput(Tab& tab, std::vector<HeldInput::Message> ready) {
-  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
-  if (!tab.input.holding() || tab.inputTimer) return;
-  g_settling = this;
-  tab.inputTimer = SetTimer(nullptr, 0, HeldInput::kWaitMs, &ChromiumTabs::OnInputTimer);
-  if (tab.inputTimer) inputTimers_[tab.inputTimer] = tab.id;
-}
-
-void ChromiumTabs::OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  if (!g_settling) return;
-  const auto it = g_settling->inputTimers_.find(timer);
-  if (it == g_settling->inputTimers_.end()) return;
-  Tab* tab = g_settling->ById(it->second);
-  g_settling->inputTimers_.erase(it);
-  if (!tab) return;
-  tab->inputTimer = 0;
-  g_settling->SendInput(*tab, tab->input.Ready(GetTickCount()));
+  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
 }
 
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
@@ -818,15 +792,14 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, false));
+  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
-  if (!character) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, false));
+  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -834,7 +807,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, false));
+  pipe_.Post("Input.insertText", insert, tab->session);
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -917,16 +890,12 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   tab.pictureAgain = false;
   tab.pictureAskedAt = GetTickCount();
   const uint64_t ask = ++tab.pictureAsk;
-  const uint64_t ticket = tab.input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
-                  [this, id = tab.id, ask, ticket](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ask, ticket, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) {
-                        ApplyViewportAfterPicture(*shown);
-                        SendInput(*shown, shown->input.PictureCame(ticket, GetTickCount()));
-                      }
+                      if (shown) ApplyViewportAfterPicture(*shown);
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
@@ -976,16 +945,12 @@ void ChromiumTabs::Settle(uint32_t id) {
   tab->settleTimer = 0;
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
-  const uint64_t ticket = tab->input.PictureAsked(GetTickCount());
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
-                  [this, id, ticket](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ticket, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) {
-                        ApplyViewportAfterPicture(*shown);
-                        SendInput(*shown, shown->input.PictureCame(ticket, GetTickCount()));
-                      }
+                      if (shown) ApplyViewportAfterPicture(*shown);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||

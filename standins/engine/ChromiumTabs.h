@@ -100,10 +100,8 @@ class ChromiumTabs {
   // The screencast of a tab shown in a window of that size (the viewport follows it), and its end.
   void Show(uint32_t tab, int32_t width, int32_t height);
   void Hide(uint32_t tab);
-  // Input for the tab, sent without waiting for chromium's answer: "mousePressed",
-  // "mouseReleased", "mouseMoved" or "mouseWheel" (with its deltas); a key's down or up with its
-  // Windows key code; text. A press or a release, and what comes after it, waits for the
-  // pictures of the tab on their way (HeldInput).
+  // Input for the tab, sent without waiting: "mousePressed", "mouseReleased", "mouseMoved"
+  // or "mouseWheel" (with its deltas); a key's down or up with its Windows key code; text.
   void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
              int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
   void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
@@ -142,8 +140,6 @@ class ChromiumTabs {
     bool pictureAgain = false;  // a frame came after that picture was asked for: it may be older
     uint32_t pictureAskedAt = 0;  // tick count of the last asking
     uint64_t pictureAsk = 0;      // which asking that was: the answer of an earlier one is not drawn
-    HeldInput input;              // behind the pictures on their way
-    UINT_PTR inputTimer = 0;      // looks again at input held behind a picture left unanswered
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -165,9 +161,6 @@ class ChromiumTabs {
   void LearnWindowBand(const Tab& tab, const BgraImage& frame);
   void Settle(uint32_t id);
   static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
-  // Sends the input that is to go now; while some waits, a timer looks at it again.
-  void SendInput(Tab& tab, std::vector<HeldInput::Message> ready);
-  static void OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.
@@ -196,7 +189,6 @@ class ChromiumTabs {
 
   FrameSink frames_;
   std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
-  std::map<UINT_PTR, uint32_t> inputTimers_;   // the tab of each held input's timer
   Requester request_;
   Adopter adopt_;
   // What the reader thread decides alone for a paused request: the main thread may be waiting

@@ -1,8 +1,6 @@
 #include "PageInput.h"
 
-#include <iterator>
 #include <string>
-#include <utility>
 
 #include "platform/utf16.h"
 
@@ -103,34 +101,6 @@ bool CoreKeys::Offer(uint32_t message, const std::function<bool()>& offer) {
   const bool taken = offer();
   if (message == kKeyDown || message == kSystemKeyDown) characterTaken_ = taken;
   return taken;
-}
-
-uint64_t HeldInput::PictureAsked(uint32_t now) {
-  pictures_[++next_] = now;
-  return next_;
-}
-
-std::vector<HeldInput::Message> HeldInput::PictureCame(uint64_t ticket, uint32_t now) {
-  pictures_.erase(ticket);
-  return Ready(now);
-}
-
-std::vector<HeldInput::Message> HeldInput::Input(uint32_t now, Message message, bool button) {
-  if (held_.empty() && !(button && Waiting(now))) return {std::move(message)};
-  held_.push_back(std::move(message));
-  return Ready(now);
-}
-
-bool HeldInput::Waiting(uint32_t now) {
-  for (auto it = pictures_.begin(); it != pictures_.end();) {
-    it = now - it->second >= kWaitMs ? pictures_.erase(it) : std::next(it);
-  }
-  return !pictures_.empty();
-}
-
-std::vector<HeldInput::Message> HeldInput::Ready(uint32_t now) {
-  if (held_.empty() || Waiting(now)) return {};
-  return std::exchange(held_, {});
 }
 
 }  // namespace engine_standin

@@ -6,11 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <json/json.h>
 
@@ -60,38 +57,6 @@ class CoreKeys {
 
  private:
   bool characterTaken_ = false;
-};
-
-// A page's input while pictures of it are on their way: chromium takes a picture under an
-// emulation of its own, and a press or release of a button that comes meanwhile lands by that
-// emulation's measure, which a zoomed page's is not, and misses what the user aimed at. A press
-// or release waits until no picture is on its way, and all input after it waits behind it, in
-// its order; other input goes at once while nothing waits. A picture unanswered after kWaitMs
-// holds nothing longer, as chromium leaves some unanswered. Times are tick counts in
-// milliseconds.
-class HeldInput {
- public:
-  using Message = std::pair<std::string, Json::Value>;  // method, params
-  static constexpr uint32_t kWaitMs = 1000;
-
-  // The ticket of a picture asked for now, which its answer gives back.
-  uint64_t PictureAsked(uint32_t now);
-  // The picture's answer came, or its asking failed: what is to go now, in order.
-  std::vector<Message> PictureCame(uint64_t ticket, uint32_t now);
-  // An input message (`button`: a press or a release): what is to go now, in order, it and what
-  // waited before it; nothing while it waits.
-  std::vector<Message> Input(uint32_t now, Message message, bool button);
-  // What waited and is to go now, as no picture is on its way any more or they were waited for
-  // too long; nothing while it still waits.
-  std::vector<Message> Ready(uint32_t now);
-  bool holding() const { return !held_.empty(); }
-
- private:
-  // Whether a picture asked for less than kWaitMs ago is on its way; the older ones are let go.
-  bool Waiting(uint32_t now);
-  std::map<uint64_t, uint32_t> pictures_;  // on their way: when each was asked for, by ticket
-  uint64_t next_ = 0;
-  std::vector<Message> held_;
 };
 
 }  // namespace engine_standin

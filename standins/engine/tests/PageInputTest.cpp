@@ -97,43 +97,5 @@ TEST(PageInput, AKeyTheCoreTookTakesItsCharacterWithItAndNothingElse) {
   }
 }
 
-// The methods of the messages that are to go, in their order.
-std::vector<std::string> Methods(const std::vector<HeldInput::Message>& messages) {
-  std::vector<std::string> methods;
-  for (const auto& [method, params] : messages) methods.push_back(method + (params.isMember("n") ? params["n"].asString() : ""));
-  return methods;
-}
-
-HeldInput::Message Numbered(const char* method, int n) {
-  Json::Value params;
-  params["n"] = std::to_string(n);
-  return {method, params};
-}
-
-TEST(HeldInput, APressDuringAPictureWaitsForItWithWhatFollowsInOrderAndOtherInputGoesAtOnce) {
-  using Sent = std::vector<std::string>;
-  HeldInput input;
-  // With no picture on its way everything goes.
-  EXPECT_EQ(Methods(input.Input(0, Numbered("press", 1), true)), Sent{"press1"});
-  const uint64_t first = input.PictureAsked(10);
-  // Keys and moves need no measure of the page: they go while a picture is taken.
-  EXPECT_EQ(Methods(input.Input(11, Numbered("key", 2), false)), Sent{"key2"});
-  EXPECT_TRUE(input.Input(12, Numbered("press", 3), true).empty());
-  EXPECT_TRUE(input.Input(13, Numbered("key", 4), false).empty());
-  const uint64_t second = input.PictureAsked(14);
-  EXPECT_TRUE(input.Input(15, Numbered("release", 5), true).empty());
-  EXPECT_TRUE(input.PictureCame(first, 20).empty()) << "the second picture is still on its way";
-  EXPECT_TRUE(input.holding());
-  EXPECT_EQ(Methods(input.PictureCame(second, 30)), (Sent{"press3", "key4", "release5"}));
-  EXPECT_FALSE(input.holding());
-  EXPECT_TRUE(input.Ready(31).empty());
-  // A picture that chromium leaves unanswered holds the input no longer than kWaitMs.
-  input.PictureAsked(100);
-  EXPECT_TRUE(input.Input(101, Numbered("press", 6), true).empty());
-  EXPECT_TRUE(input.Ready(100 + HeldInput::kWaitMs - 1).empty());
-  EXPECT_EQ(Methods(input.Ready(100 + HeldInput::kWaitMs)), Sent{"press6"});
-  EXPECT_EQ(Methods(input.Input(100 + HeldInput::kWaitMs + 1, Numbered("release", 7), true)), Sent{"release7"});
-}
-
 }  // namespace
 }  // namespace engine_standin
