@@ -3,13 +3,11 @@
 // page it holds, and dragging a button behind another leaves the store's file in the new order.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -29,6 +27,10 @@ constexpr std::uint32_t kFirstColour = 0x2E8B57;
 constexpr std::uint32_t kSecondColour = 0x8B2E57;
 constexpr std::uint32_t kThirdColour = 0x2E578B;
 constexpr double kCovered = 0.9;
+// The default skin's menus: the frame round the entries and the light blue of the entry under
+// the pointer.
+constexpr int kMenuFrame = 3;
+constexpr std::uint32_t kMenuHighlight = 0xDEECFC;
 constexpr char kFirstId[] = "{D0000000-0000-0000-0000-000000000001}";
 constexpr char kSecondId[] = "{D0000000-0000-0000-0000-000000000002}";
 
@@ -141,7 +143,15 @@ TEST(BookmarkBarOnXvfb, ItsButtonsAndFolderMenuOpenTheirPagesAndADraggedButtonSt
   // As a hand does: onto the entry, where the menu marks it, and then the click.
   const POINT entry{menu->left + 40, menu->bottom - 12};
   ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The entry's right end, past its picture and its text.
+  const RECT entryEnd{menu->right - 40, entry.y - 3, menu->right - kMenuFrame - 8, entry.y + 3};
+  const bool marked = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, entryEnd, kMenuHighlight, 8) > 0.9;
+  });
+  if (!marked)
+    if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / "bookmark-bar-menu.png");
+  EXPECT_TRUE(marked) << "the entry under the pointer is not marked";
   ASSERT_TRUE(browser.Click(entry));
   shown = browser.WaitForColour(Middle(*window), kThirdColour, kCovered);
   ASSERT_TRUE(shown);
@@ -152,10 +162,7 @@ TEST(BookmarkBarOnXvfb, ItsButtonsAndFolderMenuOpenTheirPagesAndADraggedButtonSt
   const POINT to{(*captions)[1].second - 2, middle};
   ASSERT_TRUE(browser.MoveTo(from));
   ASSERT_TRUE(browser.Xdotool({"mousedown", "1"}));
-  for (int step = 1; step <= 8; ++step) {
-    ASSERT_TRUE(browser.MoveTo(POINT{from.x + (to.x - from.x) * step / 8, middle}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  }
+  for (int step = 1; step <= 8; ++step) ASSERT_TRUE(browser.MoveTo(POINT{from.x + (to.x - from.x) * step / 8, middle}));
   ASSERT_TRUE(browser.Xdotool({"mouseup", "1"}));
   const bool reordered = WaitUntilSeen([&] { return SecondBeforeFirst(FileContents(store)); });
   if (!reordered)

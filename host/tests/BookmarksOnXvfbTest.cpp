@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,7 +11,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -50,14 +48,14 @@ struct Offer {
 
 // A window of the program other than its main window with the caption, up to the bound.
 std::optional<Offer> WaitForOffer(XvfbBrowser& browser) {
-  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::optional<Offer> offer;
+  host_testing::WaitUntilSeen([&] {
     const std::optional<unsigned long> window = browser.server().WaitForWindow(browser.pid(), kOfferCaption);
     if (window && *window != browser.window() && browser.server().Viewable(*window))
-      if (std::optional<RECT> rect = browser.server().WindowRectangle(*window)) return Offer{*window, *rect};
-    std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
-  return std::nullopt;
+      if (std::optional<RECT> rect = browser.server().WindowRectangle(*window)) offer = Offer{*window, *rect};
+    return offer.has_value();
+  });
+  return offer;
 }
 
 // The share of the rectangle's pixels that are not its most common colour: text and button faces
@@ -73,13 +71,10 @@ double Drawn(const tw::testing::ScreenPixels& shot, RECT area) {
 }
 
 bool WaitUntilPainted(const XvfbBrowser& browser, RECT box) {
-  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const std::optional<tw::testing::ScreenPixels> shot = browser.Capture())
-      if (Drawn(*shot, box) > 0.02) return true;
-    std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
-  return false;
+  return host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    return shot && Drawn(*shot, box) > 0.02;
+  });
 }
 
 TEST(BookmarksOnXvfb, ADamagedStoreIsOfferedForRecoveryAndKeptWhileTheBackupsStayAsTheyWere) {
@@ -106,11 +101,8 @@ TEST(BookmarksOnXvfb, ADamagedStoreIsOfferedForRecoveryAndKeptWhileTheBackupsSta
   ASSERT_TRUE(browser.Click(POINT{box.right - 96 - 8 + 44, box.bottom - 36 + 13}));
   // The box's window goes (asked of another client, whom a window that is gone does not stop),
   // and the browser runs on.
-  bool gone = false;
-  for (auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
-       !gone && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(host_testing::kLookInterval))
-    gone = !browser.Xdotool({"getwindowgeometry", std::to_string(offer->window)});
-  EXPECT_TRUE(gone) << "the offer is still open";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.Xdotool({"getwindowgeometry", std::to_string(offer->window)}); }))
+      << "the offer is still open";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
     browser.SaveScreenshot(fs::path(shots) / "bookmark-after-answer.png");
   EXPECT_TRUE(browser.running());

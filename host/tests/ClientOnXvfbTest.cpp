@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -83,10 +84,11 @@ std::optional<POINT> FindCell(const ScreenPixels& shot, const Picture& picture, 
 
 using host_testing::NearColour;
 
-constexpr int kPaintLooks = 100;
-constexpr std::chrono::milliseconds kStepPause{100};
-constexpr std::chrono::milliseconds kPressPause{1000};
-constexpr std::chrono::milliseconds kPaintLookInterval{100};
+// A user holds the button a moment before dragging. The window takes the capture when its
+// thread handles the press, and nothing on the screen shows when that is: moves made before go
+// to the window under the pointer, as on any system that gives the capture to a window only
+// once it asks for it.
+constexpr std::chrono::milliseconds kPressHold{1000};
 
 // The close button's cell of the caption buttons' picture.
 constexpr RECT kCloseCell{138, 0, 184, 30};
@@ -117,11 +119,11 @@ TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCl
   // is looked at again until that has.
   std::optional<ScreenPixels> shot;
   std::optional<POINT> close;
-  for (int attempt = 0; attempt < kPaintLooks && !close; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+  host_testing::WaitUntilSeen([&] {
     shot = server.Capture();
     if (shot) close = FindCell(*shot, *buttons, kCloseCell, rect->top, rect->top + 60);
-  }
+    return close.has_value();
+  });
   ASSERT_TRUE(close) << "the close button's picture is not on the screen";
   // At the top right corner, inside the window's frame.
   EXPECT_NEAR(close->x + (kCloseCell.right - kCloseCell.left), rect->right, 4) << "right edge";
@@ -166,17 +168,23 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   // column is the first pixel of its background colour there.
   const int row = rect->top + kCaptionLineHeight + 60;
   const std::uint32_t background = splitter->At(0, 0);
-  auto splitterLeft = [&]() -> std::optional<int> {
-    for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
-      if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+  // The splitter's column once the screen shows it where `wanted` accepts it, up to the bound;
+  // the last column seen otherwise.
+  auto splitterLeft = [&](const std::function<bool(int)>& wanted) -> std::optional<int> {
+    std::optional<int> seen;
+    host_testing::WaitUntilSeen([&] {
       const auto shot = server.Capture();
-      if (!shot) continue;
+      if (!shot) return false;
       for (int x = rect->left + 2; x < rect->right - 2; ++x)
-        if (shot->At(x, row) == background && shot->At(x + 4, row) == background) return x;
-    }
-    return std::nullopt;
+        if (shot->At(x, row) == background && shot->At(x + 4, row) == background) {
+          seen = x;
+          return wanted(x);
+        }
+      return false;
+    });
+    return seen;
   };
-  const auto before = splitterLeft();
+  const auto before = splitterLeft([](int) { return true; });
   ASSERT_TRUE(before) << "the splitter is not on the screen";
   // The panel starts inside the left frame, 240 pixels wide.
   EXPECT_NEAR(*before - rect->left, 240, 4);
@@ -190,21 +198,13 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
            {"mousemove", std::to_string(x + 60), std::to_string(row + 200)},
            {"mouseup", "1"}}) {
     ASSERT_TRUE(server.Xdotool(step));
-    // A hand's pace: each step reaches the window before the next. The press is held a while:
-    // the window takes the capture when its thread handles the press, which may be busy with
-    // the page opening, and until then the moves go to the page's window under the pointer.
-    std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
+    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
   }
   // The drag begins where the button went down, whenever the move that passes the drag
   // threshold is handled; the splitter follows the pointer from there. The screen shows the moves
   // one after another: it is looked at until it shows the last one.
   constexpr int kFollowed = 60;
-  std::optional<int> after;
-  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
-    after = splitterLeft();
-    if (after && *after - *before == kFollowed) break;
-    std::this_thread::sleep_for(kPaintLookInterval);
-  }
+  const std::optional<int> after = splitterLeft([&](int column) { return column - *before == kFollowed; });
   ASSERT_TRUE(after);
   EXPECT_EQ(*after - *before, kFollowed);
 
@@ -218,14 +218,9 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
            {"mousemove", std::to_string(from + kFlicked), std::to_string(row + 200)},
            {"mouseup", "1"}}) {
     ASSERT_TRUE(server.Xdotool(step));
-    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressPause);
+    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
   }
-  std::optional<int> flicked;
-  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
-    flicked = splitterLeft();
-    if (flicked && *flicked - *after == kFlicked) break;
-    std::this_thread::sleep_for(kPaintLookInterval);
-  }
+  const std::optional<int> flicked = splitterLeft([&](int column) { return column - *after == kFlicked; });
   ASSERT_TRUE(flicked);
   EXPECT_EQ(*flicked - *after, kFlicked);
 
@@ -297,14 +292,13 @@ TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
            {"mousemove", std::to_string(grip.x + kGrow), std::to_string(grip.y + kGrow)},
            {"mouseup", "1"}}) {
     ASSERT_TRUE(server.Xdotool(step));
-    std::this_thread::sleep_for(step.front() == "mousedown" ? kPressPause : kStepPause);
+    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
   }
   std::optional<RECT> grown;
-  for (int attempt = 0; attempt < kPaintLooks; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(kPaintLookInterval);
+  host_testing::WaitUntilSeen([&] {
     grown = browser.WindowRectangle();
-    if (grown && grown->right - rect->right == kGrow && grown->bottom - rect->bottom == kGrow) break;
-  }
+    return grown && grown->right - rect->right == kGrow && grown->bottom - rect->bottom == kGrow;
+  });
   ASSERT_TRUE(grown);
   ASSERT_EQ(grown->right - rect->right, kGrow) << "the window did not follow the grip";
   const auto followed = WaitForPageIn(browser, *browser.PageArea());

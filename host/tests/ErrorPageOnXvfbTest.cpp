@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "LoopbackHttpServer.h"
@@ -63,15 +63,30 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/a", host_testing::ColouredPage("Page A", kColourA));
-  // "/gone" closes each connection without an answer: chromium shows its error page.
+  // "/gone" closes each connection without an answer: chromium shows its error page. Its own
+  // try is held open until the test has seen the tool bar's button turn into the stop button.
   std::mutex lock;
+  std::condition_variable released;
+  bool holding = false, held = false, release = false;
   std::vector<std::chrono::steady_clock::time_point> tries;
   browser.pages().SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
     if (request.target != "/gone") return std::nullopt;
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     tries.push_back(std::chrono::steady_clock::now());
+    if (!held && tries.back() - tries.front() >= kOwnTryPause) {
+      held = holding = true;
+      released.wait_for(guard, host_testing::kSeenBound, [&] { return release; });
+      holding = false;
+    }
     return std::string();
   });
+  const auto letTheTryFail = [&] {
+    {
+      std::lock_guard guard(lock);
+      release = true;
+    }
+    released.notify_all();
+  };
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/a")}), "");
   const auto page = browser.PageArea();
   ASSERT_TRUE(page);
@@ -105,12 +120,19 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
 
   const bool triedAgain = host_testing::WaitUntilSeen([&] {
     std::lock_guard guard(lock);
-    return tries.size() >= 2 && tries.back() - tries.front() >= kOwnTryPause;
+    return holding;
   });
+  if (!triedAgain) letTheTryFail();
   ASSERT_TRUE(triedAgain) << "chromium did not try the address again by itself";
-  // The try's start reaches the tool bar through chromium, the stand-in and the core: the button
-  // is looked at once it has had the time to turn into the stop button.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The try's start reaches the tool bar through chromium, the stand-in and the core, while the
+  // server keeps the try waiting for its answer.
+  const bool stopShown = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && !SamePicture(Picture(*shot, button), reload);
+  });
+  KeepScreen(browser, "during-own-try");
+  letTheTryFail();
+  EXPECT_TRUE(stopShown) << "the tool bar did not show the error page's own try";
   const bool reloadBack = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     return shot && SamePicture(Picture(*shot, button), reload);

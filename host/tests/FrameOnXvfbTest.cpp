@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,10 +57,11 @@ class ScopedLocale {
 
 bool MenuShown(XvfbBrowser& browser, const std::string& pattern) { return browser.ShownWindowNamed(pattern).has_value(); }
 
-bool HandPacedKey(XvfbBrowser& browser, const char* key) {
-  constexpr std::chrono::milliseconds kKeyPause{150};
-  std::this_thread::sleep_for(kKeyPause);
-  return browser.Keys({key});
+// An arrow key to the shown menu, and then the wait until the menu has drawn its highlight anew.
+bool KeyMovingTheHighlight(XvfbBrowser& browser, const std::string& menu, const char* key) {
+  const std::optional<RECT> shown = browser.ShownWindowNamed(menu);
+  const std::optional<tw::testing::ScreenPixels> before = browser.Capture();
+  return shown && before && browser.Keys({key}) && browser.WaitForChange(*before, *shown);
 }
 
 POINT InWindow(const RECT& window, int x, int y) { return POINT{window.left + x, window.top + y}; }
@@ -86,15 +85,15 @@ TEST(FrameOnXvfb, TheTitleMenuSpeaksTheLocalesLanguageAndWalksItsSubMenusByKey) 
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, firstItem); })) << "no title menu beginning with " << firstItem;
     if (std::string(lang) == "C.UTF-8") {
       // Eight steps down reach "Toolbar", Right opens it, Escape closes it and then the menu.
-      // Keys come at a hand's pace: the menu's window handles each before the next arrives.
-      for (int i = 0; i < 8; ++i) ASSERT_TRUE(HandPacedKey(browser, "Down"));
-      ASSERT_TRUE(HandPacedKey(browser, "Right"));
+      // Each key comes once the menu shows the one before, as a user's eye follows the highlight.
+      for (int i = 0; i < 8; ++i) ASSERT_TRUE(KeyMovingTheHighlight(browser, firstItem, "Down")) << "step " << i;
+      ASSERT_TRUE(browser.Keys({"Right"}));
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, "^Menu bar\n"); })) << "Right did not open the sub-menu";
       ASSERT_TRUE(browser.Keys({"Escape"}));
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, "^Menu bar\n"); }));
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, firstItem); })) << "the first Escape closes only the sub-menu";
     }
-    ASSERT_TRUE(HandPacedKey(browser, "Escape"));
+    ASSERT_TRUE(browser.Keys({"Escape"}));
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !MenuShown(browser, firstItem); }));
     // No menu is left on the screen.
     EXPECT_FALSE(MenuShown(browser, "^(New tab|Menu bar|新しいタブ)\n"));

@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -100,15 +98,13 @@ TEST(MenusOnXvfb, RestingThePointerOnASubMenuEntryLightsItAndOpensItsSubMenu) {
   ASSERT_TRUE(toolbar) << "no Toolbar entry in the title menu";
   EXPECT_FALSE(FindMenu(browser, kToolbarMenu).has_value()) << "the sub-menu is open before anyone pointed at it";
 
-  // A hand's pointer reaches the entry in several moves at a hand's pace; none of them clicks.
-  // (The first move a new menu window gets is only noted, as the system's own windows do.)
-  for (int dy : {-6, -4, -2, 0}) {
-    ASSERT_TRUE(browser.MoveTo(POINT{toolbar->x, toolbar->y + dy}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  }
+  // A hand's pointer reaches the entry, where it lights up, and comes to rest on it in a few
+  // small moves; none of them clicks.
   const RECT entryStart{title->rect.left + kMenuFrame + 2, toolbar->y - 3, title->rect.left + kMenuFrame + 20, toolbar->y + 3};
+  ASSERT_TRUE(browser.MoveTo(POINT{toolbar->x, toolbar->y - 6}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return ShareNearOnScreen(browser, entryStart, kHighlight) > 0.9; }))
       << "the entry under the pointer is not lit";
+  for (int dy : {-4, -2, 0}) ASSERT_TRUE(browser.MoveTo(POINT{toolbar->x, toolbar->y + dy}));
   std::optional<ShownMenu> sub;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (sub = FindMenu(browser, kToolbarMenu)).has_value(); }))
       << "resting on the entry did not open its sub-menu";
@@ -118,8 +114,9 @@ TEST(MenusOnXvfb, RestingThePointerOnASubMenuEntryLightsItAndOpensItsSubMenu) {
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return ShareNearOnScreen(browser, face, kMenuBackground) > 0.5; }))
       << "the sub-menu's window is there but not drawn";
 
+  // The first Escape closes the sub-menu, the second the title menu.
   ASSERT_TRUE(browser.Keys({"Escape"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !FindMenu(browser, kToolbarMenu); })) << "Escape left the sub-menu open";
   ASSERT_TRUE(browser.Keys({"Escape"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !FindMenu(browser, kTitleMenu); }));
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();

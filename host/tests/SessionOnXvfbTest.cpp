@@ -62,15 +62,13 @@ bool Shows(const XvfbBrowser& browser, const Page& page) {
 // Waits until the session file names every one of the pages.
 bool SessionNames(const XvfbBrowser& browser, const std::vector<Page>& pages,
                   std::chrono::milliseconds bound = kSavedBound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    const std::string session = browser.Session();
-    bool all = true;
-    for (const Page& page : pages) all = all && session.find(page.path) != std::string::npos;
-    if (all) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
+  return host_testing::WaitUntilSeen(
+      [&] {
+        const std::string session = browser.Session();
+        return std::all_of(pages.begin(), pages.end(),
+                           [&](const Page& page) { return session.find(page.path) != std::string::npos; });
+      },
+      bound);
 }
 
 // Whether the session file holds a section without tabs: with the innermost objects (the tab
@@ -114,10 +112,8 @@ TEST(SessionOnXvfb, ASecondStartOnTheProfileHandsItsAddressesToTheRunningBrowser
   SecondStart during;
   std::thread early([&] {
     const fs::path lock = browser.profile() / "tarnwick.lock";
-    const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
     std::error_code error;
-    while (fs::file_size(lock, error) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host_testing::WaitUntilSeen([&] { return fs::file_size(lock, error) > 0 && !error; });
     during = StartAgain(browser, {browser.pages().Url(pages[1].path)}, kStartingHandOverBound);
   });
   const std::string started = browser.Start({browser.pages().Url(pages[0].path)});
@@ -200,12 +196,11 @@ BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
   const RECT text{box.rect.left + 16, box.rect.top + 16, box.rect.right - 16, box.rect.top + 56};
   const RECT buttons{box.rect.left + 8, box.rect.bottom - 36, box.rect.right - 8, box.rect.bottom - 10};
   BoxDrawing drawn;
-  const auto deadline = std::chrono::steady_clock::now() + host_testing::kSeenBound;
-  while ((drawn.text <= kTextDrawn || drawn.buttons <= kButtonsDrawn) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(host_testing::kLookInterval);
+  host_testing::WaitUntilSeen([&] {
     if (const std::optional<tw::testing::ScreenPixels> shot = browser.Capture())
       drawn = {Drawn(*shot, text), Drawn(*shot, buttons)};
-  }
+    return drawn.text > kTextDrawn && drawn.buttons > kButtonsDrawn;
+  });
   return drawn;
 }
 
@@ -238,10 +233,8 @@ bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
     if (buttons.size() < 2) continue;
     const int x = restore ? buttons[buttons.size() - 2] : buttons.back();
     if (!browser.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return false;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5); std::chrono::steady_clock::now() < end;) {
-      if (!browser.server().TopLevelPresent(box.window)) return true;
-      std::this_thread::sleep_for(host_testing::kLookInterval);
-    }
+    if (host_testing::WaitUntilSeen([&] { return !browser.server().TopLevelPresent(box.window); }, std::chrono::seconds(5)))
+      return true;
   }
   return false;
 }
@@ -277,10 +270,10 @@ TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
   for (int i = 2; i < 6; ++i) rounds.push_back(AddPage(browser, i));
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url(first.path)}), "");
 
-  // The page goes on to the second one by itself, as the title tells; six seconds later the
-  // program is killed.
+  // The page goes on to the second one by itself, as the title tells; once the session has kept
+  // it, the program is killed.
   ASSERT_TRUE(Shows(browser, second)) << browser.Title();
-  std::this_thread::sleep_for(std::chrono::seconds(6));
+  ASSERT_TRUE(SessionNames(browser, {second})) << browser.Session();
   browser.Stop();
   ASSERT_EQ(browser.Start(), "");
   EXPECT_TRUE(Shows(browser, second)) << browser.Session();
@@ -294,6 +287,7 @@ TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
     const SecondStart opened = StartAgain(browser, {browser.pages().Url(page.path)});
     ASSERT_EQ(opened.status, 0) << opened.errors;
     ASSERT_TRUE(SessionNames(browser, {page})) << browser.Session();
+    // The crash's own moment, not a wait for anything: whenever it comes, the page is back.
     const int wait = moment(random);
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     browser.Stop();
@@ -376,13 +370,9 @@ TEST(SessionOnXvfb, EnterAnswersTheRestoreBoxThatAStartAsks) {
   // Whatever the start does a moment after the box appears comes first.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
-  bool gone = false;
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       !gone && std::chrono::steady_clock::now() < end;) {
-    gone = !browser.server().TopLevelPresent(box->window);
-    if (!gone) std::this_thread::sleep_for(host_testing::kLookInterval);
-  }
-  EXPECT_TRUE(gone) << "Enter left the box open";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.server().TopLevelPresent(box->window); },
+                                          std::chrono::seconds(5)))
+      << "Enter left the box open";
   EXPECT_TRUE(Shows(browser, page)) << "restored";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }

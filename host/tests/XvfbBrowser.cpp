@@ -242,6 +242,17 @@ std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, d
   return seen;
 }
 
+bool XvfbBrowser::WaitForChange(const tw::testing::ScreenPixels& before, RECT area, std::chrono::milliseconds bound) const {
+  return WaitFor(bound, [&] {
+    const auto shot = server_.Capture();
+    if (!shot || shot->width != before.width || shot->height != before.height) return false;
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot->height); ++y)
+      for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot->width); ++x)
+        if (shot->At(x, y) != before.At(x, y)) return true;
+    return false;
+  });
+}
+
 std::optional<RECT> XvfbBrowser::ShownWindowNamed(const std::string& pattern) const {
   const std::regex wanted(pattern);
   for (const auto& shown : server_.ShownWindows())

@@ -116,6 +116,10 @@ class XvfbBrowser {
   // to look at, named after the test.
   std::optional<double> WaitForColour(RECT area, std::uint32_t rgb, double share,
                                       std::chrono::milliseconds bound = kSeenBound) const;
+  // Looks at the screen until a pixel of the area differs from `before` (a capture taken
+  // earlier), up to the bound: for input whose only sign is that what it reached is drawn anew,
+  // as a menu's highlight moves with each arrow key.
+  bool WaitForChange(const tw::testing::ScreenPixels& before, RECT area, std::chrono::milliseconds bound = kSeenBound) const;
   // The main window's title as the window list shows it (_NET_WM_NAME, else WM_NAME).
   std::string Title() const;
   // Waits until the title satisfies `wanted`; the last title seen, and whether it did.

@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
     } else if (command == "atom-add") {
       if (!GlobalAddAtomW(tw::Utf8ToUtf16(next()).c_str())) return 4;
     } else if (command == "hang") {
-      Sleep(INFINITE);
+      // A program that never ends by itself: the test ends it.
+      for (;;) ::pause();
     } else if (command == "exit") {
       return std::atoi(next());
     } else {

@@ -1,11 +1,9 @@
 #include "framework/ScriptManager.h"
 
 #include <charconv>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "framework/ServiceCoreWrap.h"
 #include "framework/ValueWrappers.h"
@@ -24,10 +22,19 @@ constexpr INT kScriptResultEvent = 11;
 // manager has gone (a delivery already queued to the UI thread), so it holds this, never the
 // manager.
 struct TScriptResults {
+  TScriptResults() : stored(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~TScriptResults() {
+    if (stored) CloseHandle(stored);
+  }
+  TScriptResults(const TScriptResults&) = delete;
+  TScriptResults& operator=(const TScriptResults&) = delete;
+
   std::u16string browserId;
   std::u16string guid;
   std::mutex lock;
   std::map<std::u16string, std::u16string> values;
+  // Set by every result taken in, from whichever thread delivers it: it wakes the wait.
+  const HANDLE stored;
 
   void Take(YzIEvent* event);
   bool Find(const std::u16string& scriptId, std::u16string& result) {
@@ -51,8 +58,11 @@ void TScriptResults::Take(YzIEvent* event) {
   const std::size_t n = std::min(scriptId.size(), guid.size());
   if (scriptId.empty() || tw::WideCompareNoCase(std::u16string_view(scriptId).substr(0, n), std::u16string_view(guid).substr(0, n)) != 0)
     return;
-  std::lock_guard guard(lock);
-  values[scriptId] = read->GetValue(u"result");
+  {
+    std::lock_guard guard(lock);
+    values[scriptId] = read->GetValue(u"result");
+  }
+  if (stored) SetEvent(stored);
 }
 
 std::u16string NewGuidText() {
@@ -124,8 +134,18 @@ bool TWebkitScriptManagerImpl::Run(const std::u16string& code, std::u16string& r
     }
     if (serviceCore_->GetFinalizing()) return false;
     if (results_->Find(scriptId, result)) return true;
-    if (DWORD(GetTickCount() - started) > kScriptResultWaitMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // real time: the clock may be a test's
+    const DWORD waited = GetTickCount() - started;
+    if (waited > kScriptResultWaitMs) return false;
+    // Until a result is taken in, a message comes or the bound has passed, on the platform's
+    // clock: a wait that wakes for what it waits for instead of looking every millisecond.
+    const DWORD left = kScriptResultWaitMs + 1 - waited;
+    if (handleMessages) {
+      MsgWaitForMultipleObjects(results_->stored ? 1 : 0, &results_->stored, FALSE, left, QS_ALLINPUT);
+    } else if (results_->stored) {
+      WaitForSingleObject(results_->stored, left);
+    } else {
+      Sleep(left);
+    }
   }
 }
 

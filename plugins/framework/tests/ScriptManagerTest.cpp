@@ -3,8 +3,6 @@
 // on the platform's clock, and a finalizing framework waits for nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "framework/ServiceCoreWrap.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -115,18 +114,17 @@ TEST_F(ScriptManagerTest, TwoManagersOfOneBrowserEachGetOnlyTheirOwnResults) {
 TEST_F(ScriptManagerTest, TheWaitGivesUpAfterItsBoundAndAFinalizingFrameworkWaitsForNothing) {
   tw::testing::VirtualClock clock;
   ComPtr<IWebkitScriptManager> scripts = CreateWebkitScriptManager(wrap_.Get(), &browser_, true);
-  std::atomic<bool> waiting{true};
-  // The engine never answers; the clock moves past the bound while the manager waits.
+  // The engine never answers; the clock moves past the bound while the manager waits on it.
+  const DWORD waiter = GetCurrentThreadId();
+  const auto parked = [&] { return tw::testing::WaitUntil([&] { return clock.Sleepers(waiter) > 0; }); };
   std::thread mover([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(parked()) << "the manager does not wait on the clock";
     clock.Advance(kScriptResultWaitMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(waiting.load());  // exactly the bound is not past it
+    EXPECT_TRUE(parked()) << "exactly the bound is not past it";
     clock.Advance(1);
   });
   std::u16string result = u"stale";
   EXPECT_FALSE(scripts->ExecuteScript(u"late()", result));
-  waiting = false;
   mover.join();
   EXPECT_EQ(result, u"");
   // The late answer is taken in without ending anything.

@@ -106,6 +106,8 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: Print("WM_KEYDOWN", wParam); break;
     case WM_LBUTTONDOWN:
       PrintPoint("WM_LBUTTONDOWN", wParam, lParam);
+      // A page's busy thread, not a wait for anything: whatever its length, keys that come
+      // meanwhile or after must still go where the press puts the keyboard.
       if (g_slowPress) std::this_thread::sleep_for(std::chrono::milliseconds(120));
       if (g_takesFocus) SetFocus(hwnd);
       break;

@@ -2,8 +2,8 @@
 // the link's availability and call threads, the exchanges (merge, export, refresh) with their
 // refusals while one runs, the stamps that skip an unchanged store, the status value, the test
 // event and the auto-sync poll. OmbrixFS is the stand-in's COM classes with a recording back end.
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "BookmarkTestSupport.h"
 #include "OmbrixFsStandIn.h"
@@ -54,8 +54,8 @@ class RecordingBackEnd final : public OmbrixFsBackEnd {
   void EnsureTempFolder(OmbrixFsProfile&) override { Record("EnsureTempFolder"); }
   HRESULT ExchangeTree(OmbrixFsProfile&, std::u16string& document, int flag) override {
     Record("Exchange " + std::to_string(flag));
-    while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
+    released.wait(guard, [&] { return !held; });
     if (flag == 1) {
       profileDocument = document;
       stamp = u"stamp " + Wide(std::to_string(++exports));
@@ -82,8 +82,18 @@ class RecordingBackEnd final : public OmbrixFsBackEnd {
     profileDocument = Wide(text);
   }
 
-  std::atomic<bool> hold{false};
+  // Keeps the exchanges that come meanwhile open, on their threads, until Hold(false).
+  void Hold(bool hold) {
+    {
+      std::lock_guard guard(lock);
+      held = hold;
+    }
+    released.notify_all();
+  }
+
   std::mutex lock;
+  std::condition_variable released;
+  bool held = false;
   std::vector<std::string> calls;
   std::u16string profileDocument, stamp = u"stamp 0";
   bool profileExists = false;
@@ -239,7 +249,7 @@ TEST_F(OmbrixFSMirrorTest, LocatePreparesANewProfileStartsOmbrixFSAndExportsTheS
 TEST_F(OmbrixFSMirrorTest, ARequestWhileAnExchangeRunsIsRefusedAndAnExportIsRemembered) {
   ASSERT_EQ(store->LocateOmbrixFS(), S_OK);
   WaitForExchange();
-  backEnd.hold = true;
+  backEnd.Hold(true);
   properties.values[u"client.BookmarkV3-FSLastModified"] = u"older";
   ASSERT_EQ(store->SyncOmbrixFS(3), S_OK);
   store->Commit();
@@ -248,7 +258,7 @@ TEST_F(OmbrixFSMirrorTest, ARequestWhileAnExchangeRunsIsRefusedAndAnExportIsReme
   EXPECT_EQ(store->IsExportPending(), before);
   EXPECT_EQ(store->SyncOmbrixFS(2), E_FAIL);
   EXPECT_TRUE(store->IsExportPending());
-  backEnd.hold = false;
+  backEnd.Hold(false);
   WaitForExchange();
   EXPECT_EQ(store->SyncOmbrixFS(2), S_OK);
   WaitForExchange();

@@ -155,11 +155,12 @@ TEST_F(FaviconServiceTest, NonImagesErrorsAndOversizedBodiesAreRefused) {
 
 TEST_F(FaviconServiceTest, FinalizeStopsAWorkerWaitingOnASlowServer) {
   StringPtr path;
-  Service()->UpdateFavicon(Url("/delay/6000").c_str(), path.Put());
+  // The answer takes a minute: a stop that waited for it would take longer than any bound here.
+  Service()->UpdateFavicon(Url("/delay/60000").c_str(), path.Put());
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return changed.size() >= 1; }));
   const auto start = std::chrono::steady_clock::now();
   Finalize();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the stop ends the wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, tw::testing::kWaitBound) << "the stop ends the wait";
   EXPECT_TRUE(Service()->communication().Stop(0));
 }
 

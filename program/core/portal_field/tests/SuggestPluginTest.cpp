@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "HttpNetworkService.h"
 #include "LoopbackHttpServer.h"
 #include "PortalFieldTestSupport.h"
@@ -119,18 +117,19 @@ TEST_F(SuggestPluginTest, TheFieldShowsUpToThreeSuggestionsThatDifferFromTheText
 }
 
 TEST_F(SuggestPluginTest, TheFieldGoesAwayDuringABlockedFetchWithoutWaitingForIt) {
-  Endpoint("/delay/3000?q=%s");
+  // The reply takes a minute, or until the server stops: a field that waited for its fetch
+  // would go only once the fetch had ended.
+  Endpoint("/delay/60000?q=%s");
   const int before = portal_field::SuggestionFetcher::RunningWorkers();
   {
     auto field = portal_field::PortalFieldWindow::Make();
     field->Show(std::u16string(), false);
     SetWindowTextW(field->EditBox(), u"blocked");
     EXPECT_TRUE(tw::testing::WaitUntil([&] { return server.requests() > 0; }));
-    const auto start = std::chrono::steady_clock::now();
     field->DestroyWindows();
     field.Reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   }
+  EXPECT_GT(portal_field::SuggestionFetcher::RunningWorkers(), before) << "the field waited for its fetch to end";
   // The worker ends on its own once the request does.
   server.Stop();
   EXPECT_TRUE(tw::testing::WaitUntil([&] { return portal_field::SuggestionFetcher::RunningWorkers() == before; }));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "PortalFieldTestSupport.h"
 #include "UriAction.h"
@@ -22,8 +25,14 @@ class UriActionTest : public ::testing::Test {
   UriActionTest() {
     fields.model.directories.paths[u"user.setting.client"] = tw::Utf8ToUtf16(temp.path());
     fields.model.properties.values[u"client.ClientSetting-DefaultBrowserGuid"] = kChromiumGuid;
+    // Each write of the rules puts a new file in place under the name: the folder's watch counts
+    // those, where the file's time, kept only to the kernel's tick, could not tell two apart.
+    if (watch_ >= 0) inotify_add_watch(watch_, temp.path().c_str(), IN_MOVED_TO);
   }
-  ~UriActionTest() override { Retire(); }
+  ~UriActionTest() override {
+    Retire();
+    if (watch_ >= 0) close(watch_);
+  }
   ComPtr<UriAction> Make() {
     Retire();
     made_ = UriAction::Make();
@@ -39,14 +48,22 @@ class UriActionTest : public ::testing::Test {
   int Writes() const { return writes_; }
   // Lets the clock run in steps of 100 ms, counting the writes of the rule file.
   void Run(int millis) {
+    ASSERT_GE(watch_, 0);
     for (int i = 0; i < millis / 100; ++i) {
       clock.Advance(100);
       tw::testing::PumpMessages();
-      if (fs::exists(File()) && fs::last_write_time(File()) != seen_) {
-        seen_ = fs::last_write_time(File());
-        ++writes_;
-      }
+      CountWrites();
     }
+  }
+  // The writes are done on this thread: their events are queued by the time the pump returns.
+  void CountWrites() {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (ssize_t n; (n = read(watch_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len && std::string(event->name) == File().filename().string()) ++writes_;
+        at += sizeof(inotify_event) + event->len;
+      }
   }
   void Fire(LPCWSTR name) { tab::FireNow(name, tab::MakeParameters({}).Get()); }
   std::map<std::u16string, std::u16string> Stored() {
@@ -61,7 +78,7 @@ class UriActionTest : public ::testing::Test {
   tw::testing::ScopedTempDir temp;
   portal_field_testing::FieldModel fields;
   ComPtr<UriAction> made_;
-  fs::file_time_type seen_{};
+  int watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   int writes_ = 0;
 };
 

@@ -41,10 +41,6 @@ std::string BytesOf(YzIMemory* memory) {
   return std::string(static_cast<const char*>(data), size);
 }
 
-long long MillisSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Answers one connection with a fixed response, whatever was asked.
 class FixedResponseServer {
  public:
@@ -408,38 +404,39 @@ TEST_F(HttpNetworkServiceTest, SendTimeOutEndsTheWaitBeforeTheServerAnswers) {
   std::atomic<bool> done{false};
   HRESULT sent = S_OK;
   const int before = server_.requests();
-  const auto start = std::chrono::steady_clock::now();
+  // The answer takes a minute: only the time-out on the moved clock ends the send before it.
   std::thread sender([&] {
-    sent = session->Send(Url("/delay/5000").c_str(), u"GET");
+    sent = session->Send(Url("/delay/60000").c_str(), u"GET");
     done = true;
   });
   // The clock moves once the server has the request; the transfer looks at it between reads.
   EXPECT_TRUE(WaitUntil([&] { return server_.requests() > before; }));
-  for (int step = 0; step < 100 && !WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(20)); ++step)
-    clock.Advance(100);
+  // Up to ten seconds, well within the other time-outs: only the send's can end it.
+  int moved = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    if (done.load()) return true;
+    if (moved < 10000) clock.Advance(100), moved += 100;
+    return false;
+  })) << "the send time-out did not end the send";
   sender.join();
   EXPECT_EQ(sent, E_FAIL);
-  EXPECT_LT(MillisSince(start), 4000);
 }
 
 TEST_F(HttpNetworkServiceTest, CancelEndsAWaitAndFailsTheNextOneAtOnce) {
   ComPtr<YzIHttpSession> waiting = NewSession();
   HRESULT sent = S_OK;
-  const auto start = std::chrono::steady_clock::now();
   const int before = server_.requests();
-  std::thread sender([&] { sent = waiting->Send(Url("/delay/5000").c_str(), u"GET"); });
+  // The answers take a minute: a send that waited for one would succeed.
+  std::thread sender([&] { sent = waiting->Send(Url("/delay/60000").c_str(), u"GET"); });
   // Cancelled once the server has the request, while the send waits for the delayed answer.
   EXPECT_TRUE(WaitUntil([&] { return server_.requests() > before; }));
   EXPECT_EQ(waiting->Cancel(), S_OK);
   sender.join();
   EXPECT_EQ(sent, E_FAIL);
-  EXPECT_LT(MillisSince(start), 4000);
 
   ComPtr<YzIHttpSession> cancelled = NewSession();
   cancelled->Cancel();
-  const auto second = std::chrono::steady_clock::now();
-  EXPECT_EQ(cancelled->Send(Url("/delay/3000").c_str(), u"GET"), E_FAIL);
-  EXPECT_LT(MillisSince(second), 2500);
+  EXPECT_EQ(cancelled->Send(Url("/delay/60000").c_str(), u"GET"), E_FAIL);
 }
 
 }  // namespace
