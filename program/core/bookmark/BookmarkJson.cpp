@@ -214,7 +214,8 @@ class TreeStructureWriter {
       if (child->type == kBookmarkItem || child->type == kLabelItem) {
         if ((child->type == kBookmarkItem) == folderSide) array.push_back(WideJsonValue::FromString(child->id));
       } else if (child->type == kFolderItem || child->type == kGroupItem) {
-        if (const auto written = Container(*child)) array.push_back(*written);
+        // Moved, not copied: a copy of each subtree at every level made deep trees' saves quadratic.
+        if (auto written = Container(*child)) array.push_back(std::move(*written));
       }
     }
     return array;

@@ -1,5 +1,6 @@
 // The bookmark document: the writer's bytes, and the reader's older and foreign forms.
 #include "BookmarkTestSupport.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -145,6 +146,28 @@ TEST(BookmarkJsonTest, AMalformedDocumentFailsAndLeavesTheRootsToWorkOn) {
   EXPECT_EQ(result, E_FAIL);
   // The core library's reader gives nothing of a text it cannot read.
   EXPECT_EQ(tree->ItemCount(), 6u);
+}
+
+TEST(BookmarkJsonTest, FoldersNestedThousandsDeepReadBackWhole) {
+  constexpr int kDepth = 4000;
+  QuorwynBookmarkTree tree;
+  tree.ParseSyncPayload(u"{}", u"{TEST}", false);
+  tree.BeginTransaction();
+  std::u16string parent = kBookmarkBarId;
+  for (int level = 0; level < kDepth; ++level) {
+    const std::u16string id = tw::WideFormat(u"{00000004-0000-4000-8000-%012d}", level);
+    tree.CreateItem(id, parent, kFolderItem);
+    parent = id;
+  }
+  tree.Commit();
+  HRESULT result = E_FAIL;
+  auto reread = TreeOf(Written(tree), &result);
+  ASSERT_EQ(result, S_OK);
+  const BookmarkTreeItem* deepest = reread->Find(parent);
+  ASSERT_NE(deepest, nullptr);
+  int depth = 0;
+  for (const BookmarkTreeItem* item = deepest; item->parent && item->parent->id != kBookmarkBarId; item = item->parent) ++depth;
+  EXPECT_EQ(depth, kDepth - 1);
 }
 
 TEST(BookmarkJsonTest, TheOmbrixFsListHandsLabelsToTwinsOrLandsUnclassified) {
