@@ -549,6 +549,14 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
   bool failed = false;
   if (!ParseDocument(input, showErrors, parsed, failed)) return E_FAIL;
   const WideJsonObject& document = *parsed.GetPayload<WideJsonObject>();
+  // Some other JSON is no bookmark document: one that has members but neither structure key, or
+  // either of them of another type, is damaged, so that its saves never replace the backups. The
+  // empty document stays the empty store that callers start from.
+  const WideJsonValue* itemsValue = Member(document, u"Items");
+  const WideJsonValue* structuresValue = Member(document, u"TreeStructures");
+  if ((itemsValue && !itemsValue->IsObject()) || (structuresValue && !structuresValue->IsObject()) ||
+      (!document.empty() && !itemsValue && !structuresValue))
+    failed = true;
   const bool legacyIds = ReadMeta(document);
   items_.clear();
   CreateRoots();
