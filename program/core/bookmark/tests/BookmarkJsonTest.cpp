@@ -148,6 +148,35 @@ TEST(BookmarkJsonTest, AMalformedDocumentFailsAndLeavesTheRootsToWorkOn) {
   EXPECT_EQ(tree->ItemCount(), 6u);
 }
 
+TEST(BookmarkJsonTest, OnlyWhatASaveWritesBackIsPlacedSoNothingShownIsGoneAfterTheNextStart) {
+  // A folder holds bookmarks and containers, a group labels and containers; anything else a
+  // foreign document puts there is refused at reading, as an unplaced item is.
+  const std::string document = R"({"Items":{
+      "{F0000000-0000-4000-8000-000000000001}":{"type":"folder","name":"f"},
+      "{B0000000-0000-4000-8000-000000000001}":{"type":"item","name":"kept","uri":"https://kept.example/"},
+      "{B0000000-0000-4000-8000-000000000002}":{"name":"untyped"},
+      "{B0000000-0000-4000-8000-000000000003}":{"type":"item","name":"under a bookmark"},
+      "{B0000000-0000-4000-8000-000000000004}":{"type":"item","name":"in a group"},
+      "{A0000000-0000-4000-8000-000000000001}":{"type":"label","name":"in a folder"},
+      "{A0000000-0000-4000-8000-000000000002}":{"type":"label","name":"label"}},
+    "TreeStructures":{
+      "{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[
+        {"{F0000000-0000-4000-8000-000000000001}":["{B0000000-0000-4000-8000-000000000002}", "{A0000000-0000-4000-8000-000000000001}"]},
+        {"{B0000000-0000-4000-8000-000000000001}":["{B0000000-0000-4000-8000-000000000003}"]}]}],
+      "{00000000-0000-0000-2000-000000000001}":["{A0000000-0000-4000-8000-000000000002}", "{B0000000-0000-4000-8000-000000000004}"]}})";
+  auto tree = TreeOf(document);
+  for (const char16_t* kept : {u"{F0000000-0000-4000-8000-000000000001}", u"{B0000000-0000-4000-8000-000000000001}",
+                               u"{A0000000-0000-4000-8000-000000000002}"})
+    EXPECT_NE(tree->Find(kept), nullptr) << tw::Utf16ToUtf8(kept);
+  for (const char16_t* refused : {u"{B0000000-0000-4000-8000-000000000002}", u"{B0000000-0000-4000-8000-000000000003}",
+                                  u"{B0000000-0000-4000-8000-000000000004}", u"{A0000000-0000-4000-8000-000000000001}"})
+    EXPECT_EQ(tree->Find(refused), nullptr) << tw::Utf16ToUtf8(refused);
+  // What this run shows is what the next start reads.
+  auto reread = TreeOf(Written(*tree));
+  EXPECT_EQ(reread->ItemCount(), tree->ItemCount());
+  EXPECT_EQ(Written(*reread), Written(*tree));
+}
+
 TEST(BookmarkJsonTest, FoldersNestedThousandsDeepReadBackWhole) {
   constexpr int kDepth = 4000;
   QuorwynBookmarkTree tree;
