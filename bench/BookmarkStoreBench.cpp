@@ -133,6 +133,33 @@ void BM_ThreeWayMergeOf3x50000(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreeWayMergeOf3x50000)->Unit(benchmark::kMillisecond);
 
+// 4 000 folders each inside the one before, against 4 000 side by side: a save is linear in the
+// folders whatever their depth.
+constexpr int kShapedFolders = 4000;
+
+void WriteShapedStore(benchmark::State& state, bool deep) {
+  QuorwynBookmarkTree tree;
+  tree.ParseSyncPayload(u"{}", u"{BENCH}", false);
+  tree.BeginTransaction();
+  std::u16string parent = kBookmarkBarId;
+  for (int folder = 0; folder < kShapedFolders; ++folder) {
+    const std::u16string id = Id(4, folder);
+    tree.CreateItem(id, parent, kFolderItem);
+    tree.ModifyItem(id, u"name", tw::WideFormat(u"フォルダ %d", folder));
+    if (deep) parent = id;
+  }
+  tree.Commit();
+  for (auto _ : state) {
+    std::u16string text;
+    tree.SerializeSyncPayload(text);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+void BM_WriteDeepFolders(benchmark::State& state) { WriteShapedStore(state, true); }
+void BM_WriteWideFolders(benchmark::State& state) { WriteShapedStore(state, false); }
+BENCHMARK(BM_WriteDeepFolders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWideFolders)->Unit(benchmark::kMillisecond);
+
 // The bytes alone, for comparison.
 void BM_ReadTheBytesAlone(benchmark::State& state) {
   const std::u16string path = TempFolder() + u"plain.json";
@@ -158,6 +185,8 @@ const tw::bench::BenchProgramRegistration kProgram({
           tw::bench::PrintTimeRatio(times, "read into the tree", "BM_ReadStore", "BM_ReadTheBytesAlone");
           tw::bench::PrintTimeRatio(times, "save of the files", "BM_SaveStoreFiles", "BM_WriteTheBytesAlone");
           tw::bench::PrintTimeRatio(times, "merge of three", "BM_ThreeWayMergeOf3x50000", "BM_ReadTheBytesAlone");
+          tw::bench::PrintTimeRatio(times, "write of 4 000 nested folders to 4 000 side by side", "BM_WriteDeepFolders",
+                                    "BM_WriteWideFolders");
         },
 });
 

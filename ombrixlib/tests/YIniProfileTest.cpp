@@ -137,12 +137,13 @@ TEST_F(YIniProfileTest, WritesIntoAnEmptyProfileAndReadsItBack) {
 }
 
 // Names are kept trimmed, and a line's first character decides its kind: a key whose name begins
-// with "#" or "[" still reads back as that key.
+// with "#", ";" or "[" still reads back as that key.
 TEST_F(YIniProfileTest, KeysNamedLikeCommentsOrSectionsReadBackAsKeys) {
   auto path = File("names.ini");
-  WriteBytes(path, "[S]\r\n #hash=1\r\n\t[bracket]=2\r\n# a comment\r\n");
+  WriteBytes(path, "[S]\r\n #hash=1\r\n\t[bracket]=2\r\n# a comment\r\n; another comment\r\n ;semi=4\r\n");
   YIniProfile profile;
   ASSERT_TRUE(profile.Initialize(Wide(path).c_str(), 0));
+  EXPECT_EQ(Get(profile, u"S", u"; another comment"), u"<default>");
   ASSERT_TRUE(profile.WriteInt(u"S", u"  #new ", 3, nullptr));
   ASSERT_TRUE(profile.Flush(Wide(path).c_str()));
   YIniProfile reread;
@@ -150,7 +151,9 @@ TEST_F(YIniProfileTest, KeysNamedLikeCommentsOrSectionsReadBackAsKeys) {
   EXPECT_EQ(Get(reread, u"S", u"#hash"), u"1");
   EXPECT_EQ(Get(reread, u"S", u"[bracket]"), u"2");
   EXPECT_EQ(Get(reread, u"S", u"#new"), u"3");
-  EXPECT_NE(ReadBytes(path).find("# a comment\r\n"), std::string::npos);  // the comment stays one
+  EXPECT_EQ(Get(reread, u"S", u";semi"), u"4");
+  // The comments stay as they were written, neither form turned into a key.
+  EXPECT_NE(ReadBytes(path).find("# a comment\r\n; another comment\r\n"), std::string::npos) << ReadBytes(path);
 }
 
 // What a profile answers, it answers again once written and read back.

@@ -191,7 +191,8 @@ bool YIniProfile::Initialize(const WCHAR* path, DWORD) {
         }
         continue;
       }
-      if (line.front() == u'#') {
+      // Both comment forms a user writes by hand are kept as they were, never read as keys.
+      if (line.front() == u'#' || line.front() == u';') {
         AddKey(current, std::u16string(line).c_str(), nullptr, kCommentLine);
         continue;
       }
@@ -313,7 +314,8 @@ bool YIniProfile::Flush(const WCHAR* path) {
         // the file is read as its byte-order mark: a key named so is written after one blank,
         // which the reader trims off the name again.
         if (key.kind == kOrdinaryKey &&
-            (key.name.front() == u'#' || key.name.front() == u'[' || (text.empty() && key.name.front() == u'\uFEFF')))
+            (key.name.front() == u'#' || key.name.front() == u';' || key.name.front() == u'[' ||
+             (text.empty() && key.name.front() == u'\uFEFF')))
           text += u' ';
         text += key.name;
         if (key.kind == kOrdinaryKey) text += u"=" + key.value.value_or(u"");

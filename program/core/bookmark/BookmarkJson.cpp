@@ -202,6 +202,17 @@ void QuorwynBookmarkTree::WriteItemJson(WideJsonObject& entry, const BookmarkTre
 
 namespace {
 
+bool IsContainer(int type) { return type == kFolderItem || type == kGroupItem; }
+
+// Whether a tree written back holds a child of this type under a parent of that type: a folder
+// lists bookmarks and containers, a group labels and containers. The reader places only what the
+// writer writes, so that nothing shown in one run is gone after the next start.
+bool IsWrittenUnder(int parentType, int childType) {
+  if (!IsContainer(parentType)) return false;
+  if (IsContainer(childType)) return true;
+  return (childType == kBookmarkItem && parentType == kFolderItem) || (childType == kLabelItem && parentType == kGroupItem);
+}
+
 // Writes the children of a folder or group: a folder lists bookmarks and folders, a group labels
 // and groups; the other kind's containers are kept as objects too, so that a foreign document's
 // shape survives a save. Each container is written once.
@@ -209,12 +220,13 @@ class TreeStructureWriter {
  public:
   WideJsonArray ChildrenOf(const BookmarkTreeItem& container) {
     WideJsonArray array;
-    const bool folderSide = container.type == kFolderItem;
     for (const BookmarkTreeItem* child : container.children) {
-      if (child->type == kBookmarkItem || child->type == kLabelItem) {
-        if ((child->type == kBookmarkItem) == folderSide) array.push_back(WideJsonValue::FromString(child->id));
-      } else if (child->type == kFolderItem || child->type == kGroupItem) {
-        if (const auto written = Container(*child)) array.push_back(*written);
+      if (!IsWrittenUnder(container.type, child->type)) continue;
+      if (!IsContainer(child->type)) {
+        array.push_back(WideJsonValue::FromString(child->id));
+      } else {
+        // Moved, not copied: a copy of each subtree at every level made deep trees' saves quadratic.
+        if (auto written = Container(*child)) array.push_back(std::move(*written));
       }
     }
     return array;
@@ -498,7 +510,7 @@ QuorwynBookmarkTree::NameUriSet QuorwynBookmarkTree::PlaceTrees(const WideJsonOb
     // circle that no walk up the parents could leave.
     bool insideItself = false;
     for (const BookmarkTreeItem* walk = parent; walk && !insideItself; walk = walk->parent) insideItself = walk == item;
-    if (!item->parent && parent && !insideItself) {
+    if (!item->parent && parent && !insideItself && IsWrittenUnder(parent->type, item->type)) {
       parent->children.push_back(item);
       item->parent = parent;
       ++item->placementCount;
@@ -548,6 +560,14 @@ HRESULT QuorwynBookmarkTree::ParseSyncPayload(const std::u16string& input, const
   bool failed = false;
   if (!ParseDocument(input, showErrors, parsed, failed)) return E_FAIL;
   const WideJsonObject& document = *parsed.GetPayload<WideJsonObject>();
+  // Some other JSON is no bookmark document: one that has members but neither structure key, or
+  // either of them of another type, is damaged, so that its saves never replace the backups. The
+  // empty document stays the empty store that callers start from.
+  const WideJsonValue* itemsValue = Member(document, u"Items");
+  const WideJsonValue* structuresValue = Member(document, u"TreeStructures");
+  if ((itemsValue && !itemsValue->IsObject()) || (structuresValue && !structuresValue->IsObject()) ||
+      (!document.empty() && !itemsValue && !structuresValue))
+    failed = true;
   const bool legacyIds = ReadMeta(document);
   items_.clear();
   CreateRoots();

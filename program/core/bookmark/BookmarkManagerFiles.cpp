@@ -9,6 +9,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIEventService.h"
+#include "platform/shell.h"
 #include "platform/utf16.h"
 
 namespace bookmark {
@@ -19,6 +20,18 @@ constexpr char16_t kLastRevision[] = u"client.BookmarkV3-Pass3LastRevision";
 
 std::u16string LastRevision() {
   return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), kLastRevision);
+}
+
+// Nothing but blanks and NULs, or an object with nothing in it: no document at all. (Every save
+// writes the structure keys; only a damaged or foreign file is so bare.)
+bool HoldsNoDocument(const std::u16string& text) {
+  const std::u16string_view blanks(u" \t\r\n\0", 5);
+  const std::size_t open = text.find_first_not_of(blanks);
+  if (open == std::u16string::npos) return true;
+  if (text[open] != u'{') return false;
+  const std::size_t close = text.find_first_not_of(blanks, open + 1);
+  return close != std::u16string::npos && text[close] == u'}' &&
+         text.find_first_not_of(blanks, close + 1) == std::u16string::npos;
 }
 
 }  // namespace
@@ -52,6 +65,10 @@ void BookmarkManagerV3::LoadBookmarkFile() {
   EnsureStorage();
   const BookmarkFilePaths& paths = storage_->Paths();
   std::u16string text = ReadUtf8TextFile(paths.main.c_str());
+  // A store file that is there but holds no document (emptied, zeros left by a crash, a bare
+  // object) is damaged like one that does not parse: its run must not turn it into the backups.
+  const bool mainHoldsNothing = PathFileExistsW(paths.main.c_str()) && HoldsNoDocument(text);
+  if (mainHoldsNothing) text.clear();
   if (text.empty()) {
     text = ReadUtf8TextFile(paths.previous.c_str());
     if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
@@ -59,15 +76,18 @@ void BookmarkManagerV3::LoadBookmarkFile() {
            {u"client.BookmarkV3-Revision", u"client.BookmarkV3-FSLastModified", u"client.BookmarkV3-BookmarkLastModified"})
         properties->RemoveValue(key);
   }
+  bool notified = false;
   if (text.empty()) {
     NotifyUserDataCollapsed();
+    notified = true;
     text = ReadUtf8TextFile(paths.defaults.c_str());
   }
   if (text.empty()) text = u"{}";
-  if (tree_->ParseSyncPayload(text, LastRevision(), false) == E_FAIL) {
+  const bool unreadable = tree_->ParseSyncPayload(text, LastRevision(), false) == E_FAIL;
+  if (unreadable || mainHoldsNothing) {
     // The recovery offer follows the notice; until a clean read this run must not turn the
     // damaged file into backups.
-    NotifyUserDataCollapsed();
+    if (unreadable || !notified) NotifyUserDataCollapsed();
     storage_->MarkDamaged();
   }
   UpgradeFeedFolder(*tree_);

@@ -49,6 +49,8 @@ class PortalFieldWindow final : public YzWindow {
   HWND EditBox() const { return edit_; }
   PortalFieldLocalPanel* Panel() const { return panel_.Get(); }
   const std::vector<std::u16string>& Suggestions() const { return suggestions_; }
+  // The row under a point of the field window's client area (kNoRow for none).
+  int RowAt(POINT client) const;
   SearchServicesList* Services() const { return services_.Get(); }
   const SearchServiceEntry& Service() const { return service_; }
   PortalFieldBackdrop* Backdrop() const { return backdrop_.Get(); }
@@ -88,7 +90,6 @@ class PortalFieldWindow final : public YzWindow {
   bool MoveCaretByWord(WPARAM key);
   std::pair<std::size_t, std::size_t> RunUnder(POINT screen) const;
   RECT ClearButton() const;
-  int RowAt(POINT client) const;
   void ResetServiceSelection();
   void SelectRow(int row);
   void OnMouseMove(POINT client);

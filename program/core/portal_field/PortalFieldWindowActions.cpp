@@ -163,7 +163,11 @@ int PortalFieldWindow::PreviousRow(bool tab) const {
 }
 
 void PortalFieldWindow::Execute() {
-  if (mode == 1) {
+  // A web suggestion is text of the server's: only a web address among them opens as one; any
+  // other scheme (script, files, the browser's own pages) is searched for as words.
+  const bool suggested = cursor_ >= kFirstSuggestionRow;
+  const bool webAddress = text_.rfind(u"http://", 0) == 0 || text_.rfind(u"https://", 0) == 0;
+  if (mode == 1 && (!suggested || webAddress)) {
     auto options = YziStringDictionary::Create();
     OpenInTab(text_, options.Get());
     return;

@@ -123,6 +123,8 @@ HRESULT QuorwynTreeSync::Download() {
     const std::u16string got = client_.Get(user_, password_, serverHash, document);
     if (got != kTrue) return Refused(got);
   }
+  // A document that would lose bookmarks of the store it replaces is refused as malformed.
+  if (!IsWholeSyncDocument(document, EmptyStoreText())) return Refused(kInvalidResponseText);
   syncHash_ = newSyncHash;
   baseText_ = document;
   replacesStore_ = true;
@@ -152,6 +154,9 @@ HRESULT QuorwynTreeSync::Merge(QuorwynBookmarkTree& main, std::u16string& local,
   // local bookmark the server lacks as deleted there, and the first sync would drop them all.
   std::u16string base = baseText_.empty() ? EmptyStoreText() : baseText_;
   if (!server.empty() && server != kEmptyServerDocument) {
+    // The merge drops what a tree names and its items lack: such a reply would delete bookmarks
+    // that neither side deleted, and is refused with nothing stored or posted.
+    if (!IsWholeSyncDocument(server, local)) return Refused(kInvalidResponseText);
     const std::u16string merged = ThreeWayMerge(base, local, server);
     if (!merged.empty() && merged != u"{}") local = merged;
   }

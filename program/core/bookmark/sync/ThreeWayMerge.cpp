@@ -126,7 +126,42 @@ void DropBrokenReferences(WideJsonObject& items, const WideJsonValue& meta) {
   }
 }
 
+// Every id an entry list names, at any depth, is one of `items`.
+bool NamesOnlyHeldItems(const WideJsonArray& entries, const WideJsonObject& items) {
+  for (const WideJsonValue& entry : entries) {
+    if (const auto* text = entry.GetPayload<std::u16string>()) {
+      if (!text->empty() && !items.count(*text)) return false;
+    } else if (const auto* array = entry.GetPayload<WideJsonArray>()) {
+      if (!NamesOnlyHeldItems(*array, items)) return false;
+    } else if (const auto* object = entry.GetPayload<WideJsonObject>()) {
+      for (const auto& [key, value] : *object) {
+        if (!items.count(key)) return false;
+        if (const auto* children = value.GetPayload<WideJsonArray>(); children && !NamesOnlyHeldItems(*children, items))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool IsWholeSyncDocument(const std::u16string& serverText, const std::u16string& localText) {
+  const std::optional<WideJsonValue> server = ParseObject(serverText);
+  if (!server) return false;
+  const WideJsonValue* items = Member(*server, u"Items");
+  const WideJsonValue* structures = Member(*server, u"TreeStructures");
+  if (!items || !items->IsObject() || !structures || !structures->IsObject()) return false;
+  const WideJsonObject& held = *items->GetPayload<WideJsonObject>();
+  for (const auto& [key, tree] : *structures->GetPayload<WideJsonObject>())
+    if (const auto* entries = tree.GetPayload<WideJsonArray>(); entries && !NamesOnlyHeldItems(*entries, held)) return false;
+  if (const std::optional<WideJsonValue> local = ParseObject(localText))
+    for (const auto& [id, item] : ItemsOf(*local))
+      if (const WideJsonValue* flag = Member(item, u"permanent"); flag && flag->IsNumber() && flag->NumberRef() == 1 &&
+                                                                  !held.count(id))
+        return false;
+  return true;
+}
 
 std::u16string ThreeWayMerge(const std::u16string& baseText, const std::u16string& localText, const std::u16string& serverText) {
   std::optional<WideJsonValue> base = ParseObject(baseText);

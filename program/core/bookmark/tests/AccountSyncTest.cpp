@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -94,6 +95,55 @@ TEST_F(AccountSyncTest, AFailedStepReportsTheFailureGivesTheLockBackAndChangesNo
   store->SetProperty(kLocalId, u"name", u"renamed");
   AdvanceAndPump(300);
   EXPECT_NE(ReadBytes(client / "favorite3.json").find("renamed"), std::string::npos);
+}
+
+// The account's document changed as a damaged or hostile server might send it.
+std::string ChangedServerStore(const std::function<void(WideJsonObject& document)>& change) {
+  const std::u16string text = Wide(ServerStore());
+  WideJsonValue document;
+  std::u16string error;
+  ParseWideJson(document, text.data(), text.data() + text.size(), &error);
+  change(*document.GetPayload<WideJsonObject>());
+  return Narrow(document.Serialize());
+}
+
+WideJsonObject& MembersOf(WideJsonObject& document, const char16_t* key) {
+  return *document.find(key)->second.GetPayload<WideJsonObject>();
+}
+
+TEST_F(AccountSyncTest, AReplyThatWouldLoseBookmarksIsRefusedWithNothingStoredOrPosted) {
+  constexpr char16_t kBar[] = u"{00000000-0000-0000-1000-000000000004}";
+  const struct {
+    const char* what;
+    std::function<void(WideJsonObject&)> change;
+  } cases[] = {
+      {"no item for the bookmark bar", [&](WideJsonObject& d) { MembersOf(d, u"Items").erase(kBar); }},
+      {"a permanent label missing", [](WideJsonObject& d) { MembersOf(d, u"Items").erase(u"{00000000-0000-0000-3000-000000000001}"); }},
+      {"the tree names an item it lacks",
+       [](WideJsonObject& d) {
+         auto& root = *MembersOf(d, u"TreeStructures").find(u"{00000000-0000-0000-1000-000000000001}")->second.GetPayload<WideJsonArray>();
+         root.push_back(WideJsonValue::FromString(u"{D0000000-0000-0000-0000-000000000009}"));
+       }},
+      {"trees of another type", [](WideJsonObject& d) { d[u"TreeStructures"] = WideJsonValue::FromString(u"x"); }},
+  };
+  const std::string main = ReadBytes(client / "favorite3.json"), base = BaseFile();
+  for (const auto& c : cases) {
+    for (int method : {int(kSyncMerge), int(kSyncDownload)}) {
+      service.SetDocument(ChangedServerStore(c.change), "hash-bad");
+      const std::string sent = service.Document();
+      service.ClearLog();
+      EXPECT_EQ(store->StartSync(method), S_OK);
+      EXPECT_EQ(WaitForPassSync(), kFailed) << c.what;
+      EXPECT_EQ(service.Paths(), (Paths{"lock/", "check/", "get/", "unlock/"})) << c.what << ": nothing posted";
+      EXPECT_EQ(service.Document(), sent) << c.what;
+      EXPECT_FALSE(service.Locked()) << c.what;
+      EXPECT_EQ(store->Account().LastError(), u"Qwyn: Invalid response.") << c.what;
+      EXPECT_EQ(ReadBytes(client / "favorite3.json"), main) << c.what;
+      EXPECT_EQ(BaseFile(), base) << c.what;
+      EXPECT_TRUE(store->Tree().Find(kLocalId)) << c.what;
+      EXPECT_FALSE(store->Tree().IsSyncPending()) << c.what;
+    }
+  }
 }
 
 TEST_F(AccountSyncTest, AChangeCommittedWhileASyncRunsIsKept) {

@@ -1,5 +1,6 @@
 // The bookmark document: the writer's bytes, and the reader's older and foreign forms.
 #include "BookmarkTestSupport.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -145,6 +146,57 @@ TEST(BookmarkJsonTest, AMalformedDocumentFailsAndLeavesTheRootsToWorkOn) {
   EXPECT_EQ(result, E_FAIL);
   // The core library's reader gives nothing of a text it cannot read.
   EXPECT_EQ(tree->ItemCount(), 6u);
+}
+
+TEST(BookmarkJsonTest, OnlyWhatASaveWritesBackIsPlacedSoNothingShownIsGoneAfterTheNextStart) {
+  // A folder holds bookmarks and containers, a group labels and containers; anything else a
+  // foreign document puts there is refused at reading, as an unplaced item is.
+  const std::string document = R"({"Items":{
+      "{F0000000-0000-4000-8000-000000000001}":{"type":"folder","name":"f"},
+      "{B0000000-0000-4000-8000-000000000001}":{"type":"item","name":"kept","uri":"https://kept.example/"},
+      "{B0000000-0000-4000-8000-000000000002}":{"name":"untyped"},
+      "{B0000000-0000-4000-8000-000000000003}":{"type":"item","name":"under a bookmark"},
+      "{B0000000-0000-4000-8000-000000000004}":{"type":"item","name":"in a group"},
+      "{A0000000-0000-4000-8000-000000000001}":{"type":"label","name":"in a folder"},
+      "{A0000000-0000-4000-8000-000000000002}":{"type":"label","name":"label"}},
+    "TreeStructures":{
+      "{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[
+        {"{F0000000-0000-4000-8000-000000000001}":["{B0000000-0000-4000-8000-000000000002}", "{A0000000-0000-4000-8000-000000000001}"]},
+        {"{B0000000-0000-4000-8000-000000000001}":["{B0000000-0000-4000-8000-000000000003}"]}]}],
+      "{00000000-0000-0000-2000-000000000001}":["{A0000000-0000-4000-8000-000000000002}", "{B0000000-0000-4000-8000-000000000004}"]}})";
+  auto tree = TreeOf(document);
+  for (const char16_t* kept : {u"{F0000000-0000-4000-8000-000000000001}", u"{B0000000-0000-4000-8000-000000000001}",
+                               u"{A0000000-0000-4000-8000-000000000002}"})
+    EXPECT_NE(tree->Find(kept), nullptr) << tw::Utf16ToUtf8(kept);
+  for (const char16_t* refused : {u"{B0000000-0000-4000-8000-000000000002}", u"{B0000000-0000-4000-8000-000000000003}",
+                                  u"{B0000000-0000-4000-8000-000000000004}", u"{A0000000-0000-4000-8000-000000000001}"})
+    EXPECT_EQ(tree->Find(refused), nullptr) << tw::Utf16ToUtf8(refused);
+  // What this run shows is what the next start reads.
+  auto reread = TreeOf(Written(*tree));
+  EXPECT_EQ(reread->ItemCount(), tree->ItemCount());
+  EXPECT_EQ(Written(*reread), Written(*tree));
+}
+
+TEST(BookmarkJsonTest, FoldersNestedThousandsDeepReadBackWhole) {
+  constexpr int kDepth = 4000;
+  QuorwynBookmarkTree tree;
+  tree.ParseSyncPayload(u"{}", u"{TEST}", false);
+  tree.BeginTransaction();
+  std::u16string parent = kBookmarkBarId;
+  for (int level = 0; level < kDepth; ++level) {
+    const std::u16string id = tw::WideFormat(u"{00000004-0000-4000-8000-%012d}", level);
+    tree.CreateItem(id, parent, kFolderItem);
+    parent = id;
+  }
+  tree.Commit();
+  HRESULT result = E_FAIL;
+  auto reread = TreeOf(Written(tree), &result);
+  ASSERT_EQ(result, S_OK);
+  const BookmarkTreeItem* deepest = reread->Find(parent);
+  ASSERT_NE(deepest, nullptr);
+  int depth = 0;
+  for (const BookmarkTreeItem* item = deepest; item->parent && item->parent->id != kBookmarkBarId; item = item->parent) ++depth;
+  EXPECT_EQ(depth, kDepth - 1);
 }
 
 TEST(BookmarkJsonTest, TheOmbrixFsListHandsLabelsToTwinsOrLandsUnclassified) {

@@ -60,24 +60,37 @@ TEST_F(BookmarkManagerTest, ABurstOfChangesIsCommittedAndSavedOnce200msAfterTheL
   EXPECT_TRUE(updates.empty()) << "the session task was cancelled";
 }
 
-TEST_F(BookmarkManagerTest, ADamagedStoreKeepsItsOriginalInBakAndLeavesTheDatedBackupsAlone) {
+// What a store file may hold after a crash, a full disk or another program's write: none of it
+// is a bookmark document, and none may cost the backups of the last good saves.
+struct DamagedStoreCase {
+  const char* what;
+  std::string bytes;
+};
+void PrintTo(const DamagedStoreCase& c, std::ostream* out) { *out << c.what; }
+
+class DamagedStoreTest : public BookmarkManagerTest, public ::testing::WithParamInterface<DamagedStoreCase> {};
+
+TEST_P(DamagedStoreTest, KeepsItsOriginalInBakAndLeavesTheDatedBackupsAlone) {
   const std::string good = kGoodStore;
-  const std::string damaged = good.substr(0, good.size() / 2);
+  const std::string damaged = GetParam().bytes;
   WriteBytes(Backups() / "favorite3_20240101.json", good);
   WriteBytes(Backups() / "favorite3_20240102.json", good);
   WriteBytes(Main().string() + ".bak", "an older copy");
-  StartWith(damaged);
+  WriteBytes(Main(), damaged);
+  StartWith(std::string());
   EXPECT_EQ(collapsed, std::vector<std::u16string>{u"bookmark"});
 
+  // An empty file has nothing to keep aside: ".bak" keeps the copy it held.
+  const std::string keptAside = damaged.empty() ? "an older copy" : damaged;
   const std::vector<std::string> backups = BackupNames();
   for (int save = 0; save < 2; ++save) {
     Create(kBookmarkBarId, kBookmarkItem, Wide("new " + std::to_string(save)).c_str());
     ASSERT_EQ(store->Commit(), S_OK);
-    EXPECT_EQ(ReadBytes(Main().string() + ".bak"), damaged) << "save " << save;
+    EXPECT_EQ(ReadBytes(Main().string() + ".bak"), keptAside) << "save " << save;
     EXPECT_EQ(BackupNames(), backups) << "save " << save;
   }
   Fire(u"Client.Finalize", {{u"timing", u"before"}});
-  EXPECT_EQ(ReadBytes(Main().string() + ".bak"), damaged);
+  EXPECT_EQ(ReadBytes(Main().string() + ".bak"), keptAside);
   EXPECT_EQ(BackupNames(), backups);
   EXPECT_EQ(ReadBytes(Backups() / "favorite3_20240102.json"), good);
   // The store itself was saved whole.
@@ -86,6 +99,14 @@ TEST_F(BookmarkManagerTest, ADamagedStoreKeepsItsOriginalInBakAndLeavesTheDatedB
   EXPECT_EQ(read, S_OK);
   EXPECT_EQ(store->Tree().ItemCount(), saved->ItemCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BookmarkManagerTest, DamagedStoreTest,
+    ::testing::Values(DamagedStoreCase{"CutInHalf", std::string(kGoodStore).substr(0, sizeof(kGoodStore) / 2)},
+                      DamagedStoreCase{"Empty", ""}, DamagedStoreCase{"Zeros", std::string(512, '\0')},
+                      DamagedStoreCase{"EmptyObject", "{}"}, DamagedStoreCase{"OtherJson", R"({"name":"x","n":[1]})"},
+                      DamagedStoreCase{"StructuresOfAnotherType", R"({"Items":[],"TreeStructures":"x"})"}),
+    [](const ::testing::TestParamInfo<DamagedStoreCase>& info) { return std::string(info.param.what); });
 
 TEST_F(BookmarkManagerTest, TheDamagedOriginalThatCouldNotBeKeptHoldsBackTheSaveUntilItIs) {
   const std::string damaged = std::string(kGoodStore).substr(0, 40);

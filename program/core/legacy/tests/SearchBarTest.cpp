@@ -45,6 +45,14 @@ std::string Description(const std::string& body) {
          "<OpenSearchDescription xmlns=\"http://a9.com/-/s" "pec/opensearch/1.1/\">" + body + "</OpenSearchDescription>";
 }
 
+// `levels` elements, each inside the one before.
+std::string Nested(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "<n>";
+  for (std::size_t i = 0; i < levels; ++i) text += "</n>";
+  return text;
+}
+
 class SearchBarTest : public LegacyModuleTest {
  protected:
   SearchBarTest() {
@@ -121,6 +129,14 @@ TEST_F(SearchBarTest, TheReaderTakesWhatAnEngineNeedsAndLeavesTheRest) {
       {"prefixed root", "<os:OpenSearchDescription xmlns:os=\"x\"><os:ShortName>B</os:ShortName></os:OpenSearchDescription>",
        OpenSearchCache::kRead},
       {"not xml", "<OpenSearchDescription><ShortName>", OpenSearchCache::kNotXml},
+      // A page links what it likes: nesting that would run the parser out of stack, and a file
+      // far larger than a description, are refused unread.
+      {"deep", Description("<ShortName>Deep</ShortName>" + Nested(21000)), OpenSearchCache::kNotXml},
+      {"deep by one", Description(Nested(OpenSearchCache::kMaximumDepth)), OpenSearchCache::kNotXml},
+      {"as deep as allowed", Description(Nested(OpenSearchCache::kMaximumDepth - 1)), OpenSearchCache::kRead},
+      {"large", Description("<ShortName>Large</ShortName><Description>" +
+                            std::string(OpenSearchCache::kMaximumBytes, 'x') + "</Description>"),
+       OpenSearchCache::kNotXml},
       {"missing", "", OpenSearchCache::kMissing},
   };
   fs::create_directories(caches_);
@@ -174,7 +190,8 @@ TEST_F(SearchBarTest, ADescriptionIsFetchedWithItsQueryCachedForADayAndFailedRep
     asked.push_back(request.target + "?" + request.query);
     if (request.target == "/gone.xml") return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     if (request.target == "/empty.xml") return std::string("HTTP/1.1 204 No Content\r\n\r\n");
-    const std::string body = Description("<ShortName>Loop</ShortName>");
+    const std::string body = request.target == "/huge.xml" ? std::string(OpenSearchCache::kMaximumBytes + 1, ' ')
+                                                           : Description("<ShortName>Loop</ShortName>");
     return "HTTP/1.1 200 OK\r\nContent-Type: application/opensearchdescription+xml\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   });
@@ -196,6 +213,9 @@ TEST_F(SearchBarTest, ADescriptionIsFetchedWithItsQueryCachedForADayAndFailedRep
   EXPECT_EQ(asked.size(), 2u);
 
   EXPECT_FALSE(cache.Load(U(server_.Url("/gone.xml")), YOpenSearchItemData::Make().Get()));
+  // A reply larger than any description is dropped as it comes, and nothing is cached.
+  EXPECT_FALSE(cache.Load(U(server_.Url("/huge.xml")), YOpenSearchItemData::Make().Get()));
+  EXPECT_FALSE(fs::exists(tw::Utf16ToUtf8(cache.CacheFileOf(*SplitOpenSearchAddress(U(server_.Url("/huge.xml")))))));
   EXPECT_FALSE(fs::exists(tw::Utf16ToUtf8(cache.CacheFileOf(*SplitOpenSearchAddress(U(server_.Url("/gone.xml")))))));
   tw::ComRef<YOpenSearchItemData> empty = YOpenSearchItemData::Make();
   EXPECT_TRUE(cache.Load(U(server_.Url("/empty.xml")), empty.Get()));
@@ -234,6 +254,9 @@ TEST_F(SearchBarTest, ParametersGoIntoTheTemplateEscapedAfterItsOwnQuery) {
       {u"http://s.example/find?x", {{u"q", u"1"}, {u"lang", u"ja"}}, u"http://s.example/find?x&lang=ja&q=1"},
       {u"http://s.example/f", {{u"a b", u"c&d=e"}, {u"n", u"{x}{y}"}, {u"o", u"{count?}"}},
        u"http://s.example/f?a%20b=c%26d%3De&n=%7Bx%7D%7By%7D&o={count?}"},
+      // Only a parameter's name stays raw in braces: a value cannot add a parameter or a fragment.
+      {u"http://s.example/f", {{u"a", u"{x&evil=1}"}, {u"b", u"{x#frag}"}, {u"c", u"{os:count?}"}, {u"d", u"{?}"}},
+       u"http://s.example/f?a=%7Bx%26evil%3D1%7D&b=%7Bx%23frag%7D&c={os:count?}&d=%7B%3F%7D"},
       {u"http://s.example/f", {{u"w", u"日本"}}, u"http://s.example/f?w=%E6%97%A5%E6%9C%AC"},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildProviderRequest(c.searchTemplate, c.parameters), c.request);

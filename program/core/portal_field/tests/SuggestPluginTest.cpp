@@ -116,6 +116,41 @@ TEST_F(SuggestPluginTest, TheFieldShowsUpToThreeSuggestionsThatDifferFromTheText
   EXPECT_TRUE(field->Suggestions().empty());
 }
 
+TEST_F(SuggestPluginTest, InTheAddressFormOnlyAWebSuggestionOpensAndAnyOtherSchemeIsSearchedFor) {
+  server.AddPage("/suggest", "javascript:alert(document.cookie)\nfile:///etc/passwd\nhttps://ok.example/\n", "text/plain");
+  Endpoint("/suggest?q=%s");
+  fields.model.properties.values[u"client.Suggest-ResultEncode"] = u"UTF8";
+  const auto choose = [&](int row) {
+    auto field = portal_field::PortalFieldWindow::Make();
+    field->mode = 1;  // opened from the address button
+    field->Show(std::u16string(), false);
+    SetWindowTextW(field->EditBox(), u"x");
+    EXPECT_TRUE(tw::testing::PumpUntil([&] { return field->Suggestions().size() == 3; }));
+    // The address form takes suggestions by the mouse: a click on the row.
+    const int wanted = portal_field::PortalFieldWindow::kFirstSuggestionRow + row;
+    RECT client{};
+    GetClientRect(field->Window(), &client);
+    POINT at{(client.left + client.right) / 2, client.top};
+    while (at.y < client.bottom && field->RowAt(at) != wanted) ++at.y;
+    EXPECT_LT(at.y, client.bottom) << "no row " << row;
+    SendMessageW(field->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    field->DestroyWindows();
+  };
+  choose(0);
+  choose(1);
+  ASSERT_EQ(fields.search->searches.size(), 2u);
+  EXPECT_EQ(fields.search->searches[0].words, u"javascript:alert(document.cookie)");
+  EXPECT_EQ(fields.search->searches[1].words, u"file:///etc/passwd");
+  choose(2);
+  EXPECT_EQ(fields.search->searches.size(), 2u) << "a web address opens as one";
+  std::vector<std::u16string> opened;
+  for (auto* engine : {fields.model.trident.Get(), fields.model.chromium.Get()})
+    for (auto* browser : engine->created)
+      for (const auto& entry : browser->log)
+        if (entry.rfind(u"uri=", 0) == 0) opened.push_back(entry.substr(4));
+  EXPECT_EQ(opened, std::vector<std::u16string>{u"https://ok.example/"});
+}
+
 TEST_F(SuggestPluginTest, TheFieldGoesAwayDuringABlockedFetchWithoutWaitingForIt) {
   // The reply takes a minute, or until the server stops: a field that waited for its fetch
   // would go only once the fetch had ended.

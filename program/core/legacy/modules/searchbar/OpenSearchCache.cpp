@@ -4,6 +4,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "base/LegacyHelpers.h"
@@ -11,6 +12,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/TextFiles.h"
+#include "core_library/XmlNesting.h"
 #include "ombrixlib/YIBrowser.h"
 #include "ombrixlib/YMisc.h"
 #include "platform/kernel.h"
@@ -152,6 +154,7 @@ bool ReadReply(HINTERNET request, const std::atomic<bool>& cancelled, std::strin
     DWORD read = 0;
     if (!InternetReadFile(request, chunk, DWORD(sizeof(chunk)), &read)) return false;
     if (read == 0) return true;
+    if (bytes.size() + read > OpenSearchCache::kMaximumBytes) return false;
     bytes.append(chunk, read);
     Sleep(0);
     if (cancelled.load()) return false;
@@ -229,7 +232,18 @@ void ReadElement(const std::string& name, const pt::ptree& node, YOpenSearchItem
 
 int OpenSearchCache::ReadDescription(const std::u16string& file, YOpenSearchItemData* item) {
   if (!PathFileExistsW(file.c_str())) return kMissing;
-  std::istringstream text(tw::Utf16ToUtf8(ReadUtf8TextFile(file.c_str())));
+  const std::string utf8 = tw::Utf16ToUtf8(ReadUtf8TextFile(file.c_str()));
+  if (utf8.size() > kMaximumBytes) {
+    std::fprintf(stderr, "search bar: the search description %s is larger than %zu bytes; not read\n",
+                 tw::Utf16ToUtf8(file).c_str(), kMaximumBytes);
+    return kNotXml;
+  }
+  if (FindElementDeeperThan(utf8, kMaximumDepth) != std::string_view::npos) {
+    std::fprintf(stderr, "search bar: the search description %s nests deeper than %zu levels; not read\n",
+                 tw::Utf16ToUtf8(file).c_str(), kMaximumDepth);
+    return kNotXml;
+  }
+  std::istringstream text(utf8);
   pt::ptree document;
   try {
     pt::read_xml(text, document);

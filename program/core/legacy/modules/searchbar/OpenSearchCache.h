@@ -42,6 +42,10 @@ class OpenSearchCache {
   static constexpr int kRead = 3;
   static constexpr int kNotDownloaded = 4;
   static constexpr int kNotXml = 5;
+  // A description is a few KB: anything larger, or nested deeper, is refused before it is
+  // parsed, as the parser recurses once per level and a page chooses what it links.
+  static constexpr std::size_t kMaximumBytes = 64 * 1024;
+  static constexpr std::size_t kMaximumDepth = 32;
   // A cached description older than this is fetched again.
   static constexpr ULONGLONG kMaximumAge = 24ull * 60 * 60 * 10000000;  // a day, in file-time units
 

@@ -1,6 +1,8 @@
 #include "modules/searchbar/SearchBar.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyHelpers.h"
@@ -44,8 +46,15 @@ std::u16string PercentEncoded(const std::u16string& text) {
 }
 
 bool IsOnePlaceholder(const std::u16string& value) {
-  return value.size() >= 3 && value.front() == u'{' && value.back() == u'}' &&
-         value.find_first_of(u"{}", 1) == value.size() - 1;
+  // A template parameter ("{searchTerms}", "{os:count?}") is written as it is, for the engine to
+  // fill; anything else in braces is a value and is escaped, so that a description cannot add
+  // a parameter or a fragment to the request with an "&" or a "#".
+  if (value.size() < 3 || value.front() != u'{' || value.back() != u'}') return false;
+  const std::u16string_view name(value.data() + 1, value.size() - (value[value.size() - 2] == u'?' ? 3 : 2));
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'.' || c == u'_' || c == u'~' || c == u':';
+  });
 }
 
 // A text of the bar's language table; without the table, no text rather than the library's
