@@ -107,11 +107,11 @@ endfunction()
 # A test executable of one component, outside the installation folder, run by CTest as a few
 # entries rather than one process per test: starting a process under the sanitizers costs more
 # than most tests, and one process shows the tests that depend on another's leftovers. The
-# entries are the binary's gtest shards ("<name>.shard<i>", SHARDS of them, one when not given)
-# so that a large binary still spreads over the parallel run; each shard runs its tests in one
-# process, in the binary's order. "<name>.shuffled" runs the whole binary once in a random
-# order; it belongs to the "Shuffled" configuration only (`ctest -C Shuffled`), which CI adds
-# (and CI runs a binary of one shard only so, see scripts/test).
+# entries are the binary's gtest shards ("<name>.shard<i>", SHARDS of them, one when not given),
+# so that a large binary still spreads over the parallel run; gtest deals the tests out to the
+# shards by their index, one after another. Each shard runs its tests in one process, in the
+# binary's order, or in CI in an order shuffled from the seed that scripts/test prints (gtest
+# reads GTEST_SHUFFLE and GTEST_RANDOM_SEED from the environment).
 # CORE adds core_library's interfaces to the precompiled headers, for tests that link it.
 #   tarnwick_test(NAME platform_tests LABEL tarnwick_platform [SHARDS 4] [CORE] SOURCES ... LIBRARIES ...)
 function(tarnwick_test)
@@ -141,14 +141,6 @@ function(tarnwick_test)
       LABELS ${T_LABEL}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index};${tarnwick_test_locale}")
   endforeach()
-  # The seed comes from GTEST_RANDOM_SEED (scripts/test sets and prints it), else from the clock;
-  # gtest prints the one it used either way.
-  # CI runs it in the same CTest run as the shards; a whole binary takes about as long as all its
-  # shards, so it starts first (COST, until CTest has times of its own), the longest first, and no
-  # long run is left alone on one core at the end. It is allowed the time of a whole binary.
-  add_test(NAME ${T_NAME}.shuffled COMMAND ${T_NAME} --gtest_shuffle CONFIGURATIONS Shuffled)
-  set_tests_properties(${T_NAME}.shuffled PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${tarnwick_test_locale}"
-    COST ${T_SHARDS} TIMEOUT 900)
 endfunction()
 
 # One area of Core: the folder's sources as one static library, linked by the Core module and by

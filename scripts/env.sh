@@ -24,3 +24,11 @@ configure_and_build() {
     cmake --build "$dir" --parallel "$jobs"
   fi
 }
+
+# shuffled_order SEED: the tests that run from here on (CI's) go in a shuffled order, each
+# process in the order gtest draws from SEED; the same seed draws the same order again. gtest
+# cuts a binary into its shards before it shuffles, so a shard keeps the same tests whatever the
+# seed. scripts/test and the order check's own test (scripts/tests/test_order_check.py) use it.
+shuffled_order() {
+  export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$1
+}
