@@ -10,8 +10,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
-#include <chrono>
 
 #include "SidePanelScreens.h"
 #include "XvfbBrowser.h"
@@ -109,14 +107,13 @@ TEST(LabelPanelOnXvfb, ALabelsSubPanelOpensItsPageADropOnAnotherLabelAddsThatLab
     ASSERT_TRUE(RowShowsText(browser, firstRow, shown)) << "the sub-panel did not list label " << label << "'s page";
   }
 
-  // The page's row dragged onto the second label.
+  // The page's row dragged onto the second label in steps, as a hand moves, and let go there:
+  // the drop is seen in the store's file.
   const POINT from = PageRow(*window), to = LabelRow(*window, 1);
   ASSERT_TRUE(browser.MoveTo(from));
   ASSERT_TRUE(browser.Xdotool({"mousedown", "1"}));
-  for (int step = 1; step <= 10; ++step) {
+  for (int step = 1; step <= 10; ++step)
     ASSERT_TRUE(browser.MoveTo(POINT{from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  }
   ASSERT_TRUE(browser.Xdotool({"mouseup", "1"}));
   const fs::path store = client / "favorite3.json";
   const bool saved = host_testing::WaitUntilSeen([&] { return CarriesBoth(FileContents(store)); });

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -105,6 +104,17 @@ std::optional<std::vector<RECT>> Thumbnails(const XvfbBrowser& browser, const st
 
 POINT Centre(const RECT& box) { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
 
+// Whether a tab's close button shows lit around the point: its red disc of 7 pixels' radius
+// with a white cross in it.
+bool LitCloseButtonAt(const tw::testing::ScreenPixels& shot, POINT at) {
+  constexpr std::uint32_t kLitCloseRed = 0xC84646;
+  int red = 0;
+  for (int y = at.y - 6; y <= at.y + 6; ++y)
+    for (int x = at.x - 6; x <= at.x + 6; ++x)
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) red += host_testing::NearColour(shot.At(x, y), kLitCloseRed, 12);
+  return red >= 40;
+}
+
 // The tab menu in either language of the skin: its first item and its last.
 constexpr char kTabMenu[] = "^(Refresh|最新の情報に更新)\n(.|\n)*閉じたタブを開き直す\n?$";
 // Where the menu's "Close" row lies below its top: three rows of 21 pixels and a separator
@@ -116,16 +126,17 @@ std::size_t InSession(XvfbBrowser& browser, const std::string& session, const Pa
   return session.find(host_testing::AsInSession(browser.pages().Url(page.path)));
 }
 
-// Presses the left button at `from`, moves in small steps to `to` as a hand does, and releases.
-bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
+// Presses the left button at `from`, moves in small steps to `to` as a hand does, and releases
+// once the screen shows what the drag made of it (`dropped`), as a hand lets go when it sees
+// the thing where it wants it.
+bool Drag(XvfbBrowser& browser, POINT from, POINT to, const std::function<bool()>& dropped) {
   if (!browser.MoveTo(from) || !browser.Xdotool({"mousedown", "1"})) return false;
   constexpr int kSteps = 16;
-  for (int i = 1; i <= kSteps; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int i = 1; i <= kSteps; ++i)
     if (!browser.MoveTo(POINT{from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps}))
       return false;
-  }
-  return browser.Xdotool({"mouseup", "1"});
+  const bool seen = host_testing::WaitUntilSeen(dropped);
+  return browser.Xdotool({"mouseup", "1"}) && seen;
 }
 
 // Brings the pointer to rest at the point of the page's thumbnail that `where` gives (its
@@ -134,7 +145,7 @@ bool Drag(XvfbBrowser& browser, POINT from, POINT to) {
 std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pages, std::size_t page,
                               const std::function<POINT(const RECT&)>& where = Centre) {
   std::optional<POINT> at;
-  // Near enough: within the close button of 16 pixels when aiming at its middle.
+  // Near enough: well within a thumbnail, or a close button of 16 pixels aimed at its middle.
   constexpr int kNear = 5;
   for (int attempt = 0; attempt < 8; ++attempt) {
     // Only this one: a pointer near a tab's end brings its neighbour into view, which may push a
@@ -199,12 +210,20 @@ TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {
 
   // The third one's close button, with the pointer over the tab first, as a user reaches it:
   // the close button shows under the pointer. The strip may have moved its tabs meanwhile.
-  ASSERT_TRUE(RestOver(browser, all, 2));
-  // The button is in the tab's top-right corner, 98 pixels from the tab's left edge, which may
-  // lie under the next tab's thumbnail; the thumbnail starts 1 pixel inside the tab.
-  const auto close = RestOver(browser, all, 2, [](const RECT& third) { return POINT{third.left + kTabWidth - 10, third.top + 8}; });
-  ASSERT_TRUE(close) << "the pointer never came to rest over the third tab's close button";
-  ASSERT_TRUE(browser.Click(*close));
+  // The button is in the tab's top-right corner, 98 pixels from the tab's left edge; the
+  // thumbnail starts 1 pixel inside the tab. The user clicks it once it shows lit under the
+  // pointer, while the strip may still be easing its tabs after the pointer's move.
+  const auto over = RestOver(browser, all, 2);
+  ASSERT_TRUE(over) << "the pointer never came to rest over the third thumbnail";
+  const auto third = Thumbnails(browser, {kPages[2]});
+  ASSERT_TRUE(third);
+  const POINT close{(*third)[0].left + kTabWidth - 10, (*third)[0].top + 8};
+  ASSERT_TRUE(browser.MoveTo(close));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && LitCloseButtonAt(*shot, close);
+  })) << "the close button never showed under the pointer";
+  ASSERT_TRUE(browser.Click(close));
   const std::vector<Page> left(std::begin(kPages), std::begin(kPages) + 2);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto window = browser.WindowRectangle();
@@ -235,7 +254,13 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
   const auto spread = Thumbnails(browser, all);
   ASSERT_TRUE(spread);
   const POINT past{Centre((*spread)[2]).x + 20, grab->y};
-  ASSERT_TRUE(Drag(browser, *grab, past));
+  // Let go once the dragged thumbnail, following the pointer, stands past the third's middle.
+  ASSERT_TRUE(Drag(browser, *grab, past, [&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    const auto dragged = window && shot ? Thumbnail(*shot, *window, kPages[0].colour) : std::nullopt;
+    return dragged && Centre(*dragged).x > Centre((*spread)[2]).x;
+  })) << "the dragged thumbnail never came past the third";
   ASSERT_TRUE(browser.MoveTo(POINT{past.x, past.y + 200}));
   std::optional<std::vector<RECT>> moved;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {

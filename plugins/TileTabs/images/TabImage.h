@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ class TTabImage {
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
   double ZPosition = 0;       // the last pass's depth
+  // Where the frame's last paint drew the tab (its left edge, as drawn, and its depth); unset
+  // while it was not drawn. A press is hit-tested against this: the user aimed at what was on
+  // the screen, and the slides may have moved the tab on since.
+  std::optional<double> PaintedLeft;
+  double PaintedZPosition = 0;
 
   // The thumbnail shown: the tab's own once one was given, else the shared blank one.
   TBitmap* Thumbnail() const;

@@ -426,8 +426,11 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
   const TSizeD size = TTabImage::size();
   const int w = int(size.cx), h = int(size.cy), top = ScaleInt(5);
   const std::unique_ptr<TBitmap> grey = CreateSolidBitmap(kTabRootGrey, 1, 1);
+  for (const auto& image : images_) image->PaintedLeft.reset();
   for (TTabImage* image : order) {
     const int left = StripLeft() + int(std::lround(image->TabImageLeft()));
+    image->PaintedLeft = double(left - StripLeft());
+    image->PaintedZPosition = image->ZPosition;
     graphics.DrawImage(grey.get(), Gdiplus::Rect(left, top, w, h));
     if (TBitmap* thumbnail = image->Thumbnail()) graphics.DrawImage(thumbnail, Gdiplus::Rect(left + 1, top + 1, w - 2, h - 1));
     const BYTE dim = BYTE(std::clamp(image->Dim, 0.0, 1.0) * 255);
@@ -438,6 +441,7 @@ void TTabbarFrame::Paint(HDC dc, const RECT& client) {
     if (TBitmap* frame = ImageRes_->Image(MainWindowIsActive_ ? u"TabActive" : u"TabActiveInactive"))
       graphics.DrawImage(frame, Gdiplus::Rect(StripLeft() + int(std::lround(IndicatorX_)), top, w, h));
   DrawButtons(graphics);
+  Painted_ = true;
 }
 
 int TTabbarFrame::TabbarWidth() const {

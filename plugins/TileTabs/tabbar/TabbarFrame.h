@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/AnimationDriver.h"
@@ -67,7 +68,9 @@ class TTabbarFrame {
   // Whether a hit at the form's point goes to the window below: always on the bar's empty
   // parts, and within the top 5 pixels while the main window is not maximised.
   bool IsHitTestTranparent(POINT formPoint) const;
-  // The tab image under the strip's point, the top-most first.
+  // The tab image under the strip's point, the top-most first, and whether the point is on a
+  // tab's close button: both as the last paint drew the tabs (as the layout places them before
+  // the first paint), since the pointer aims at what the screen shows while the tabs slide.
   TTabImage* FindTabImageAt(const TPointD& point) const;
   bool PtInCloseButton(const TTabImage& image, const TPointD& point) const;
   // Asks the tab's page for a thumbnail soon, retried every 200 ms up to 10 times.
@@ -116,6 +119,8 @@ class TTabbarFrame {
 
  private:
   void InternalUpdateTabbar(bool addTab, bool animated);
+  // The tab's left edge where a hit finds it (see FindTabImageAt); none where it is not shown.
+  std::optional<double> HitLeft(const TTabImage& image) const;
   void InitTitleTimers();
   void FreeTitle();
   void HideTitleTimerTimer();
@@ -213,6 +218,7 @@ class TTabbarFrame {
   double IndicatorX_ = 0;
   bool IndicatorVisible_ = false;
   bool Finishing_ = false;
+  bool Painted_ = false;  // a paint drew the tabs at least once
   std::vector<std::pair<const char16_t*, ComPtr<YzIEventListener>>> listeners_;
   Repaint repaint_{this};
   std::unique_ptr<TDelayTaskList> DelayTask_;

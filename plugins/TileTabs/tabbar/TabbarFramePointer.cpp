@@ -3,6 +3,7 @@
 // frame's lists until its release commits it to the model, and touch drags scroll the strip.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core_library/YzITabModel.h"
@@ -25,11 +26,14 @@ constexpr double kFlickStart = 30, kFlickCancel = 5;
 
 bool IsSet(const TPointD& point) { return point.X != -1 || point.Y != -1; }
 
-// The tab's rectangle in the strip.
-TRectD TabRect(const TTabImage& image) {
+// The tab's rectangle in the strip with its left edge there.
+TRectD TabRectAt(double left) {
   const TSizeD size = TTabImage::size();
-  return BoundsD(image.TabImageLeft(), ScaleInt(5), size.cx, size.cy);
+  return BoundsD(left, ScaleInt(5), size.cx, size.cy);
 }
+
+// The tab's rectangle in the strip where the layout has it now.
+TRectD TabRect(const TTabImage& image) { return TabRectAt(image.TabImageLeft()); }
 
 bool Intersects(const TRectD& a, const TRectD& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
@@ -42,18 +46,35 @@ TTabImage* TTabbarFrame::FindTabImageAt(const TPointD& point) const {
   // A maximised window's top edge is the screen's: the strip reaches up to it.
   if (window_ && IsZoomed(GetAncestor(window_, GA_ROOT)) && at.Y < ScaleInt(5)) at.Y = ScaleInt(5);
   TTabImage* found = nullptr;
+  double foundDepth = 0;
   for (const auto& image : images_) {
-    const TRectD rect = TabRect(*image);
-    if (!image->Visible || at.X < rect.Left || at.X >= rect.Right || at.Y < rect.Top || at.Y >= rect.Bottom) continue;
-    if (!found || image->ZPosition >= found->ZPosition) found = image.get();
+    const std::optional<double> left = HitLeft(*image);
+    if (!left) continue;
+    const TRectD rect = TabRectAt(*left);
+    if (at.X < rect.Left || at.X >= rect.Right || at.Y < rect.Top || at.Y >= rect.Bottom) continue;
+    const double depth = Painted_ ? image->PaintedZPosition : image->ZPosition;
+    if (!found || depth >= foundDepth) {
+      found = image.get();
+      foundDepth = depth;
+    }
   }
   return found;
 }
 
+// The paint and the press come in that order on this thread, but the slides' ticks may move
+// the tabs in between: the press goes where the screen showed the tab.
+std::optional<double> TTabbarFrame::HitLeft(const TTabImage& image) const {
+  if (Painted_) return image.PaintedLeft;
+  if (!image.Visible) return std::nullopt;
+  return image.TabImageLeft();
+}
+
 bool TTabbarFrame::PtInCloseButton(const TTabImage& image, const TPointD& point) const {
+  const std::optional<double> tabLeft = HitLeft(image);
+  if (!tabLeft) return false;
   TBitmap* button = ImageRes_ ? ImageRes_->Image(image.CloseImages()[0]) : nullptr;
   const double width = button ? button->GetWidth() : 16, height = button ? button->GetHeight() : 16;
-  const double left = image.TabImageLeft() + ScaleInt(kTabWidth) - width - 1, top = ScaleInt(5) + 1;
+  const double left = *tabLeft + ScaleInt(kTabWidth) - width - 1, top = ScaleInt(5) + 1;
   return point.X >= left && point.X < left + width && point.Y >= top && point.Y < top + height;
 }
 

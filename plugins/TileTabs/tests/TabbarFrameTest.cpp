@@ -190,6 +190,16 @@ class TabbarFrameTest : public ::testing::Test {
     return ids;
   }
   static TPointD Middle(TTabImage* image) { return TPointD(image->TabImageLeft() + 49, 30); }
+  // The pointer put on the strip's point, and a left press and release there as the form hands
+  // them on: the close button's click before the release.
+  void LeftClickWithThePointerThere(TTabbarFrame* frame, const TPointD& at) {
+    POINT onScreen{LONG(TTabbarFrame::StripLeft() + at.X), LONG(at.Y)};
+    ClientToScreen(plugin->TabbarForm()->Handle(), &onScreen);
+    SetCursorPos(onScreen.x, onScreen.y);
+    frame->TabScrollBoxMouseDown(1, at);
+    frame->TabScrollBoxClick();
+    frame->TabScrollBoxMouseUp(1, at);
+  }
   // Ten more tabs in the second section: more than a 600-pixel bar holds side by side. The
   // active one is the second, or the one of `active` in `tabs` (from 10 on the new ones).
   TTabbarFrame* ShowCrowdedStrip(std::size_t active = 1) {
@@ -345,15 +355,36 @@ TEST_F(TabbarFrameTest, TheCloseButtonUnderThePointerClosesItsTabWithoutActivati
   frame->TabScrollBoxMouseUp(1, close);
   EXPECT_TRUE(FiredTabIds(u"TabBar.CloseTab").empty());
 
-  POINT onScreen{LONG(TTabbarFrame::StripLeft() + close.X), LONG(close.Y)};
-  ClientToScreen(plugin->TabbarForm()->Handle(), &onScreen);
-  SetCursorPos(onScreen.x, onScreen.y);
-  frame->TabScrollBoxMouseDown(1, close);
-  frame->TabScrollBoxClick();
-  frame->TabScrollBoxMouseUp(1, close);
+  LeftClickWithThePointerThere(frame, close);
   EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
   EXPECT_TRUE(FiredTabIds(u"TabBar.SelectTab").empty()) << "a press on the close button activates nothing";
   EXPECT_EQ(frame->ActiveTab(), frame->TabList().FindTabImageFromId(TabId(1)));
+  plugin->DestroyControlWindow();
+}
+
+// The pointer rests on a tab's close button while the strip slides its tabs: a tick moves the
+// tab on after the paint the user saw and before the press is handled. The press and its
+// release still go to the button where it was drawn.
+TEST_F(TabbarFrameTest, APressOnTheCloseButtonWhereItWasDrawnClosesTheTabThatASlideMovedSince) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  HWND form = plugin->TabbarForm()->Handle();
+  TTabImage* third = frame->TabList()[2];
+  const TPointD close(third->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  frame->TabScrollBoxMouseMove(close);
+  ASSERT_TRUE(third->CloseButtonVisible());
+  ASSERT_TRUE(RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  // A slide's step, not drawn yet: the press's point is now the tab's thumbnail.
+  third->SetHorzPosition(third->TabImageLeft() + 30, false, 0, TAnimationType::In);
+  events.fired.clear();
+  LeftClickWithThePointerThere(frame, close);
+  EXPECT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  EXPECT_TRUE(FiredTabIds(u"TabBar.SelectTab").empty()) << "the press went to the thumbnail the slide brought there";
+
+  // Once drawn at its new place, the point is the thumbnail's.
+  ASSERT_TRUE(RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_FALSE(frame->PtInCloseButton(*third, close));
+  EXPECT_EQ(frame->FindTabImageAt(close), third);
   plugin->DestroyControlWindow();
 }
 

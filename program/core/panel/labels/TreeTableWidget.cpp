@@ -105,6 +105,7 @@ HRESULT TreeTableWidget::Rebuild() {
   if (FAILED(rows_->GetRoot(rowsRoot.Put())) || !rowsRoot) return E_FAIL;
   int index = 0;
   BuildRows(rowsRoot.Get(), sourceRoot.Get(), index, 0);
+  rebuiltSinceLayout_ = true;
   if (PluginByName<YzIClientWidgetFactory>("ClientWidgetFactory")) Refresh(0);
   return S_OK;
 }
@@ -183,6 +184,8 @@ int TreeTableWidget::Resize(int defaultWidth, int defaultHeight) {
 
 void TreeTableWidget::BuildLayout(YzIXmlElement* container) {
   if (!rows_ || !container) return;
+  rebuiltSinceLayout_ = false;
+  copiesOffset_ = scrollOffset_;
   SetAttr(container, u"@tagname", u"layout");
   SetAttr(container, u"class", u"HBox");
   container->SetSizeByName(u"weight", 1, 1);
@@ -239,12 +242,22 @@ int TreeTableWidget::Refresh(int deltaRows) {
   ComPtr<YzIXmlElement> rowsRoot;
   if (!rows_ || FAILED(rows_->GetRoot(rowsRoot.Put())) || !rowsRoot) return 1;
   ComPtr<YzIXmlDocument> window = HostDocument(hostWindowId_);
+  // After a rebuild of the rows (a store update, another label's list) the window still shows
+  // the copies its last layout placed, and the rebuild's owner asks for the layout pass that
+  // copies the new rows. Until then the copies stay as drawn: hiding one that the new rows push
+  // out of view, or showing one at the place it had when hidden, would lose a click aimed at
+  // what the screen shows, or give it to a row not drawn there. A scroll moves the copies
+  // itself, and then they follow the rows again.
+  const bool copiesAsDrawn = rebuiltSinceLayout_ && deltaRows == 0 && scrollOffset_ == copiesOffset_;
+  YzIXmlDocument* copies = copiesAsDrawn ? nullptr : window.Get();
   ClearDropMarks(rows_.Get());
-  if (window) {
-    ClearDropMarks(window.Get());
-    ScrollRowsInto(window.Get(), rowsRoot.Get(), deltaRows);
+  if (window) ClearDropMarks(window.Get());
+  if (copies) {
+    ScrollRowsInto(copies, rowsRoot.Get(), deltaRows);
+    rebuiltSinceLayout_ = false;
+    copiesOffset_ = scrollOffset_;
   }
-  WalkVisibleRows(window.Get(), rowsRoot.Get(), deltaRows);
+  WalkVisibleRows(copies, rowsRoot.Get(), deltaRows);
   PlaceDropIndicator(window.Get());
   for (const std::u16string& id : selectedIds_) {
     SetAttr(FindById(rows_.Get(), id).Get(), u"class", kSelectedClass);

@@ -117,6 +117,10 @@ class TreeTableWidget {
   FolderRowUpdater folderRowUpdater_;
   std::u16string hostWindowId_;
   int scrollOffset_ = 0;
+  // The rows were rebuilt since the View's copies were laid out, at the scroll offset the copies
+  // show: until the next layout pass the copies stay as drawn (see Refresh).
+  bool rebuiltSinceLayout_ = false;
+  int copiesOffset_ = 0;
   int viewWidth_ = 0, viewHeight_ = 0;
   int rowCount_ = 0;
   std::u16string firstVisibleId_;

@@ -190,6 +190,50 @@ TEST_F(TreeTableWidgetTest, DropTargetDrawsALineBetweenRowsOrHighlightsTheRow) {
   EXPECT_EQ(tree_.DropTargetId(), u"");
 }
 
+// The window shows the rows as its last layout placed them; a store update rebuilds the rows
+// before the layout pass it asks for. Until that pass the rows stay where they were drawn, so
+// that a click on one of them is not lost (nor taken by a row not drawn there).
+TEST_F(TreeTableWidgetTest, RowsDrawnBeforeARebuildKeepTheirPlacesInTheWindowUntilItsNextLayout) {
+  Show(5, 100);
+  auto* window = services_.host.document.Get();
+  auto view = ById(window, u"BookmarkTree");
+  // The layout pass: the shown copies one under the other.
+  std::vector<std::u16string> drawn;
+  for (const auto& copy : Kids(view.Get())) {
+    bool visible = false;
+    copy->GetOwnBoolByName(u"visible", &visible, false);
+    if (!visible) continue;
+    const LONG top = LONG(20 * drawn.size());
+    copy->SetRectByName(u"rect", 0, top, 100, top + 20);
+    drawn.push_back(Own(copy.Get(), u"id"));
+  }
+  ASSERT_EQ(drawn.size(), 4u);
+  // A new first item pushes the last drawn row out of the view.
+  source_ = services_.Parse(u"<root><item id='n'/><item id='i0'/><item id='i1'/><item id='i2'/><item id='i3'/><item id='i4'/></root>");
+  ASSERT_EQ(tree_.SetSource(source_.Get()), S_OK);
+  tree_.Refresh(0);
+  EXPECT_EQ(ShownRows(), (std::vector<std::u16string>{u"n", u"i0", u"i1", u"i2"}));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    auto copy = ById(window, drawn[i]);
+    ASSERT_TRUE(copy) << i;
+    bool visible = false;
+    copy->GetOwnBoolByName(u"visible", &visible, false);
+    RECT rect{};
+    copy->GetOwnRectByName(u"rect", &rect, 0, 0, 0, 0);
+    EXPECT_TRUE(visible) << tw::Utf16ToUtf8(drawn[i]);
+    EXPECT_EQ(rect.top, LONG(20 * i)) << tw::Utf16ToUtf8(drawn[i]);
+    EXPECT_EQ(rect.bottom, LONG(20 * i + 20)) << tw::Utf16ToUtf8(drawn[i]);
+  }
+  EXPECT_FALSE(ById(window, u"BookmarkTree-n")) << "a row not drawn yet is in the window";
+
+  // The layout pass copies the rows as they now stand.
+  services_.host.document = services_.Parse(u"<layout><layout id='container'/></layout>");
+  tree_.BuildLayout(ById(services_.host.document.Get(), u"container").Get());
+  const auto rebuilt = Kids(ById(services_.host.document.Get(), u"BookmarkTree").Get());
+  ASSERT_FALSE(rebuilt.empty());
+  EXPECT_EQ(Own(rebuilt[0].Get(), u"id"), u"BookmarkTree-n");
+}
+
 TEST_F(TreeTableWidgetTest, FeedbackAndDropsBelowTheRowsGoToTheFrameEvent) {
   Show(3, 200);
   EXPECT_EQ(services_.Fire(u"TreeTableWidget.DragFeedback", {{u"id", u"BookmarkTree"}, {u"event", u"dragfeedback"}}),
