@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "SidePanelScreens.h"
@@ -69,14 +69,14 @@ std::optional<RECT> WaitForShown(const XvfbBrowser& browser, const std::string& 
   return shown;
 }
 
-// The pointer brought to the point in a few moves at a hand's pace (a menu takes its first
-// move as the pointer's arrival, not as a hover).
-bool MoveThere(XvfbBrowser& browser, POINT point) {
-  for (int dy : {-6, -3, 0}) {
-    if (!browser.MoveTo(POINT{point.x, point.y + dy})) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  }
-  return true;
+// The pointer kept moving a little about the point, as a hand resting there does, until what
+// the hover brings shows (a menu takes its first move as the pointer's arrival, not as a hover).
+bool HoverUntil(XvfbBrowser& browser, POINT point, const std::function<bool()>& shown) {
+  int moves = 0;
+  return host_testing::WaitUntilSeen([&] {
+    if (!browser.MoveTo(POINT{point.x, point.y - (moves++ % 2) * 3})) return false;
+    return shown();
+  });
 }
 
 TEST(PanelMenusAndFindOnXvfb, TheTitleMenusAddToBookmarksEntryOpensThePopupAndEnterAddsThePage) {
@@ -99,12 +99,18 @@ TEST(PanelMenusAndFindOnXvfb, TheTitleMenusAddToBookmarksEntryOpensThePopupAndEn
   ASSERT_TRUE(title) << "the title menu did not open";
   const int entry = (title->bottom - title->top - 2 * kMenuFrame - kTitleMenuSeparators * kSeparatorHeight) / kTitleMenuEntries;
   const POINT bookmarks{title->left + 40, title->top + kMenuFrame + 2 * entry + kSeparatorHeight + entry / 2};
-  ASSERT_TRUE(MoveThere(browser, bookmarks));
-  const std::optional<RECT> sub = WaitForShown(browser, kBookmarkMenu);
-  ASSERT_TRUE(sub) << "the Bookmarks entry opened no sub-menu";
+  std::optional<RECT> sub;
+  ASSERT_TRUE(HoverUntil(browser, bookmarks, [&] { return bool(sub = browser.ShownWindowNamed(kBookmarkMenu)); }))
+      << "the Bookmarks entry opened no sub-menu";
   const POINT add{sub->left + 40, sub->top + kMenuFrame + entry / 2};
-  ASSERT_TRUE(browser.MoveTo(POINT{sub->left + 20, add.y}));
-  ASSERT_TRUE(MoveThere(browser, add));
+  // The entry as it shows before the pointer is on it; hovered, it shows highlighted.
+  const std::optional<tw::testing::ScreenPixels> unhovered = browser.Capture();
+  ASSERT_TRUE(unhovered);
+  const RECT addBand{sub->left + kMenuFrame, add.y - entry / 2 + 1, sub->right - kMenuFrame, add.y + entry / 2 - 1};
+  ASSERT_TRUE(HoverUntil(browser, add, [&] {
+    const std::optional<tw::testing::ScreenPixels> now = browser.Capture();
+    return now && host_testing::Differs(*unhovered, *now, addBand);
+  })) << "\"Add to bookmarks...\" never showed hovered";
   ASSERT_TRUE(browser.Xdotool({"click", "1"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return PopupShare(browser) > 0.05; }))
       << "\"Add to bookmarks...\" opened no popup";
@@ -136,15 +142,16 @@ TEST(PanelMenusAndFindOnXvfb, ClearHistoryAsksFirstAndEmptiesTheListOnlyOnYes) {
   for (const char* answer : {"Escape", "Return"}) {
     ASSERT_TRUE(browser.Click(ClearHistoryButton(*window)));
     ASSERT_TRUE(WaitForShown(browser, "^(履歴の消去|Clear history)$")) << "\"Clear history\" asked nothing";
+    if (std::string(answer) == "Return") {
+      // The question asked again came after all that the no before it did.
+      const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+      ASSERT_TRUE(shot);
+      EXPECT_TRUE(host_testing::ShowsText(*shot, visit)) << "no cleared the list";
+    }
     ASSERT_TRUE(browser.Keys({answer}));
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^(履歴の消去|Clear history)$"); }))
         << answer << " left the question open";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    ASSERT_TRUE(shot);
-    if (std::string(answer) == "Escape") {
-      EXPECT_TRUE(host_testing::ShowsText(*shot, visit)) << "no cleared the list";
-    } else {
+    if (std::string(answer) == "Return") {
       EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
         const std::optional<tw::testing::ScreenPixels> now = browser.Capture();
         return now && !host_testing::ShowsText(*now, visit);
@@ -185,6 +192,7 @@ constexpr char kThreeLines[] =
     "<p style='margin:0;height:150px'>kestrel</p><p style='margin:0;height:150px'>kestrel</p>"
     "<p style='margin:0;height:150px'>kestrel</p></body></html>";
 constexpr std::uint32_t kMatchSelection = 0x3B72E9;
+constexpr int kFindBarHeight = 27;
 RECT LineWord(const RECT& page, int line) { return RECT{page.left + 4, page.top + 150 * line + 20, page.left + 200, page.top + 150 * line + 60}; }
 
 // The line whose word shows selected; -1 while none or more than one does.
@@ -200,6 +208,16 @@ int SelectedLine(const XvfbBrowser& browser, const RECT& page) {
   return selected;
 }
 
+// The rightmost column of a line's word band where `wanted` holds for some pixel; -1 for none.
+template <typename Wanted>
+int RightmostColumn(const tw::testing::ScreenPixels& shot, const RECT& page, int line, Wanted wanted) {
+  const RECT band{page.left + 4, page.top + 150 * line + 20, page.left + 500, page.top + 150 * line + 60};
+  for (LONG x = band.right - 1; x >= band.left; --x)
+    for (LONG y = band.top; y < band.bottom; ++y)
+      if (wanted(shot.At(int(x), int(y)))) return int(x);
+  return -1;
+}
+
 TEST(PanelMenusAndFindOnXvfb, FindNextAndFindPreviousOfTheFindBarGoForwardsAndBackwards) {
   XvfbBrowser browser;
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
@@ -211,29 +229,36 @@ TEST(PanelMenusAndFindOnXvfb, FindNextAndFindPreviousOfTheFindBarGoForwardsAndBa
   const auto white = browser.WaitForColour(RECT{page->left + 300, page->top + 10, page->right - 20, page->top + 400}, 0xFFFFFF, 0.9);
   ASSERT_TRUE(white && *white >= 0.9) << "the page was not shown";
   ASSERT_TRUE(browser.FocusMainWindow());
+  // Where each line's word ends as the page shows it before any search.
+  int wordEnd = -1;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    return shot && (wordEnd = RightmostColumn(*shot, *page, 0, host_testing::screen_rows::IsDark)) > page->left + 40;
+  })) << "the page shows no word";
   ASSERT_TRUE(browser.Keys({"ctrl+f"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The find bar takes the bottom band from the page, with the keyboard in its keyword box.
+  const RECT bottomBand{page->left + 40, page->bottom - kFindBarHeight + 4, page->right - 40, page->bottom - 4};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> now = browser.Capture();
+    return now && host_testing::ShowsText(*now, bottomBand);
+  })) << "Ctrl+F showed no find bar";
   ASSERT_TRUE(browser.Type("kestrel"));
-  // The typed search goes on as the word grows; wherever it rests, the steps go from there.
+  // The typed search goes on as the word grows; the steps go from where the whole word's search
+  // put the selection.
   int line = -1;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (line = SelectedLine(browser, *page)) >= 0; })) << "typing found nothing";
-  // Rested once the same line shows a while apart (a busy machine runs the typed search late).
-  for (int settled = -1, tries = 0; tries < 8 && (line < 0 || line != settled); ++tries) {
-    settled = line;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int selectionEnd = -1;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     line = SelectedLine(browser, *page);
-  }
-  ASSERT_GE(line, 0);
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    if (line < 0 || !shot) return false;
+    selectionEnd = RightmostColumn(*shot, *page, line, [](std::uint32_t rgb) { return host_testing::NearColour(rgb, kMatchSelection, 40); });
+    return selectionEnd >= wordEnd - 2;
+  })) << "the whole word was never found: the selection ends at " << selectionEnd << ", the word at " << wordEnd;
   // Enter finds the next match, Shift+Enter the one before, round the page's end; each waits for
-  // what the last showed.
-  // Shift is held a moment after Enter, as a hand holds it.
+  // what the last showed. Shift+Enter is a quick chord: Shift goes up right after Enter.
   const std::pair<const char*, int> steps[] = {{"Return", 1}, {"shift+Return", -1}, {"shift+Return", -1}, {"Return", 1}};
   for (const auto& [key, step] : steps) {
-    const bool shifted = std::string(key) != "Return";
-    ASSERT_TRUE(!shifted || browser.Xdotool({"keydown", "shift"}));
-    ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(shifted ? 400 : 0));
-    ASSERT_TRUE(!shifted || browser.Xdotool({"keyup", "shift"}));
+    ASSERT_TRUE(browser.Keys({key}));
     const int wanted = (line + step + 3) % 3;
     int last = -1;
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (last = SelectedLine(browser, *page)) == wanted; }, std::chrono::seconds(10)))

@@ -21,6 +21,8 @@
 namespace {
 
 bool IsKeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+// The modifiers are asked while a message is handled: the ones that went with it.
+bool IsModifierDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
 WCHAR* AllocCopy(std::u16string_view text) {
   auto* copy = static_cast<WCHAR*>(YyxAlloc((text.size() + 1) * sizeof(WCHAR)));
@@ -112,9 +114,9 @@ YString ReplaceAll(const WCHAR* source, const WCHAR* search, const WCHAR* replac
 
 }  // namespace
 
-bool YMisc::IsShiftDown() { return IsKeyDown(VK_SHIFT); }
-bool YMisc::IsCtrlDown() { return IsKeyDown(VK_CONTROL); }
-bool YMisc::IsAltDown() { return IsKeyDown(VK_MENU); }
+bool YMisc::IsShiftDown() { return IsModifierDown(VK_SHIFT); }
+bool YMisc::IsCtrlDown() { return IsModifierDown(VK_CONTROL); }
+bool YMisc::IsAltDown() { return IsModifierDown(VK_MENU); }
 
 bool YMisc::IsLeftButtonDown(bool followSwap) {
   static const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;

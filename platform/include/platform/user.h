@@ -748,7 +748,12 @@ TW_PLATFORM_API HWND SetCapture(HWND hwnd);
 TW_PLATFORM_API BOOL ReleaseCapture();
 TW_PLATFORM_API HWND GetCapture();
 TW_PLATFORM_API BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach);
+// The keys and buttons as of the last input message the calling thread took from its queue
+// (GetKeyState, GetKeyboardState: 256 bytes, down 0x80 and toggle 0x01), which SetKeyboardState
+// replaces; as the display reports them now (GetAsyncKeyState).
 TW_PLATFORM_API SHORT GetKeyState(int virtualKey);
+TW_PLATFORM_API BOOL GetKeyboardState(LPBYTE keys);
+TW_PLATFORM_API BOOL SetKeyboardState(LPBYTE keys);
 TW_PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 TW_PLATFORM_API BOOL GetCursorPos(LPPOINT point);
 // Captures the pointer and follows it until the left button comes up, Escape is pressed or the
@@ -822,7 +827,9 @@ using ModalBoxScript = std::function<void(const ModalBoxInfo&)>;
 TW_PLATFORM_API void SetModalBoxScript(ModalBoxScript script);
 
 // Input as the display backend (or a test) delivers it: goes to the capture or focus window's
-// thread through the mouse and keyboard hooks and updates the key state.
+// thread through the mouse and keyboard hooks and updates the key state now; the calling
+// thread's GetKeyState follows at once too, so that a test may press a modifier and call code
+// directly.
 TW_PLATFORM_API void InjectKey(UINT virtualKey, bool down);
 TW_PLATFORM_API void InjectMouse(UINT message, POINT screenPoint, WPARAM keys, short wheelDelta);
 

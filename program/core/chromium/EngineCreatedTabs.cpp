@@ -15,7 +15,7 @@ using namespace chromium_browser;
 
 namespace {
 
-bool KeyHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 std::u16string TabId(YzITab* tab) {
   StringPtr id;

@@ -153,7 +153,7 @@ std::u16string ChromiumEngine::OnPrivateApiCall(const NativeOmbrixPrivateAPIPayl
 }
 
 HRESULT ChromiumEngine::OnAboutAction(YzIEvent*) {
-  const bool held = (GetAsyncKeyState(VK_CONTROL) & 0x8000) && (GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  const bool held = (GetKeyState(VK_CONTROL) & 0x8000) && (GetKeyState(VK_SHIFT) & 0x8000);
   ChromiumBrowser* shown = browsers_.ShownOf(1);
   if (held && shown) commands_.SendSimpleCommand(shown, "OpenTaskManager");
   return S_OK;

@@ -25,7 +25,9 @@ constexpr UINT kTouch = 0x240;
 constexpr WPARAM kImeProcessKey = 229;
 constexpr WPARAM kShift = 16, kControl = 17, kAlt = 18, kEscape = 27;
 
-bool Held(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+// As of the key message being handled: a chord typed quickly is still that chord when its
+// modifiers were released before the thread got to its key.
+bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // Keys that build an IME's composition belong to it, not to the chords.
 bool IsComposing() {

@@ -86,7 +86,8 @@ void RestoreFromMinimized(HWND window, UINT placementFlags) {
 }
 
 bool AnyKeyDown(std::initializer_list<int> keys) {
-  return std::any_of(keys.begin(), keys.end(), [](int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; });
+  // As of the last key the thread took: the one that closed the menu, though it is up by now.
+  return std::any_of(keys.begin(), keys.end(), [](int key) { return (GetKeyState(key) & 0x8000) != 0; });
 }
 
 // The "resize" element's answer: its rectangle less its border widths is the client part; the

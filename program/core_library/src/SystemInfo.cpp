@@ -67,6 +67,8 @@ WORD NativeArchitecture() {
 }
 
 bool KeyDown(int key) { return (static_cast<USHORT>(GetAsyncKeyState(key)) & 0x8000) != 0; }
+// The modifiers are asked while a message is handled: the ones that went with it.
+bool ModifierDown(int key) { return (static_cast<USHORT>(GetKeyState(key)) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -304,9 +306,9 @@ LANGID GetUiLanguageId() {
   return GetSystemDefaultLangID();
 }
 
-bool IsControlKeyDown() { return KeyDown(VK_CONTROL); }
-bool IsShiftKeyDown() { return KeyDown(VK_SHIFT); }
-bool IsAltKeyDown() { return KeyDown(VK_MENU); }
+bool IsControlKeyDown() { return ModifierDown(VK_CONTROL); }
+bool IsShiftKeyDown() { return ModifierDown(VK_SHIFT); }
+bool IsAltKeyDown() { return ModifierDown(VK_MENU); }
 bool IsMiddleButtonDown() { return KeyDown(VK_MBUTTON); }
 
 bool IsLeftButtonDown(bool honourSwap) {

@@ -277,7 +277,7 @@ void HandleKey(XEvent& e) {
   const bool alt = KeyDown(VK_MENU), control = KeyDown(VK_CONTROL);
   // Alt without Ctrl (Ctrl+Alt is AltGr), F10 and the Alt key itself make the system forms.
   const bool system = (alt && !control) || vk == VK_F10_KEY || (vk == VK_MENU && !control);
-  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  const UINT scan = MapVirtualKeyW(SideKeyOf(sym) ? SideKeyOf(sym) : vk, MAPVK_VK_TO_VSC);  // Right Shift's own
   LPARAM lParam = 1 | (LPARAM(scan & 0xFF) << 16) | (extended ? LPARAM{1} << 24 : 0) |
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;

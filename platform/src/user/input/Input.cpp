@@ -1,9 +1,14 @@
 // The key state and the pointer (position and cursor), and the input that tests inject: it goes
-// to the queue of the window with the focus, or the capture, or under the pointer.
+// to the queue of the window with the focus, or the capture, or under the pointer. Two key
+// states are kept: the display's now (GetAsyncKeyState), and each input queue's as of the last
+// input message its thread took (GetKeyState), so that a handler reads the modifiers that went
+// with its message however long it waited behind other work.
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/gdi/icon.h"
@@ -35,14 +40,104 @@ struct KeyCharacter {
 std::deque<KeyCharacter> g_keyCharacters;  // under g_inputLock
 constexpr std::size_t kKeptKeyCharacters = 64;
 
-void SetKeyLocked(UINT vk, bool down) {
-  BYTE& k = g_keys[vk & 0xFF];
+// GetKeyState's tables, by the thread whose queue took the input (attached threads share the
+// one of the thread they joined): the keys and buttons as of the last input message taken.
+// Under g_inputLock, which GetKeyState takes alone: the platform's own code asks it while
+// holding UserLock.
+std::unordered_map<DWORD, std::array<BYTE, 256>> g_threadKeys;
+
+BYTE* ThreadKeysLocked(DWORD thread, bool make) {
+  auto it = g_threadKeys.find(thread);
+  if (it == g_threadKeys.end()) {
+    if (!make) return nullptr;
+    it = g_threadKeys.emplace(thread, std::array<BYTE, 256>{}).first;
+  }
+  return it->second.data();
+}
+
+DWORD KeyStateThreadOf(const Queue& q) {
+  const DWORD joined = q.attachedTo.load();
+  return joined ? joined : q.thread;
+}
+
+DWORD KeyStateThreadOfCaller() {
+  const std::shared_ptr<Queue>& q = ThisThreadQueue();
+  return q ? KeyStateThreadOf(*q) : GetCurrentThreadId();
+}
+
+// Down is 0x80, the toggle 0x01, as Windows keeps them; the toggle turns on each press.
+void SetKeyIn(BYTE* keys, UINT vk, bool down) {
+  BYTE& k = keys[vk & 0xFF];
   if (down) {
-    if (!(k & 0x80)) k ^= 1;  // toggle on each press
+    if (!(k & 0x80)) k ^= 1;
     k |= 0x80;
   } else {
     k &= ~0x80;
   }
+}
+
+void SetKeyLocked(UINT vk, bool down) { SetKeyIn(g_keys, vk, down); }
+
+constexpr UINT kLeftShift = 0xA0, kRightShift = 0xA1, kLeftControl = 0xA2, kRightControl = 0xA3, kLeftMenu = 0xA4,
+               kRightMenu = 0xA5;
+constexpr UINT kXButton1 = 0x05, kXButton2 = 0x06;
+constexpr LPARAM kExtendedBit = LPARAM{1} << 24;
+constexpr BYTE kRightShiftScan = 0x36;
+
+// The left or right key a key message stands for: a side key itself, or Shift by its scan code
+// and Ctrl and Alt by the extended bit; 0 for any other key.
+UINT SideKeyOfMessage(UINT vk, LPARAM lParam) {
+  switch (vk) {
+    case VK_SHIFT: return ((lParam >> 16) & 0xFF) == kRightShiftScan ? kRightShift : kLeftShift;
+    case VK_CONTROL: return (lParam & kExtendedBit) ? kRightControl : kLeftControl;
+    case VK_MENU: return (lParam & kExtendedBit) ? kRightMenu : kLeftMenu;
+    case kLeftShift: case kRightShift: case kLeftControl: case kRightControl: case kLeftMenu: case kRightMenu:
+      return vk;
+    default: return 0;
+  }
+}
+
+UINT GenericKeyOf(UINT side) { return side <= kRightShift ? VK_SHIFT : side <= kRightControl ? VK_CONTROL : VK_MENU; }
+
+// The button a mouse message presses or releases (client and non-client forms), with whether it
+// goes down; 0 for moves, the wheel and the rest.
+UINT ButtonOfMessage(const MSG& m, bool* down) {
+  // Each button has its down, up and double-click messages in a row: the left, right and middle
+  // ones from WM_LBUTTONDOWN (WM_NCLBUTTONDOWN), the extra ones after the wheel's number.
+  for (const UINT first : {UINT(WM_LBUTTONDOWN), 0x00A1u}) {
+    const UINT extra = first + 10;  // WM_XBUTTONDOWN, WM_NCXBUTTONDOWN
+    if (m.message >= first && m.message < first + 9) {
+      *down = (m.message - first) % 3 != 1;
+      static constexpr UINT kButtons[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+      return kButtons[(m.message - first) / 3];
+    }
+    if (m.message >= extra && m.message < extra + 3) {
+      *down = m.message != extra + 1;
+      return HIWORD(m.wParam) == 2 ? kXButton2 : kXButton1;
+    }
+  }
+  return 0;
+}
+
+// Moves a key-state table past an input message: a key message's key (and the generic key of a
+// left or right one, down while either side is), a button message's button.
+void ApplyInputMessage(BYTE* keys, const MSG& m) {
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) {
+    const UINT vk = static_cast<UINT>(m.wParam & 0xFF);
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    const UINT side = SideKeyOfMessage(vk, m.lParam);
+    if (!side) {
+      SetKeyIn(keys, vk, down);
+      return;
+    }
+    SetKeyIn(keys, side, down);
+    const UINT generic = GenericKeyOf(side);
+    const UINT left = generic == VK_SHIFT ? kLeftShift : generic == VK_CONTROL ? kLeftControl : kLeftMenu;
+    SetKeyIn(keys, generic, down || ((keys[left] | keys[left + 1]) & 0x80));
+    return;
+  }
+  bool down = false;
+  if (const UINT button = ButtonOfMessage(m, &down)) SetKeyIn(keys, button, down);
 }
 
 // With g_inputLock held.
@@ -122,15 +217,48 @@ POINT tw::user::CursorPoint() {
 void tw::user::ResetInputState() {
   std::lock_guard<std::mutex> guard(g_inputLock);
   std::fill(std::begin(g_keys), std::end(g_keys), BYTE{0});
+  g_threadKeys.clear();
   g_keyCharacters.clear();
   g_cursor = POINT{0, 0};
   g_currentCursor = nullptr;
   g_cursorShowCount = 0;
 }
 
-SHORT GetKeyState(int vk) {
+void tw::user::NoteInputTakenLocked(Queue& q, const MSG& m) {
   std::lock_guard<std::mutex> guard(g_inputLock);
-  return (vk < 0 || vk > 255) ? 0 : static_cast<SHORT>((g_keys[vk] & 0x80) ? 0x8000 | (g_keys[vk] & 1) : (g_keys[vk] & 1));
+  ApplyInputMessage(ThreadKeysLocked(KeyStateThreadOf(q), true), m);
+}
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  const BYTE* keys = ThreadKeysLocked(KeyStateThreadOfCaller(), false);
+  const BYTE k = keys ? keys[vk] : 0;
+  return static_cast<SHORT>((k & 0x80) ? 0x8000 | (k & 1) : (k & 1));
+}
+
+BOOL GetKeyboardState(LPBYTE keys) {
+  if (!keys) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  const BYTE* own = ThreadKeysLocked(KeyStateThreadOfCaller(), false);
+  if (own) std::copy(own, own + 256, keys);
+  else std::fill(keys, keys + 256, BYTE{0});
+  return TRUE;
+}
+
+BOOL SetKeyboardState(LPBYTE keys) {
+  if (!keys) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  // Only the down and toggle bits mean anything.
+  BYTE* own = ThreadKeysLocked(KeyStateThreadOfCaller(), true);
+  for (int i = 0; i < 256; ++i) own[i] = keys[i] & 0x81;
+  return TRUE;
 }
 
 SHORT GetAsyncKeyState(int vk) {
@@ -193,13 +321,28 @@ UINT GetDoubleClickTime() { return 500; }
 
 namespace tw {
 
-void InjectKey(UINT vk, bool down) {
+namespace {
+
+// A key read now, as the display's keyboard would give it: the key state now moves, and the
+// message goes to the focus (or the active or foreground window). A left or right key goes as
+// its generic key with the scan code or extended bit that tells the side.
+void DeliverKey(UINT vk, bool down, UINT scan, bool extended) {
+  UINT side = vk >= kLeftShift && vk <= kRightMenu ? vk : 0;
+  if (side) {
+    vk = GenericKeyOf(side);
+    extended = side == kRightControl || side == kRightMenu;
+    if (side == kRightShift) scan = kRightShiftScan;
+  } else if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+    side = SideKeyOfMessage(vk, (LPARAM(scan & 0xFF) << 16) | (extended ? kExtendedBit : 0));
+  }
   NoteKeyState(vk, down);
+  if (side) NoteKeyState(side, down);
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
   if (!target) target = GetForegroundWindow();
   if (!target) return;
-  const LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+  const LPARAM flags = (down ? 1 : static_cast<LPARAM>(0xC0000001u)) | (LPARAM(scan & 0xFF) << 16) |
+                       (extended ? kExtendedBit : 0);
   if (user::DeliverKeyToForeign(target, down ? WM_KEYDOWN : WM_KEYUP, vk, flags)) return;
   auto w = LookupWindow(target);
   if (!w) return;
@@ -210,7 +353,8 @@ void InjectKey(UINT vk, bool down) {
   WakeWaiters();
 }
 
-void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
+// A button, move or wheel turn read now, to the capture or the window under the pointer.
+void InjectMouseNow(UINT message, POINT pt, WPARAM keys, short wheel) {
   {
     std::lock_guard<std::mutex> guard(g_inputLock);
     g_cursor = pt;
@@ -240,6 +384,26 @@ void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
   WakeWaiters();
 }
 
+// A test that presses a key and then calls code directly, with no message loop between, means
+// the key to be held for that code: the calling thread's state moves at once, as if the key's
+// message had been taken. Taking the message later moves it the same way again.
+void NoteInjectedOnCallingThread(const MSG& m) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  ApplyInputMessage(ThreadKeysLocked(KeyStateThreadOfCaller(), true), m);
+}
+
+}  // namespace
+
+void InjectKey(UINT vk, bool down) {
+  NoteInjectedOnCallingThread(MSG{nullptr, UINT(down ? WM_KEYDOWN : WM_KEYUP), vk, 0, 0, {}});
+  DeliverKey(vk, down, 0, false);
+}
+
+void InjectMouse(UINT message, POINT pt, WPARAM keys, short wheel) {
+  InjectMouseNow(message, pt, keys, wheel);
+  NoteInjectedOnCallingThread(MSG{nullptr, message, keys, 0, 0, pt});
+}
+
 }  // namespace tw
 
 namespace {
@@ -256,7 +420,7 @@ void DeliverMouseInput(const MOUSEINPUT& mouse) {
       at.x += mouse.dx;
       at.y += mouse.dy;
     }
-    tw::InjectMouse(WM_MOUSEMOVE, at, 0, 0);
+    tw::InjectMouseNow(WM_MOUSEMOVE, at, 0, 0);
   }
   const struct {
     DWORD flag;
@@ -265,9 +429,9 @@ void DeliverMouseInput(const MOUSEINPUT& mouse) {
                  {MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN},  {MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP},
                  {MOUSEEVENTF_MIDDLEDOWN, WM_MBUTTONDOWN}, {MOUSEEVENTF_MIDDLEUP, WM_MBUTTONUP}};
   for (const auto& button : buttons)
-    if (mouse.dwFlags & button.flag) tw::InjectMouse(button.message, at, 0, 0);
+    if (mouse.dwFlags & button.flag) tw::InjectMouseNow(button.message, at, 0, 0);
   if (mouse.dwFlags & MOUSEEVENTF_WHEEL)
-    tw::InjectMouse(WM_MOUSEWHEEL, at, 0, static_cast<short>(static_cast<WORD>(mouse.mouseData)));
+    tw::InjectMouseNow(WM_MOUSEWHEEL, at, 0, static_cast<short>(static_cast<WORD>(mouse.mouseData)));
 }
 
 }  // namespace
@@ -281,7 +445,9 @@ UINT SendInput(UINT count, LPINPUT inputs, int size) {
   for (; delivered < count; ++delivered) {
     const INPUT& input = inputs[delivered];
     if (input.type == INPUT_KEYBOARD)
-      tw::InjectKey(input.ki.wVk, (input.ki.dwFlags & KEYEVENTF_KEYUP) == 0);
+      tw::DeliverKey(input.ki.wVk, (input.ki.dwFlags & KEYEVENTF_KEYUP) == 0,
+                     input.ki.wScan,
+                     (input.ki.dwFlags & KEYEVENTF_EXTENDEDKEY) != 0);
     else if (input.type == INPUT_MOUSE)
       DeliverMouseInput(input.mi);
     else

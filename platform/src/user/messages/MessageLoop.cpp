@@ -195,7 +195,11 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
         veto = CallHooks(WH_MOUSE, code, out->message, reinterpret_cast<LPARAM>(&mh), nullptr);
       }
       if (veto) {
-        if (!remove) {
+        // A key a hook kept was still pressed: the thread's key state moves past it.
+        if (remove) {
+          std::lock_guard<std::mutex> guard(UserLock());
+          NoteInputTakenLocked(*q, *out);
+        } else {
           std::lock_guard<std::mutex> guard(UserLock());
           for (auto it = q->input.begin(); it != q->input.end(); ++it) {
             if (it->message == out->message && it->hwnd == out->hwnd && it->time == out->time &&
@@ -210,6 +214,7 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
     }
     {
       std::lock_guard<std::mutex> guard(UserLock());
+      if (kind == 2 && remove) NoteInputTakenLocked(*q, *out);
       q->messageTime = static_cast<LONG>(out->time);
       q->messagePos = PackPos(out->pt);
     }

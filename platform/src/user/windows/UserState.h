@@ -4,6 +4,7 @@
 // procedure or a hook.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -133,7 +134,9 @@ struct Queue {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
-  DWORD attachedTo = 0;
+  // The thread whose input this one joined (AttachThreadInput); read without the lock by
+  // GetKeyState, which callers holding the lock call too.
+  std::atomic<DWORD> attachedTo{0};
 };
 
 struct Hook {
@@ -228,6 +231,10 @@ void ResetInputState();
 // key press gives, kept for TranslateMessage to take for that message.
 void NoteKeyState(UINT vk, bool down);
 void NotePointerAt(POINT screen);
+// The thread of `q` took an input message out of its queue (GetMessage, PeekMessage with
+// PM_REMOVE): its key state (GetKeyState's, shared with the thread it joined) moves past the
+// message's key or button. UserLock may be held.
+void NoteInputTakenLocked(Queue& q, const MSG& m);
 void RememberKeyCharacter(const MSG& keyDown, char16_t character);
 bool TakeKeyCharacter(const MSG& keyDown, char16_t* character);
 
