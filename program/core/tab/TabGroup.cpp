@@ -425,6 +425,7 @@ HRESULT TabGroup::RemoveSectionProcedure(TabSection* sectionPointer, bool closeT
   bool heldActive = active_ && section->Holds(active_);
   int position = SectionIndex(section.Get());
   int formerCount = int(sections_.size());
+  modified_ = true;
   if (target_ && section->Holds(target_)) target_ = nullptr;
   if (closeTabs) {
     std::vector<ComPtr<YzITab>> tabs = section->Tabs();
