@@ -1,10 +1,12 @@
 // The real tarnwick killed outright (a crash, the OOM killer) and started again at once by its
 // user: the new start shows the restored page every time, however soon it follows the kill, and
-// nothing of the killed browsers (their engine stand-ins, chromium and its helpers) stays behind.
+// nothing of the killed browsers (their engine stand-ins, chromium and its helpers) stays behind;
+// what the user did a few seconds before the kill (a tab closed, a page visited) is not undone.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -165,6 +167,91 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
     run.Crash();
     run.Reap();
   }
+}
+
+// Whether a file of the profile names the address, written plain or with its slashes escaped.
+bool Names(const std::string& text, const std::string& address) {
+  return text.find(address) != std::string::npos || text.find(host_testing::AsInSession(address)) != std::string::npos;
+}
+
+// Where a page's thumbnail stands in the caption line: the bounds of the pixels of its colour,
+// shown whole or dimmed (a tab in the background), when there are enough of them for a thumbnail.
+std::optional<RECT> ThumbnailOf(const tw::testing::ScreenPixels& shot, const RECT& window, std::uint32_t rgb) {
+  auto dim = [](std::uint32_t c) {
+    auto channel = [&](int shift) { return std::uint32_t(((c >> shift) & 0xFF) * 0.88) << shift; };
+    return channel(16) | channel(8) | channel(0);
+  };
+  RECT box{window.right, window.bottom, window.left, window.top};
+  long found = 0;
+  const int bottom = std::min<int>(window.top + host_testing::kCaptionLineHeight, shot.height);
+  for (int y = std::max<int>(window.top, 0); y < bottom; ++y)
+    for (int x = std::max<int>(window.left, 0); x < std::min<int>(window.right, shot.width); ++x) {
+      const std::uint32_t pixel = shot.At(x, y);
+      if (!host_testing::NearColour(pixel, rgb, 30) && !host_testing::NearColour(pixel, dim(rgb), 30)) continue;
+      ++found;
+      box.left = std::min<LONG>(box.left, x);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.top = std::min<LONG>(box.top, y);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  if (found < 8 * 38) return std::nullopt;
+  return box;
+}
+
+TEST(CrashRestartOnXvfb, ATabClosedWithAMiddleClickAndAPageVisitedStayThatWayAfterAKill) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  constexpr std::uint32_t kGoneColour = 0xC0392B, kVisitedColour = 0xD4AC0D;
+  browser.pages().AddPage("/gone", host_testing::ColouredPage("Gone", kGoneColour));
+  browser.pages().AddPage("/kept", host_testing::ColouredPage("Kept", kPageColour));
+  browser.pages().AddPage("/visited", host_testing::ColouredPage("Visited", kVisitedColour));
+  const std::string gone = browser.pages().Url("/gone"), kept = browser.pages().Url("/kept"),
+                    visited = browser.pages().Url("/visited");
+  ASSERT_EQ(browser.InstallAndStart("", {gone, kept}), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("[Kept]") != std::string::npos; }));
+  ASSERT_TRUE(host_testing::WaitUntilSeen(
+      [&] { return browser.Session().find(host_testing::AsInSession(gone)) != std::string::npos; }))
+      << browser.Session();
+
+  // The tab in the background closed with the middle button on its thumbnail.
+  std::optional<RECT> thumbnail;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    return window && shot && (thumbnail = ThumbnailOf(*shot, *window, kGoneColour));
+  })) << "the background tab's thumbnail never showed";
+  ASSERT_TRUE(browser.Click(POINT{(thumbnail->left + thumbnail->right) / 2, (thumbnail->top + thumbnail->bottom) / 2}, 2));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    return window && shot && !ThumbnailOf(*shot, *window, kGoneColour);
+  })) << "the thumbnail stayed";
+
+  // A page visited, opened by a second start as a link from another program opens.
+  tw::testing::ChildProcess second(TARNWICK_PROGRAM_PATH, {"--profile", browser.profile().string(), visited},
+                                   {.environment = browser.server().ChildEnvironment(), .readErrors = true});
+  EXPECT_EQ(second.Finish(host_testing::kSeenBound), std::optional<int>(0)) << second.errors();
+  ASSERT_TRUE(
+      browser.WaitForTitle([](const std::string& title) { return title.find("[Visited]") != std::string::npos; }));
+
+  // Both are on disk within seconds, as the session's other changes are.
+  auto history = [&] { return host_testing::FileContents(host_testing::FindFile(browser.profile(), "lastvisited.json")); };
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    return browser.Session().find(host_testing::AsInSession(gone)) == std::string::npos &&
+           browser.Session().find(host_testing::AsInSession(visited)) != std::string::npos;
+  })) << browser.Session();
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    return Names(history(), visited);
+  })) << history();
+
+  // Killed, and started again: the closed tab stays closed and the visit is in the history.
+  browser.Stop();
+  ASSERT_EQ(browser.Start(), "");
+  EXPECT_TRUE(
+      browser.WaitForTitle([](const std::string& title) { return title.find("[Visited]") != std::string::npos; }));
+  EXPECT_EQ(browser.Session().find(host_testing::AsInSession(gone)), std::string::npos) << browser.Session();
+  EXPECT_TRUE(Names(history(), visited)) << history();
 }
 
 }  // namespace
