@@ -7,6 +7,7 @@
 #include "TabSection.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
@@ -609,6 +610,8 @@ std::u16string TabGroup::GetNewTabDefaultAddress() {
   if (kind == u"newtab_blank") return u"about:blank";
   std::u16string home =
       ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.ClientSetting-HomePage");
+  // A home page on the build's own unreachable site counts as none.
+  if (IsUnreachableVendorAddress(home)) home.clear();
   if (kind == u"newtab_homepage" || !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                                                      u"client.SiteUpdates-EnableSiteUpdates", false))
     return home;
