@@ -1,5 +1,8 @@
 #include "StartupSafeguards.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,8 +52,15 @@ std::string EngineDataSwitch() {
   return "--user-data-dir=" + folder;
 }
 
+// Whether the process runs as this user: the folder's name is no proof of whose it is, and
+// another user's processes are never ours to end, whatever rights this process has.
+bool RunsAsThisUser(DWORD id) {
+  struct stat owner {};
+  return ::stat(("/proc/" + std::to_string(id)).c_str(), &owner) == 0 && owner.st_uid == ::geteuid();
+}
+
 bool StartedForThisProfile(DWORD id, const std::string& dataSwitch) {
-  if (dataSwitch.empty()) return false;
+  if (dataSwitch.empty() || !RunsAsThisUser(id)) return false;
   for (std::string argument : ProcessArguments(id)) {
     while (argument.size() > dataSwitch.size() && argument.back() == '/') argument.pop_back();
     if (argument == dataSwitch) return true;
@@ -74,7 +84,6 @@ HRESULT KillStrayEngineProcesses() {
   const DWORD self = GetCurrentProcessId();
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
     if (!entry.th32ProcessID || entry.th32ProcessID == self) continue;
-    // Only a process of this user can be opened; another user's is never ours to end.
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
     if (!process) continue;
     WCHAR image[MAX_PATH] = {};

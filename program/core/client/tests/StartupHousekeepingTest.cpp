@@ -110,12 +110,14 @@ std::string FileContentsOf(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// A program that waits until it is ended, with the arguments given after its name.
-pid_t StartWaitingWith(const std::vector<std::string>& arguments) {
+// A program that waits until it is ended, with the arguments given after its name, run by
+// another user when `uid` is not ours.
+pid_t StartWaitingWith(const std::vector<std::string>& arguments, uid_t uid) {
   int hold[2];
   if (::pipe(hold) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
+    if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(2);
     // Reads a pipe whose writing end it holds itself: it waits for good, with no child of its own.
     ::dup2(hold[0], 0);
     std::vector<const char*> argv{"sh", "-c", "read line"};
@@ -136,6 +138,7 @@ TEST_F(StartupHousekeepingTest, EnginesAndChromiumsLeftOnThisProfilesEngineDataA
     const char* what;
     std::vector<std::string> arguments;
     bool ended;
+    bool otherUser = false;
     pid_t pid = 0;
   } cases[] = {
       {"the engine a killed browser left", {"--user-data-dir=" + viewer.string(), "--ipc-token=x"}, true},
@@ -143,9 +146,12 @@ TEST_F(StartupHousekeepingTest, EnginesAndChromiumsLeftOnThisProfilesEngineDataA
       {"another profile's engine", {"--user-data-dir=" + otherProfile.string()}, false},
       {"a folder below the engine data", {"--user-data-dir=" + (viewer / "Default").string()}, false},
       {"the folder named in another switch", {"--disk-cache-dir=" + viewer.string()}, false},
+      {"another user's process on the folder", {"--user-data-dir=" + viewer.string()}, false, true},
   };
+  const bool root = ::geteuid() == 0;
   for (Case& c : cases) {
-    c.pid = StartWaitingWith(c.arguments);
+    if (c.otherUser && !root) continue;  // starting a process of another user needs root
+    c.pid = StartWaitingWith(c.arguments, c.otherUser ? 65534 : ::geteuid());
     ASSERT_GT(c.pid, 0) << c.what;
     ASSERT_TRUE(tw::testing::WaitUntil([&] {
       return FileContentsOf("/proc/" + std::to_string(c.pid) + "/cmdline").find(c.arguments[0]) != std::string::npos;
@@ -154,6 +160,7 @@ TEST_F(StartupHousekeepingTest, EnginesAndChromiumsLeftOnThisProfilesEngineDataA
   tw::testing::VirtualClock clock;
   EXPECT_EQ(client::KillStrayEngineProcesses(), S_OK);
   for (Case& c : cases) {
+    if (!c.pid) continue;
     int status = 0;
     if (c.ended) {
       // Gone by the time the start goes on, not merely told to go.
