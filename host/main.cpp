@@ -281,8 +281,8 @@ int main(int argc, char** argv) {
   ProfileLock lock(profile);
   if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
   // Before the core makes its threads, so that a signal reaches none of them. A session that ends
-  // before the main window runs abandons the start, as a cancelled box would, and puts back the
-  // only thing the start wrote in the profile before it began: its failed-start marker.
+  // before the main window runs abandons the start, as a cancelled box would, with the
+  // failed-start marker put back as the start found it: the next start asks as this one did.
   std::optional<SessionEndSignals> endSignals;
   if (!options.install) endSignals.emplace([&profile] { AbandonStart(profile); });
   ComPtr<YzIServiceCore> core = LoadCore();
