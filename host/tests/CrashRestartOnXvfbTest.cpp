@@ -63,6 +63,27 @@ std::vector<pid_t> LiveMembers(pid_t session) {
   return members;
 }
 
+// The engine stand-ins of a run's session: the processes whose program is "chrome.exe".
+std::vector<pid_t> EnginesOf(pid_t session) {
+  std::vector<pid_t> engines;
+  for (pid_t member : LiveMembers(session)) {
+    std::ifstream file("/proc/" + std::to_string(member) + "/cmdline");
+    std::string program;
+    std::getline(file, program, '\0');
+    if (program.ends_with("chrome.exe")) engines.push_back(member);
+  }
+  return engines;
+}
+
+// Killed as a crash ends it, the program alone, at once. With `engineHangs`, its engine stand-in
+// is held first, as one that hung was seen still running long after: it never gets to end by
+// itself, nor its chromium.
+void Crash(pid_t program, bool engineHangs) {
+  if (engineHangs)
+    for (pid_t engine : EnginesOf(program)) ::kill(engine, SIGSTOP);
+  ::kill(program, SIGKILL);
+}
+
 // One start of the program on the profile, in a session of its own as XvfbBrowser starts it, so
 // that what it leaves can be found whoever its parent is by then.
 class ProgramStart {
@@ -72,10 +93,6 @@ class ProgramStart {
                      tw::testing::ChildOptions{.environment = server.ChildEnvironment(), .readOutput = true, .readErrors = true});
   }
   pid_t pid() const { return program_ && program_->started() ? pid_t(program_->id()) : 0; }
-  // Killed as a crash ends it: the program alone, at once.
-  void Crash() {
-    ::kill(pid(), SIGKILL);
-  }
   void Reap() {
     if (program_) program_->Finish(kLeftoversBound);
   }
@@ -106,6 +123,8 @@ RECT PageAreaOf(const RECT& window) {
 }
 
 TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNothingOfTheKilledOneIsLeft) {
+  // Every other kill leaves an engine that hung behind; the others leave one that must end with
+  // its browser.
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
@@ -120,7 +139,7 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
   tw::testing::XvfbServer& server = browser.server();
   // The first run is the harness's; each later one is this test's, killed in its turn.
   pid_t killed = browser.pid();
-  ::kill(killed, SIGKILL);
+  Crash(killed, true);
   std::vector<std::unique_ptr<ProgramStart>> runs;
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE("start " + std::to_string(round) + " after a kill");
@@ -158,13 +177,14 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
     if (const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
       server.SavePng((fs::path(folder) / ("crash-restart-" + std::to_string(round) + ".png")).string());
 
-    // Nothing of the killed browser runs on.
+    // Nothing of the killed browser runs on: what hung was ended by this start, the rest ended
+    // by itself.
     std::vector<pid_t> left;
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (left = LiveMembers(killed)).empty(); }, kLeftoversBound))
         << left.size() << " processes of the killed browser are still running";
 
     killed = run.pid();
-    run.Crash();
+    Crash(killed, round % 2 == 0);
     run.Reap();
   }
 }
