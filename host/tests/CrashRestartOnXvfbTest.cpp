@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -113,6 +115,20 @@ class ProgramStart {
   std::optional<tw::testing::ChildProcess> program_;
 };
 
+// The first shown window that `wanted` takes, looked for through the server's list of shown
+// windows, which passes over a window that goes while it is read: the killed browsers' windows
+// go at any moment here, and a walk that stopped on one would end the test.
+std::optional<tw::testing::XvfbServer::ShownWindow> WaitForShown(
+    tw::testing::XvfbServer& server, const std::function<bool(const tw::testing::XvfbServer::ShownWindow&)>& wanted) {
+  std::optional<tw::testing::XvfbServer::ShownWindow> found;
+  host_testing::WaitUntilSeen([&] {
+    for (const auto& shown : server.ShownWindows())
+      if (wanted(shown)) found = shown;
+    return found.has_value();
+  });
+  return found;
+}
+
 std::string TitleOf(tw::testing::XvfbServer& server, unsigned long window) {
   if (auto title = server.TextProperty(window, "_NET_WM_NAME")) return *title;
   return server.TextProperty(window, "WM_NAME").value_or("");
@@ -139,7 +155,12 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
   tw::testing::XvfbServer& server = browser.server();
   // The first run is the harness's; each later one is this test's, killed in its turn.
   pid_t killed = browser.pid();
+  unsigned long killedWindow = browser.window();
   Crash(killed, true);
+  // The server drops a killed program's windows the moment its connection goes; their names
+  // may come again for the next program's, so the next start looks only after that.
+  auto windowGone = [&] { return host_testing::WaitUntilSeen([&] { return !server.TopLevelPresent(killedWindow); }); };
+  ASSERT_TRUE(windowGone());
   std::vector<std::unique_ptr<ProgramStart>> runs;
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE("start " + std::to_string(round) + " after a kill");
@@ -149,19 +170,24 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
     // From the second unclean end in a row on, the start asks first; the user takes the default,
     // restoring the tabs.
     if (round >= 2) {
-      const std::optional<unsigned long> box = server.WaitForWindow(run.pid(), RestoreBoxCaption());
+      const auto box = WaitForShown(server, [](const auto& shown) { return shown.name == RestoreBoxCaption(); });
       ASSERT_TRUE(box) << run.errors();
       // A key that came before the box had the focus is pressed again, as a user would.
       bool answered = false;
       for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
         server.Xdotool({"key", "Return"});
-        answered = host_testing::WaitUntilSeen([&] { return !server.TopLevelPresent(*box); }, std::chrono::milliseconds(3000));
+        answered =
+            host_testing::WaitUntilSeen([&] { return !server.TopLevelPresent(box->window); }, std::chrono::milliseconds(3000));
       }
       ASSERT_TRUE(answered) << "the restore box stayed";
     }
-    const std::optional<unsigned long> window =
-        server.WaitForWindowAt(run.pid(), {host_testing::kSavedPlacement.left, host_testing::kSavedPlacement.top});
-    ASSERT_TRUE(window) << run.errors();
+    // The new main window where the settings place it.
+    const auto shownMain = WaitForShown(server, [&](const auto& shown) {
+      return std::abs(shown.rect.left - host_testing::kSavedPlacement.left) <= 2 &&
+             std::abs(shown.rect.top - host_testing::kSavedPlacement.top) <= 2 && shown.name.starts_with("Tarnwick");
+    });
+    ASSERT_TRUE(shownMain) << run.errors();
+    const std::optional<unsigned long> window = shownMain->window;
     std::string title;
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
       title = TitleOf(server, *window);
@@ -184,8 +210,10 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
         << left.size() << " processes of the killed browser are still running";
 
     killed = run.pid();
+    killedWindow = *window;
     Crash(killed, round % 2 == 0);
     run.Reap();
+    ASSERT_TRUE(windowGone());
   }
 }
 
