@@ -24,9 +24,9 @@ void StoreStartupParams(YzIServiceCore* core, const std::vector<std::u16string>&
 
 // One found at start-up tells that the previous start did not finish; it holds how many in a
 // row did not.
-void MarkStartUnderWay(YzIServiceCore* core, const std::u16string& profile) {
+std::optional<std::string> MarkStartUnderWay(YzIServiceCore* core, const std::u16string& profile) {
   WCHAR marker[MAX_PATH] = {};
-  if (!PathCombineW(marker, profile.c_str(), kFailedStartMarker)) return;
+  if (!PathCombineW(marker, profile.c_str(), kFailedStartMarker)) return std::nullopt;
   std::string previous;
   const bool failed = tw::ReadWholeFile(marker, previous);
   unsigned long count = 0;
@@ -42,6 +42,16 @@ void MarkStartUnderWay(YzIServiceCore* core, const std::u16string& profile) {
   }
   SHCreateDirectoryExW(nullptr, profile.c_str(), nullptr);
   tw::ReplaceFileContents(marker, std::to_string(count), tw::ReplacedFileAccess::OwnerOnly);
+  return failed ? std::optional<std::string>(previous) : std::nullopt;
+}
+
+void RestoreFailedStartMarker(const std::u16string& profile, const std::optional<std::string>& previous) {
+  WCHAR marker[MAX_PATH] = {};
+  if (!PathCombineW(marker, profile.c_str(), kFailedStartMarker)) return;
+  if (previous)
+    tw::ReplaceFileContents(marker, *previous, tw::ReplacedFileAccess::OwnerOnly);
+  else
+    DeleteFileW(marker);
 }
 
 void ClearFailedStartMarker(const std::u16string& profile) {

@@ -3,6 +3,7 @@
 // Initialize (ClearFailedStartMarker after Finalize).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ void StoreStartupParams(YzIServiceCore* core, const std::vector<std::u16string>&
 inline constexpr char16_t kFailedStartMarker[] = u"startup.failed-lasttime";
 // Marks this start as under way in the profile folder (made when missing) and hands the client
 // what the previous start left: "startup.failed-lasttime" and "startup.failed-lasttime-count"
-// in PropertyService's defaults layer.
-void MarkStartUnderWay(YzIServiceCore* core, const std::u16string& profile);
+// in PropertyService's defaults layer. Answers what the marker held before, if there was one.
+std::optional<std::string> MarkStartUnderWay(YzIServiceCore* core, const std::u16string& profile);
+// Puts the marker back as it was before this start: for a start abandoned before it began, which
+// must leave the profile as the start found it.
+void RestoreFailedStartMarker(const std::u16string& profile, const std::optional<std::string>& previous);
 // Removes the mark once the client has finished.
 void ClearFailedStartMarker(const std::u16string& profile);

@@ -15,9 +15,26 @@ sigset_t EndSignals() {
 
 }  // namespace
 
-SessionEndSignals::SessionEndSignals() {
+SessionEndSignals::SessionEndSignals(std::function<void()> endStart) : endStart_(std::move(endStart)) {
   const sigset_t set = EndSignals();
   blocked_ = pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+  if (!blocked_) return;
+  watcher_ = std::thread([this] {
+    const sigset_t set = EndSignals();
+    for (;;) {
+      int received = 0;
+      if (sigwait(&set, &received) != 0 || stopping_) return;
+      if (HWND window = window_.load()) {
+        // Posted, not sent: the window's own thread runs the end, between its other messages. A
+        // second signal while it ends finds the window gone, or asks again harmlessly.
+        PostMessageW(window, WM_QUERYENDSESSION, 0, 0);
+      } else if (endStart_) {
+        // The main thread may be in a modal box that nobody will answer: only this thread can
+        // end the start.
+        endStart_();
+      }
+    }
+  });
 }
 
 // The signals stay held: one that comes while the browser writes its files on the way out
@@ -25,17 +42,9 @@ SessionEndSignals::SessionEndSignals() {
 SessionEndSignals::~SessionEndSignals() { Stop(); }
 
 void SessionEndSignals::Watch(HWND mainWindow) {
-  if (!blocked_ || watcher_.joinable() || !mainWindow) return;
-  watcher_ = std::thread([this, mainWindow] {
-    const sigset_t set = EndSignals();
-    for (;;) {
-      int received = 0;
-      if (sigwait(&set, &received) != 0 || stopping_) return;
-      // Posted, not sent: the window's own thread runs the end, between its other messages. A
-      // second signal while it ends finds the window gone, or asks again harmlessly.
-      PostMessageW(mainWindow, WM_QUERYENDSESSION, 0, 0);
-    }
-  });
+  if (!blocked_ || watched_ || !mainWindow) return;
+  watched_ = true;
+  window_ = mainWindow;
 }
 
 void SessionEndSignals::Stop() {
@@ -46,7 +55,8 @@ void SessionEndSignals::Stop() {
 }
 
 void SessionEndSignals::Release() {
-  if (!blocked_ || watcher_.joinable()) return;
+  if (!blocked_ || watched_) return;
+  Stop();
   blocked_ = false;
   const sigset_t set = EndSignals();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

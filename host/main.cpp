@@ -2,6 +2,7 @@
 // thread, gives it the process values, and drives the service core and the "Client" plug-in.
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -213,6 +214,30 @@ std::optional<int> TakeProfile(ProfileLock& lock, const HostOptions& options, co
   return kExitProfileInUse;
 }
 
+// The failed-start marker as this start found it, and whether the start has written its own;
+// guarded by the lock, as the signal watch may read them while the main thread writes them.
+std::mutex& StartMarkerLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::optional<std::string>& StartMarkerBefore() {
+  static std::optional<std::string> before;
+  return before;
+}
+bool startMarked = false;
+
+// Runs on the signal watch's thread while the main thread may wait in a start-up box or dialog;
+// ends the process with 0, as the end of a session is no failure.
+[[noreturn]] void AbandonStart(const std::u16string& profile) {
+  {
+    std::lock_guard hold(StartMarkerLock());
+    if (startMarked) RestoreFailedStartMarker(profile, StartMarkerBefore());
+  }
+  std::fprintf(stderr, "tarnwick: the session ended during the start-up; the start was abandoned.\n");
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
 ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
   auto plugins = GetService<YzIPluginService>(core, "PluginService");
   if (!plugins) return {};
@@ -255,9 +280,11 @@ int main(int argc, char** argv) {
   // One browser per profile: held until the process ends, before anything reads the profile.
   ProfileLock lock(profile);
   if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
-  // Before the core makes its threads, so that a signal reaches none of them.
+  // Before the core makes its threads, so that a signal reaches none of them. A session that ends
+  // before the main window runs abandons the start, as a cancelled box would, with the
+  // failed-start marker put back as the start found it: the next start asks as this one did.
   std::optional<SessionEndSignals> endSignals;
-  if (!options.install) endSignals.emplace();
+  if (!options.install) endSignals.emplace([&profile] { AbandonStart(profile); });
   ComPtr<YzIServiceCore> core = LoadCore();
   if (!core) return kExitNoCore;
 
@@ -266,7 +293,11 @@ int main(int argc, char** argv) {
   StoreDirectories(core.Get(), profile);
   StoreStartupParams(core.Get(), params);
   if (options.startTimeCheck) InstallStartupLog(core.Get());
-  MarkStartUnderWay(core.Get(), profile);
+  {
+    std::lock_guard hold(StartMarkerLock());
+    StartMarkerBefore() = MarkStartUnderWay(core.Get(), profile);
+    startMarked = true;
+  }
 
   int status = 0;
   if (ComPtr<YzIClient> client = GetClient(core.Get())) {

@@ -58,6 +58,7 @@
 
 #include "BrowserCommands.h"
 #include "ChromiumTabs.h"
+#include "CoreWatch.h"
 #include "NewWindowTargets.h"
 #include "PageInput.h"
 #include "PixelBlocks.h"
@@ -1055,6 +1056,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) out << argv[i] << '\n';
   }
   if (options.token.empty()) return 2;
+  engine_standin::EndWithCore(corePid);
   if (mode == "bad-reply") return AnswerWithBadReply(options.token);
   g_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (mode.empty()) return RunEngine(options);

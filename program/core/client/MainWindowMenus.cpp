@@ -6,6 +6,7 @@
 #include "ClientWidgetFactory.h"
 #include "MenuDocuments.h"
 #include "TabModelAccess.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/TabGroupColors.h"
 #include "core_library/TextTranslation.h"
 
@@ -68,6 +69,12 @@ void ClientWidgetFactory::LoadMenus() {
   CopyToolbarItems(u"menubar-view-menu", panelRoot.Get());
   LoadMenuIfMissing(u"title-menu", u"menu://TitleMenu.xml");
   CopyToolbarItems(u"title-menu", panelRoot.Get());
+  // Help is the build's own site: greyed where that site cannot be reached.
+  if (!IsVendorSiteReachable()) {
+    ComPtr<YzIXmlDocument> title = RegisteredMenu(popup.Get(), u"title-menu");
+    if (ComPtr<YzIXmlElement> help = widget_access::FindElement(title.Get(), u"title-menu-help"))
+      help->SetBoolByName(u"enabled", false);
+  }
   LoadMenuIfMissing(u"command-page-menu", u"menu://PageMenu.xml");
 }
 

@@ -1,5 +1,9 @@
 #include "StartupSafeguards.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,11 +25,47 @@ namespace client {
 
 namespace {
 
-// Lets the ended engine processes go before the start goes on to start new ones.
+// How long the start waits for the ended engine processes to be gone before it starts its own.
 constexpr DWORD kStrayEngineSettleMs = 1000;
 
 bool IsEngineImageName(const std::u16string& name) {
   return name.find(u"tarnwick_engine_cv.exe") != std::u16string::npos || name.find(u"chrome.exe") != std::u16string::npos;
+}
+
+// The arguments a process was started with; empty when they cannot be read (it has ended). Read
+// from the kernel's record of the process, as the platform has no call for another process's
+// command line.
+std::vector<std::string> ProcessArguments(DWORD id) {
+  std::ifstream file("/proc/" + std::to_string(id) + "/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  for (std::string argument; std::getline(file, argument, '\0');) arguments.push_back(argument);
+  return arguments;
+}
+
+// The switch with which the engine of this profile, and the chromium it drives, are started: the
+// engine's data folder in the profile, as the engine's launch writes it.
+std::string EngineDataSwitch() {
+  const std::u16string modules = DirectoryPath(u"user.setting.modules");
+  if (modules.empty()) return {};
+  std::string folder = tw::Utf16ToUtf8(modules + u"ChromiumViewer");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return "--user-data-dir=" + folder;
+}
+
+// Whether the process runs as this user: the folder's name is no proof of whose it is, and
+// another user's processes are never ours to end, whatever rights this process has.
+bool RunsAsThisUser(DWORD id) {
+  struct stat owner {};
+  return ::stat(("/proc/" + std::to_string(id)).c_str(), &owner) == 0 && owner.st_uid == ::geteuid();
+}
+
+bool StartedForThisProfile(DWORD id, const std::string& dataSwitch) {
+  if (dataSwitch.empty() || !RunsAsThisUser(id)) return false;
+  for (std::string argument : ProcessArguments(id)) {
+    while (argument.size() > dataSwitch.size() && argument.back() == '/') argument.pop_back();
+    if (argument == dataSwitch) return true;
+  }
+  return false;
 }
 
 #define TR(text) TranslateText(text, "Client.cpp", __LINE__)
@@ -35,29 +75,46 @@ bool IsEngineImageName(const std::u16string& name) {
 HRESULT KillStrayEngineProcesses() {
   if (!ServiceByName<YzIDirectoryService>("DirectoryService")) return E_FAIL;
   const std::u16string temp = DirectoryPath(u"user.temp");
+  const std::string dataSwitch = EngineDataSwitch();
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return E_FAIL;
   std::vector<DWORD> chosen;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
+  const DWORD self = GetCurrentProcessId();
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (!entry.th32ProcessID || !IsEngineImageName(entry.szExeFile)) continue;
+    if (!entry.th32ProcessID || entry.th32ProcessID == self) continue;
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
     if (!process) continue;
     WCHAR image[MAX_PATH] = {};
     GetModuleFileNameExW(process, nullptr, image, MAX_PATH);
     CloseHandle(process);
-    // Only an engine unpacked into this profile's temporary folder belongs to this installation.
-    if (!temp.empty() && std::u16string_view(image).starts_with(temp)) chosen.push_back(entry.th32ProcessID);
+    // An engine unpacked into this profile's temporary folder belongs to this installation; an
+    // engine or a chromium started on this profile's engine data, by a browser of this profile
+    // that was killed before it could end them, holds the profile's channel names and chromium's
+    // lock on that folder, so that the engine of this start would never serve a page.
+    const bool unpackedHere =
+        IsEngineImageName(entry.szExeFile) && !temp.empty() && std::u16string_view(image).starts_with(temp);
+    if (unpackedHere || StartedForThisProfile(entry.th32ProcessID, dataSwitch)) chosen.push_back(entry.th32ProcessID);
   }
   CloseHandle(snapshot);
+  std::vector<HANDLE> ended;
   for (DWORD id : chosen) {
     if (HANDLE process = OpenProcess(GENERIC_ALL, FALSE, id)) {
-      TerminateProcess(process, 99);
-      CloseHandle(process);
+      if (TerminateProcess(process, 99)) {
+        ended.push_back(process);
+      } else {
+        CloseHandle(process);
+      }
     }
   }
-  if (!chosen.empty()) Sleep(kStrayEngineSettleMs);
+  // Gone, not only told to go: the next engine must not meet them.
+  const DWORD start = GetTickCount();
+  for (HANDLE process : ended) {
+    const DWORD spent = GetTickCount() - start;
+    WaitForSingleObject(process, spent < kStrayEngineSettleMs ? kStrayEngineSettleMs - spent : 0);
+    CloseHandle(process);
+  }
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include "TabModelSupport.h"
 #include "core_library/DirectoryPaths.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -11,6 +12,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzITabModel.h"
+#include "core_library/YzITaskService.h"
 #include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
@@ -19,6 +21,9 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kShippedHistoryDays = 10;
+// A change is on disk within this long, as the session is.
+constexpr UINT kSaveDelayMs = 5000;
+constexpr const char16_t* kSaveTaskName = u"HistoryManager.Save";
 
 ComPtr<YziStringDictionary> EntryDictionary(const HistoryEntry& entry) {
   auto dictionary = YziStringDictionary::Create();
@@ -136,6 +141,40 @@ HistoryManager::HistoryManager() : subscriptions_(EventSubscriptions::Make()) {
 
 HistoryManager::~HistoryManager() {
   if (subscriptions_) subscriptions_->RemoveAll();
+  if (saveScheduled_)
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kSaveTaskName);
+}
+
+void HistoryManager::NoteChanged() {
+  // The first change since the last write sets the time: a steady stream of visits is still
+  // written every few seconds.
+  if (saveScheduled_) return;
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([self = self_.Handle()] {
+    if (HistoryManager* me = self.Get()) me->SaveNow();
+  }));
+  if (task && SUCCEEDED(tasks->PostDelayedTask(task.Get(), kSaveTaskName, kSaveDelayMs, false))) saveScheduled_ = true;
+}
+
+void HistoryManager::SaveNow() {
+  saveScheduled_ = false;
+  // A history the user has wiped at every exit never reaches the disk while the browser runs.
+  if (ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                      u"client.PersonalInfoSetting-IEBrowserHistory", false))
+    return;
+  const std::u16string path = HistoryFilePath();
+  if (!path.empty()) WriteFile(path);
+}
+
+void HistoryManager::WriteFile(const std::u16string& path) {
+  // One unreadable read must not cost the whole history: the file is kept aside before the
+  // history in memory replaces it.
+  if (damagedFileSeen_) {
+    MoveFileExW(path.c_str(), DamagedCopyPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+    damagedFileSeen_ = false;
+  }
+  WriteUtf8TextFile(path.c_str(), store_.Serialize().c_str());
 }
 
 void HistoryManager::EnsureLoaded() {
@@ -157,6 +196,7 @@ STDMETHODIMP HistoryManager::Add(YzIStringDictionary* entry) {
     visit.lastvisit = ParseSeconds(DictionaryValue(entry, u"lastvisit"));
     visit.count = ParseCount(DictionaryValue(entry, u"count"));
     store_.AddVisit(std::move(visit));
+    NoteChanged();
     FireNowIfPossible(u"HistoryManager.Update", u"after");
     return S_OK;
   });
@@ -164,7 +204,10 @@ STDMETHODIMP HistoryManager::Add(YzIStringDictionary* entry) {
 
 STDMETHODIMP HistoryManager::RemoveEntry(LPCWSTR id) {
   if (!id) return E_INVALIDARG;
+  // Written back whole: the history on disk must be in memory before any of it is.
+  EnsureLoaded();
   store_.RemoveById(id);
+  NoteChanged();
   return S_OK;
 }
 
@@ -199,6 +242,7 @@ STDMETHODIMP HistoryManager::Clear() {
   return GuardHResult([&] {
     FireNowIfPossible(u"HistoryManager.Clear", u"before");
     store_.Clear();
+    NoteChanged();
     FireNowIfPossible(u"HistoryManager.Clear", u"after");
     return S_OK;
   });
@@ -287,6 +331,7 @@ HRESULT HistoryManager::OnBrowserChanged(YzIEvent* event) {
   visit.lastvisit = HistoryNow();
   EnsureLoaded();
   store_.AddVisit(std::move(visit));
+  NoteChanged();
   return S_OK;
 }
 
@@ -304,14 +349,12 @@ void HistoryManager::OnClientFinalize() {
     if (days <= 0) store_.Clear();
     else store_.PruneOlderThan(OldestKeptVisit(days, HistoryNow()));
   }
-  if (path.empty()) return;
-  // One unreadable read must not cost the whole history: the file is kept aside before the
-  // history in memory replaces it.
-  if (damagedFileSeen_) {
-    MoveFileExW(path.c_str(), DamagedCopyPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
-    damagedFileSeen_ = false;
+  if (saveScheduled_) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kSaveTaskName);
+    saveScheduled_ = false;
   }
-  WriteUtf8TextFile(path.c_str(), store_.Serialize().c_str());
+  if (path.empty()) return;
+  WriteFile(path);
 }
 
 }  // namespace history

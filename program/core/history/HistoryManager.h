@@ -1,6 +1,7 @@
 // The built-in plug-in "HistoryManager": the browsing history. It records a visit whenever a page
 // engine reports a finished top-level load ("Browser.Changed" with "OnBrowseComplete"), reads
-// "lastvisited.json" of the client settings folder on first use and writes it once, at
+// "lastvisited.json" of the client settings folder on first use, writes it within five seconds of
+// a change, as the session is saved, so that a crash loses no more than those seconds, and at
 // "Client.Finalize", after dropping the entries older than the kept number of days. Lives on the
 // UI thread, which delivers its events; owns its HistoryStore, no lock.
 #pragma once
@@ -10,6 +11,7 @@
 #include "HistoryStore.h"
 #include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
+#include "core_library/WeakSelf.h"
 #include "core_library/YzIHistoryManager.h"
 #include "platform/com/object.h"
 
@@ -46,11 +48,18 @@ class HistoryManager final
   void EnsureLoaded();
   HRESULT OnBrowserChanged(YzIEvent* event);
   void OnClientFinalize();
+  // A change to the history in memory: the file is written within kSaveDelayMs.
+  void NoteChanged();
+  void SaveNow();
+  // Writes the history in memory over the file, keeping an unreadable one aside first.
+  void WriteFile(const std::u16string& path);
 
   HistoryStore store_;
   // A history file was there and could not be read: it is kept aside before it is replaced.
   bool damagedFileSeen_ = false;
   ComPtr<EventSubscriptions> subscriptions_;
+  bool saveScheduled_ = false;
+  WeakSelf<HistoryManager> self_{this};
 };
 
 // The number of days of history kept at exit, from `client.HistoryPanelSetting-MaxHistoryDays`:

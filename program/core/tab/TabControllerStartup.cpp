@@ -8,6 +8,7 @@
 #include "TabModelSupport.h"
 #include "core_library/CorePages.h"
 #include "core_library/DirectoryPaths.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -53,9 +54,13 @@ std::u16string TabStartup::ResolveNewTabUri(const std::u16string& kind) {
   bool siteUpdates = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                                      u"client.SiteUpdates-EnableSiteUpdates", false);
   if (kind == u"newtab_blank") return u"about:blank";
-  if (kind == u"newtab_homepage" || !siteUpdates)
-    return ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
-                           u"client.ClientSetting-HomePage");
+  if (kind == u"newtab_homepage" || !siteUpdates) {
+    std::u16string home =
+        ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.ClientSetting-HomePage");
+    // The build's own site on a name nobody can reach would greet every user with an error page:
+    // such a home page counts as none.
+    return IsUnreachableVendorAddress(home) ? std::u16string() : home;
+  }
   if (kind == u"newtab_siteupdates")
     return DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), kSiteUpdatesPageKey);
   return {};
@@ -169,7 +174,8 @@ void TabStartup::FillEmptyGroups(const std::u16string& emptyGroupUri) {
   for (INT i = 0; i < groups; ++i) {
     ComPtr<YzITabGroup> group;
     if (FAILED(owner->GetGroup(i, group.Put())) || !group) continue;
-    bool firstStartPages = i == 1 && firstBoot;
+    // The first-run pages are on the build's own site, left out where that cannot be reached.
+    bool firstStartPages = i == 1 && firstBoot && IsVendorSiteReachable();
     INT count = 0;
     group->GetTabCount(&count);
     if (count == 0) {

@@ -7,6 +7,7 @@
 #include "TabSection.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
@@ -425,6 +426,7 @@ HRESULT TabGroup::RemoveSectionProcedure(TabSection* sectionPointer, bool closeT
   bool heldActive = active_ && section->Holds(active_);
   int position = SectionIndex(section.Get());
   int formerCount = int(sections_.size());
+  modified_ = true;
   if (target_ && section->Holds(target_)) target_ = nullptr;
   if (closeTabs) {
     std::vector<ComPtr<YzITab>> tabs = section->Tabs();
@@ -608,6 +610,8 @@ std::u16string TabGroup::GetNewTabDefaultAddress() {
   if (kind == u"newtab_blank") return u"about:blank";
   std::u16string home =
       ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.ClientSetting-HomePage");
+  // A home page on the build's own unreachable site counts as none.
+  if (IsUnreachableVendorAddress(home)) home.clear();
   if (kind == u"newtab_homepage" || !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                                                      u"client.SiteUpdates-EnableSiteUpdates", false))
     return home;

@@ -56,6 +56,8 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   HRESULT CloseSectionOf(YzITab* tab);
   bool IsModified() const;
   void ClearModified() { modified_ = false; }
+  // A section's change of its tabs: the saved session no longer matches the group.
+  void MarkModified() { modified_ = true; }
   static std::u16string GetColorName(INT index);
   static std::u16string GetNewTabDefaultAddress();
   const std::u16string& IdText() const { return idText_; }

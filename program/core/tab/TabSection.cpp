@@ -271,6 +271,7 @@ HRESULT TabSection::AddTabInternal(YzITab* tab) {
   if (Holds(tab)) return S_FALSE;
   DetachFromPreviousGroup(tab);
   tabs_.emplace_back(tab);
+  if (group_) group_->MarkModified();
   return S_OK;
 }
 
@@ -279,6 +280,7 @@ HRESULT TabSection::InsertTabAt(INT index, YzITab* tab) {
   // An index past the end appends: no tab is lost and nothing lands outside the list.
   std::size_t at = index < 0 ? 0 : std::min<std::size_t>(std::size_t(index), tabs_.size());
   tabs_.insert(tabs_.begin() + at, ComPtr<YzITab>(tab));
+  if (group_) group_->MarkModified();
   return S_OK;
 }
 
@@ -323,6 +325,9 @@ HRESULT TabSection::RemoveTabInternal(YzITab* tab, bool keepActivation) {
     if (Tab* own = manager_->FindTabObject(tab)) own->SetGroup(nullptr);
   }
   tabs_.erase(tabs_.begin() + index);
+  // Whichever way the tab left (a close of a tab in the background changes no activation), the
+  // saved session still holds it until the group is saved again.
+  if (group_) group_->MarkModified();
   if (!keepActivation && wasActivated && successor >= 0 && std::size_t(successor) < tabs_.size() && group_)
     group_->SetActiveTab(tabs_[successor].Get());
   // The group's links to the tab are not counted: none may outlive its membership.

@@ -93,6 +93,7 @@ class ClientStartTest : public ::testing::Test {
         {u"client.chrome", folder(setting_ / "chrome")},
         {u"user.exec", folder(profile_ / "plugins")},
         {u"user.setting", folder(setting_)},
+        {u"user.setting.modules", folder(setting_ / "modules")},
         {u"user.setting.client", folder(setting_ / "client")},
         {u"user.setting.skin", folder(setting_ / "skin")},
         {u"user.temp", folder(profile_ / "temp")},

@@ -1,6 +1,7 @@
 // The main window's menu sources and the commands of its buttons, menu items and tab-group bar.
 #include "MainWindowTestSupport.h"
 #include "TitleMenuBuilders.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/testing/FakeBookmarkManager.h"
 #include "WidgetElementAccess.h"
 
@@ -82,6 +83,15 @@ TEST_F(MainWindowMenusTest, BuildingTheWidgetTreeRegistersTheFourMenusAndFillsTh
   ComPtr<YzIXmlDocument> page = MenuOf(u"command-page-menu");
   ASSERT_TRUE(page);
   EXPECT_TRUE(FindElement(page.Get(), u"zoom-ratio"));
+}
+
+TEST_F(MainWindowMenusTest, HelpIsGreyedWhileTheBuildsOwnSiteCannotBeReached) {
+  ComPtr<YzIXmlDocument> title =
+      Parse(xml.Get(), u"<menu><item id='title-menu-help' action='Help'/><folder id='Toolbar'/></menu>");
+  popup->SetMenuSource(u"title-menu", title.Get());
+  Build();
+  EXPECT_EQ(OwnTextByName(FindElement(title.Get(), u"title-menu-help").Get(), u"enabled", u"<none>"),
+            IsVendorSiteReachable() ? u"<none>" : u"false");
 }
 
 struct GroupCase {

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ClientShortcuts.h"
 #include "ClientTestSupport.h"
@@ -83,13 +86,10 @@ TEST_F(StartupHousekeepingTest, OnlyOurOwnEnginesRunningFromThisProfilesTemporar
     ASSERT_TRUE(Runs(c.pid, c.image, uid)) << c.what;
   }
 
-  // The settling wait after ending runs on the test's clock.
+  // The start waits for the ended processes themselves, never for a set time: a wait on the
+  // clock would never end here.
   tw::testing::VirtualClock clock;
-  std::thread settle([&] {
-    if (clock.WaitForSleepers(1)) clock.Advance(1000);
-  });
   EXPECT_EQ(client::KillStrayEngineProcesses(), S_OK);
-  settle.join();
 
   for (Case& c : cases) {
     if (!c.pid) continue;
@@ -102,6 +102,74 @@ TEST_F(StartupHousekeepingTest, OnlyOurOwnEnginesRunningFromThisProfilesTemporar
       ::kill(c.pid, SIGKILL);
       ::waitpid(c.pid, &status, 0);
     }
+  }
+}
+
+std::string FileContentsOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A program that waits until it is ended, with the arguments given after its name, run by
+// another user when `uid` is not ours.
+pid_t StartWaitingWith(const std::vector<std::string>& arguments, uid_t uid) {
+  int hold[2];
+  if (::pipe(hold) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(2);
+    // Reads a pipe whose writing end it holds itself: it waits for good, with no child of its own.
+    ::dup2(hold[0], 0);
+    std::vector<const char*> argv{"sh", "-c", "read line"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    ::execv("/bin/sh", const_cast<char* const*>(argv.data()));
+    ::_exit(3);
+  }
+  ::close(hold[0]);
+  ::close(hold[1]);
+  return child;
+}
+
+TEST_F(StartupHousekeepingTest, EnginesAndChromiumsLeftOnThisProfilesEngineDataAreEndedWhereverTheyRunFrom) {
+  const fs::path viewer = setting_ / "modules" / "ChromiumViewer";
+  const fs::path otherProfile = fs::path(temp_.path()) / "other" / "setting" / "modules" / "ChromiumViewer";
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool ended;
+    bool otherUser = false;
+    pid_t pid = 0;
+  } cases[] = {
+      {"the engine a killed browser left", {"--user-data-dir=" + viewer.string(), "--ipc-token=x"}, true},
+      {"its chromium", {"--remote-debugging-pipe", "--user-data-dir=" + viewer.string() + "/"}, true},
+      {"another profile's engine", {"--user-data-dir=" + otherProfile.string()}, false},
+      {"a folder below the engine data", {"--user-data-dir=" + (viewer / "Default").string()}, false},
+      {"the folder named in another switch", {"--disk-cache-dir=" + viewer.string()}, false},
+      {"another user's process on the folder", {"--user-data-dir=" + viewer.string()}, false, true},
+  };
+  const bool root = ::geteuid() == 0;
+  for (Case& c : cases) {
+    if (c.otherUser && !root) continue;  // starting a process of another user needs root
+    c.pid = StartWaitingWith(c.arguments, c.otherUser ? 65534 : ::geteuid());
+    ASSERT_GT(c.pid, 0) << c.what;
+    ASSERT_TRUE(tw::testing::WaitUntil([&] {
+      return FileContentsOf("/proc/" + std::to_string(c.pid) + "/cmdline").find(c.arguments[0]) != std::string::npos;
+    })) << c.what;
+  }
+  tw::testing::VirtualClock clock;
+  EXPECT_EQ(client::KillStrayEngineProcesses(), S_OK);
+  for (Case& c : cases) {
+    if (!c.pid) continue;
+    int status = 0;
+    if (c.ended) {
+      // Gone by the time the start goes on, not merely told to go.
+      EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), c.pid) << c.what << " still runs";
+    } else {
+      EXPECT_EQ(::waitpid(c.pid, &status, WNOHANG), 0) << c.what << " was ended";
+    }
+    ::kill(c.pid, SIGKILL);
+    ::waitpid(c.pid, &status, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core_library/WideJsonValue.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -102,6 +103,32 @@ TEST_F(HistoryManagerTest, FinishedLoadsAreWrittenAtFinalizeAsTabIndentedUtf8) {
   EXPECT_EQ(text.find("\"id\""), std::string::npos);
   const std::string now = std::to_string(Now());
   EXPECT_EQ(FileEntries(), (std::vector<std::string>{"https://b.test/|B|0|" + now, "https://a.test/||1|" + now}));
+}
+
+// A crash must not cost more than the last few seconds of browsing.
+TEST_F(HistoryManagerTest, VisitsAreWrittenWithinFiveSecondsOfTheFirstChange) {
+  auto run = [&](int millis) {
+    for (int i = 0; i < millis / 100; ++i) {
+      clock.Advance(100);
+      tw::testing::PumpMessages();
+    }
+  };
+  Complete(u"https://a.test/", u"A");
+  run(2500);
+  Complete(u"https://b.test/", u"B");  // does not put the write off
+  run(2400);
+  EXPECT_FALSE(fs::exists(File()));
+  run(200);
+  EXPECT_EQ(FileEntries().size(), 2u);
+  ASSERT_EQ(manager->Clear(), S_OK);
+  run(5100);
+  EXPECT_EQ(tab_testing::ReadFileText(File()), "[]") << "a clear is a change too";
+
+  // A history wiped at every exit is never written while the browser runs.
+  model.properties.values[u"client.PersonalInfoSetting-IEBrowserHistory"] = u"true";
+  Complete(u"https://private.test/", u"P");
+  run(5100);
+  EXPECT_EQ(tab_testing::ReadFileText(File()), "[]");
 }
 
 TEST_F(HistoryManagerTest, PrivateTabsAndEmptyAddressesLeaveNoEntry) {

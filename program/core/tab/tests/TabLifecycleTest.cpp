@@ -503,6 +503,28 @@ TEST_F(TabLifecycleTest, TheSessionIsSavedEveryFiveSecondsInIntervalModeAndOptio
   EXPECT_EQ(model.manager->Reserve().ReadyReservedCount(), 1u);
 }
 
+// A tab closed in the background changes no activation; the session must still lose it at the
+// next save, or a crash brings it back.
+TEST_F(TabLifecycleTest, ATabClosedInTheBackgroundLeavesTheSavedSessionAtTheNextSave) {
+  model.properties.values[u"client.TabManager-SaveSnapshot"] = u"Interval";
+  auto empty = YziStringDictionary::Create();
+  model.events->FireEventNow(u"Client.Initialize", empty.Get(), nullptr);
+  model.events->FireEventNow(u"Client.Initialized", empty.Get(), nullptr);
+  auto front = OpenIn(1, u"http://front.example/");
+  auto background = OpenIn(1, u"http://background.example/", false);
+  auto sibling = OpenIn(1, u"http://front.example/sibling", false);
+  RunTasks(5100);
+  ASSERT_NE(ReadFileText(profile / "tab.json").find("background.example"), std::string::npos);
+  ASSERT_EQ(model.manager->DeleteTab(background.Get()), S_OK);
+  RunTasks(5100);
+  EXPECT_EQ(ReadFileText(profile / "tab.json").find("background.example"), std::string::npos) << "still saved";
+  // One of a section's several tabs leaves the section in place.
+  ASSERT_EQ(model.manager->DeleteTab(sibling.Get()), S_OK);
+  RunTasks(5100);
+  EXPECT_EQ(ReadFileText(profile / "tab.json").find("sibling"), std::string::npos) << "still saved";
+  EXPECT_NE(ReadFileText(profile / "tab.json").find("front.example"), std::string::npos);
+}
+
 // Every part of the controller leaves delayed work behind (the step after a close, the
 // Internet option watch, multi-open's watch, the periodic save, the memory check): none of it
 // may run into a controller whose manager has gone.

@@ -10,6 +10,8 @@
 #include "BrowserAreaWidget.h"
 #include "TabGroup.h"
 #include "TabTestSupport.h"
+#include "core_library/Contract.h"
+#include "core_library/ReservedNames.h"
 #include "core_library/testing/FakeUriAction.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
@@ -644,8 +646,9 @@ class StartupTest : public TabModelTest {
   }
 };
 
-TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
+TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPagesWhereTheBuildsSiteCanBeReached) {
   model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_homepage";
+  // A home page of the user's own stays, on whatever name.
   model.properties.values[u"client.ClientSetting-HomePage"] = u"http://home.example/";
   model.properties.values[u"app.status.firstboot"] = u"true";
   Start();
@@ -657,11 +660,29 @@ TEST_F(StartupTest, EmptyGroupsGetTheHomePageAndTheFirstStartPages) {
   }
   ComPtr<YzITab> first, second;
   model.Group(1)->GetTab(0, first.Put());
-  model.Group(1)->GetTab(1, second.Put());
-  EXPECT_NE(TabText(first.Get(), u"uri").find(u"6111"), std::u16string::npos);
-  EXPECT_EQ(TabText(first.Get(), u"first-tab"), u"true");
-  EXPECT_NE(TabText(second.Get(), u"uri").find(u"7109"), std::u16string::npos);
+  if (IsVendorSiteReachable()) {
+    model.Group(1)->GetTab(1, second.Put());
+    EXPECT_NE(TabText(first.Get(), u"uri").find(u"6111"), std::u16string::npos);
+    EXPECT_EQ(TabText(first.Get(), u"first-tab"), u"true");
+    EXPECT_NE(TabText(second.Get(), u"uri").find(u"7109"), std::u16string::npos);
+  } else {
+    // The first-run pages would be error pages for every user.
+    EXPECT_EQ(Count(model.Group(1).Get()), 1);
+    EXPECT_EQ(TabText(first.Get(), u"uri"), u"http://home.example/");
+  }
   EXPECT_TRUE(model.controller->Startup().StartupDone());
+}
+
+TEST_F(StartupTest, AHomePageOnTheBuildsUnreachableSiteCountsAsNone) {
+  if (IsVendorSiteReachable()) GTEST_SKIP() << "the build's own site can be reached";
+  model.properties.values[u"client.ClientSetting-NewTab"] = u"newtab_homepage";
+  model.properties.values[u"client.ClientSetting-HomePage"] = u"https://www." + tw::Utf8ToUtf16(kContractDomain);
+  model.properties.values[u"app.status.firstboot"] = u"true";
+  Start();
+  ComPtr<YzITab> tab;
+  model.Group(1)->GetTab(0, tab.Put());
+  EXPECT_EQ(Count(model.Group(1).Get()), 1);
+  EXPECT_EQ(TabText(tab.Get(), u"uri"), u"");
 }
 
 TEST_F(StartupTest, ParametersOpenInTheDefaultGroupAndScriptsAreRefused) {
