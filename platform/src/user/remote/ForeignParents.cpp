@@ -419,11 +419,21 @@ void WaitForForeignInputAnswers() {
       }
     }
     if (!until) break;
+    {
+      // Taking what is sent to it meanwhile, the thread is not hung to its senders.
+      std::lock_guard<std::mutex> guard(UserLock());
+      ++q->waiting;
+    }
     WaitForObjects(0, nullptr, false, static_cast<DWORD>(until - now), [&] {
       if (g_inputAnswers != seen) return true;
       std::lock_guard<std::mutex> guard(UserLock());
       return !q->sent.empty();
     });
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      --q->waiting;
+      q->lastPump = NowMillis();
+    }
   }
   t_waitingForAnswers = false;
 }
