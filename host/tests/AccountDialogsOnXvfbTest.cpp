@@ -74,8 +74,39 @@ class AccountDialogsOnXvfb : public ::testing::Test {
     unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
     unsetenv("TARNWICK_TEST_ACCOUNT_SERVICE");
   }
-  // The login entry of the title menu's sync folder, as a user reaches it.
-  bool OpenLoginFromTheTitleMenu() {
+  // Starts the program against the account service stand-in on a page of its own; empty when
+  // the page came up, else what went wrong.
+  std::string StartWithTheService(AccountService& service) {
+    if (!service.ok()) return "the account service did not start";
+    ::chmod(service.Certificate().c_str(), 0644);
+    if (std::string failed = browser.Install(); !failed.empty()) return failed;
+    // The program inherits them: it trusts the stand-in's certificate and reaches it as the
+    // account service.
+    setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
+    setenv("TARNWICK_TEST_ACCOUNT_SERVICE", service.HostPort().c_str(), 1);
+    if (!browser.pagesOk()) return "no page server";
+    browser.pages().AddPage("/account", host_testing::ColouredPage("Account", kPageColour));
+    if (std::string failed = browser.Start({browser.pages().Url("/account")}); !failed.empty()) return failed;
+    std::string title;
+    if (!browser.WaitForTitle([](const std::string& now) { return now.find("Account") != std::string::npos; }, &title))
+      return "the page did not come up: " + title + "\n" + browser.errors();
+    return "";
+  }
+  // Waits for the login dialog with its two boxes, top to bottom.
+  std::vector<RECT> LoginBoxes() {
+    std::vector<RECT> boxes;
+    host_testing::WaitUntilSeen([&] {
+      const std::optional<RECT> window = browser.WindowRectangle();
+      const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+      if (!window || !shot) return false;
+      boxes = EditBoxes(*shot, *window);
+      return boxes.size() >= 2;
+    });
+    return boxes;
+  }
+  // The login entry of the title menu's sync folder, as a user reaches it; `typedAtOnce` is typed
+  // right after the click, before the dialog shows.
+  bool OpenLoginFromTheTitleMenu(const std::string& typedAtOnce = "") {
     const std::optional<RECT> window = browser.WindowRectangle();
     if (!window || !browser.FocusMainWindow()) return false;
     const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
@@ -89,7 +120,8 @@ class AccountDialogsOnXvfb : public ::testing::Test {
     const POINT entry{folder.x + kSubmenuOffsetX, folder.y};
     if (!browser.MoveTo(entry)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return browser.Click(entry);
+    if (typedAtOnce.empty()) return browser.Click(entry);
+    return browser.Xdotool({"click", "1", "type", "--delay", "30", typedAtOnce});
   }
 
   XvfbBrowser browser;
@@ -98,31 +130,12 @@ class AccountDialogsOnXvfb : public ::testing::Test {
 TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPassword) {
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
   AccountService service(browser.folder() / "service");
-  ASSERT_TRUE(service.ok());
-  ::chmod(service.Certificate().c_str(), 0644);
-  ASSERT_EQ(browser.Install(), "");
-  // The program inherits them: it trusts the stand-in's certificate and reaches it as the
-  // account service.
-  setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
-  setenv("TARNWICK_TEST_ACCOUNT_SERVICE", service.HostPort().c_str(), 1);
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/account", host_testing::ColouredPage("Account", kPageColour));
-  ASSERT_EQ(browser.Start({browser.pages().Url("/account")}), "");
-  std::string title;
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Account") != std::string::npos; }, &title))
-      << title << "\n" << browser.errors();
+  ASSERT_EQ(StartWithTheService(service), "");
 
   ASSERT_TRUE(OpenLoginFromTheTitleMenu());
-  std::vector<RECT> boxes;
-  const bool seen = host_testing::WaitUntilSeen([&] {
-    const std::optional<RECT> window = browser.WindowRectangle();
-    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    if (!window || !shot) return false;
-    boxes = EditBoxes(*shot, *window);
-    return boxes.size() >= 2;
-  });
+  const std::vector<RECT> boxes = LoginBoxes();
   Shot(browser, "account-login.png");
-  ASSERT_TRUE(seen) << "no login dialog with its two boxes";
+  ASSERT_GE(boxes.size(), 2u) << "no login dialog with its two boxes";
   const std::optional<RECT> dialog = browser.ShownWindowNamed("Ombrix Pass");
   const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
   ASSERT_TRUE(dialog && shot);
@@ -164,6 +177,33 @@ TEST_F(AccountDialogsOnXvfb, ALoginFromTheTitleMenuMergesTheAccountAndKeepsNoPas
   EXPECT_EQ(settings.find("Pass3Pass="), std::string::npos) << settings;
   EXPECT_EQ(settings.find(kPassword), std::string::npos) << settings;
   EXPECT_NE(host_testing::FileContents(client / "favorite3.json").find("account.example"), std::string::npos);
+}
+
+// The user name typed at once after the click on the menu's entry, before the dialog painted,
+// goes into the dialog's first box: with the password typed into its own box, the login passes.
+TEST_F(AccountDialogsOnXvfb, ANameTypedBeforeTheLoginDialogPaintedGoesIntoItsFirstBox) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  AccountService service(browser.folder() / "service");
+  ASSERT_EQ(StartWithTheService(service), "");
+
+  ASSERT_TRUE(OpenLoginFromTheTitleMenu(kUser));
+  const std::vector<RECT> boxes = LoginBoxes();
+  ASSERT_GE(boxes.size(), 2u) << "no login dialog with its two boxes";
+  const RECT password = boxes[1];
+  ASSERT_TRUE(browser.Click(POINT{(password.left + password.right) / 2, (password.top + password.bottom) / 2}));
+  ASSERT_TRUE(browser.Type(kPassword));
+  Shot(browser, "account-login-typed-at-once.png");
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return browser.ShownWindowNamed("^Ombrix Pass Bookmark").has_value(); }))
+      << "the login did not pass: no dialog of the first sync's method\n" << service.Log();
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    return host_testing::FileContents(client / "favorite3.json").find("account.example") != std::string::npos;
+  })) << service.Log();
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(std::chrono::seconds(30)), std::optional<int>(0)) << browser.errors();
 }
 
 }  // namespace

@@ -99,6 +99,26 @@ TEST_P(AddressFieldOnXvfb, AnAddressTypedIntoTheFieldShowsItsPageAndIsKept) {
   ExpectKeptAsTheNewestTypedAddress(browser, typed);
 }
 
+// With the keyboard in the page, Ctrl+L and an address typed at once after it, before the field
+// has shown: every character goes into the field, and Enter there opens the address.
+TEST(AddressFieldKeysOnXvfb, AnAddressTypedAtOnceAfterCtrlLInThePageArrivesWhole) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
+  const std::string typed = browser.pages().Url("/page/typed");
+  // xdotool types every word after "type": Enter goes in a call of its own, straight after.
+  ASSERT_TRUE(browser.Xdotool({"key", "--clearmodifiers", "ctrl+l", "type", "--delay", "30", typed}));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  const auto shown = browser.WaitForColour(*page, tw::standins::LoopbackHttpServer::kPageBackground, kMostOfTheArea);
+  EXPECT_TRUE(shown && *shown >= kMostOfTheArea) << "the typed address's page does not fill the page area";
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("typed") != std::string::npos; }, &title))
+      << title;
+  ExpectKeptAsTheNewestTypedAddress(browser, typed);
+}
+
 // The selected search row's colour, and its height on the screen.
 constexpr std::uint32_t kSearchRowColour = 0x2470D1;
 constexpr int kSearchRowHeight = 46;

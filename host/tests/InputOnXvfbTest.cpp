@@ -43,6 +43,10 @@ std::string StartOnPageA(XvfbBrowser& browser) {
   std::string title;
   if (!browser.WaitForTitle([](const std::string& t) { return t.find("A 1") != std::string::npos; }, &title))
     return "page A not shown: " + title;
+  // The user clicks into the page once it shows: before that the page area has no page to click.
+  const auto area = browser.PageArea();
+  if (!area || !host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourA); }))
+    return "page A's colour not on the screen";
   return "";
 }
 

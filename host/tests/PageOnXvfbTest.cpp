@@ -171,18 +171,22 @@ constexpr const char* kFieldPage =
     "<form onsubmit=\"document.title = 'sent: ' + field.value; return false\">"
     "<input id=\"field\" autofocus style=\"position:fixed;left:0;top:0;width:100%;height:100%\" oninput=\"document.title = 'typed: ' + this.value\"></form></body></html>";
 
-// Off for now: on two busy cores the first characters typed right after the click are lost in
-// about half the runs (the title shows the text from some later character on), a fault of the
-// keyboard's hand-over between the browser and the page while the page has just loaded.
-TEST(PageOnXvfb, DISABLED_TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
+// Typed at once after the click into a page that has just loaded, while the engine is still busy
+// with it: the keys wait for the click to move the keyboard into the page, however long that takes.
+TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
   XvfbBrowser browser;
-  browser.pages().AddPage("/field", kFieldPage);
+  // The field page in a colour, so that the click comes once the page shows, as a user's does.
+  std::string page = kFieldPage;
+  page.replace(page.find("height:100%"), 11, "height:100%;background:#2e8b57");
+  browser.pages().AddPage("/field", page);
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/field")}), "");
   std::string title;
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[empty]") != std::string::npos; }, &title))
       << title;
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
+  const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << (shown ? *shown : -1.0);
   // A click into the page (the field covers it) gives the page the keyboard.
   ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
   // A keyboard whose layout has the characters beyond ASCII: keys of their own, not ones mapped

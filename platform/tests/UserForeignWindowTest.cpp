@@ -33,6 +33,8 @@ constexpr UINT kRepaint = WM_APP + 1;
 constexpr UINT kStall = WM_APP + 2;
 constexpr UINT kReport = WM_APP + 4;
 constexpr DWORD kChildStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
+// A process that has not read its input for this long counts as hung, as Windows judges one.
+constexpr std::uint64_t kHungMillis = 5000;
 
 // The peer process and its top-level window, as it prints it once it can be reached.
 struct Peer {
@@ -518,7 +520,10 @@ LRESULT KeepFirstClick(int code, WPARAM message, LPARAM info) {
 // A window of this process on the X server that takes the peer's window (its handle the first
 // argument) as its child, painted white around it; says "adopted", then pumps until its input
 // closes. With the second argument "hook" its thread's mouse hook keeps the first click; with
-// "field" a window of ours beside the child (FieldProc) holds the focus.
+// "field" a window of ours beside the child (FieldProc) holds the focus; with "clocked" the
+// child holds the focus and the process runs on a virtual clock, which each line "advance" on
+// its input moves on by five seconds once its window's thread waits on it ("advanced").
+// The host window says "host WM_KEYDOWN 65" for the keys it gets.
 // The field of foreign_host: it says "field WM_KEYDOWN 65" for its keys and "field WM_KILLFOCUS"
 // when it loses the focus.
 LRESULT FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -532,9 +537,14 @@ TW_CHILD_MODE(foreign_host) {
   if (arguments.empty() || arguments.size() > 2) return 2;
   const bool hooked = arguments.size() == 2 && arguments[1] == "hook";
   const bool withField = arguments.size() == 2 && arguments[1] == "field";
+  const bool clocked = arguments.size() == 2 && arguments[1] == "clocked";
   const HWND child = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(arguments[0])));
   TestWindow host(
       [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_KEYDOWN) {
+          std::printf("host WM_KEYDOWN %u\n", static_cast<unsigned>(wParam));
+          std::fflush(stdout);
+        }
         if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -559,12 +569,31 @@ TW_CHILD_MODE(foreign_host) {
     g_hookedChild = child;
     SetWindowsHookExW(WH_MOUSE, &KeepFirstClick, nullptr, GetCurrentThreadId());
   }
+  std::optional<tw::testing::VirtualClock> clock;
+  if (clocked) {
+    SetFocus(child);
+    clock.emplace();
+  }
   std::printf("adopted\n");
   std::fflush(stdout);
   const DWORD thread = GetCurrentThreadId();
-  std::thread([thread] {
-    char buffer[64];
-    while (::read(0, buffer, sizeof buffer) > 0) {
+  std::thread([thread, &clock] {
+    std::string line;
+    char c = 0;
+    while (::read(0, &c, 1) > 0) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line == "advance" && clock) {
+        // Moved only once the thread has parked on the clock, in its wait for the peer.
+        for (int look = 0; look < 30000 && clock->Sleepers(thread) == 0; ++look)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock->Advance(kHungMillis);
+        std::printf("advanced\n");
+        std::fflush(stdout);
+      }
+      line.clear();
     }
     PostThreadMessageW(thread, WM_QUIT, 0, 0);
   }).detach();
@@ -631,15 +660,18 @@ TEST(UserForeignWindowOnXvfb, ThePointerOverThePeersWindowPassesTheHostsMouseHoo
 // all go, in order, where the click put the keyboard (the peer's window when it takes the focus,
 // our field when it does not).
 TEST(UserForeignWindowOnXvfb, KeysTypedRightAfterAClickOnThePeersWindowGoWhereTheClickPutTheKeyboard) {
+  // A peer slower than any time limit on its answer would be (2 s) still gets every key.
   const struct {
     const char* peerTakes;
+    const char* slowness;
     bool peerGetsKeys;
-  } cases[] = {{"takes-focus", true}, {"no-focus", false}};
+  } cases[] = {{"takes-focus", "slow-press", true}, {"no-focus", "slow-press", false},
+               {"takes-focus", "slow-press=2000", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.peerTakes);
+    SCOPED_TRACE(std::string(c.peerTakes) + " " + c.slowness);
     tw::testing::XvfbServer server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    Peer peer({"child", c.peerTakes, "slow-press"}, server.ChildEnvironment());
+    Peer peer({"child", c.peerTakes, c.slowness}, server.ChildEnvironment());
     ASSERT_NE(peer.window, nullptr);
     ChildProcess host = StartHost(server, peer, {"field"});
     ASSERT_EQ(host.ReadLine(), "adopted");
@@ -666,6 +698,36 @@ TEST(UserForeignWindowOnXvfb, KeysTypedRightAfterAClickOnThePeersWindowGoWhereTh
                 0);
     }
   }
+}
+
+// The page's process stops reading its input while it has the keyboard: the keys typed then wait
+// for it until it counts as hung, then go to the window that holds it, in order; the one it was
+// sent before stays in its queue and reaches it once it reads again.
+TEST(UserForeignWindowOnXvfb, KeysForAHungPeersWindowGoToItsHolderAndNoneIsLost) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  Peer peer({"child"}, server.ChildEnvironment());
+  ASSERT_NE(peer.window, nullptr);
+  ChildProcess host = StartHost(server, peer, {"clocked"});
+  ASSERT_EQ(host.ReadLine(), "adopted");
+  ASSERT_TRUE(peer.Saw("WM_SETFOCUS 0"));
+  ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
+  ASSERT_TRUE(PostMessageW(peer.window, kStall, 0, 0));
+  ASSERT_TRUE(peer.Saw("STALLED 0"));
+
+  EXPECT_TRUE(server.Xdotool({"mousemove", "110", "60", "type", "--delay", "30", "abc"}));
+  ASSERT_TRUE(host.Write("advance\n"));
+  EXPECT_EQ(host.ReadLine(), "advanced");
+  EXPECT_EQ(host.ReadLine(), "host WM_KEYDOWN 66");
+  EXPECT_EQ(host.ReadLine(), "host WM_KEYDOWN 67");
+  host.CloseInput();
+  std::vector<std::string> hostSaid;
+  while (auto line = host.ReadLine()) hostSaid.push_back(*line);
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_EQ(std::count(hostSaid.begin(), hostSaid.end(), "host WM_KEYDOWN 65"), 0);
+  // Reading again, the peer takes the key that was its own.
+  peer.process.CloseInput();
+  EXPECT_TRUE(peer.Saw("WM_KEYDOWN 65"));
 }
 
 }  // namespace

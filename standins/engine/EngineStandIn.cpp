@@ -448,8 +448,10 @@ class EnginePeer {
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
-        // A click into the page gives it the keyboard, as chromium's own window takes it.
-        if (GetFocus() != window) SetFocus(window);
+        // A click into the page gives it the keyboard, as chromium's own window takes it; also
+        // when this process counts the window as the focus already, since the core that holds
+        // it may have moved its keyboard elsewhere meanwhile and follows only on being told.
+        SetFocus(window);
         [[fallthrough]];
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:

@@ -1,9 +1,9 @@
 // X input as Windows input. The display thread turns pointer and key events into queued input
-// of the thread that owns the window (key messages directly, with the key-state tables and the
-// character the key gives; pointer messages as display input), and focus changes into actions
-// on that thread. The owning thread resolves a pointer message as it retrieves it: WM_NCHITTEST
-// decides between the client and the non-client form, a press may activate the window first,
-// and WM_SETCURSOR carries the hit code.
+// of the thread that owns the window (with the key-state tables and the character a key gives),
+// and focus changes into actions on that thread. The owning thread resolves the input as it
+// retrieves it, in order: a key goes where the keyboard is then; for a pointer message
+// WM_NCHITTEST decides between the client and the non-client form, a press may activate the
+// window first, and WM_SETCURSOR carries the hit code.
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
@@ -25,8 +25,7 @@ namespace tw::user::x11 {
 namespace {
 
 // Display input in a thread's queue: pointer messages wait for their hit test under their own
-// numbers, keys read while a press for another process's window is unanswered wait for their
-// window under theirs, actions carry the id of their function.
+// numbers, keys for their window under theirs, actions carry the id of their function.
 constexpr UINT kPointerBase = 0x7F000000;
 constexpr UINT kActionMessage = 0x7EFFFFFF;
 constexpr UINT kKeyBase = 0x7E000000;
@@ -234,9 +233,6 @@ void HandlePointer(XEvent& e) {
     }
     MSG forwarded = MakeMsg(foreign, p.message, m.wParam, m.lParam);
     forwarded.pt = screen;
-    const bool press = p.message == WM_LBUTTONDOWN || p.message == WM_RBUTTONDOWN || p.message == WM_MBUTTONDOWN ||
-                       p.message == 0x020B;
-    if (press) NoteForeignPressRead(forwarded);
     QueueInput(foreign, forwarded, 0, top);
     return;
   }
@@ -282,29 +278,20 @@ void HandleKey(XEvent& e) {
                   (alt && system ? LPARAM{1} << 29 : 0) | (down ? (wasDown ? LPARAM{1} << 30 : 0) : LPARAM{3} << 30);
   lParam &= 0xFFFFFFFF;
   HWND target = nullptr;
-  HWND foreignFocus = nullptr;  // a child of another process's that holds the focus here
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
+    HWND foreignFocus = nullptr;
     target = KeyTargetLocked(InputQueueOfLocked(w->thread), top, &foreignFocus);
-    if (!target) return;
   }
   const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  // A press just read for another process's window may give that window the keyboard: the key
-  // finds its window as its thread takes it, once that process has answered.
-  if (ForeignPressUnanswered()) {
-    QueueInput(target, MakeMsg(target, kKeyBase + message, vk, lParam), character, top);
-    return;
-  }
-  // A key for the page of another process waits on the top-level window's thread in order with
-  // the process's own keys, so that the thread's hooks see it first (shortcuts typed in the
-  // page); dispatching it hands it on. An open menu takes the keys, as from a window of ours.
-  if (foreignFocus && !MenuLoopRunning()) {
-    QueueInput(foreignFocus, MakeMsg(foreignFocus, message, vk, lParam), character, top);
-    return;
-  }
-  QueueInput(target, MakeMsg(target, message, vk, lParam), character);
+  // Every key finds its window as its thread takes it, in order with the input before it: a
+  // click or a key before it may move the keyboard, here or in the process of a page we hold
+  // (ResolveWaitingKey). Keys for such a page wait on the top-level window's thread like the
+  // process's own, so that the thread's hooks see them first (shortcuts typed in the page).
+  // The window it would go to now only names it in filters meanwhile.
+  QueueInput(target ? target : top, MakeMsg(target ? target : top, kKeyBase + message, vk, lParam), character, top);
 }
 
 // Whether the process holds the activation: WM_ACTIVATEAPP goes out when it changes.
@@ -332,6 +319,9 @@ void ActivateFromDisplay(HWND top) {
 
 // On the window's thread: the X focus left the process.
 void DeactivateFromDisplay(HWND top) {
+  // The activation moved to another window of ours meanwhile (a dialog that came up, whose X
+  // window takes the X focus a moment later): its focus stays, for the keys typed into it.
+  if (HWND active = GetActiveWindow(); active && active != top) return;
   if (GetActiveWindow() == top) SetActiveWindow(nullptr);
   if (g_appActive.exchange(false)) TellActivateApp(false);
   SetFocus(nullptr);
@@ -518,16 +508,31 @@ HWND WindowBelowAt(HWND from, POINT screen, const std::vector<HWND>& passed) {
   return DeepestChildAtLocked(w, screen, passed, thread);
 }
 
-// A key that waited for the answer to a press: it goes where a key read now would (the window
-// it was read for, when nothing takes it before), with the character it came with.
+// The key as its thread takes it: it goes where the keyboard is once every earlier input of the
+// thread has had its effect (the window it was read for, when no window has the focus or the
+// activation), with the character it came with.
 std::optional<MSG> ResolveWaitingKey(const MSG& queued) {
-  WaitForForeignPressAnswers();
   char16_t character = 0;
   const bool withCharacter = TakeKeyCharacter(queued, &character);
   HWND target = nullptr, foreignFocus = nullptr;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     target = KeyTargetLocked(InputQueueOfLocked(GetCurrentThreadId()), queued.hwnd, &foreignFocus);
+  }
+  if (foreignFocus && ForeignPeerHung(ForeignProcessOf(foreignFocus))) {
+    // A page whose process stopped reading its input loses the keyboard to the window that
+    // holds it, which takes the keys from now on.
+    HWND holder = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(foreignFocus));
+      if (it != S().foreignChildren.end()) holder = it->second.parent;
+    }
+    if (holder) SetFocus(holder);
+    std::lock_guard<std::mutex> guard(UserLock());
+    target = KeyTargetLocked(InputQueueOfLocked(GetCurrentThreadId()), holder ? holder : queued.hwnd, &foreignFocus);
+    if (foreignFocus) target = holder;
+    foreignFocus = nullptr;
   }
   if (!target) return std::nullopt;
   MSG m = queued;
@@ -541,6 +546,10 @@ std::optional<MSG> ResolveWaitingKey(const MSG& queued) {
 }  // namespace
 
 std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
+  // Keys and the pointer take their turn after the input this thread sent to the pages of other
+  // processes that it holds: that input may have moved the keyboard, or opened what is under
+  // the pointer now.
+  if (queued.message != kActionMessage) WaitForForeignInputAnswers();
   if (IsWaitingKey(queued.message)) return ResolveWaitingKey(queued);
   if (queued.message == kActionMessage) {
     std::function<void()> action;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ namespace {
 // it until every button is up. Its own lock, never held with another.
 std::mutex g_pointerLock;
 HWND g_buttonTarget = nullptr;
+
+// A ticket for input about to go to `peer`, waited for until it is answered (below).
+std::uint32_t TakeTicket(DWORD peer);
 
 }  // namespace
 
@@ -192,8 +196,11 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   Put(payload, static_cast<std::int32_t>(cursor.x));
   Put(payload, static_cast<std::int32_t>(cursor.y));
   Put(payload, static_cast<std::uint32_t>(character));
-  Put(payload, std::uint32_t{0});  // no answer asked
-  Post(target, payload);
+  // The key may move the keyboard in that process (a shortcut it hands back to us): what is
+  // read after it finds its window once it is answered.
+  const std::uint32_t ticket = TakeTicket(ForeignProcessOf(target));
+  Put(payload, ticket);
+  if (!Post(target, payload)) NotePressHandled(0, ticket);
   return true;
 }
 
@@ -270,130 +277,165 @@ bool DeliverPointerToForeign(HWND& hit, UINT message, POINT screen, WPARAM wPara
   return true;
 }
 
-// --- presses for windows of other processes, until their answer ---
+// --- input sent to windows of other processes, until their answer ---
 
 namespace {
 
-// A press read for a window of another process. Until it is sent it waits in its thread's queue
-// (window, message and time find it there), and may never be sent (a hook kept it): it counts for
-// as long as a thread may stop pumping. Once sent, it counts until its answer, or for
-// kPressAnswerMillis.
-struct RoutedPress {
-  HWND target;
-  UINT message;
-  DWORD time;
-  DWORD peer = 0;
-  std::uint32_t ticket = 0;  // 0 until sent
-  std::uint64_t due;
+// A key or button message sent to a window of another process from one of our threads, until
+// that process answers that its thread took and handled it.
+struct RoutedInput {
+  DWORD peer;
+  DWORD thread;  // ours that sent it
+  std::uint32_t ticket;
+  std::uint64_t sent;
 };
 
-struct RoutedPresses {
+// What a peer's answers tell of its reading: a peer that has left input unanswered and answered
+// nothing for kForeignCallMillis is hung, until its next answer.
+struct PeerReading {
+  std::uint64_t lastAnswer = 0;
+  bool hung = false;
+};
+
+struct RoutedInputs {
   std::mutex lock;
-  std::vector<RoutedPress> presses;
+  std::vector<RoutedInput> waiting;
+  std::unordered_map<DWORD, PeerReading> peers;
   std::uint32_t lastTicket = 0;
 };
 
-void ResetRoutedPresses();
+void ResetRoutedInputs();
 
-RoutedPresses& ThePresses() {
-  static RoutedPresses* presses = [] {
-    RegisterPlatformResetHandler(&ResetRoutedPresses);
-    return new RoutedPresses;
+RoutedInputs& TheRoutedInputs() {
+  static RoutedInputs* inputs = [] {
+    RegisterPlatformResetHandler(&ResetRoutedInputs);
+    return new RoutedInputs;
   }();
-  return *presses;
+  return *inputs;
 }
 
-void ResetRoutedPresses() {
-  RoutedPresses& p = ThePresses();
-  std::lock_guard<std::mutex> guard(p.lock);
-  p.presses.clear();
+void ResetRoutedInputs() {
+  RoutedInputs& r = TheRoutedInputs();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.waiting.clear();
+  r.peers.clear();
 }
 
 // Bumped by each answer, so that a waiting thread looks again.
-std::atomic<std::uint64_t> g_pressAnswers{0};
+std::atomic<std::uint64_t> g_inputAnswers{0};
 
-// With the presses' lock held.
-void DropPastPressesLocked(RoutedPresses& p, std::uint64_t now) {
-  std::erase_if(p.presses, [now](const RoutedPress& r) { return r.due <= now; });
+std::uint32_t TakeTicket(DWORD peer) {
+  if (!peer) return 0;
+  RoutedInputs& r = TheRoutedInputs();
+  std::lock_guard<std::mutex> guard(r.lock);
+  const std::uint32_t ticket = ++r.lastTicket ? r.lastTicket : ++r.lastTicket;
+  r.waiting.push_back(RoutedInput{peer, GetCurrentThreadId(), ticket, NowMillis()});
+  return ticket;
 }
+
+// Thread-local: whether this thread is inside WaitForForeignInputAnswers.
+thread_local bool t_waitingForAnswers = false;
 
 }  // namespace
 
-void NoteForeignPressRead(const MSG& press) {
-  RoutedPresses& p = ThePresses();
-  const std::uint64_t now = NowMillis();
-  std::lock_guard<std::mutex> guard(p.lock);
-  DropPastPressesLocked(p, now);
-  p.presses.push_back(RoutedPress{press.hwnd, press.message, press.time, 0, 0, now + kForeignCallMillis});
-}
-
 std::uint32_t TakeForeignPressTicket(const MSG& press) {
-  RoutedPresses& p = ThePresses();
-  const auto noted = [&](const RoutedPress& r) {
-    return !r.ticket && r.target == press.hwnd && r.message == press.message && r.time == press.time;
-  };
-  {
-    std::lock_guard<std::mutex> guard(p.lock);
-    if (std::none_of(p.presses.begin(), p.presses.end(), noted)) return 0;  // moves, and presses not read so
-  }
-  const DWORD peer = ForeignProcessOf(press.hwnd);
-  const std::uint64_t now = NowMillis();
-  std::lock_guard<std::mutex> guard(p.lock);
-  for (RoutedPress& r : p.presses) {
-    if (!noted(r)) continue;
-    if (!peer) {
-      r.due = now;  // gone: nothing will answer
-      return 0;
-    }
-    r.peer = peer;
-    r.ticket = ++p.lastTicket ? p.lastTicket : ++p.lastTicket;
-    r.due = now + kPressAnswerMillis;
-    return r.ticket;
-  }
-  return 0;
+  const UINT m = press.message;
+  const bool button = (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) || (m >= 0x020B && m <= 0x020D);
+  if (!button) return 0;  // moves and the wheel move no keyboard
+  return TakeTicket(ForeignProcessOf(press.hwnd));
 }
 
 void foreign::NotePressHandled(DWORD peer, std::uint32_t ticket) {
   if (!ticket) return;
   {
-    RoutedPresses& p = ThePresses();
-    std::lock_guard<std::mutex> guard(p.lock);
-    // Only the process the press went to answers it.
-    std::erase_if(p.presses, [&](const RoutedPress& r) { return r.ticket == ticket && (!peer || r.peer == peer); });
+    RoutedInputs& r = TheRoutedInputs();
+    std::lock_guard<std::mutex> guard(r.lock);
+    // Only the process the input went to answers it.
+    const auto answered = [&](const RoutedInput& i) { return i.ticket == ticket && (!peer || i.peer == peer); };
+    if (peer && std::any_of(r.waiting.begin(), r.waiting.end(), answered)) {
+      PeerReading& reading = r.peers[peer];
+      reading.lastAnswer = NowMillis();
+      reading.hung = false;
+    }
+    std::erase_if(r.waiting, answered);
   }
-  ++g_pressAnswers;
+  ++g_inputAnswers;
   WakeWaiters();
 }
 
-bool ForeignPressUnanswered() {
-  RoutedPresses& p = ThePresses();
-  const std::uint64_t now = NowMillis();
-  std::lock_guard<std::mutex> guard(p.lock);
-  DropPastPressesLocked(p, now);
-  return !p.presses.empty();
+void foreign::ForgetRoutedInputOf(DWORD peer) {
+  {
+    RoutedInputs& r = TheRoutedInputs();
+    std::lock_guard<std::mutex> guard(r.lock);
+    std::erase_if(r.waiting, [peer](const RoutedInput& i) { return i.peer == peer; });
+    r.peers.erase(peer);
+  }
+  ++g_inputAnswers;
+  WakeWaiters();
 }
 
-void WaitForForeignPressAnswers() {
+bool ForeignPeerHung(DWORD peer) {
+  RoutedInputs& r = TheRoutedInputs();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.peers.find(peer);
+  return it != r.peers.end() && it->second.hung;
+}
+
+void WaitForForeignInputAnswers() {
   const std::shared_ptr<Queue> q = CurrentQueue();
-  RoutedPresses& p = ThePresses();
+  {
+    // A thread handling another's send may be handling it for the very peer whose answer it
+    // would wait for (the page offering its key to us): that peer answers once we return.
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (!q->handling.empty()) return;
+  }
+  if (t_waitingForAnswers) return;
+  t_waitingForAnswers = true;
+  const DWORD thread = GetCurrentThreadId();
+  RoutedInputs& r = TheRoutedInputs();
   for (;;) {
     HandleIncomingSends(q);
-    const std::uint64_t seen = g_pressAnswers;
+    const std::uint64_t seen = g_inputAnswers;
     const std::uint64_t now = NowMillis();
-    std::uint64_t until = 0;
+    std::uint64_t until = 0;  // when the next peer waited for counts as hung
     {
-      std::lock_guard<std::mutex> guard(p.lock);
-      DropPastPressesLocked(p, now);
-      for (const RoutedPress& r : p.presses)
-        if (r.ticket) until = std::max(until, r.due);
+      std::lock_guard<std::mutex> guard(r.lock);
+      std::unordered_map<DWORD, std::uint64_t> oldest;  // per peer, its oldest unanswered input of ours
+      for (const RoutedInput& i : r.waiting) {
+        if (i.thread != thread) continue;
+        auto [at, added] = oldest.emplace(i.peer, i.sent);
+        if (!added) at->second = std::min(at->second, i.sent);
+      }
+      for (const auto& [peer, sent] : oldest) {
+        PeerReading& reading = r.peers[peer];
+        if (reading.hung) continue;
+        // The peer reads its input as long as it answers some of it.
+        const std::uint64_t due = std::max(sent, reading.lastAnswer) + kForeignCallMillis;
+        if (due <= now) {
+          reading.hung = true;
+          continue;
+        }
+        until = until ? std::min(until, due) : due;
+      }
     }
-    if (!until) return;
+    if (!until) break;
+    {
+      // Taking what is sent to it meanwhile, the thread is not hung to its senders.
+      std::lock_guard<std::mutex> guard(UserLock());
+      ++q->waiting;
+    }
     WaitForObjects(0, nullptr, false, static_cast<DWORD>(until - now), [&] {
-      if (g_pressAnswers != seen) return true;
+      if (g_inputAnswers != seen) return true;
       std::lock_guard<std::mutex> guard(UserLock());
       return !q->sent.empty();
     });
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      --q->waiting;
+      q->lastPump = NowMillis();
+    }
   }
+  t_waitingForAnswers = false;
 }
 
 }  // namespace tw::user

@@ -328,6 +328,7 @@ void PeerGone(DWORD pid) {
         foreignParented.emplace_back(w->hwnd, w->parent);
   }
   ForgetPointerTarget(gone);
+  ForgetRoutedInputOf(pid);
   // ...and ours that its windows held become top-level windows again.
   for (auto& [hwnd, parent] : foreignParented)
     if (RemoteProcessOf(parent) == pid) Orphan(hwnd, parent);

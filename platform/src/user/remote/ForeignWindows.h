@@ -92,20 +92,23 @@ HWND RouteForeignPointer(HWND& hit, UINT message);
 // has handled the press.
 bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam, LPARAM lParam,
                           std::uint32_t ticket = 0);
-// A button press read from the display for a window of another process may move the keyboard
-// there (that process's window takes the focus and tells us, above): keys read from the display
-// meanwhile find their window only once that process has answered that it handled the press, or
-// kPressAnswerMillis after it was sent, whichever comes first. The press is noted as it is read
-// (the display's thread), its ticket taken as it is sent (`press` as queued: window, message and
-// time identify it).
-constexpr std::uint64_t kPressAnswerMillis = 250;
-void NoteForeignPressRead(const MSG& press);
+// The main window and the windows of other processes it holds take their input in one order, as
+// attached input queues do on Windows: a key or button message sent to such a window (the
+// ticket above, and every key DeliverKeyToForeign sends) may move the keyboard there or back
+// here (the window takes the focus in its process and tells us; a shortcut it hands back to us
+// moves ours), so the display's input read after it finds its window only once that process has
+// answered that its thread handled it. The press's ticket is taken as it is sent (`press` as
+// queued); moves and the wheel take none.
 std::uint32_t TakeForeignPressTicket(const MSG& press);
-// Whether a press noted is not yet answered nor past its time. Any thread.
-bool ForeignPressUnanswered();
-// Waits until every press sent is answered or past its time, taking what other threads send
-// this one meanwhile (the move of the focus that the press makes comes so). The window's thread.
-void WaitForForeignPressAnswers();
+// Waits until every key and button message this thread sent to windows of other processes is
+// answered, taking what other threads send this one meanwhile (the move of the focus that the
+// input makes comes so). No time limit but the hung peer's: one that has left input unanswered
+// and answered nothing for kForeignCallMillis is passed over from then on, until it answers
+// again. Within a send from another thread it waits for nothing: the sender may be the peer
+// waited for. The window's thread, with no lock held.
+void WaitForForeignInputAnswers();
+// Whether the peer counts as hung (above): its windows lose their right to the keyboard.
+bool ForeignPeerHung(DWORD peer);
 // Queues an input message for our window as input from the system (Input.cpp): the key state
 // and the pointer follow it.
 void QueueInputMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam, POINT screen, char16_t character = 0);

@@ -37,7 +37,7 @@ enum Op : std::uint32_t {
   kOpOrphan = 103,          // the child's parent has gone from the asker's process
   kOpSurfaceChanged = 104,  // the child published a new picture
   kOpFocusTaken = 105,      // from a child's owner to its parent's: the child took its process's focus
-  kOpPressHandled = 106,    // from a child's owner: it handled the press of that ticket (kOpInput)
+  kOpPressHandled = 106,    // from a child's owner: it handled the input of that ticket (kOpInput)
 };
 
 // Handles are 32-bit values on the wire, as on every protocol of the system.
@@ -103,7 +103,10 @@ void ForgetPointerTarget(const std::vector<HWND>& gone);
 // `tellChild` the child's process is told that its window gained the focus (when the focus
 // moved from there, it knows already). Answers the window that had the focus.
 HWND MoveFocusIntoForeignChild(HWND child, HWND holder, bool tellChild);
-// The owner of a window that one of ours holds answered the press of `ticket` (ForeignParents.cpp).
+// The owner of a window that one of ours holds answered the input of `ticket`; 0 for `peer`
+// when the input never went (ForeignParents.cpp).
 void NotePressHandled(DWORD peer, std::uint32_t ticket);
+// The peer has gone: nothing it was sent will be answered.
+void ForgetRoutedInputOf(DWORD peer);
 
 }  // namespace tw::user::foreign

@@ -12,9 +12,10 @@
 //   WindowPeer child takes-focus  the same, and a left press takes the focus to its window, as a
 //                                 page's window does
 //   ... slow-press                (after the others) each left press keeps its thread busy for
-//                                 120 ms first, as a loaded page does
+//                                 120 ms first, as a loaded page does; slow-press=MS for MS ms
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
-// WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes; WM_APP + 4
+// WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes, then takes the
+// keys that waited meanwhile; WM_APP + 4
 // prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position).
 #include <poll.h>
 #include <sys/fsuid.h>
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -40,7 +42,7 @@ COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
 bool g_asksParent = false;
 bool g_takesFocus = false;
-bool g_slowPress = false;
+int g_slowPressMillis = 0;
 
 void Print(const char* name, WPARAM wParam) {
   if (!g_announced) return;
@@ -78,6 +80,9 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Print("STALLED", 0);
       pollfd in{0, POLLIN, 0};
       ::poll(&in, 1, 60000);
+      // Reading again: the keys that waited for it come first, before the end of its input.
+      MSG key;
+      while (PeekMessageW(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) DispatchMessageW(&key);
       return 0;
     }
     case kQuit: PostQuitMessage(0); return 0;
@@ -108,7 +113,7 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PrintPoint("WM_LBUTTONDOWN", wParam, lParam);
       // A page's busy thread, not a wait for anything: whatever its length, keys that come
       // meanwhile or after must still go where the press puts the keyboard.
-      if (g_slowPress) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      if (g_slowPressMillis) std::this_thread::sleep_for(std::chrono::milliseconds(g_slowPressMillis));
       if (g_takesFocus) SetFocus(hwnd);
       break;
     case WM_LBUTTONUP: PrintPoint("WM_LBUTTONUP", wParam, lParam); break;
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       g_asksParent = g_asksParent || std::strcmp(argv[i], "asks-parent") == 0;
       g_takesFocus = g_takesFocus || std::strcmp(argv[i], "takes-focus") == 0;
-      g_slowPress = g_slowPress || std::strcmp(argv[i], "slow-press") == 0;
+      if (std::strcmp(argv[i], "slow-press") == 0) g_slowPressMillis = 120;
+      if (std::strncmp(argv[i], "slow-press=", 11) == 0) g_slowPressMillis = std::atoi(argv[i] + 11);
     }
     ::_exit(Child(argc >= 3 && std::strcmp(argv[2], "other-user") == 0));
   }
