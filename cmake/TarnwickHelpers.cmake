@@ -90,7 +90,7 @@ endfunction()
 # share a batch for a reason it does not see (Xlib's macros, say) is tarnwick_unity_alone. The
 # batches are made when CMake runs: after an edit that gives a unit a name another unit of its
 # batch already has, run CMake again (or rename the helper).
-option(TARNWICK_UNITY "Compile the units of each target in batches" ON)
+option(TARNWICK_UNITY "Compile the units of each target in batches" OFF)
 set(TARNWICK_UNITY_BATCH_SIZE 8 CACHE STRING "Units in one batch of a unity build")
 set(TARNWICK_UNITY_BATCHER ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 if(TARNWICK_UNITY)
