@@ -112,8 +112,11 @@ def main():
     for member in members:
         names, unit_macros[member] = file_names(os.path.join(root, member))
         seen = header_names(index, os.path.join(root, member), cache)
-        # A name its own headers declare is the definition of a declared function, not a helper.
-        names -= seen.keys()
+        # A name that its own header declares (Foo.h, for Foo.cpp or FooParts.cpp) is a declared
+        # function's definition, not a helper.
+        stem = os.path.splitext(os.path.basename(member))[0]
+        names -= {name for name, headers in seen.items()
+                  if any(stem.startswith(os.path.splitext(os.path.basename(header))[0]) for header in headers)}
         for batch in batches:
             if len(batch["members"]) < size and not clash(names, seen, batch):
                 break
