@@ -95,6 +95,8 @@ set(TARNWICK_UNITY_BATCH_SIZE 8 CACHE STRING "Units in one batch of a unity buil
 set(TARNWICK_UNITY_BATCHER ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 if(TARNWICK_UNITY)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # A change to the batching lays the batches out again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARNWICK_UNITY_BATCHER})
 endif()
 
 function(tarnwick_unity_batches target)
