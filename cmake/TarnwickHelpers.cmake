@@ -79,8 +79,86 @@ function(tarnwick_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Unity build: a target's units compiled in batches, each batch one unit that includes its
+# members, so that the headers, the templates they instantiate and the debug information of
+# their inline functions are compiled once per batch instead of once per unit (the tests' gtest
+# and gmock code most of all). A batch names its members by their path in the checkout, found
+# through -iquote, so that its text, like the compile lines, is the same in every checkout and
+# the compiler cache still matches between the session's checkout and CI's clone. Editing a
+# member recompiles its batch: TARNWICK_UNITY=OFF compiles each unit alone. unity_batches.py
+# keeps units that declare the same file-level name in different batches; a unit that cannot
+# share a batch for a reason it does not see (Xlib's macros, say) is tarnwick_unity_alone. The
+# batches are made when CMake runs: after an edit that gives a unit a name another unit of its
+# batch already has, run CMake again (or rename the helper).
+option(TARNWICK_UNITY "Compile the units of each target in batches" OFF)
+set(TARNWICK_UNITY_BATCH_SIZE 8 CACHE STRING "Units in one batch of a unity build")
+set(TARNWICK_UNITY_BATCHER ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
+if(TARNWICK_UNITY)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # A change to the batching lays the batches out again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TARNWICK_UNITY_BATCHER})
+endif()
+
+function(tarnwick_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(members)
+  set(kept)
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    # Headers, C units and units generated into the build folder stay as they are.
+    if(NOT path MATCHES "\\.cpp$" OR relative MATCHES "^\\.\\./")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    # A unit with flags of its own keeps them by compiling alone.
+    set(alone OFF)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION GENERATED COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${path} ${property})
+      if(value)
+        set(alone ON)
+      endif()
+    endforeach()
+    if(alone)
+      list(APPEND kept ${source})
+    else()
+      list(APPEND members ${relative})
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${TARNWICK_UNITY_BATCHER} ${CMAKE_SOURCE_DIR} ${binary_dir}/${target}_unity
+            ${TARNWICK_UNITY_BATCH_SIZE} ${members}
+    OUTPUT_VARIABLE batch_files
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The unity batches of ${target} could not be written")
+  endif()
+  # The members leave the target's own list (a unit listed in two targets of a folder stays
+  # whole in the other); the batch's depfile still rebuilds it when a member changes.
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+  # A member is not the batch's main file, so GCC takes its file-local types for a header's.
+  target_compile_options(${target} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}" $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# Units that compile alone in a unity build: their file-local names (in anonymous namespaces)
+# or macros meet another unit's in a batch.
+function(tarnwick_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # Our own code: warnings (as errors in dev) and the version numbers the program reports.
 function(tarnwick_code target)
+  if(TARNWICK_UNITY)
+    # At the end of the target's folder, when all its sources are known.
+    # (A deferred call reads its arguments when it runs, so the name goes in now.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tarnwick_unity_batches [[${target}]])")
+  endif()
   target_compile_options(${target} PRIVATE ${TARNWICK_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     TARNWICK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
