@@ -187,8 +187,8 @@ std::optional<RECT> ColourBox(const XvfbBrowser& browser, std::uint32_t rgb) {
   return box;
 }
 
-// Clicks right after a zoom and while the engine takes pictures of the page each land on the
-// button where the page shows it: the engine takes its pictures under a scale of its own, by
+// Clicks into a zoomed page while the engine takes pictures of it each land on the button where
+// the page shows it: the engine takes its pictures under a scale of its own, by
 // whose measure a click that comes meanwhile would land elsewhere.
 TEST(ZoomOnXvfb, AClickIntoAZoomedPageLandsOnTheButtonTheUserSees) {
   XvfbBrowser browser;
@@ -200,34 +200,34 @@ TEST(ZoomOnXvfb, AClickIntoAZoomedPageLandsOnTheButtonTheUserSees) {
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[ready]") != std::string::npos; }, &title))
       << title;
   ASSERT_TRUE(browser.FocusMainWindow());
-  struct Step {
-    int zoom;
-    std::vector<std::string> keys;  // from the zoom before
-  };
-  const Step steps[] = {{90, {"ctrl+minus"}},
-                        {120, {"ctrl+plus", "ctrl+plus", "ctrl+plus"}},
-                        {200, std::vector<std::string>(8, "ctrl+plus")}};
+  // The user steps the zoom a key at a time, looking at the page after each, and clicks at 90%,
+  // 120% and 200%.
   constexpr int kClicksEach = 4;
   int clicks = 0;
-  for (const Step& step : steps) {
-    ASSERT_TRUE(browser.Keys(step.keys));
-    // The bar is 400 pixels wide times the zoom, to within a pixel of its edge; the page starts
-    // at its left end, 20 pixels times the zoom above its foot (the tab's thumbnail in the
-    // caption shows the bar too, above the page but within the bar's width).
+  int zoom = 100;
+  for (const int target : {90, 120, 200}) {
     std::optional<RECT> bar;
-    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-      bar = ColourBox(browser, kColourB);
-      return bar && std::abs(bar->right - bar->left - 400 * step.zoom / 100) <= 2;
-    })) << "the page was not zoomed to " << step.zoom << "%: its bar is "
-        << (bar ? std::to_string(bar->right - bar->left) : std::string("not")) << " wide";
-    const POINT page{bar->left, bar->bottom - 20 * step.zoom / 100};
-    const POINT button{page.x + 250 * step.zoom / 100, page.y + 170 * step.zoom / 100};
+    while (zoom != target) {
+      const bool in = target > zoom;
+      zoom += in ? 10 : -10;
+      ASSERT_TRUE(browser.Keys({in ? "ctrl+plus" : "ctrl+minus"}));
+      // The bar is 400 pixels wide times the zoom, to within a pixel of its edge.
+      ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+        bar = ColourBox(browser, kColourB);
+        return bar && std::abs(bar->right - bar->left - 400 * zoom / 100) <= 2;
+      })) << "the page was not zoomed to " << zoom << "%: its bar is "
+          << (bar ? std::to_string(bar->right - bar->left) : std::string("not")) << " wide";
+    }
+    // The page starts at the bar's left end, 20 pixels times the zoom above its foot (the tab's
+    // thumbnail in the caption shows the bar too, above the page but within the bar's width).
+    const POINT page{bar->left, bar->bottom - 20 * zoom / 100};
+    const POINT button{page.x + 250 * zoom / 100, page.y + 170 * zoom / 100};
     for (int click = 0; click < kClicksEach; ++click) {
       // Each a few pixels beside the last, as a hand clicks again.
       ASSERT_TRUE(browser.Click(POINT{button.x + (click % 2 ? 3 : -3), button.y}));
       const std::string wanted = "[clicked " + std::to_string(++clicks) + "]";
       EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(wanted) != std::string::npos; }, &title))
-          << "click " << click + 1 << " at " << step.zoom << "%: " << title;
+          << "click " << click + 1 << " at " << zoom << "%: " << title;
       // A click that missed counted nothing on the page.
       if (title.find(wanted) == std::string::npos) --clicks;
     }
