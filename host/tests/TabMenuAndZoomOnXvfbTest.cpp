@@ -1,10 +1,14 @@
 // A user's tab commands and zoom keys on an X server: the tab menu's "Duplicate tab" opened on a
 // tab the user is not looking at gives that tab a copy and keeps the page that was shown in its
-// tab, and Ctrl+minus makes a Chromium page smaller on the screen.
+// tab, Ctrl+minus makes a Chromium page smaller on the screen, and a click into a zoomed page
+// lands where the user saw what they clicked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "XvfbBrowser.h"
 
@@ -144,6 +148,90 @@ TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
   };
   ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A page with a bar 400 by 20 pixels at 100% at its top left, whose size shows the zoom, and a
+// small button around (250, 170) that counts its clicks in the title; a click beside it says
+// where it landed. A dot below the bar changes in short bursts every 300 ms, as an
+// advertisement's animation does, so that the engine is taking a picture of the page at most
+// moments.
+constexpr char kButtonPage[] =
+    "<!DOCTYPE html><html><head><title>ready</title><style>html,body{margin:0;height:100%;background:#FFFFFF}"
+    "#bar{position:absolute;left:0;top:0;width:400px;height:20px;background:#8B2E57}"
+    "#dot{position:absolute;left:0;top:30px;width:8px;height:8px}"
+    "button{position:absolute;left:240px;top:164px;width:20px;height:12px;border:0;padding:0;background:#2E8B57}"
+    "</style></head><body><div id=bar></div><div id=dot></div><button id=b></button><script>"
+    "let clicks = 0;"
+    "b.onclick = e => { e.stopPropagation(); document.title = 'clicked ' + (++clicks); };"
+    "document.onclick = e => { document.title = 'missed at ' + e.clientX + ',' + e.clientY; };"
+    "setInterval(() => { let k = 0; const step = () => { dot.style.background = k % 2 ? '#000' : '#888';"
+    " if (++k < 4) requestAnimationFrame(step); }; step(); }, 300);"
+    "</script></body></html>";
+
+// The screen rectangle of the pixels of that colour inside the window, when some show.
+std::optional<RECT> ColourBox(const XvfbBrowser& browser, std::uint32_t rgb) {
+  const auto window = browser.WindowRectangle();
+  const auto shot = browser.Capture();
+  if (!window || !shot) return std::nullopt;
+  std::optional<RECT> box;
+  for (int y = std::max<int>(window->top, 0); y < std::min<int>(window->bottom, shot->height); ++y) {
+    for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
+      if (!host_testing::NearColour(shot->At(x, y), rgb, host_testing::kScreencastTolerance)) continue;
+      if (!box) box = RECT{x, y, x + 1, y + 1};
+      box->left = std::min<LONG>(box->left, x);
+      box->right = std::max<LONG>(box->right, x + 1);
+      box->bottom = std::max<LONG>(box->bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+// Clicks into a zoomed page while the engine takes pictures of it each land on the button where
+// the page shows it: the engine takes its pictures under a scale of its own, by
+// whose measure a click that comes meanwhile would land elsewhere.
+TEST(ZoomOnXvfb, AClickIntoAZoomedPageLandsOnTheButtonTheUserSees) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/button", kButtonPage);
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/button")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[ready]") != std::string::npos; }, &title))
+      << title;
+  ASSERT_TRUE(browser.FocusMainWindow());
+  // The user steps the zoom a key at a time, looking at the page after each, and clicks at 90%,
+  // 120% and 200%.
+  constexpr int kClicksEach = 4;
+  int clicks = 0;
+  int zoom = 100;
+  for (const int target : {90, 120, 200}) {
+    std::optional<RECT> bar;
+    while (zoom != target) {
+      const bool in = target > zoom;
+      zoom += in ? 10 : -10;
+      ASSERT_TRUE(browser.Keys({in ? "ctrl+plus" : "ctrl+minus"}));
+      // The bar is 400 pixels wide times the zoom, to within a pixel of its edge.
+      ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+        bar = ColourBox(browser, kColourB);
+        return bar && std::abs(bar->right - bar->left - 400 * zoom / 100) <= 2;
+      })) << "the page was not zoomed to " << zoom << "%: its bar is "
+          << (bar ? std::to_string(bar->right - bar->left) : std::string("not")) << " wide";
+    }
+    // The page starts at the bar's left end, 20 pixels times the zoom above its foot (the tab's
+    // thumbnail in the caption shows the bar too, above the page but within the bar's width).
+    const POINT page{bar->left, bar->bottom - 20 * zoom / 100};
+    const POINT button{page.x + 250 * zoom / 100, page.y + 170 * zoom / 100};
+    for (int click = 0; click < kClicksEach; ++click) {
+      // Each a few pixels beside the last, as a hand clicks again.
+      ASSERT_TRUE(browser.Click(POINT{button.x + (click % 2 ? 3 : -3), button.y}));
+      const std::string wanted = "[clicked " + std::to_string(++clicks) + "]";
+      EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(wanted) != std::string::npos; }, &title))
+          << "click " << click + 1 << " at " << zoom << "%: " << title;
+      // A click that missed counted nothing on the page.
+      if (title.find(wanted) == std::string::npos) --clicks;
+    }
+  }
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

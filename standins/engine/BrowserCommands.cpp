@@ -29,6 +29,15 @@ bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent) {
   return std::abs(deviceWidth - ZoomView(viewWidth, 1, 1.0, percent).width) <= 1.5;
 }
 
+bool CastDuringPicture(double deviceWidth, double deviceHeight, int32_t viewWidth, int32_t viewHeight, int32_t percent) {
+  if (percent <= 0 || percent == 100) return false;
+  const ZoomedView layout = ZoomView(viewWidth, viewHeight, 1.0, percent);
+  // The products are a hair off whole numbers in floating point.
+  const double width = std::floor(layout.width * layout.scale + 1e-6);
+  const double height = std::floor(layout.height * layout.scale + 1e-6);
+  return deviceWidth == width && deviceHeight == height && !(deviceWidth == viewWidth && deviceHeight == viewHeight);
+}
+
 std::string SiteOf(const std::string& address) {
   const std::size_t scheme = address.find("://");
   if (scheme == std::string::npos || scheme == 0) return address;

@@ -26,6 +26,13 @@ ZoomedView ZoomView(int32_t viewWidth, int32_t viewHeight, double baseScale, int
 // Whether a cast frame laid out `deviceWidth` pixels wide (its metadata's, 0 when not given) was
 // drawn at the zoom: chromium still casts frames of the last layout for a while after a zoom.
 bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent);
+// Whether a cast frame (its metadata's device size) was drawn while chromium took a picture of
+// the page zoomed to `percent`: chromium then casts under the picture's emulation, the zoomed
+// layout drawn in the view's own pixels, which the metadata gives as the layout's size times the
+// zoom, rounded down. At most zooms that is a pixel off the view's size, by which it differs from
+// a late frame of the layout at 100%, which is the view's size exactly; at the others (120%) the
+// two cannot be told apart and the frame counts as stale.
+bool CastDuringPicture(double deviceWidth, double deviceHeight, int32_t viewWidth, int32_t viewHeight, int32_t percent);
 
 // The site of an address, its scheme, host and port ("http://example.com:8080"); the whole
 // address for one without a host (a file), empty for none.

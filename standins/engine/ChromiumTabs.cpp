@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 #include "NewWindowTargets.h"
 #include "ProfileFolders.h"
@@ -111,6 +112,7 @@ int32_t NavigationTypeOf(const std::string& transition) {
 
 ChromiumTabs::~ChromiumTabs() {
   for (const auto& [timer, tab] : settleTimers_) KillTimer(nullptr, timer);
+  for (const auto& [timer, tab] : inputTimers_) KillTimer(nullptr, timer);
   if (g_settling == this) g_settling = nullptr;
   pipe_.Kill();
 }
@@ -347,6 +349,10 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   if (tab->settleTimer) {
     KillTimer(nullptr, tab->settleTimer);
     settleTimers_.erase(tab->settleTimer);
+  }
+  if (tab->inputTimer) {
+    KillTimer(nullptr, tab->inputTimer);
+    inputTimers_.erase(tab->inputTimer);
   }
   Json::Value close;
   close["targetId"] = tab->target;
@@ -692,9 +698,16 @@ bool ChromiumTabs::ApplyViewport(Tab& tab) {
   return Call(tab, "Emulation.setDeviceMetricsOverride", ViewportMetrics(tab)).has_value();
 }
 
-void ChromiumTabs::ApplyViewportAfterPicture(const Tab& tab) {
-  pipe_.Post("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session);
+void ChromiumTabs::ApplyViewportAfterPicture(const Tab& tab, uint64_t ticket) {
+  pipe_.CallLater("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session,
+                  [this, id = tab.id, ticket](std::optional<Json::Value>, const std::string&) {
+                    post_([this, id, ticket] {
+                      if (Tab* tab = ById(id)) SendInput(*tab, tab->input.PictureDone(ticket, GetTickCount()));
+                    });
+                  });
 }
+
+uint64_t ChromiumTabs::PictureAsked(Tab& tab) { return tab.input.PictureAsked(GetTickCount()); }
 
 bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
   Json::Value shot = ViewportShot();
@@ -716,8 +729,9 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
     shot["clip"]["height"] = height;
     shot["clip"]["scale"] = 1;
   }
+  const uint64_t ticket = PictureAsked(tab);
   auto result = Call(tab, "Page.captureScreenshot", shot);
-  ApplyViewportAfterPicture(tab);
+  ApplyViewportAfterPicture(tab, ticket);
   return result && DecodeJpegBase64((*result)["data"].asString(), image);
 }
 
@@ -754,7 +768,9 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   // A page that does not change casts no frame at its new size, and a hidden tab's last frame
   // was drawn at the size it had then: its picture at the new size is taken once.
   BgraImage picture;
-  if (resized && frames_ && Screenshot(*tab, false, picture)) {
+  const PictureOrder::Ask ask = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
+  if (resized && frames_ && Screenshot(*tab, false, picture) &&
+      tab->pictures.Draws(ask, {tab->zoom, tab->viewWidth, tab->viewHeight})) {
     tab->castSize = {picture.width, picture.height};
     frames_(id, std::move(picture));
   }
@@ -783,7 +799,35 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
     event["deltaX"] = deltaX;
     event["deltaY"] = deltaY;
   }
-  pipe_.Post("Input.dispatchMouseEvent", event, tab->session);
+  const bool pressOrRelease = type == "mousePressed" || type == "mouseReleased";
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchMouseEvent", event}, pressOrRelease));
+}
+
+void ChromiumTabs::SendInput(Tab& tab, std::vector<HeldInput::Message> ready) {
+  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
+  if (tab.input.holding()) {
+    if (tab.inputTimer) return;
+    g_settling = this;
+    const uint32_t until = tab.input.UntilGivenUp(GetTickCount()).value_or(0);
+    tab.inputTimer = SetTimer(nullptr, 0, std::max<uint32_t>(1, until), &ChromiumTabs::OnInputTimer);
+    if (tab.inputTimer) inputTimers_[tab.inputTimer] = tab.id;
+    return;
+  }
+  const uint32_t id = tab.id;
+  if (std::exchange(tab.pictureAfterInput, false)) PictureInsteadOfFrame(tab, std::exchange(tab.freshPictureAfterInput, false));
+  if (Tab* settling = ById(id); settling && std::exchange(settling->settleAfterInput, false)) Settle(id);
+}
+
+void ChromiumTabs::OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (!g_settling) return;
+  const auto it = g_settling->inputTimers_.find(timer);
+  if (it == g_settling->inputTimers_.end()) return;
+  Tab* tab = g_settling->ById(it->second);
+  g_settling->inputTimers_.erase(it);
+  if (!tab) return;
+  tab->inputTimer = 0;
+  g_settling->SendInput(*tab, tab->input.Ready(GetTickCount()));
 }
 
 void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modifiers) {
@@ -792,14 +836,15 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  pipe_.Post("Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers), tab->session);
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, false));
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
   Tab* tab = ById(id);
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
-  if (character) pipe_.Post(character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params, tab->session);
+  if (!character) return;
+  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, false));
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -807,7 +852,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  pipe_.Post("Input.insertText", insert, tab->session);
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, false));
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -839,7 +884,12 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   BgraImage frame;
-  const bool current = CastAtZoom(params["metadata"].get("deviceWidth", 0).asDouble(), tab.viewWidth, tab.zoom);
+  const double deviceWidth = params["metadata"].get("deviceWidth", 0).asDouble();
+  const double deviceHeight = params["metadata"].get("deviceHeight", 0).asDouble();
+  // A frame cast while a picture is taken shows the page at its zoom, in the view's pixels: it
+  // is drawn as it is rather than taken again as a picture of its own.
+  const bool duringPicture = CastDuringPicture(deviceWidth, deviceHeight, tab.viewWidth, tab.viewHeight, tab.zoom);
+  const bool current = duringPicture || CastAtZoom(deviceWidth, tab.viewWidth, tab.zoom);
   if (tab.shown && frames_ && !current) {
     // A frame of the layout before the last zoom, coming after the picture at the new zoom,
     // would leave the page at its old size until it changes again: the picture is taken anew.
@@ -850,6 +900,12 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     // page rests is sharp again.
     if (tab.zoom > 100 && frame.width < tab.viewWidth - 1 && HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
       frame = Enlarged(frame, tab.viewWidth, tab.viewHeight);
+    } else if (duringPicture && frame.width == tab.viewWidth && frame.height == tab.viewHeight - 1 && frame.height > 0) {
+      // The row it is short of is its last one again: stretching it would cost the main thread
+      // far more than the pixel is worth.
+      const std::vector<uint32_t> last(frame.pixels.end() - frame.width, frame.pixels.end());
+      frame.pixels.insert(frame.pixels.end(), last.begin(), last.end());
+      ++frame.height;
     }
     if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
       tab.castSize = {frame.width, frame.height};
@@ -880,6 +936,11 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 // short beside the last page's pixels. A picture of the view, taken as the frame comes, is
 // drawn instead.
 void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
+  if (tab.input.holding()) {
+    tab.pictureAfterInput = true;
+    tab.freshPictureAfterInput = tab.freshPictureAfterInput || fresh;
+    return;
+  }
   // Chromium at times leaves the asking of a picture unanswered, while its window changes size:
   // one that has waited long is given up, or no frame would be drawn again.
   if (tab.pictureAsked && !fresh && GetTickCount() - tab.pictureAskedAt < kPictureWaitMs) {
@@ -890,16 +951,20 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   tab.pictureAgain = false;
   tab.pictureAskedAt = GetTickCount();
   const uint64_t ask = ++tab.pictureAsk;
+  const uint64_t ticket = PictureAsked(tab);
+  const PictureOrder::Ask order = tab.pictures.Asked({tab.zoom, tab.viewWidth, tab.viewHeight});
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
-                  [this, id = tab.id, ask](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id = tab.id, ask, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ask, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) ApplyViewportAfterPicture(*shown);
+                      if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
-                      if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture)) return;
+                      if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture) ||
+                          !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
+                        return;
                       shown->castSize = {picture.width, picture.height};
                       frames_(id, std::move(picture));
                       // The picture may have been taken before the last frame's change.
@@ -943,19 +1008,26 @@ void ChromiumTabs::Settle(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
   tab->settleTimer = 0;
+  if (tab->input.holding()) {
+    tab->settleAfterInput = true;
+    return;
+  }
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  const uint64_t ticket = PictureAsked(*tab);
+  const PictureOrder::Ask order = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
-                  [this, id](std::optional<Json::Value> result, const std::string& error) {
+                  [this, id, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, data = result ? (*result)["data"].asString() : std::string()] {
+                    post_([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
-                      if (shown) ApplyViewportAfterPicture(*shown);
+                      if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
                           !DecodeJpegBase64(data, picture) ||
-                          std::pair{picture.width, picture.height} != shown->castSize)
+                          std::pair{picture.width, picture.height} != shown->castSize ||
+                          !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
                         return;
                       frames_(id, std::move(picture));
                     });
@@ -1008,6 +1080,16 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
       emit_(opened.id, {MakeMessage("TabCreated", created)});
       return;
     }
+  }
+  if (method == "Target.targetCrashed" || method == "Target.detachedFromTarget") {
+    // Pictures of a page that went away are never answered: its input waits for them no longer.
+    for (auto& [id, known] : tabs_) {
+      if (known.target == params.get("targetId", "").asString() || known.session == params.get("sessionId", "").asString()) {
+        SendInput(known, known.input.Release());
+        break;
+      }
+    }
+    return;
   }
   if (method == "Target.targetDestroyed") {
     // A target that a page closed itself.

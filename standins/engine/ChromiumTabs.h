@@ -21,6 +21,7 @@
 #include "DevToolsPipe.h"
 #include "Downloads.h"
 #include "FrameSettling.h"
+#include "HeldInput.h"
 #include "JavaScriptDialogs.h"
 #include "JpegFrame.h"
 #include "PageInput.h"
@@ -100,8 +101,10 @@ class ChromiumTabs {
   // The screencast of a tab shown in a window of that size (the viewport follows it), and its end.
   void Show(uint32_t tab, int32_t width, int32_t height);
   void Hide(uint32_t tab);
-  // Input for the tab, sent without waiting: "mousePressed", "mouseReleased", "mouseMoved"
-  // or "mouseWheel" (with its deltas); a key's down or up with its Windows key code; text.
+  // Input for the tab, sent without waiting for chromium's answer: "mousePressed",
+  // "mouseReleased", "mouseMoved" or "mouseWheel" (with its deltas); a key's down or up with its
+  // Windows key code; text. A press or a release, and what comes after it, waits for the
+  // pictures of the tab on their way (HeldInput.h).
   void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
              int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
   void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
@@ -140,6 +143,14 @@ class ChromiumTabs {
     bool pictureAgain = false;  // a frame came after that picture was asked for: it may be older
     uint32_t pictureAskedAt = 0;  // tick count of the last asking
     uint64_t pictureAsk = 0;      // which asking that was: the answer of an earlier one is not drawn
+    PictureOrder pictures;        // which pictures on their way may still be drawn
+    HeldInput input;              // behind the pictures on their way
+    UINT_PTR inputTimer = 0;      // gives up the pictures that input waits for, if chromium never answers
+    // Pictures asked while input waits are taken once it has gone, so that the input waits for
+    // the pictures asked before it only.
+    bool pictureAfterInput = false;
+    bool freshPictureAfterInput = false;
+    bool settleAfterInput = false;
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
@@ -161,6 +172,12 @@ class ChromiumTabs {
   void LearnWindowBand(const Tab& tab, const BgraImage& frame);
   void Settle(uint32_t id);
   static void OnSettleTimer(HWND, UINT, UINT_PTR timer, DWORD);
+  // Sends the input that is to go now; while some waits, a timer gives up its pictures in time,
+  // and once none waits the pictures asked meanwhile are taken.
+  void SendInput(Tab& tab, std::vector<HeldInput::Message> ready);
+  static void OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD);
+  // A picture's ticket for the input it holds, and the view asked again after it.
+  uint64_t PictureAsked(Tab& tab);
 
   // Listens to the tab's target (its session from the auto-attach, waited for when not given)
   // and lets the page run.
@@ -183,12 +200,14 @@ class ChromiumTabs {
   // The same, sent without waiting, once a picture of the tab is taken: chromium takes a picture
   // under emulation of its own and then puts back the one it held when it began, which may be an
   // older zoom's (one set while the picture was on its way, or before the page moved to another
-  // site's renderer). Chromium ignores the asking of the metrics it already has.
-  void ApplyViewportAfterPicture(const Tab& tab);
+  // site's renderer). Chromium ignores the asking of the metrics it already has. Its answer ends
+  // the picture's hold on the input (`ticket`).
+  void ApplyViewportAfterPicture(const Tab& tab, uint64_t ticket);
   Json::Value ViewportMetrics(const Tab& tab) const;
 
   FrameSink frames_;
   std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
+  std::map<UINT_PTR, uint32_t> inputTimers_;   // the tab of each held input's timer
   Requester request_;
   Adopter adopt_;
   // What the reader thread decides alone for a paused request: the main thread may be waiting

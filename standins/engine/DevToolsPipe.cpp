@@ -154,7 +154,17 @@ void DevToolsPipe::CallLater(const std::string& method, const Json::Value& param
     done(std::nullopt, method + ": chromium is gone");
     return;
   }
-  Write(method, params, session, std::move(done));
+  const int id = Write(method, params, session, std::move(done));
+  // Asked after chromium's end, it is answered by nobody but us.
+  AnswerHandler unanswered;
+  {
+    std::lock_guard lock(lock_);
+    auto it = pending_.find(id);
+    if (!gone_ || it == pending_.end()) return;
+    unanswered = std::move(it->second.handler);
+    pending_.erase(it);
+  }
+  if (unanswered) unanswered(std::nullopt, method + ": chromium is gone");
 }
 
 void DevToolsPipe::Post(const std::string& method, const Json::Value& params, const std::string& session) {
@@ -180,11 +190,22 @@ void DevToolsPipe::ReadLoop() {
     }
     buffer.erase(0, start);
   }
+  // The answers still awaited will not come: whoever waits for one hears so, as from an error.
+  std::vector<AnswerHandler> unanswered;
   {
     std::lock_guard lock(lock_);
     gone_ = true;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (!it->second.handler) {
+        ++it;
+        continue;
+      }
+      unanswered.push_back(std::move(it->second.handler));
+      it = pending_.erase(it);
+    }
   }
   answered_.notify_all();
+  for (AnswerHandler& handler : unanswered) handler(std::nullopt, "chromium is gone");
   if (!closing_ && ended_) ended_();
 }
 

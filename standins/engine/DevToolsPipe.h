@@ -47,7 +47,8 @@ class DevToolsPipe {
                                   const std::string& session = {},
                                   std::chrono::milliseconds bound = std::chrono::milliseconds(10000),
                                   std::string* error = nullptr);
-  // The answer goes to `done` on the reader thread (nullopt and the error text on an error).
+  // The answer goes to `done` on the reader thread (nullopt and the error text on an error, or
+  // once chromium has closed its end: every call is answered once).
   using AnswerHandler = std::function<void(std::optional<Json::Value> result, const std::string& error)>;
   void CallLater(const std::string& method, const Json::Value& params, const std::string& session, AnswerHandler done);
   // Sends without waiting for the answer.

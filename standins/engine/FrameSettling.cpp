@@ -30,4 +30,10 @@ bool FrameSettling::OnQuiet(uint32_t now, double clockNow) {
   return true;
 }
 
+bool PictureOrder::Draws(const Ask& ask, const View& now) {
+  if (!(ask.view == now) || ask.serial < drawn_) return false;
+  drawn_ = ask.serial;
+  return true;
+}
+
 }  // namespace engine_standin

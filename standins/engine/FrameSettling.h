@@ -41,4 +41,32 @@ class FrameSettling {
   bool echoDue_ = false;
 };
 
+// Which of a tab's pictures, asked for without waiting, may still be drawn when it comes.
+// Chromium does not always answer pictures in the order they were asked for, and a picture
+// asked before the last zoom or resize shows the page as it was then: drawn after a newer one,
+// it would leave the page at its old zoom on the screen until the page changes again, which a
+// page at rest never does. One per tab, on the stand-in's main thread.
+class PictureOrder {
+ public:
+  // The view a picture is asked of: its zoom and size.
+  struct View {
+    int32_t zoom = 100;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const View&) const = default;
+  };
+  struct Ask {
+    uint64_t serial = 0;
+    View view;
+  };
+  Ask Asked(const View& view) { return Ask{++asked_, view}; }
+  // A picture came while the tab shows `now`: true when it is to be drawn, which it is only when
+  // it was taken of that view and after every picture drawn before it was asked for.
+  bool Draws(const Ask& ask, const View& now);
+
+ private:
+  uint64_t asked_ = 0;
+  uint64_t drawn_ = 0;  // the serial of the last picture drawn
+};
+
 }  // namespace engine_standin

@@ -125,6 +125,25 @@ TEST(PageZoom, ACastFrameOfTheLayoutBeforeTheZoomIsStale) {
   }
 }
 
+// Chromium casts frames under the emulation of a picture it takes of a zoomed page, which are
+// the page at its zoom; a late frame of the layout at 100% is not.
+TEST(PageZoom, AFrameCastWhileAPictureIsTakenIsToldFromAFrameOfTheLayoutAt100Percent) {
+  struct Case {
+    double deviceWidth, deviceHeight;
+    int32_t percent;
+    bool duringPicture;
+  };
+  for (const Case& c : {Case{896, 522, 90, true}, Case{896, 522, 110, true}, Case{896, 524, 200, true},
+                        Case{896, 523, 90, false}, Case{896, 523, 110, false}, Case{896, 523, 200, false},
+                        // At 120% the picture's frames are the view's size too: nothing tells them apart.
+                        Case{896, 523, 120, false},
+                        // Frames of the zoom's own layout are current by their width already.
+                        Case{996, 581, 90, false}, Case{896, 523, 100, false}, Case{0, 0, 90, false}}) {
+    EXPECT_EQ(CastDuringPicture(c.deviceWidth, c.deviceHeight, 896, 523, c.percent), c.duringPicture)
+        << c.deviceWidth << "x" << c.deviceHeight << " at " << c.percent;
+  }
+}
+
 TEST(PageZoom, TheZoomBelongsToTheSite) {
   EXPECT_EQ(SiteOf("http://Example.com:8080/a/b?c#d"), "http://example.com:8080");
   EXPECT_EQ(SiteOf("https://example.com"), "https://example.com");

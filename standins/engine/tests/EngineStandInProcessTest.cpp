@@ -608,15 +608,15 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   // Each step of a scroll is a frame on the screen, also once another tab has opened beside it
   // (in headless chromium the newest tab of a window is the one drawn).
   const auto scrollSteps = [&](int steps) {
-    const uint64_t before = PicturesOf(window);
     for (int step = 0; step < steps; ++step) {
+      const uint64_t before = PicturesOf(window);
       TabPointCommand scroll;
       scroll.tab_id = 1;
       scroll.y = 200;
       core_.Send("ScrollBy", scroll);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!tw::testing::WaitUntil([&] { return PicturesOf(window) > before; }, std::chrono::milliseconds(5000))) return false;
     }
-    return tw::testing::WaitUntil([&] { return PicturesOf(window) >= before + steps / 2; }, std::chrono::milliseconds(5000));
+    return true;
   };
   EXPECT_TRUE(scrollSteps(6)) << "the scroll did not reach the window";
   NewTabCommand other;

@@ -74,5 +74,37 @@ TEST(FrameSettling, AnEchoThatNeverComesLeavesTheNextFramesTheirBurst) {
   EXPECT_TRUE(settling.OnQuiet(late + 16 + kQuiet));
 }
 
+// Two Ctrl+plus pressed at once: the page rests at 100% (its settling picture is asked), goes to
+// 110% (the zoom's own picture is asked) and chromium answers the two in either order.
+TEST(PictureOrder, APictureOfAnEarlierZoomOrAskedBeforeTheOneDrawnIsNotDrawn) {
+  const PictureOrder::View at100{100, 800, 600}, at110{110, 800, 600}, resized{110, 800, 500};
+  {
+    PictureOrder order;
+    const auto resting = order.Asked(at100);
+    const auto zoomed = order.Asked(at110);
+    EXPECT_TRUE(order.Draws(zoomed, at110));
+    EXPECT_FALSE(order.Draws(resting, at110)) << "the page would go back to 100% on the screen";
+  }
+  {
+    PictureOrder order;
+    const auto resting = order.Asked(at100);
+    const auto zoomed = order.Asked(at110);
+    EXPECT_FALSE(order.Draws(resting, at110)) << "taken at 100%";
+    EXPECT_TRUE(order.Draws(zoomed, at110));
+  }
+  {
+    // At one zoom, an older picture that comes after a newer one is drawn no more, the newer
+    // after the older is; a picture of the view before a resize is not drawn.
+    PictureOrder order;
+    const auto first = order.Asked(at110);
+    const auto second = order.Asked(at110);
+    const auto third = order.Asked(at110);
+    EXPECT_TRUE(order.Draws(first, at110));
+    EXPECT_TRUE(order.Draws(third, at110));
+    EXPECT_FALSE(order.Draws(second, at110));
+    EXPECT_FALSE(order.Draws(order.Asked(at110), resized));
+  }
+}
+
 }  // namespace
 }  // namespace engine_standin

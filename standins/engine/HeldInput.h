@@ -1,0 +1,59 @@
+// A page's input while pictures of it are being taken. Chromium takes a picture under an
+// emulation of its own (its scale is the picture's, not the zoomed view's) and puts back the
+// metrics it held when it began once the picture is done; a press or release of a button that
+// reaches it meanwhile lands by the picture's measure and misses what the user aimed at. So a
+// press or release waits until every picture asked before it is done and the view it is asked
+// for again after each has been answered; all input after it waits behind it, in its order, and
+// nothing is dropped. Other input goes at once while nothing waits, as keys and moves need no
+// measure of the page.
+//
+// A picture is done when the view asked again after it is answered, or the asking fails, or the
+// target goes away (Release). Chromium leaves a few pictures unanswered for good (one asked while
+// its window changes size): a picture unanswered kWaitMs after it was asked holds nothing longer,
+// the only bound that is a time. Times are tick counts in milliseconds. One per tab, on the
+// stand-in's main thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/json.h>
+
+namespace engine_standin {
+
+class HeldInput {
+ public:
+  using Message = std::pair<std::string, Json::Value>;  // method, params
+  static constexpr uint32_t kWaitMs = 1000;
+
+  // The ticket of a picture asked for now, which PictureDone gives back.
+  uint64_t PictureAsked(uint32_t now);
+  // The picture is done (the view asked after it answered, or an asking failed): what is to go
+  // now, in order.
+  std::vector<Message> PictureDone(uint64_t ticket, uint32_t now);
+  // An input message (`button`: a press or a release): what is to go now, in order, what waited
+  // and then it; nothing while it waits.
+  std::vector<Message> Input(uint32_t now, Message message, bool button);
+  // What waited and is to go now, as nothing is on its way any more or it was waited for too
+  // long; nothing while it still waits.
+  std::vector<Message> Ready(uint32_t now);
+  // No picture on its way will be answered (the target went away, chromium's pipe closed): all
+  // that waited goes now.
+  std::vector<Message> Release();
+  bool holding() const { return !held_.empty(); }
+  // How long from `now` until the oldest picture on its way is given up; nullopt for none.
+  std::optional<uint32_t> UntilGivenUp(uint32_t now) const;
+
+ private:
+  // Whether a picture asked for less than kWaitMs ago is on its way; older ones are let go.
+  bool Waiting(uint32_t now);
+  std::map<uint64_t, uint32_t> pictures_;  // on their way: when each was asked for, by ticket
+  uint64_t next_ = 0;
+  std::vector<Message> held_;
+};
+
+}  // namespace engine_standin
