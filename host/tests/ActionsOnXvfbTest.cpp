@@ -43,13 +43,25 @@ std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
   return placed ? menu : std::nullopt;
 }
 
-// The tabs of the session file that show a page: each has its address (the empty tab every
-// other group keeps has none).
-int TabsWithAnAddress(const XvfbBrowser& browser) {
+// The value of the first `"key":"value"` of the text at or after `from`, or before it when
+// `backwards`; empty when there is none.
+std::string ValueOf(const std::string& text, const std::string& key, std::size_t from, bool backwards) {
+  const std::string marker = "\"" + key + "\":\"";
+  const std::size_t at = backwards ? text.rfind(marker, from) : text.find(marker, from);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + marker.size();
+  return text.substr(start, text.find('"', start) - start);
+}
+
+// Whether the saved session shows, in the group of the tab of `path`, another tab in front: the
+// one a new tab opened (a blank tab is shown, not saved).
+bool AnotherTabInFrontOf(const XvfbBrowser& browser, const std::string& path) {
   const std::string session = browser.Session();
-  int tabs = 0;
-  for (auto at = session.find("\"uri\""); at != std::string::npos; at = session.find("\"uri\"", at + 1)) ++tabs;
-  return tabs;
+  const std::size_t page = session.find(path + "\"");
+  if (page == std::string::npos) return false;
+  const std::string tab = ValueOf(session, "tab-id", page, true);
+  const std::string active = ValueOf(session, "active-tab", page, true);
+  return !tab.empty() && !active.empty() && tab != active;
 }
 
 TEST(ActionsOnXvfb, TheTitleMenusNewTabOpensASecondTabAndItsExitEndsTheProgram) {
@@ -65,12 +77,14 @@ TEST(ActionsOnXvfb, TheTitleMenusNewTabOpensASecondTabAndItsExitEndsTheProgram) 
   ASSERT_TRUE(menu) << "no title menu";
   ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->top + kInsideItem}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kTitleMenu); })) << "the menu stayed open";
+  // The new tab is in front: the first page's name leaves the window's title.
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("First page") == std::string::npos; }));
 
   menu = OpenTitleMenu(browser);
   ASSERT_TRUE(menu) << "no title menu the second time";
   ASSERT_TRUE(browser.Click(POINT{menu->left + 30, menu->bottom - kInsideItem}));
   EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
-  EXPECT_EQ(TabsWithAnAddress(browser), 2) << browser.Session();
+  EXPECT_TRUE(AnotherTabInFrontOf(browser, "/first")) << browser.Session();
 }
 
 // Sends "fullscreen" to the main window as the jump list's task hands it over from another

@@ -76,10 +76,11 @@ TEST(FrameOnXvfb, TheTitleMenuSpeaksTheLocalesLanguageAndWalksItsSubMenusByKey) 
     ScopedLocale locale(lang);
     XvfbBrowser browser;
     if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-    ASSERT_EQ(browser.InstallAndStart(), "");
+    browser.pages().AddPage("/start", host_testing::ColouredPage("Frame start", 0x2060C0));
+    ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start")}), "");
     // The menu is opened once the start page has come: the keyboard focus moves into the page
     // when its tab is activated, and keys then go to the page, not to a menu opened before.
-    ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
+    ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [Frame start") != std::string::npos; }));
     const RECT window = *browser.WindowRectangle();
     ASSERT_TRUE(browser.Click(InWindow(window, kTitleMenuButtonX, kCaptionMiddle)));
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return MenuShown(browser, firstItem); })) << "no title menu beginning with " << firstItem;

@@ -74,14 +74,20 @@ double ShareNearOnScreen(XvfbBrowser& browser, RECT area, std::uint32_t rgb) {
   return shot ? host_testing::ShareNear(*shot, area, rgb, kTolerance) : 0;
 }
 
+// Starts the browser on a page of the test's own, so that its title tells when the page has come.
+std::string StartOnAPage(XvfbBrowser& browser) {
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Menu start", 0x2060C0));
+  return browser.InstallAndStart("", {browser.pages().Url("/start")});
+}
+
 // Starts the browser and opens its title menu with a click on the menu's button, once the start
 // page has come (so that nothing the page does takes the menu away); the menu, or what failed.
 std::optional<ShownMenu> StartAndOpenTitleMenu(XvfbBrowser& browser, std::string* failed) {
-  if (const std::string started = browser.InstallAndStart(); !started.empty()) return *failed = started, std::nullopt;
+  if (const std::string started = StartOnAPage(browser); !started.empty()) return *failed = started, std::nullopt;
   std::optional<ShownMenu> title;
   const std::optional<RECT> window = browser.WindowRectangle();
   const bool opened =
-      window && browser.WaitForTitle([](const std::string& t) { return t.find(" - [") != std::string::npos; }) &&
+      window && browser.WaitForTitle([](const std::string& t) { return t.find(" - [Menu start") != std::string::npos; }) &&
       browser.FocusMainWindow() && browser.Click(POINT{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle}) &&
       host_testing::WaitUntilSeen([&] { return (title = FindMenu(browser, kTitleMenu)).has_value(); });
   if (!opened) *failed = "the title menu did not open";
@@ -192,8 +198,11 @@ std::uint32_t PlusFace(const XvfbBrowser& browser, const RECT& window) {
 TEST(MenusOnXvfb, ThePlusButtonGoesBackToItsNormalFaceOnceThePointerIsOffItAfterAClick) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  ASSERT_EQ(browser.InstallAndStart(), "");
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [") != std::string::npos; }));
+  // Two tabs, so that closing one moves the button back by a tab's width.
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Menu start", 0x2060C0));
+  browser.pages().AddPage("/second", host_testing::ColouredPage("Menu second", 0x30A060));
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/start"), browser.pages().Url("/second")}), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find(" - [Menu ") != std::string::npos; }));
   const RECT window = *browser.WindowRectangle();
   ASSERT_TRUE(browser.FocusMainWindow());
   // Where the button stands once it has stopped sliding with the tabs.
@@ -208,7 +217,6 @@ TEST(MenusOnXvfb, ThePlusButtonGoesBackToItsNormalFaceOnceThePointerIsOffItAfter
       return still;
     });
   };
-  // One tab, so that the next one moves the button on by a tab's width.
   ASSERT_TRUE(findPlus());
   const POINT withTwoTabs = *plus;
   ASSERT_TRUE(browser.Keys({"ctrl+w"}));

@@ -303,16 +303,24 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
 
 TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
   XvfbBrowser browser;
-  // More than the caption line's half holds side by side; the last (the active one) apart in
+  // More than the caption line's half holds side by side; the one shown (the fifth) apart in
   // colour from every other, dimmed or not.
   const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
   std::vector<Page> crowd;
   for (std::size_t i = 0; i < std::size(colours); ++i)
     crowd.push_back({"/crowd" + std::to_string(i), "Crowd " + std::to_string(i), colours[i]});
   ASSERT_EQ(StartOnPages(browser, crowd), "");
-  const Page& last = crowd.back();
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
+  // The start shows the last page, at the strip's end; one in the middle of the strip is shown
+  // instead, as a user gets there with Ctrl+Shift+Tab, so that the strip can scroll both ways.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  for (std::size_t shown = crowd.size() - 1; shown > 4; --shown) {
+    const std::string title = crowd[shown - 1].title;
+    ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+    ASSERT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; })) << title;
+  }
+  const Page& last = crowd[4];
   // The pointer rests over the strip first, and the tabs settle under it, so that only the
   // wheel moves them afterwards.
   const POINT over{window->left + 250, window->top + 30};
