@@ -261,6 +261,8 @@ TEST(ClientOnXvfb, AnAddressAnotherProgramCopiesOpensInATabOfItsOwn) {
   const std::string address = pages.Url("/page/copied-page");
   // The engine asks the server for the page once the browser opens it.
   EXPECT_TRUE(CopyUntilOpened(browser, address)) << "the copied address was not opened";
+  // Closed once the user sees the page: a tab's address is its page's once the page has come.
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("copied-page") != std::string::npos; }));
 
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
   // A tab of its own, which the session keeps with the copied address.
