@@ -42,6 +42,10 @@ class PortalFieldWindow final : public YzWindow {
   static void BuildOpenOptions(YzIStringDictionary* options);
   // The address that a text typed as an address stands for.
   static std::u16string CompleteAddress(const std::u16string& text);
+  // Whether Execute opens the confirmed text as an address rather than searching for it: in the
+  // address form (`mode` 1) what was typed does, and of the web suggestions, which are text of the
+  // server's, only a web address.
+  static bool OpensAsAddress(int form, bool suggested, const std::u16string& text);
 
   int mode = 0;  // 0 normal, 1 address editing, 2 inline; set by the owner before Show
   int Cursor() const { return cursor_; }

@@ -162,12 +162,15 @@ int PortalFieldWindow::PreviousRow(bool tab) const {
   return cursor_;
 }
 
-void PortalFieldWindow::Execute() {
+bool PortalFieldWindow::OpensAsAddress(int form, bool suggested, const std::u16string& text) {
   // A web suggestion is text of the server's: only a web address among them opens as one; any
   // other scheme (script, files, the browser's own pages) is searched for as words.
-  const bool suggested = cursor_ >= kFirstSuggestionRow;
-  const bool webAddress = text_.rfind(u"http://", 0) == 0 || text_.rfind(u"https://", 0) == 0;
-  if (mode == 1 && (!suggested || webAddress)) {
+  const bool webAddress = text.rfind(u"http://", 0) == 0 || text.rfind(u"https://", 0) == 0;
+  return form == 1 && (!suggested || webAddress);
+}
+
+void PortalFieldWindow::Execute() {
+  if (OpensAsAddress(mode, cursor_ >= kFirstSuggestionRow, text_)) {
     auto options = YziStringDictionary::Create();
     OpenInTab(text_, options.Get());
     return;

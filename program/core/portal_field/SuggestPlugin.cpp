@@ -135,7 +135,11 @@ HRESULT SuggestPlugin::GetSuggestList(const std::u16string& keyword, YzIStringDi
   if (FAILED(got)) return got;
   LPVOID data = nullptr;
   if (body) body->GetData(&data);
-  const char* bytes = data ? static_cast<const char*>(data) : "";
+  return ReadSuggestReply(data ? static_cast<const char*>(data) : "", utf8, result);
+}
+
+HRESULT SuggestPlugin::ReadSuggestReply(const char* bytes, bool utf8, YzIStringDictionary** result) {
+  if (!bytes || !result) return E_FAIL;
   const std::u16string text = utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
   std::vector<std::u16string> items;
   std::size_t start = 0;

@@ -30,6 +30,9 @@ class SuggestPlugin final : public tw::ComObject<SuggestPlugin, CorePluginPart, 
   // The template with its first "%s" replaced by the escaped keyword and each "%%" by "%";
   // every other "%" stays as it is.
   static std::u16string BuildRequestAddress(const std::u16string& pattern, const std::u16string& keyword);
+  // The list GetSuggestList answers for a reply's body (up to its first NUL), read as UTF-8 or in
+  // the ANSI code page: "count" and the suggestions "item-0"..., one a line of the reply.
+  static HRESULT ReadSuggestReply(const char* bytes, bool utf8, YzIStringDictionary** result);
 
   SuggestWindow* Window() const { return window_.Get(); }
 

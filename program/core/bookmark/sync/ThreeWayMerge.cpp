@@ -126,7 +126,8 @@ void DropBrokenReferences(WideJsonObject& items, const WideJsonValue& meta) {
   }
 }
 
-// Every id an entry list names, at any depth, is one of `items`.
+// Every id an entry list names, at any depth, is one of `items`, and no folder's id is empty: the
+// merge writes no node with an empty id, and so would drop what the folder holds.
 bool NamesOnlyHeldItems(const WideJsonArray& entries, const WideJsonObject& items) {
   for (const WideJsonValue& entry : entries) {
     if (const auto* text = entry.GetPayload<std::u16string>()) {
@@ -135,7 +136,7 @@ bool NamesOnlyHeldItems(const WideJsonArray& entries, const WideJsonObject& item
       if (!NamesOnlyHeldItems(*array, items)) return false;
     } else if (const auto* object = entry.GetPayload<WideJsonObject>()) {
       for (const auto& [key, value] : *object) {
-        if (!items.count(key)) return false;
+        if (key.empty() || !items.count(key)) return false;
         if (const auto* children = value.GetPayload<WideJsonArray>(); children && !NamesOnlyHeldItems(*children, items))
           return false;
       }

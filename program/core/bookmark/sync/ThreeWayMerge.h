@@ -14,9 +14,10 @@ namespace bookmark {
 std::u16string ThreeWayMerge(const std::u16string& base, const std::u16string& local, const std::u16string& server);
 
 // Whether a document the server sent can stand for the account's bookmarks: a JSON object whose
-// items and trees are objects, whose trees name only items it holds, and which holds every
-// permanent item of `local`. The merge drops a tree's entries that its items lack, so one that
-// fails this would delete bookmarks that neither side deleted.
+// items and trees are objects, whose trees name only items it holds and no folder with an empty
+// id, and which holds every permanent item of `local`. The merge drops a tree's entries that its
+// items lack, and what a folder with an empty id holds, so one that fails this would delete
+// bookmarks that neither side deleted.
 bool IsWholeSyncDocument(const std::u16string& server, const std::u16string& local);
 
 }  // namespace bookmark

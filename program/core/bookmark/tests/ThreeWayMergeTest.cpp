@@ -171,6 +171,22 @@ TEST(ThreeWayMergeTest, InputsThatAreNoDocumentsFallBackToTheLocalOne) {
   EXPECT_EQ(bookmark::ThreeWayMerge(u"", u"[]", u"x"), u"{}");
 }
 
+TEST(ThreeWayMergeTest, AReplyWithEntriesUnderAnEmptyIdIsNoWholeDocument) {
+  // The merge writes no node with an empty id, nor what it holds: a reply that moved a folder
+  // there would take with it the bookmark added locally inside the folder.
+  const std::string base = Doc("f:F:10:folder b:B:10", "f[b]");
+  const std::string local = Doc("f:F:10:folder b:B:10 n:New:30", "f[b n]");
+  const auto reply = [](const std::string& folder) {
+    return R"({"Items":{")" + folder + R"(":{"name":"E","lastupdatetime":20,"type":"folder"},)"
+           R"("f":{"name":"F","lastupdatetime":20,"type":"folder"},"b":{"name":"B","lastupdatetime":10,"type":"item"}},)"
+           R"("TreeStructures":{"K":[{")" + folder + R"(":[{"f":["b"]}]}]}})";
+  };
+  EXPECT_TRUE(bookmark::IsWholeSyncDocument(Wide(reply("e")), Wide(local)));
+  EXPECT_EQ(Merge(base, local, reply("e")).shape, "e[f[b n]]");
+  EXPECT_EQ(Merge(base, local, reply("")).shape, "") << "what the empty id holds is not written";
+  EXPECT_FALSE(bookmark::IsWholeSyncDocument(Wide(reply("")), Wide(local)));
+}
+
 TEST(ThreeWayMergeTest, LabelNamesAreMadeUniqueAndLostLabelsLeaveTheReferences) {
   const std::string base = Doc("L1:Trip:10:label L2:Trip:10:label L3:Trip:10:label G:Trip:10:group", "L1 L2 L3 G");
   const Merged merged = Merge(base, base, base);
