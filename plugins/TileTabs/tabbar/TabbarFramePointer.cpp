@@ -130,6 +130,10 @@ void TTabbarFrame::TabScrollBoxMouseMove(const TPointD& point) {
     const double start = touch ? kTouchDragStart : kMouseDragStart;
     if (ActivatingTab_ && IsSet(MouseDownPoint_) && std::abs(point.X - MouseDownPoint_.X) > start) {
       StartDragging();
+      // The move that starts the drag takes the tab along too: on a busy machine the moves of a
+      // quick drag come together, and this one may be the last before the pointer rests.
+      MoveDraggedTab(point.X >= MouseDirectionOrigin_.X, point);
+      ScrollFollowsLayout();
     } else if (touch) {
       SetHoveredTab(nullptr);
     } else {

@@ -420,6 +420,23 @@ TEST_F(TabbarFrameTest, ADragStartsPastThreePixelsHoldsTheModelBackAndCommitsOnR
   plugin->DestroyControlWindow();
 }
 
+TEST_F(TabbarFrameTest, TheOneMoveOfAQuickDragTakesTheTabAlongAsFarAsThePointer) {
+  // On a busy machine the moves of a quick drag come as one: the move that starts the drag is
+  // also the last before the release.
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* first = frame->TabList()[0];
+  const TPointD press = Middle(first);
+  frame->TabScrollBoxMouseDown(1, press);
+  frame->TabScrollBoxMouseMove(TPointD(press.X + 60, press.Y));
+  ASSERT_EQ(frame->DragTarget(), first);
+  EXPECT_EQ(frame->TabList()[1], first) << "the tab stayed where the drag began";
+  frame->TabScrollBoxMouseUp(1, TPointD(press.X + 60, press.Y));
+  ASSERT_EQ(current.moves.size(), 1u);
+  EXPECT_EQ(current.moves[0].index, 1);
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, ATabDraggedToTheEndOfACrowdedStripStaysWithinItAfterTheRelease) {
   TTabbarFrame* frame = ShowCrowdedStrip();
   ASSERT_TRUE(frame);
