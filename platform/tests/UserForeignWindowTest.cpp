@@ -587,8 +587,7 @@ TW_CHILD_MODE(foreign_host) {
       }
       if (line == "advance" && clock) {
         // Moved only once the thread has parked on the clock, in its wait for the peer.
-        for (int look = 0; look < 30000 && clock->Sleepers(thread) == 0; ++look)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock->WaitForSleepers(1, thread);
         clock->Advance(kHungMillis);
         std::printf("advanced\n");
         std::fflush(stdout);
@@ -656,28 +655,31 @@ TEST(UserForeignWindowOnXvfb, ThePointerOverThePeersWindowPassesTheHostsMouseHoo
   EXPECT_EQ(host.Wait(), 0);
 }
 
-// Keys typed at once after a click on the peer's window, which its busy thread handles late: they
-// all go, in order, where the click put the keyboard (the peer's window when it takes the focus,
-// our field when it does not).
+// Keys typed at once after a click on the peer's window, which its busy thread handles only once
+// they have all been typed: they all go, in order, where the click put the keyboard (the peer's
+// window when it takes the focus, our field when it does not).
 TEST(UserForeignWindowOnXvfb, KeysTypedRightAfterAClickOnThePeersWindowGoWhereTheClickPutTheKeyboard) {
-  // A peer slower than any time limit on its answer would be (2 s) still gets every key.
+  // Typed slowly (three keys 700 ms apart), the peer's press stays unanswered past 2 s, longer
+  // than any time limit on its answer would be, and the peer still gets every key.
   const struct {
     const char* peerTakes;
-    const char* slowness;
+    const char* typingDelay;
     bool peerGetsKeys;
-  } cases[] = {{"takes-focus", "slow-press", true}, {"no-focus", "slow-press", false},
-               {"takes-focus", "slow-press=2000", true}};
+  } cases[] = {{"takes-focus", "30", true}, {"no-focus", "30", false}, {"takes-focus", "700", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.peerTakes) + " " + c.slowness);
+    SCOPED_TRACE(std::string(c.peerTakes) + " typed " + c.typingDelay + " ms apart");
     tw::testing::XvfbServer server;
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
-    Peer peer({"child", c.peerTakes, c.slowness}, server.ChildEnvironment());
+    Peer peer({"child", c.peerTakes, "holds-press"}, server.ChildEnvironment());
     ASSERT_NE(peer.window, nullptr);
     ChildProcess host = StartHost(server, peer, {"field"});
     ASSERT_EQ(host.ReadLine(), "adopted");
     ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
 
-    EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1", "type", "--delay", "30", "abc"}));
+    EXPECT_TRUE(server.Xdotool({"mousemove", "127", "89", "click", "1", "type", "--delay", c.typingDelay, "abc"}));
+    // The keys are typed while the peer's thread is still busy with the press: it goes on now.
+    ASSERT_TRUE(peer.Saw("PRESS_HELD 0"));
+    ASSERT_TRUE(peer.process.Write("release\n"));
     std::vector<std::string> keys;
     ChildProcess& reader = c.peerGetsKeys ? peer.process : host;
     const std::string prefix = c.peerGetsKeys ? "WM_KEYDOWN " : "field WM_KEYDOWN ";

@@ -31,8 +31,8 @@ std::size_t VirtualClock::Sleepers(DWORD thread) const {
   return CountClockSleepers(installed_, lastMove_.load(), thread);
 }
 
-bool VirtualClock::WaitForSleepers(std::size_t count) const {
-  return WaitUntil([&] { return Sleepers() >= count; });
+bool VirtualClock::WaitForSleepers(std::size_t count, DWORD thread) const {
+  return WaitUntil([&] { return Sleepers(thread) >= count; });
 }
 
 }  // namespace tw::testing

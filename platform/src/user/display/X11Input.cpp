@@ -231,7 +231,9 @@ void HandlePointer(XEvent& e) {
       PostPointerToForeign(foreign, p.message, screen, m.wParam, m.lParam);
       return;
     }
-    MSG forwarded = MakeMsg(foreign, p.message, m.wParam, m.lParam);
+    // It waits as display input, so that a capture taken by a press read before it (a drag
+    // begun on a window of ours) takes it instead, as the thread takes it.
+    MSG forwarded = MakeMsg(foreign, kPointerBase + p.message, m.wParam, m.lParam);
     forwarded.pt = screen;
     QueueInput(foreign, forwarded, 0, top);
     return;
@@ -577,6 +579,18 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
       ScreenToClient(capture, &client);
       m.lParam = MAKELPARAM(client.x, client.y);
     }
+    return m;
+  }
+  bool forPage = false;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    forPage = S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(target)) != 0;
+  }
+  if (forPage) {
+    // No capture here: the page's window of the other process takes it as it was read, and its
+    // dispatch hands it on.
+    MSG m = queued;
+    m.message = message;
     return m;
   }
   if (!IsWindow(target)) return std::nullopt;

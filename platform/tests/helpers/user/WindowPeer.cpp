@@ -11,8 +11,9 @@
 //                                 printing "PARENT_WIDENED 1" (0 when that failed)
 //   WindowPeer child takes-focus  the same, and a left press takes the focus to its window, as a
 //                                 page's window does
-//   ... slow-press                (after the others) each left press keeps its thread busy for
-//                                 120 ms first, as a loaded page does; slow-press=MS for MS ms
+//   ... holds-press               (after the others) each left press keeps its thread busy, not
+//                                 pumping, as a loaded page does: it prints "PRESS_HELD 0" and
+//                                 goes on once a line comes on its standard input (or it closes)
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
 // WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes, then takes the
 // keys that waited meanwhile; WM_APP + 4
@@ -21,10 +22,13 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/gdi.h"
@@ -42,7 +46,25 @@ COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
 bool g_asksParent = false;
 bool g_takesFocus = false;
-int g_slowPressMillis = 0;
+bool g_holdsPress = false;
+
+// The lines read from standard input (an end of it counts as one more), which let a held press go.
+std::mutex g_inputLock;
+std::condition_variable g_inputCame;
+int g_inputLines = 0;
+
+void NoteInputLines(int lines) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  g_inputLines += lines;
+  g_inputCame.notify_all();
+}
+
+// Keeps the thread busy until a line comes after those already read.
+void HoldUntilTheNextLine() {
+  std::unique_lock<std::mutex> guard(g_inputLock);
+  const int seen = g_inputLines;
+  g_inputCame.wait(guard, [&] { return g_inputLines > seen; });
+}
 
 void Print(const char* name, WPARAM wParam) {
   if (!g_announced) return;
@@ -111,9 +133,12 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: Print("WM_KEYDOWN", wParam); break;
     case WM_LBUTTONDOWN:
       PrintPoint("WM_LBUTTONDOWN", wParam, lParam);
-      // A page's busy thread, not a wait for anything: whatever its length, keys that come
-      // meanwhile or after must still go where the press puts the keyboard.
-      if (g_slowPressMillis) std::this_thread::sleep_for(std::chrono::milliseconds(g_slowPressMillis));
+      // A page's busy thread, for as long as the test holds it: keys typed meanwhile must still
+      // go where the press puts the keyboard.
+      if (g_holdsPress) {
+        Print("PRESS_HELD", 0);
+        HoldUntilTheNextLine();
+      }
       if (g_takesFocus) SetFocus(hwnd);
       break;
     case WM_LBUTTONUP: PrintPoint("WM_LBUTTONUP", wParam, lParam); break;
@@ -147,8 +172,9 @@ int Child(bool otherUser) {
   // The end of standard input ends the peer (a stalled one first returns to its loop).
   std::thread([w] {
     char buffer[64];
-    while (::read(0, buffer, sizeof buffer) > 0) {
-    }
+    for (ssize_t n; (n = ::read(0, buffer, sizeof buffer)) > 0;)
+      NoteInputLines(static_cast<int>(std::count(buffer, buffer + n, '\n')));
+    NoteInputLines(1);
     PostMessageW(w, kQuit, 0, 0);
   }).detach();
   MSG m;
@@ -168,8 +194,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
       g_asksParent = g_asksParent || std::strcmp(argv[i], "asks-parent") == 0;
       g_takesFocus = g_takesFocus || std::strcmp(argv[i], "takes-focus") == 0;
-      if (std::strcmp(argv[i], "slow-press") == 0) g_slowPressMillis = 120;
-      if (std::strncmp(argv[i], "slow-press=", 11) == 0) g_slowPressMillis = std::atoi(argv[i] + 11);
+      g_holdsPress = g_holdsPress || std::strcmp(argv[i], "holds-press") == 0;
     }
     ::_exit(Child(argc >= 3 && std::strcmp(argv[2], "other-user") == 0));
   }

@@ -28,8 +28,8 @@ class VirtualClock final : public ClockSource {
   // of one thread (its GetCurrentThreadId) when `thread` is not 0.
   std::size_t Sleepers(DWORD thread = 0) const;
   // Waits (real time, a bound generous for a loaded machine) until at least `count` waits are
-  // parked as Sleepers() counts them; false when the bound passes first.
-  bool WaitForSleepers(std::size_t count) const;
+  // parked as Sleepers(thread) counts them; false when the bound passes first.
+  bool WaitForSleepers(std::size_t count, DWORD thread = 0) const;
 
   std::uint64_t MonotonicNanos() override { return nanos_.load(); }
   std::int64_t SystemTime100ns() override { return system100ns_.load(); }
