@@ -72,15 +72,6 @@ std::u16string ReplaceIdeographicSpaces(const std::u16string& text) {
   return replaced;
 }
 
-bool IsSameObject(IUnknown* a, IUnknown* b) {
-  if (!a || !b) return !a && !b;
-  UnknownPtr first, second;
-  if (FAILED(a->QueryInterface(IID_IUnknown, first.PutVoid())) ||
-      FAILED(b->QueryInterface(IID_IUnknown, second.PutVoid())))
-    return false;
-  return first.Get() == second.Get();
-}
-
 float QuintEase(int kind, float time, float start, float change, float duration) {
   switch (kind) {
     case 0:

@@ -37,7 +37,7 @@ void CreateMarker() {
 std::u16string GetDirect2DMarkerPath() {
   std::u16string folder;
   if (LookUpFolder(u"user.setting.client", &folder) != FolderLookup::kFound) return {};
-  return JoinPath(folder, u"d2d.tmp");
+  return AppendToFolder(folder, u"d2d.tmp");
 }
 
 bool ShouldUseDirect2D() {

@@ -53,7 +53,7 @@ bool SplitSkinUrl(const std::u16string& url, bool* scaling, std::u16string* rest
 
 std::u16string FindSkinVariant(const std::u16string& folder, const std::u16string& relativePath, int scale) {
   const std::u16string variant = scale == 100 ? std::u16string(u"default") : tw::WideFormat(u"@%03d", scale);
-  const std::u16string variantFolder = JoinPath(folder, variant);
+  const std::u16string variantFolder = AppendToFolder(folder, variant);
   std::u16string path = JoinPathInside(variantFolder, relativePath);
   if (path.empty()) return {};
   return FileExists(path) ? path : FindPathIgnoringCase(variantFolder, path);
@@ -203,7 +203,7 @@ STDMETHODIMP GraphicResourceService::GetResourcePath(LPCWSTR urlText, YzIString*
     if (StartsWith(url, kMenuPrefix)) {
       std::u16string chrome;
       if (LookUpFolder(u"client.chrome", &chrome) != FolderLookup::kFound) return E_FAIL;
-      std::u16string path = JoinPathInside(JoinPath(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
+      std::u16string path = JoinPathInside(AppendToFolder(chrome, u"menu"), url.substr(std::size(kMenuPrefix) - 1));
       if (path.empty()) return E_FAIL;
       return AnswerText(path, out);
     }

@@ -19,7 +19,7 @@ FolderLookup LookUpFolder(const char16_t* key, std::u16string* path) {
   return FolderLookup::kFound;
 }
 
-std::u16string JoinPath(const std::u16string& folder, const std::u16string& component) {
+std::u16string AppendToFolder(const std::u16string& folder, const std::u16string& component) {
   WCHAR buffer[MAX_PATH];
   if (folder.size() >= MAX_PATH) return {};
   std::copy(folder.begin(), folder.end(), buffer);
@@ -29,8 +29,8 @@ std::u16string JoinPath(const std::u16string& folder, const std::u16string& comp
 }
 
 std::u16string JoinPathInside(const std::u16string& folder, const std::u16string& component) {
-  std::u16string base = JoinPath(folder, u"");
-  const std::u16string path = JoinPath(folder, component);
+  std::u16string base = AppendToFolder(folder, u"");
+  const std::u16string path = AppendToFolder(folder, component);
   if (base.empty() || path.empty()) return {};
   if (base.back() != u'/') base += u'/';
   // The folder itself is inside; anything else must begin with the folder and a separator.
@@ -40,7 +40,7 @@ std::u16string JoinPathInside(const std::u16string& folder, const std::u16string
 }
 
 std::u16string FindPathIgnoringCase(const std::u16string& folder, const std::u16string& path) {
-  std::u16string found = JoinPath(folder, u"");
+  std::u16string found = AppendToFolder(folder, u"");
   if (found.empty() || path.compare(0, found.size(), found) != 0) return {};
   if (found.back() != u'/') found += u'/';
   std::size_t start = found.size();

@@ -14,9 +14,9 @@ FolderLookup LookUpFolder(const char16_t* key, std::u16string* path);
 
 // `folder` with `component` appended by the platform's path join, canonicalised; empty when
 // the result would not fit a path buffer.
-std::u16string JoinPath(const std::u16string& folder, const std::u16string& component);
+std::u16string AppendToFolder(const std::u16string& folder, const std::u16string& component);
 
-// `component` joined to `folder` as JoinPath does, but empty when the result is neither the
+// `component` joined to `folder` as AppendToFolder does, but empty when the result is neither the
 // folder nor inside it: names taken from addresses must not reach files elsewhere through "..".
 std::u16string JoinPathInside(const std::u16string& folder, const std::u16string& component);
 

@@ -27,8 +27,5 @@ INT GetSystemLanguageId(INT defaultId = 1033);
 // "video", "text" and the like, or empty text. Kept for the module once found; any thread.
 std::u16string GetMediaKindOfExtension(const std::u16string& extension);
 
-// Both none, or both answering the same IUnknown.
-bool IsSameObject(IUnknown* a, IUnknown* b);
-
 // The quintic easing curve: kind 0 eases in, 1 out, 2 in and out; other kinds give 0.
 float QuintEase(int kind, float time, float start, float change, float duration);

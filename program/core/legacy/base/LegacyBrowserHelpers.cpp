@@ -139,12 +139,4 @@ ComPtr<YzITab> TabOfBrowserObject(YzITabManager* manager, IUnknown* object) {
   return {};
 }
 
-bool IsSameObject(IUnknown* a, IUnknown* b) {
-  if (!a || !b) return a == b;
-  UnknownPtr first, second;
-  a->QueryInterface(IID_IUnknown, first.PutVoid());
-  b->QueryInterface(IID_IUnknown, second.PutVoid());
-  return first.Get() == second.Get();
-}
-
 YzIVariant* NewVariantFromInt(INT value) { return YziVariant::Create(value).Detach(); }

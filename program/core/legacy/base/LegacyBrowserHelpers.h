@@ -74,7 +74,5 @@ ComPtr<YzITabController> TabControllerOf(YzITabManager* manager);
 // the objects by tab, so the tabs are asked in turn.
 ComPtr<YzITab> TabOfBrowserObject(YzITabManager* manager, IUnknown* object);
 
-// True when both are null, or both answer the same IUnknown.
-bool IsSameObject(IUnknown* a, IUnknown* b);
 // A new integer variant with one reference; null when memory runs out.
 YzIVariant* NewVariantFromInt(INT value);

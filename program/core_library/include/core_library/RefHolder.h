@@ -127,6 +127,18 @@ RefHolder* MakeHolderFromPtr(const ComPtr<T>& ptr) {
 }
 
 using UnknownPtr = ComPtr<IUnknown>;
+
+// Both none, or both answering the same IUnknown: COM's test of identity, as one object hands
+// out a different pointer for each of its interfaces. An object that answers no IUnknown is
+// the same as nothing else.
+inline bool IsSameObject(IUnknown* a, IUnknown* b) {
+  if (!a || !b) return !a && !b;
+  UnknownPtr first, second;
+  if (FAILED(a->QueryInterface(IID_IUnknown, first.PutVoid())) ||
+      FAILED(b->QueryInterface(IID_IUnknown, second.PutVoid())))
+    return false;
+  return first.Get() == second.Get();
+}
 using StringPtr = ComPtr<YzIString>;
 using VariantPtr = ComPtr<YzIVariant>;
 using HandlePtr = ComPtr<YzIHandle>;
