@@ -9,10 +9,10 @@
 
 #include "FaviconManagerV3.h"
 #include "FuzzSupport.h"
+#include "PostedMessages.h"
 #include "TabModelSupport.h"
 #include "TabTestSupport.h"
 #include "core_library/DibImage.h"
-#include "platform/user.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ constexpr char16_t kFavicon[] = u"https://icons.example/favicon.ico";
 // The files the store makes of its own, whatever the reply: its table and the default icon.
 bool IsStoresOwn(const std::filesystem::path& name) {
   return name == "favicon3.json" || name == "default.ico";
-}
-
-// Runs what the store posted (its coalesced events); nothing waits on the clock here.
-void Pump() {
-  MSG message;
-  for (int i = 0; i < 10000 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&message);
 }
 
 }  // namespace
@@ -59,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Check(IsStoresOwn(entry.path().filename()), "a refused reply left a file behind");
   }
   store.Reset();
-  Pump();
+  fuzz::RunPosted();
   return 0;
 }

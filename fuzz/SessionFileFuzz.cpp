@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "PostedMessages.h"
 #include "TabModelSupport.h"
 #include "TabTestSupport.h"
-#include "platform/user.h"
 
 namespace {
 
@@ -52,12 +52,6 @@ std::set<std::u16string> OpenTabIds(TabModel& model) {
     }
   }
   return ids;
-}
-
-// Runs what the manager posted; its delayed loads wait for a clock that does not move here.
-void Pump() {
-  MSG message;
-  for (int i = 0; i < 10000 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&message);
 }
 
 }  // namespace
@@ -116,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(model->manager->Recent().LoadRecentlyClosed() == S_OK, "the recently closed tabs do not load");
   fuzz::Check(model->manager->Recent().RecentlyClosed().size() <= tab::RecentlyClosedTabs::RecentlyClosedLimit() + restored.size() + 1,
               "more recently closed tabs than the limit");
-  Pump();
+  fuzz::RunPosted();
   return 0;
 }
