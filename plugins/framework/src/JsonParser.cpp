@@ -3,6 +3,8 @@
 #include <string>
 
 #include "JsonImpl.h"
+#include "framework/LanguageTables.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -319,4 +321,19 @@ ComPtr<IJSONValue> TJSONParser::ParseJSONText(const std::u16string& text, std::u
     value.Reset();
   }
   return value;
+}
+
+ComPtr<IJSONValue> TJSONParser::LoadJSONFromFile(const std::u16string& fileName) {
+  return LoadJSONFromFile(fileName, TTextEncoding::Detect);
+}
+
+ComPtr<IJSONValue> TJSONParser::LoadJSONFromFile(const std::u16string& fileName, TTextEncoding encoding) {
+  std::string bytes;
+  if (!tw::ReadWholeFile(fileName.c_str(), bytes))
+    throw EJsonFileError("Cannot open file \"" + tw::Utf16ToUtf8(fileName) + "\" (system error " + std::to_string(GetLastError()) + ").");
+  // Read as lines and joined again, as the modules' text lists read files: every line break
+  // becomes CR LF, which a parse error's line number counts.
+  std::u16string text;
+  for (const std::u16string& line : SplitLines(DecodeText(bytes, encoding))) text += line + u"\r\n";
+  return ParseJSONText(text);
 }

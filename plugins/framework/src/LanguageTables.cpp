@@ -24,17 +24,29 @@ std::u16string TrimControls(const std::u16string& text) {
 
 }  // namespace
 
-std::u16string DecodeTableText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return tw::Utf8ToUtf16(bytes.substr(3));
-  const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-  const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
-  if (little || big) {
-    std::u16string text;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-      text += char16_t(little ? (a | (b << 8)) : ((a << 8) | b));
+std::u16string DecodeText(std::string_view bytes, TTextEncoding encoding) {
+  auto marked = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (encoding == TTextEncoding::Detect) {
+    encoding = marked("\xEF\xBB\xBF") ? TTextEncoding::Utf8
+               : marked("\xFF\xFE")    ? TTextEncoding::Utf16LE
+               : marked("\xFE\xFF")    ? TTextEncoding::Utf16BE
+                                         : TTextEncoding::Ansi;
+  }
+  switch (encoding) {
+    case TTextEncoding::Utf8:
+      return tw::Utf8ToUtf16(bytes.substr(marked("\xEF\xBB\xBF") ? 3 : 0));
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: {
+      const bool little = encoding == TTextEncoding::Utf16LE;
+      std::u16string text;
+      for (std::size_t i = marked(little ? "\xFF\xFE" : "\xFE\xFF") ? 2 : 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        text += char16_t(little ? (a | (b << 8)) : ((a << 8) | b));
+      }
+      return text;
     }
-    return text;
+    default:
+      break;
   }
   if (bytes.empty()) return {};
   const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
@@ -43,6 +55,8 @@ std::u16string DecodeTableText(std::string_view bytes) {
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(), size);
   return text;
 }
+
+std::u16string DecodeTableText(std::string_view bytes) { return DecodeText(bytes, TTextEncoding::Detect); }
 
 namespace {
 

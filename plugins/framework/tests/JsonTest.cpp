@@ -2,9 +2,12 @@
 // writer's exact layouts, and the parser's values and refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/Json.h"
+#include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -213,6 +216,48 @@ TEST(JsonParser, NestingDeeperThanTheBoundIsRefusedAndDeepTreesAreReleased) {
   EXPECT_THROW(root->ToJSONText(), EJsonRangeError);
   EXPECT_THROW(root->ForEachValue([](IJSONValue*) {}), EJsonRangeError);
   root.Reset();
+}
+
+// Files as plug-ins find them: each encoding by its byte-order mark, lines ended any way, and the
+// line a parse error names counted in the file's own lines.
+TEST(JsonParser, FilesLoadInTheirEncodingWithTheirLinesJoined) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::ScopedTempDir folder;
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder.path() + "/" + name, std::ios::binary) << bytes;
+    return tw::Utf8ToUtf16(folder.path() + "/" + name);
+  };
+  // {"a":"\u00C4"} over two lines, in each encoding the detection knows.
+  const std::string utf16le("\xFF\xFE{\0\n\0\"\0a\0\"\0:\0\"\0\xC4\0\"\0}\0", 22);
+  const std::string utf16be("\xFE\xFF\0{\0\n\0\"\0a\0\"\0:\0\"\0\xC4\0\"\0}", 22);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"utf8.json", "\xEF\xBB\xBF{\n\"a\":\"\xC3\x84\"}"},
+      {"utf16le.json", utf16le},
+      {"utf16be.json", utf16be},
+      {"mac.json", "\xEF\xBB\xBF{\r\"a\":\"\xC3\x84\"}\r"},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IJSONValue> value = TJSONParser::LoadJSONFromFile(write(c.name, c.bytes));
+    ComPtr<IJSONObject> object = value ? value.As<IJSONObject>() : ComPtr<IJSONObject>();
+    ASSERT_TRUE(object) << c.name;
+    EXPECT_EQ(object->GetString(u"a"), u"\u00C4") << c.name;
+  }
+  // Read with the encoding given, a file without a mark.
+  const std::u16string bare = write("bare.json", utf16le.substr(2));
+  ComPtr<IJSONObject> object = TJSONParser::LoadJSONFromFile(bare, TTextEncoding::Utf16LE).As<IJSONObject>();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->GetString(u"a"), u"\u00C4");
+  // LF alone ends the first line; the error on the third line is reported there.
+  try {
+    TJSONParser::LoadJSONFromFile(write("bad.json", "{\n\"a\":1,\n\"b\" 2}\n"));
+    ADD_FAILURE() << "a bad file parsed";
+  } catch (const EJsonParseError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 3"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(TJSONParser::LoadJSONFromFile(tw::Utf8ToUtf16(folder.path() + "/missing.json")), EJsonFileError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_library/RefHolder.h"
+#include "framework/TextEncoding.h"
 #include "platform/com/unknown.h"
 
 enum TJSONValueType { jvtBool, jvtNull, jvtObject, jvtArray, jvtNumber, jvtString };
@@ -53,6 +54,12 @@ class EJsonParseError : public std::runtime_error {
 };
 
 // Access by index outside the container.
+// A JSON file that is missing or cannot be read.
+class EJsonFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class EJsonRangeError : public std::out_of_range {
  public:
   using std::out_of_range::out_of_range;
@@ -247,6 +254,11 @@ struct TJSONParser {
   // As above, catching the error: `errorMessage` is empty on success. A value followed only by
   // stray text is handed out with the message.
   static ComPtr<IJSONValue> ParseJSONText(const std::u16string& text, std::u16string& errorMessage);
+  // The file's text, its lines joined with CR LF (one after the last line too), parsed as
+  // ParseJSONText(text) parses: EJsonParseError for bad text, EJsonFileError for a file that
+  // cannot be read. Without an encoding it comes from the byte-order mark.
+  static ComPtr<IJSONValue> LoadJSONFromFile(const std::u16string& fileName);
+  static ComPtr<IJSONValue> LoadJSONFromFile(const std::u16string& fileName, TTextEncoding encoding);
 };
 
 // The float as the writer writes it: at most 15 significant digits, plain between 0.0001 and

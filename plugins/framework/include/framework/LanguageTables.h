@@ -10,6 +10,7 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzITranslatorService.h"
+#include "framework/TextEncoding.h"
 
 // One section: keys in the order first stored, compared without regard to case unless
 // CaseSensitive.
