@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/ProcCounter.h"
 #include "framework/ThreadTimer.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
@@ -66,6 +67,31 @@ TEST_F(ThreadTimerTest, TheLastTimerFreedInItsOwnHandlerReturnsAndEndsTheThread)
   clock_.Advance(1);
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return fired; }));
   EXPECT_FALSE(TimerThreadRunning());
+}
+
+// The stopwatch reads the performance counter, which runs on the replaceable clock.
+TEST_F(ThreadTimerTest, TheStopwatchTruncatesRoundsHalvesToEvenAndKeepsTheFraction) {
+  struct Case {
+    std::uint64_t nanos;
+    LONGLONG truncated, rounded;
+    double real;
+  } cases[] = {{2'500'000, 2, 2, 2.5}, {3'500'000, 3, 4, 3.5}, {3'600'000, 3, 4, 3.6}, {0, 0, 0, 0.0}};
+  for (const Case& c : cases) {
+    TProcCounter counter;
+    counter.Start();
+    clock_.AdvanceNanos(c.nanos);
+    counter.Stop();
+    EXPECT_EQ(counter.GetTime(), c.truncated) << c.nanos;
+    EXPECT_EQ(counter.GetRoundedTime(), c.rounded) << c.nanos;
+    EXPECT_DOUBLE_EQ(counter.GetTimeReal(), c.real) << c.nanos;
+  }
+  // A frequency of its own measures the counter's ticks by it: 10 ms of 100-ns ticks at 1 MHz.
+  TProcCounter slow(1'000'000);
+  EXPECT_EQ(slow.GetFreq(), 1'000'000);
+  slow.Start();
+  clock_.Advance(10);
+  slow.Stop();
+  EXPECT_EQ(slow.GetTime(), 100);
 }
 
 }  // namespace

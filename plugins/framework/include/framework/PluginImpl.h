@@ -11,6 +11,7 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
+#include "framework/MainThreadWake.h"
 #include "framework/ServiceCoreWrap.h"
 
 class TYzIPluginImpl : public tw::ComObject<TYzIPluginImpl, YzIPlugin> {
@@ -57,6 +58,8 @@ class TYzIPluginImpl : public tw::ComObject<TYzIPluginImpl, YzIPlugin> {
  private:
   HRESULT AnswerText(std::u16string (TYzIPluginImpl::*text)(), YzIString** out);
 
+  // First, so that the module's worker threads can hand work to the UI thread from the start.
+  TReplaceWakeMainThread wakeMainThread_;
   YzIServiceCore* const serviceCore_;  // the core's, for the second phase only
   ComPtr<IServiceCoreWrap> serviceCoreWrap_;
   ComPtr<YzIEventListener> clientLoadedEventListener_;
