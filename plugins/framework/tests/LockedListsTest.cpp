@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "framework/LockedStringList.h"
 #include "framework/SearchLists.h"
+#include "framework/StringList.h"
 #include "framework/ThreadDictionary.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -93,6 +98,119 @@ TEST(ThreadDictionary, AbsentKeysGiveAnEmptyValueAndAddKeepsTheFirst) {
   EXPECT_EQ(pair->second, u"3");
   EXPECT_FALSE(dict.ContainsKey(u"b"));
   EXPECT_EQ(dict.ToArray().size(), 1u);
+}
+
+std::vector<std::u16string> Strings(const TStringList& list) {
+  std::vector<std::u16string> strings;
+  for (int i = 0; i < list.Count(); ++i) strings.push_back(list.Get(i));
+  return strings;
+}
+
+TEST(StringList, DelimitedTextQuotesWhatWouldSplitAndReadsBackTheSameStrings) {
+  struct Case {
+    std::vector<std::u16string> strings;
+    std::u16string comma;
+  } cases[] = {
+      {{u"a", u"b"}, u"a,b"},
+      {{u"a b", u"c"}, u"\"a b\",c"},
+      {{u"say \"hi\"", u"x,y"}, u"\"say \"\"hi\"\"\",\"x,y\""},
+      {{u""}, u"\"\""},
+      {{u"a", u"", u"b"}, u"a,,b"},
+      {{}, u""},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    for (const auto& text : c.strings) list.Add(text);
+    EXPECT_EQ(list.GetCommaText(), c.comma);
+    TStringList read;
+    read.SetCommaText(c.comma);
+    EXPECT_EQ(Strings(read), c.strings) << tw::Utf16ToUtf8(c.comma);
+  }
+  // Read as people write it: blanks split and surround parts unless the delimiter is strict, and
+  // a delimiter at the end stands before an empty string.
+  struct Read {
+    bool strict;
+    std::u16string text;
+    std::vector<std::u16string> strings;
+  } reads[] = {
+      {false, u"  a b ,c,", {u"a", u"b", u"c", u""}},
+      {true, u" a b ;c", {u" a b ", u"c"}},
+      {false, u"\"open", {u"open"}},
+  };
+  for (const Read& r : reads) {
+    TStringList list;
+    list.StrictDelimiter = r.strict;
+    if (r.strict) list.Delimiter = u';';
+    list.SetDelimitedText(r.text);
+    EXPECT_EQ(Strings(list), r.strings) << tw::Utf16ToUtf8(r.text);
+  }
+  TStringList lines;
+  lines.SetText(u"one\r\ntwo\nthree\r");
+  EXPECT_EQ(Strings(lines), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  EXPECT_EQ(lines.GetText(), u"one\r\ntwo\r\nthree\r\n");
+}
+
+TEST(StringList, NamesAndValuesAndTheSortedListsOrder) {
+  TStringList pairs;
+  pairs.SetValue(u"Width", u"10");
+  pairs.Add(u"plain");
+  pairs.SetValue(u"width", u"12");  // names compare without case by default, and the new one stays
+  EXPECT_EQ(Strings(pairs), (std::vector<std::u16string>{u"width=12", u"plain"}));
+  EXPECT_EQ(pairs.GetValue(u"WIDTH"), u"12");
+  EXPECT_EQ(pairs.GetName(1), u"");
+  EXPECT_EQ(pairs.GetValueFromIndex(1), u"") << "a string without the separator has no value";
+  pairs.SetValue(u"Width", u"");
+  EXPECT_EQ(Strings(pairs), (std::vector<std::u16string>{u"plain"}));
+
+  TStringList sorted;
+  for (const char16_t* text : {u"pear", u"Apple", u"fig"}) sorted.Add(text);
+  sorted.SetSorted(true);
+  EXPECT_EQ(Strings(sorted), (std::vector<std::u16string>{u"Apple", u"fig", u"pear"}));
+  EXPECT_EQ(sorted.Add(u"APPLE"), 0) << "an equal string is ignored";
+  EXPECT_EQ(sorted.Count(), 3);
+  int index = -1;
+  EXPECT_FALSE(sorted.Find(u"grape", index));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(sorted.Add(u"grape"), 2);
+  EXPECT_THROW(sorted.Put(0, u"x"), std::logic_error);
+  sorted.Duplicates = TDuplicates::Error;
+  EXPECT_THROW(sorted.Add(u"fig"), std::logic_error);
+  sorted.Duplicates = TDuplicates::Accept;
+  sorted.Add(u"fig");
+  EXPECT_EQ(sorted.Count(), 5);
+  sorted.SetCaseSensitive(true);
+  EXPECT_EQ(sorted.IndexOf(u"apple"), -1);
+  EXPECT_THROW(sorted.Get(5), std::out_of_range);
+}
+
+TEST(LockedStringList, RemoveIntersectAndAssignKeepEachListsOrder) {
+  ComPtr<ILockedStringList> list = CreateLockedStringList();
+  list->SetCommaText(u"c,a,b");
+  list->Remove(u"absent");
+  EXPECT_EQ(list->GetCount(), 3);
+  ComPtr<ILockedStringList> empty = CreateLockedStringList();
+  EXPECT_EQ(list->Intersect(empty.Get())->GetCount(), 0);
+  EXPECT_EQ(list->Intersect(list.Get())->GetCommaText(), u"c,a,b");
+  ComPtr<ILockedStringList> other = CreateLockedStringList();
+  other->SetCommaText(u"B,x,C");
+  EXPECT_EQ(list->Intersect(other.Get())->GetCommaText(), u"c,b");
+  other->Assign(list.Get());
+  EXPECT_EQ(other->GetCommaText(), u"c,a,b");
+}
+
+TEST(LockedStringList, ThreadsAddingAtOnceLoseNothing) {
+  ComPtr<ILockedStringList> list = CreateLockedStringList();
+  auto add = [&](char16_t prefix) {
+    for (int i = 0; i < 2000; ++i) list->Add(std::u16string(1, prefix) + tw::Utf8ToUtf16(std::to_string(i)));
+  };
+  std::thread first(add, u'a'), second(add, u'b');
+  list->Lock();  // a walk of its own under the list's lock, while the threads wait for it
+  const int during = list->GetList()->Count();
+  EXPECT_EQ(list->GetCount(), during);
+  list->Unlock();
+  first.join();
+  second.join();
+  EXPECT_EQ(list->GetCount(), 4000);
 }
 
 }  // namespace
