@@ -11,6 +11,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzIEventService.h"
+#include "core_library/YzIGraphicResourceService.h"
 #include "core_library/YzIHistoryManager.h"
 #include "core_library/YzITabModel.h"
 #include "platform/codepage.h"
@@ -273,6 +274,13 @@ std::u16string AddBookmark(LPCWSTR parentId, LPCWSTR name, LPCWSTR uri, LPCWSTR 
   if (!WriteProperty(store.Get(), made, u"name", Text(name)) || !WriteProperty(store.Get(), made, u"uri", Text(uri))) return {};
   if (comment && !WriteProperty(store.Get(), made, u"comment", comment)) return {};
   const std::u16string address = Text(uri);
+  // The page's icon as the favicon store knows it now, so that the bar and the panel show it at
+  // once; a page without one of its own (S_FALSE: the default icon) gets none.
+  if (auto resources = ServiceByName<YzIGraphicResourceService>("GraphicResourceService")) {
+    StringPtr icon;
+    if (resources->GetResourcePath((u"favicon://" + address).c_str(), icon.Put(), 0) == S_OK && icon)
+      WriteProperty(store.Get(), made, u"favicon", GetStdStringFromInterface(icon.Get(), {}));
+  }
   if (EndsWith(address, u".xml") || EndsWith(address, u".rdf") || EndsWith(address, u".feed"))
     if (!WriteProperty(store.Get(), made, u"feed", u"1")) return {};
   return made;

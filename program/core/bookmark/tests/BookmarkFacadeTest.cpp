@@ -1,6 +1,7 @@
 // The bookmark facade over the real store.
 #include "BookmarkTestSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
+#include "core_library/testing/FakeSkinResources.h"
 #include "core_library/testing/NullPlugins.h"
 
 namespace {
@@ -103,6 +104,20 @@ TEST_F(BookmarkFacadeTest, FeedsAreMarkedByTheirAddressAndGiveTheirFeedAddress) 
   store->Commit();
   EXPECT_EQ(facade::GetFeedUri(feed.c_str()), u"") << "a feed address of no known kind";
   EXPECT_EQ(facade::GetFeedUri(kUnclassifiedId), u"");
+}
+
+// A new bookmark carries its page's icon where the favicon store has one, so that the bar and the
+// panel show it at once; a page the store knows no icon of gets none.
+TEST_F(BookmarkFacadeTest, ANewBookmarkTakesThePagesIconWhenTheFaviconStoreHasOne) {
+  core_library::testing::FakeSkinResources resources;
+  resources.files[u"favicon://https://icon.example/"] = u"/profile/favicon/0123.png";
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
+  const std::u16string iconed = facade::AddBookmark(kUnclassifiedId, u"iconed", u"https://icon.example/", nullptr);
+  const std::u16string plain = facade::AddBookmark(kUnclassifiedId, u"plain", u"https://plain.example/", nullptr);
+  core.Remove("GraphicResourceService");
+  store->Commit();
+  EXPECT_EQ(Property(iconed.c_str(), u"favicon"), u"/profile/favicon/0123.png");
+  EXPECT_EQ(Property(plain.c_str(), u"favicon"), u"");
 }
 
 TEST_F(BookmarkFacadeTest, NamesPositionsAndInheritedSettings) {
