@@ -147,8 +147,9 @@ const HistoryEntry* HistoryStore::FindById(const std::u16string& id) const {
 std::vector<const HistoryEntry*> HistoryStore::MostVisited() const {
   std::vector<const HistoryEntry*> list;
   list.reserve(kListLimit + 1);
-  for (const auto& [time, entry] : entries_) {
-    auto place = std::find_if(list.begin(), list.end(), [&](const HistoryEntry* kept) { return kept->count < entry.count; });
+  for (const auto& kept : entries_) {
+    const HistoryEntry& entry = kept.second;
+    auto place = std::find_if(list.begin(), list.end(), [&](const HistoryEntry* other) { return other->count < entry.count; });
     list.insert(place, &entry);
     if (list.size() > kListLimit) list.pop_back();
   }
