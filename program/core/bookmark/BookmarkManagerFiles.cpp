@@ -2,6 +2,7 @@
 // and the saves at commits and at shut-down.
 #include "BookmarkManagerV3.h"
 #include "core_library/DirectoryPaths.h"
+#include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/TextFiles.h"
@@ -95,6 +96,26 @@ void BookmarkManagerV3::LoadBookmarkFile() {
   if (const std::u16string extra = ReadUtf8TextFile(paths.extra.c_str()); !extra.empty())
     // Text that is no JSON object leaves the empty dictionary: the store needs one at all times.
     if (auto parsed = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(extra))) extra_ = std::move(parsed);
+}
+
+STDMETHODIMP BookmarkManagerV3::ReloadFromFile() {
+  return GuardHResult([&]() -> HRESULT {
+    DisconnectOmbrixFS();
+    EnsureStorage();
+    const std::u16string text = ReadUtf8TextFile(storage_->Paths().main.c_str());
+    // A reload may only replace the store by a whole document: a file that is gone, emptied or
+    // damaged leaves the store as it is, which the next save writes back.
+    if (HoldsNoDocument(text)) return S_FALSE;
+    // Read aside first: the store is replaced only by a document that reads whole and differs
+    // from what the store holds.
+    std::u16string revision, current, read;
+    tree_->GetRevision(revision);
+    QuorwynBookmarkTree probe;
+    probe.SetClientId(tree_->ClientId());
+    if (probe.ParseSyncPayload(text, revision, false) != S_OK || FAILED(probe.SerializeSyncPayload(read))) return S_FALSE;
+    if (SUCCEEDED(tree_->SerializeSyncPayload(current)) && current == read) return S_FALSE;
+    return tree_->ParseSyncPayload(text, revision, false);
+  });
 }
 
 void BookmarkManagerV3::OnClientInstall() {

@@ -56,6 +56,7 @@ class BookmarkManagerV3 final : public tw::ComObject<BookmarkManagerV3, YzIBookm
   STDMETHODIMP DisconnectOmbrixFS() override { return ombrixFs_->Disconnect(); }
   STDMETHODIMP ExportJson(YzIString** json) override;
   STDMETHODIMP ImportJson(LPCWSTR json) override;
+  STDMETHODIMP ReloadFromFile() override;
   STDMETHODIMP ExportItemJson(LPCWSTR id, YzIString** json) override;
   STDMETHODIMP GetExtraValue(LPCWSTR key, YzIString** json) override;
   STDMETHODIMP SetPropertiesJson(LPCWSTR id, LPCWSTR json) override;

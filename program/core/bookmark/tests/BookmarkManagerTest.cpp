@@ -182,6 +182,28 @@ TEST_F(BookmarkManagerTest, AnInstallRunReadsTheStoreAndWritesNothing) {
   EXPECT_TRUE(collapsed.empty());
 }
 
+// The installer's bookmark editor edits the file; the store then takes what the file holds, but
+// only a whole document: a file emptied or cut short leaves the store, which a save writes back.
+TEST_F(BookmarkManagerTest, AReloadTakesTheEditedFileAndNothingFromADamagedOne) {
+  WriteBytes(Main(), kGoodStore);
+  Start();
+  Fire(u"Client.Install");
+  EXPECT_EQ(store->ReloadFromFile(), S_FALSE) << "unchanged on disk";
+  std::string edited = kGoodStore;
+  edited.replace(edited.find("\"kept\""), 6, "\"edited\"");
+  WriteBytes(Main(), edited);
+  EXPECT_EQ(store->ReloadFromFile(), S_OK);
+  EXPECT_EQ(store->Tree().Find(kKept)->GetProperty(u"name"), u"edited");
+  for (const std::string& damaged : {std::string(), std::string("{}"), edited.substr(0, edited.size() / 2)}) {
+    WriteBytes(Main(), damaged);
+    EXPECT_EQ(store->ReloadFromFile(), S_FALSE) << damaged;
+    ASSERT_NE(store->Tree().Find(kKept), nullptr) << damaged;
+  }
+  fs::remove(Main());
+  EXPECT_EQ(store->ReloadFromFile(), S_FALSE);
+  EXPECT_NE(store->Tree().Find(kKept), nullptr);
+}
+
 TEST_F(BookmarkManagerTest, TheRevisionAtShutDownIsTheOneTheNextStartReads) {
   StartWith(kGoodStore);
   store->SetProperty(kKept, u"name", u"last minute");

@@ -181,7 +181,8 @@ HRESULT OnBookmarkEditorAction(LabelPanelState& state) {
     if (installer && store) return store->LocateOmbrixFS();
     return bookmark_bar::FireNow(u"Panel.OpenWorktray", {});
   }
-  // Reloading the store from its file is the recovery manager's; it comes with that plug-in.
+  // The installer's bookmark editor works on the file: the store takes what it finds there.
+  if (installer && store) store->ReloadFromFile();
   UnknownPtr recovery;
   if (FAILED(GetPluginByContract(recovery.Put(), MakeContract("RecoveryManager").c_str())) || !recovery) {
     ShowNotInstalledMessage();

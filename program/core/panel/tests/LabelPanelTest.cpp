@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -121,7 +124,7 @@ class FakeHost final : public panel_labels::LabelPanelHost {
   std::u16string HostWindowId() override { return u"MainWindow"; }
   std::u16string DropEffectWord() override { return effect; }
   bool IsSortApplied() override { return false; }
-  std::u16string GetProductType() override { return u""; }
+  std::u16string GetProductType() override { return productType; }
   void SetElementSource(const std::u16string&, const std::u16string& element, const std::u16string& source) override {
     sources[element] = source;
   }
@@ -131,6 +134,7 @@ class FakeHost final : public panel_labels::LabelPanelHost {
   int displayMode = 3, layoutType = 101;
   bool shown = true;
   std::u16string effect = u"move";
+  std::u16string productType;
   std::vector<int> layouts;
   std::map<std::u16string, std::u16string> sources;
   std::map<std::u16string, bool> holds;
@@ -638,9 +642,19 @@ TEST_F(LabelPanelTest, TheBookmarkEditorOpensTheWorkTrayOrTheRecoveryManagerOrSa
   FakeRecoveryManager recovery;
   services_.plugins.Add("RecoveryManager", static_cast<YzIPlugin*>(&recovery));
   panel_->RunBookmarkEditorAction();
-  services_.plugins.Remove("RecoveryManager");
   EXPECT_EQ(editor.records.size(), 1u);
   EXPECT_EQ(boxes.shown().size(), 1u);
+  // The installer's editor works on the file: the store first takes what another program wrote.
+  host_.productType = u"installer";
+  std::ofstream(std::filesystem::path(services_.dir.path()) / "client" / "favorite3.json", std::ios::binary)
+      << R"({"Items":{"{B0000000-0000-0000-0000-00000000000E}":{"type":"item","name":"edited","uri":"https://e.example/"}},)"
+         R"("TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{B0000000-0000-0000-0000-00000000000E}"]}]}})";
+  panel_->RunBookmarkEditorAction();
+  services_.plugins.Remove("RecoveryManager");
+  ComPtr<YzIString> name;
+  services_.store->GetStringProperty(u"{B0000000-0000-0000-0000-00000000000E}", u"name", name.Put());
+  EXPECT_EQ(GetStdStringFromInterface(name.Get(), u""), u"edited");
+  EXPECT_EQ(editor.records.size(), 2u);
 }
 
 TEST_F(LabelPanelTest, DeletingAGroupKeepsItsLabelsUngroupedAndNoChangesNothing) {

@@ -128,6 +128,7 @@ class NullBookmarkManager : public tw::UncountedComObject<YzIBookmarkManagerV3> 
   STDMETHODIMP DisconnectOmbrixFS() override { return E_NOTIMPL; }
   STDMETHODIMP ExportJson(YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP ImportJson(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ReloadFromFile() override { return E_NOTIMPL; }
   STDMETHODIMP ExportItemJson(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP GetExtraValue(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
   STDMETHODIMP SetPropertiesJson(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
