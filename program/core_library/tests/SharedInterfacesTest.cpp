@@ -113,7 +113,8 @@ TEST(SharedInterfacesTest, BookmarkStore) {
        SLOT_ROW(I, GetOmbrixFSValue, 27),   SLOT_ROW(I, LocateOmbrixFS, 28),   SLOT_ROW(I, DisconnectOmbrixFS, 29),
        SLOT_ROW(I, ExportJson, 30),         SLOT_ROW(I, ImportJson, 31),       SLOT_ROW(I, ExportItemJson, 32),
        SLOT_ROW(I, GetExtraValue, 33),      SLOT_ROW(I, SetPropertiesJson, 34), SLOT_ROW(I, SetExtraValue, 35),
-       SLOT_ROW(I, SetEnabled, 36),         SLOT_ROW(I, IsEnabled, 37),        SLOT_ROW(I, MergeFile, 38)});
+       SLOT_ROW(I, SetEnabled, 36),         SLOT_ROW(I, IsEnabled, 37),        SLOT_ROW(I, MergeFile, 38),
+       SLOT_ROW(I, ReloadFromFile, 39)});
 }
 
 TEST(SharedInterfacesTest, SearchManager) {

@@ -46,10 +46,6 @@ class YzIBookmarkManagerV3 : public IUnknown {
   STDMETHOD(ExportJson)(YzIString** json) = 0;
   // Replaces the store from the text and saves it.
   STDMETHOD(ImportJson)(LPCWSTR json) = 0;
-  // Ends the OmbrixFS connection and reads the bookmark file into the store again when it changed
-  // on disk (another program edited it): S_OK when reloaded, S_FALSE when the file is unchanged,
-  // missing or damaged, which leaves the store as it was.
-  STDMETHOD(ReloadFromFile)() = 0;
   // "{}" for an id not in the store.
   STDMETHOD(ExportItemJson)(LPCWSTR id, YzIString** json) = 0;
   // The JSON text stored under the key; the empty text when there is none.
@@ -60,5 +56,9 @@ class YzIBookmarkManagerV3 : public IUnknown {
   STDMETHOD(IsEnabled)(BOOL* enabled) = 0;
   // Merges a bookmark file into the store and saves it.
   STDMETHOD(MergeFile)(LPCWSTR path) = 0;
+  // Ends the OmbrixFS connection and reads the bookmark file into the store again when it changed
+  // on disk (another program edited it): S_OK when reloaded, S_FALSE when the file is unchanged,
+  // missing or damaged, which leaves the store as it was.
+  STDMETHOD(ReloadFromFile)() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIBookmarkManagerV3, "862EC0F8-F203-49AB-92E2-852EA81F7E34")
