@@ -3,10 +3,12 @@
 
 #include "StatusTextBar.h"
 #include "TabModelSupport.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/WindowHelpers.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzITaskService.h"
 #include "core_library/YzIWindowOrderManager.h"
 
 namespace toolbar {
@@ -249,9 +251,33 @@ void StatusMessageWindow::UpdateWindowPos() {
       }
     }
   }
-  if ((GetWindowLongPtrW(main, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) OffsetRect(&place, 3, -3);
+  // Over a full-screen tab bar the chip sits directly above it; while the bar still slides in
+  // (its foot below the screen's) the place is taken again shortly.
+  HWND bar = FindWindowW(u"FullScreenTabBarWindow", nullptr);
+  const bool barShown = bar && IsWindowVisible(bar);
+  if (barShown) {
+    RECT barRect{};
+    GetWindowRect(bar, &barRect);
+    place.top = barRect.top - h;
+    place.bottom = barRect.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT screen{};
+    if (GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor)) screen = monitor.rcMonitor;
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    if (screen.bottom < barRect.bottom) UpdateWindowPosLater();
+  }
+  if ((GetWindowLongPtrW(main, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) OffsetRect(&place, 3, barShown ? -2 : -3);
   SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void StatusMessageWindow::UpdateWindowPosLater() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return;
+  ComPtr<StatusMessageWindow> self(this);
+  auto task = ComPtr<YzITask>::Adopt(MakeTask([self] { self->UpdateWindowPos(); }));
+  if (task) tasks->PostDelayedTask(task.Get(), u"StatusMessageWindow.UpdateWindowPos.Later", 2, false);
 }
 
 }  // namespace toolbar

@@ -52,6 +52,8 @@ class StatusMessageWindow final : public YzWindow {
   void Render();
   bool LoadSkin();
   void OnTimer(UINT_PTR id);
+  // UpdateWindowPos again in 2 ms, on the task service.
+  void UpdateWindowPosLater();
 
   std::u16string text_;
   int alpha_ = 0;

@@ -130,6 +130,45 @@ TEST_F(WidgetsTest, TheChipIsAThirdOfThePageAreaWideAtFirstAndFadesFrom204ToNoth
   EXPECT_EQ(steps.back(), 4);
 }
 
+// Over a full-screen tab bar the chip stands directly on it, and follows it while the bar slides
+// in from below the screen's foot.
+TEST_F(WidgetsTest, TheChipStandsOnAFullScreenTabBarAndFollowsItWhileItSlidesIn) {
+  ComPtr<YzIWidget> main = services_.CreateWindow(u"MainWindow", u"MainLayout");
+  XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(main.Get());
+  ASSERT_TRUE(window);
+  ShowWindow(window->Window(), SW_SHOW);
+  auto chip = toolbar::StatusMessageWindow::Make();
+  ASSERT_TRUE(chip->CreateChip());
+  chip->SetPageArea(RECT{0, 0, 600, 400});
+  SetWindowPos(chip->Window(), nullptr, 0, 0, 200, 23, SWP_NOACTIVATE | SWP_NOZORDER);
+  WNDCLASSEXW barClass{};
+  barClass.cbSize = sizeof barClass;
+  barClass.lpfnWndProc = DefWindowProcW;
+  barClass.lpszClassName = u"FullScreenTabBarWindow";
+  RegisterClassExW(&barClass);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window->Window(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const LONG foot = monitor.rcMonitor.bottom;
+  // Half slid in: its foot still 40 pixels below the screen's.
+  HWND bar = CreateWindowExW(0, u"FullScreenTabBarWindow", u"", WS_POPUP, 0, foot - 80, 600, 120, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_TRUE(bar);
+  ShowWindow(bar, SW_SHOWNOACTIVATE);
+  auto chipRect = [&] {
+    RECT rect{};
+    GetWindowRect(chip->Window(), &rect);
+    return rect;
+  };
+  chip->UpdateWindowPos();
+  EXPECT_EQ(chipRect().bottom, foot - 80);
+  EXPECT_EQ(chipRect().top, foot - 80 - 23);
+  SetWindowPos(bar, nullptr, 0, foot - 120, 600, 120, SWP_NOACTIVATE | SWP_NOZORDER);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return chipRect().bottom == foot - 120; })) << "the chip did not follow the bar";
+  DestroyWindow(bar);
+  UnregisterClassW(u"FullScreenTabBarWindow", nullptr);
+}
+
 TEST_F(WidgetsTest, TheActionBarGlowsForABookmarkedPageAndHasNoCommandWhileTheWindowIsInactive) {
   AddressBookmarks bookmarks;
   services_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&bookmarks));
