@@ -30,7 +30,7 @@ std::vector<std::u16string> FilesIn(const std::u16string& folder) {
 HRESULT StoreImageBytes(const std::u16string& path, std::string_view bytes) {
   if (FAILED(ReplaceFileBytes(path.c_str(), bytes))) return E_FAIL;
   DibImage image;
-  if (SUCCEEDED(image.LoadFileDirect(path.c_str()))) return S_OK;
+  if (SUCCEEDED(image.LoadFileDirect(path.c_str(), kMaxFaviconSide))) return S_OK;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
   return E_FAIL;

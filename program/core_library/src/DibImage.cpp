@@ -200,12 +200,16 @@ void DibImage::AttachDc(HDC memoryDc) {
   BuildGdiplus();
 }
 
-HRESULT DibImage::DecodeStream(IStream* stream) {
+HRESULT DibImage::DecodeStream(IStream* stream, int maxSide) {
   GpBitmap* raw = nullptr;
   GdipCreateBitmapFromStream(stream, &raw);
   std::unique_ptr<Gdiplus::Bitmap> decoded(raw);
   const int decodedWidth = decoded ? static_cast<int>(decoded->GetWidth()) : 0;
   const int decodedHeight = decoded ? static_cast<int>(decoded->GetHeight()) : 0;
+  if (maxSide > 0 && (decodedWidth > maxSide || decodedHeight > maxSide)) {
+    ReleaseAll();
+    return E_FAIL;
+  }
   Create(decodedWidth, decodedHeight);
   if (!decoded || !graphics) return E_FAIL;
   graphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
@@ -245,13 +249,14 @@ HRESULT DibImage::LoadFile(const WCHAR* path) {
   return S_OK;
 }
 
-HRESULT DibImage::LoadFileDirect(const WCHAR* path) {
+HRESULT DibImage::LoadFileDirect(const WCHAR* path, int maxSide) {
   if (!path) return E_INVALIDARG;
   if (LowerExtension(path) == u".ico" && SUCCEEDED(LoadIconFile(path))) return S_OK;
   StreamPtr stream;
   HRESULT hr = ReadFileIntoStream(path, &stream);
   if (FAILED(hr)) return hr;
-  return LoadStreamDirect(stream.get());
+  if (!stream) return E_INVALIDARG;
+  return DecodeStream(stream.get(), maxSide);
 }
 
 HRESULT DibImage::LoadIconFile(const WCHAR* path) {

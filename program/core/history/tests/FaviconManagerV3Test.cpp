@@ -170,12 +170,15 @@ TEST_F(FaviconStoreTest, BodiesThatAreNoIconAreRefusedWithoutSuccess) {
   server.AddPage("/fake.png", "<html>not an image</html>", "image/png");
   server.AddPage("/page.ico", "<html>an error page</html>", "text/html");
   server.AddPage("/huge.png", big, "image/png");
-  for (const char* path : {"/fake.png", "/page.ico", "/huge.png", "/status/404"})
+  // A few bytes that claim a canvas no icon has: 1 100 pixels square.
+  server.AddPage("/canvas.png", PngBytes(fs::path(temp.path()) / "canvas.png", 1100, 0xFF2060A0), "image/png");
+  fs::remove(fs::path(temp.path()) / "canvas.png");
+  for (const char* path : {"/fake.png", "/page.ico", "/huge.png", "/canvas.png", "/status/404"})
     ASSERT_EQ(Store()->DownloadFavicon(Url(path).c_str()), S_OK) << path;
   EXPECT_TRUE(tw::testing::PumpUntil([&] {
     bool pending = true;
     model.tasks->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending && Count(u"Request", u"before") == 4;
+    return !pending && Count(u"Request", u"before") == 5;
   }));
   tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(700));
   EXPECT_EQ(Count(u"Request", u"after"), 0u);

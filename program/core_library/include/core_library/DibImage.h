@@ -32,7 +32,9 @@ class DibImage {
   // still gives S_OK (and a 1 x 1 transparent image), while the Direct form reports E_FAIL.
   // ".ico" files are loaded as 16 x 16 icons.
   HRESULT LoadFile(const WCHAR* path);
-  HRESULT LoadFileDirect(const WCHAR* path);
+  // With `maxSide`, an image wider or taller than that gives E_FAIL before its pixels are
+  // drawn: for images from outside, whose size is theirs to choose.
+  HRESULT LoadFileDirect(const WCHAR* path, int maxSide = 0);
   // Encoded image bytes (PNG, JPEG, GIF, BMP, ICO).
   void LoadMemory(const void* data, std::size_t size);
   // The bytes of a memory value object; a null object or one whose size cannot be read loads
@@ -73,7 +75,7 @@ class DibImage {
  private:
   void ReleaseAll();
   void BuildGdiplus();
-  HRESULT DecodeStream(IStream* stream);
+  HRESULT DecodeStream(IStream* stream, int maxSide = 0);
   HRESULT SaveResampledTo(IStream* stream, const CLSID& encoder, int width, int height, bool crop, int inset);
 
   // Keeps GDI+ started while any image lives.
