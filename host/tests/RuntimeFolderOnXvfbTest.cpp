@@ -54,10 +54,13 @@ class BrowserRuntimeFolder {
   std::string folder_;
 };
 
+bool WaitForThePagesTitle(const XvfbBrowser& browser) {
+  return browser.WaitForTitle([](const std::string& title) { return title.find("[Green]") != std::string::npos; });
+}
+
 std::string StartWithPage(XvfbBrowser& browser, const std::string& address) {
   if (std::string failed = browser.InstallAndStart("", {address}); !failed.empty()) return failed;
-  if (!browser.WaitForTitle([](const std::string& title) { return title.find("[Green]") != std::string::npos; }))
-    return "the page's title never came";
+  if (!WaitForThePagesTitle(browser)) return "the page's title never came";
   const std::optional<RECT> page = browser.PageArea();
   if (!page) return "no page area";
   const std::optional<double> shown = browser.WaitForColour(*page, kPageColour, kMostOfTheArea);
@@ -103,7 +106,7 @@ TEST(RuntimeFolderOnXvfb, WhatAKilledRunLeftInTheRuntimeFolderGoesWithTheNextSta
   ASSERT_TRUE(fs::exists(killedSocket)) << "the kill left nothing to clear:" << runtime.Listing();
 
   ASSERT_EQ(browser.Start({address}), "");
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("[Green]") != std::string::npos; }));
+  ASSERT_TRUE(WaitForThePagesTitle(browser));
   EXPECT_FALSE(fs::exists(killedSocket));
   // The folder's own presence file and the objects' guard serve the new run as they served the
   // old; every other file of the killed run is gone.

@@ -177,9 +177,10 @@ void LeaveRuntimeFolderAtExit() {
   // A thread that holds the lock at exit keeps the folder: the next start clears it instead.
   std::unique_lock<std::mutex> hold(s.lock, std::try_to_lock);
   if (!hold.owns_lock() || s.presenceFd < 0 || s.presenceOpener != ::getpid()) return;
-  if (::flock(s.presenceFd, LOCK_EX | LOCK_NB) == 0 && StillNamed(s.presenceFd, s.presenceFolder + "/" + kPresenceFile)) {
+  const std::string presence = s.presenceFolder + "/" + kPresenceFile;
+  if (::flock(s.presenceFd, LOCK_EX | LOCK_NB) == 0 && StillNamed(s.presenceFd, presence)) {
     ClearRuntimeFolder(s.presenceFolder, true);
-    ::unlink((s.presenceFolder + "/" + kPresenceFile).c_str());
+    ::unlink(presence.c_str());
     ::rmdir(s.presenceFolder.c_str());  // fails, rightly, once a new start has made its own file there
   }
   ::close(s.presenceFd);

@@ -33,7 +33,9 @@ IdleMarker& Marker() {
 }
 
 // Throws as PlatformRuntimeFolder does when the runtime folder is refused.
-std::string MarkerPath(DWORD processId) { return PlatformRuntimeFolder("input-idle") + "/" + std::to_string(processId); }
+std::string MarkerPath(DWORD processId) {
+  return PlatformRuntimeFolder("input-idle") + "/" + std::to_string(processId);
+}
 
 // A marker is its process's while the process holds it.
 bool MarkerHeld(const std::string& path) {
