@@ -394,8 +394,8 @@ void DropPeerConnection(DWORD pid) {
 constexpr std::uint64_t kPostTailMillis = 1000;
 
 // The socket folder locked against the other processes of the root for a scope, so that a sweep
-// never takes the socket that a process of a reused id has just bound. Not locked (ok() false)
-// when the folder cannot be opened.
+// never takes the socket that a process of a reused id has just bound. Nothing is locked when
+// the folder cannot be opened.
 class SocketFolderLock {
  public:
   explicit SocketFolderLock(const std::string& folder)
