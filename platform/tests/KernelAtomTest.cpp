@@ -19,6 +19,9 @@ std::u16string AtomName(ATOM atom, int size = 256) {
 }
 
 TEST(KernelAtom, AnAtomAddedByAnotherProcessIsFoundAndNamedHereAndTheTableIsOwnerOnly) {
+  // The table lives as long as some process of the root runs: this one does throughout, as the
+  // browser does while a helper it started answers through atoms.
+  EXPECT_EQ(GlobalFindAtomW(u"not.added"), 0);
   tw::testing::ChildProcess peer = StartKernelPeer(u"atom-add Result.IsDefaultBrowser.Ombrix");
   ASSERT_TRUE(peer.started());
   ASSERT_EQ(peer.Wait(), 0);

@@ -262,6 +262,23 @@ TEST(KernelSync, MutexOfAKilledProcessIsAbandonedAndObjectsOfItAloneVanish) {
   for (HANDLE h : {ready, lock, again, lockAgain}) CloseHandle(h);
 }
 
+TEST(KernelSync, TheObjectsOfAKilledProcessGoWhenAnotherStartsWhileTheRootIsInUse) {
+  // This process keeps the root in use throughout, so no start is the root's first.
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "ready");
+  ChildProcess killed = StartKernelPeer(u"event-create solo event-open ready event-set ready hang");
+  ASSERT_TRUE(killed.started());
+  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  killed.Kill();
+  const std::string solo = tw::PlatformRuntimeFolder("objects") + "/n-736f6c6f";  // "solo"
+  ASSERT_TRUE(std::filesystem::exists(solo));
+
+  ChildProcess next = StartKernelPeer(u"event-create other exit 0");
+  ASSERT_TRUE(next.started());
+  EXPECT_EQ(next.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(solo));
+  CloseHandle(ready);
+}
+
 TEST(KernelSync, PeerTakesAMutexReleasedHere) {
   HANDLE lock = CreateMutexA(nullptr, TRUE, "handover");
   ChildProcess peer = StartKernelPeer(u"mutex-take handover");

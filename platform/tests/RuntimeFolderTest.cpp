@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "platform/kernel.h"
 #include "platform/root.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
@@ -83,6 +85,49 @@ TEST(RuntimeFolder, IsNamedFromTheRootSoThatAnotherRootHasItsOwnAndGoesWithTheRo
   EXPECT_FALSE(std::filesystem::exists(other));
 }
 
+// Uses the root's runtime folder (prints it, leaves a file of its own there) until its input ends.
+TW_CHILD_MODE(use_runtime_folder) {
+  const std::string folder = tw::PlatformRuntimeFolder("");
+  std::ofstream(tw::PlatformRuntimeFolder("user-windows") + "/window-handles") << "run";
+  std::printf("%s\n", folder.c_str());
+  std::fflush(stdout);
+  char line[16];
+  while (std::fgets(line, sizeof line, stdin)) {
+  }
+  return 0;
+}
+
+TEST(RuntimeFolder, TheFirstProcessOfARootClearsWhatAKilledRunLeftAndTheLastTakesTheFolderAlong) {
+  using tw::testing::ChildProcess;
+  const std::string folder = tw::PlatformRuntimeFolder("");
+  const std::string leftover = tw::PlatformRuntimeFolder("user-sockets") + "/4000000000.sock";
+  std::ofstream(leftover) << "";
+  tw::ResetPlatformState();  // this process lets go of the folder: what is in it is a dead run's
+
+  ChildProcess first = ChildProcess::InMode("use_runtime_folder", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_EQ(first.ReadLine(), folder);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/user-windows/window-handles"));
+
+  ChildProcess second = ChildProcess::InMode("use_runtime_folder", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_EQ(second.ReadLine(), folder);
+  first.CloseInput();
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/user-windows/window-handles")) << "the second still uses it";
+
+  second.CloseInput();
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  // A killed process leaves its files; the next start of the root takes them away.
+  ChildProcess killed = ChildProcess::InMode("use_runtime_folder", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_EQ(killed.ReadLine(), folder);
+  killed.Kill();
+  EXPECT_TRUE(std::filesystem::exists(folder + "/user-windows/window-handles"));
+  EXPECT_EQ(tw::PlatformRuntimeFolder(""), folder);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/user-windows/window-handles"));
+}
+
 // Each case spoils the user's folder (or the root's folder inside it) before first use; a
 // named object then cannot be made and the reason names the fault.
 TEST(RuntimeFolder, AFolderThatIsALinkNotAFolderAnotherUsersOrOpenToOthersIsRefused) {
@@ -125,7 +170,7 @@ TEST(RuntimeFolder, AFolderThatIsALinkNotAFolderAnotherUsersOrOpenToOthersIsRefu
       if (rootsFolder) {
         // The root's folder is the one a sound user's folder would hold for this root.
         const std::string folder = tw::PlatformRuntimeFolder("");
-        std::filesystem::remove(folder);
+        std::filesystem::remove_all(folder);  // with the presence file a sound folder holds
         tw::ResetPlatformState();
         spoilt = folder;
       }

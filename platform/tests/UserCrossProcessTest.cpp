@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -154,6 +156,59 @@ TEST(UserCrossProcess, ALookUpPassesOverAPeerThatNeverAnswers) {
   ::unlink(path.c_str());
   EXPECT_EQ(status, std::future_status::ready);
   EXPECT_EQ(lookUp.get(), nullptr);
+}
+
+// Serves this process's windows until its input ends, then ends as a program does.
+TW_CHILD_MODE(serve_until_input_ends) {
+  tw::testing::TestWindow window(kMessageOnly);
+  std::printf("%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
+  std::fflush(stdout);
+  char line[16];
+  while (std::fgets(line, sizeof line, stdin)) {
+  }
+  return 0;
+}
+
+// A socket file bound at `path` by a process that is gone: nobody listens on it.
+void LeaveDeadSocket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+}
+
+TEST(UserCrossProcess, AServerRemovesItsSocketAtItsEndAndTheNextRemovesThoseNobodyListensOn) {
+  const std::string folder = tw::PlatformRuntimeFolder("user-sockets");
+  // Left by a killed process, once under an id now free and once under the id of a live
+  // process (this one's parent) that serves no windows.
+  const std::string gone = folder + "/3999999998.sock";
+  const std::string reused = folder + "/" + std::to_string(::getppid()) + ".sock";
+  LeaveDeadSocket(gone);
+  LeaveDeadSocket(reused);
+  // A server that is there but never accepts is alive all the same.
+  const std::string silent = folder + "/3999999999.sock";
+  int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, silent.c_str(), silent.size() + 1);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listening, 4), 0);
+
+  ChildProcess peer = ChildProcess::InMode("serve_until_input_ends", {}, {.readOutput = true, .writeInput = true});
+  const std::optional<std::string> pid = peer.ReadLine();
+  ASSERT_TRUE(pid);
+  const std::string own = folder + "/" + *pid + ".sock";
+  EXPECT_TRUE(std::filesystem::exists(own));
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::exists(reused));
+  EXPECT_TRUE(std::filesystem::exists(silent));
+  peer.CloseInput();
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(own));
+  ::close(listening);
+  ::unlink(silent.c_str());
 }
 
 TEST(UserCrossProcess, TheSocketFolderIsOwnerOnlyAndAnotherUserIsRefused) {

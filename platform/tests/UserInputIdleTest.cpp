@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/kernel.h"
+#include "platform/root.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/user.h"
@@ -15,18 +18,21 @@ namespace {
 
 using tw::testing::ChildProcess;
 
-// Busy with its input first, then waits for messages with nothing queued.
-TW_CHILD_MODE(idle_after_line) {
+// Busy with its input first, then waits for messages with nothing queued; ends as a program
+// does when its input ends.
+TW_CHILD_MODE(idle_until_input_ends) {
   char line[64];
   if (!std::fgets(line, sizeof line, stdin)) return 1;
-  SetTimer(nullptr, 0, 20000, nullptr);
+  SetTimer(nullptr, 0, 10, nullptr);
   MSG message{};
   GetMessageW(&message, nullptr, 0, 0);
+  while (std::fgets(line, sizeof line, stdin)) {
+  }
   return 0;
 }
 
 TEST(UserInputIdle, AProcessIsReadyForInputOnceItWaitsForMessages) {
-  ChildProcess child = ChildProcess::InMode("idle_after_line", {}, {.writeInput = true});
+  ChildProcess child = ChildProcess::InMode("idle_until_input_ends", {}, {.writeInput = true});
   ASSERT_TRUE(child.started());
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, child.id());
   ASSERT_TRUE(process);
@@ -38,7 +44,7 @@ TEST(UserInputIdle, AProcessIsReadyForInputOnceItWaitsForMessages) {
 }
 
 TEST(UserInputIdle, AProcessThatEndsFirstOrAHandleThatIsNoProcessFails) {
-  ChildProcess child = ChildProcess::InMode("idle_after_line", {}, {.writeInput = true});
+  ChildProcess child = ChildProcess::InMode("idle_until_input_ends", {}, {.writeInput = true});
   ASSERT_TRUE(child.started());
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, child.id());
   ASSERT_TRUE(process);
@@ -51,6 +57,41 @@ TEST(UserInputIdle, AProcessThatEndsFirstOrAHandleThatIsNoProcessFails) {
   EXPECT_EQ(WaitForInputIdle(event, 10), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
   CloseHandle(event);
+}
+
+std::string MarkerOf(const ChildProcess& child) {
+  return tw::PlatformRuntimeFolder("input-idle") + "/" + std::to_string(child.id());
+}
+
+// Lets the child go on and waits for it to be ready for input.
+DWORD GoAndWaitUntilIdle(ChildProcess& child) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, child.id());
+  if (!process || !child.Write("go\n")) return WAIT_FAILED;
+  const DWORD idle = WaitForInputIdle(process, 20000);
+  CloseHandle(process);
+  return idle;
+}
+
+TEST(UserInputIdle, AMarkerLeftUnderTheIdOfAProcessIsNotItsAndTheMarkersOfEndedProcessesGo) {
+  ChildProcess child = ChildProcess::InMode("idle_until_input_ends", {}, {.writeInput = true});
+  ASSERT_TRUE(child.started());
+  // What a killed process that had the same id left.
+  std::ofstream(MarkerOf(child)) << "";
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, child.id());
+  EXPECT_EQ(WaitForInputIdle(process, 100), WAIT_TIMEOUT);
+  CloseHandle(process);
+  EXPECT_EQ(GoAndWaitUntilIdle(child), 0u);
+  child.CloseInput();
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(MarkerOf(child)));
+
+  ChildProcess killed = ChildProcess::InMode("idle_until_input_ends", {}, {.writeInput = true});
+  EXPECT_EQ(GoAndWaitUntilIdle(killed), 0u);
+  killed.Kill();
+  ASSERT_TRUE(std::filesystem::exists(MarkerOf(killed)));
+  ChildProcess next = ChildProcess::InMode("idle_until_input_ends", {}, {.writeInput = true});
+  EXPECT_EQ(GoAndWaitUntilIdle(next), 0u);
+  EXPECT_FALSE(std::filesystem::exists(MarkerOf(killed)));
 }
 
 TEST(KernelFindEx, TheStandardLevelWithNameMatchingIsThePlainSearch) {

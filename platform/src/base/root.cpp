@@ -1,6 +1,7 @@
 #include "platform/root.h"
 
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include "base/held_file.h"
 
 namespace tw {
 namespace {
@@ -25,6 +29,11 @@ struct RootState {
   // objects ask on every open, so the checks run once.
   std::map<std::string, std::string, std::less<>> runtime;
   std::vector<PlatformResetHandler> handlers;
+  // This process's hold on the root's runtime folder (its presence file, locked shared), from
+  // its first use of the folder to its end or the next reset.
+  std::string presenceFolder;
+  int presenceFd = -1;
+  pid_t presenceOpener = 0;  // a child forked without exec shares the lock and must leave it be
 };
 
 RootState& State() {
@@ -143,6 +152,68 @@ std::string RuntimeNameOf(const std::string& root) {
   return name + suffix;
 }
 
+// Every process of a root holds a shared flock on the runtime folder's presence file while it
+// uses the folder, and the kernel drops the hold of one that dies. So a process that can lock it
+// alone knows that nothing in the folder is in use: at its start it clears what the processes
+// before it left (a run that was killed), and at its end it removes the folder, so that a run
+// leaves nothing behind in memory. The folder of named objects is cleared by the objects' own
+// guard, which knows which of them this very process still holds across a platform reset.
+constexpr char kPresenceFile[] = ".presence";
+constexpr char kObjectsFolder[] = "objects";
+
+// Removes what the folder holds but its presence file and, unless `everything`, the objects.
+void ClearRuntimeFolder(const std::string& folder, bool everything) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == kPresenceFile || (!everything && name == kObjectsFolder)) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+}
+
+void LeaveRuntimeFolderAtExit() {
+  RootState& s = State();
+  // A thread that holds the lock at exit keeps the folder: the next start clears it instead.
+  std::unique_lock<std::mutex> hold(s.lock, std::try_to_lock);
+  if (!hold.owns_lock() || s.presenceFd < 0 || s.presenceOpener != ::getpid()) return;
+  const std::string presence = s.presenceFolder + "/" + kPresenceFile;
+  if (::flock(s.presenceFd, LOCK_EX | LOCK_NB) == 0 && StillNamed(s.presenceFd, presence)) {
+    ClearRuntimeFolder(s.presenceFolder, true);
+    ::unlink(presence.c_str());
+    ::rmdir(s.presenceFolder.c_str());  // fails, rightly, once a new start has made its own file there
+  }
+  ::close(s.presenceFd);
+  s.presenceFd = -1;
+}
+
+void ReleaseRuntimeFolderLocked(RootState& s) {
+  if (s.presenceFd >= 0) ::close(s.presenceFd);  // never LOCK_UN: a forked child would drop its parent's hold
+  s.presenceFd = -1;
+  s.presenceFolder.clear();
+}
+
+// Makes the root's runtime folder and takes this process's hold on it.
+void JoinRuntimeFolderLocked(RootState& s, const std::string& folder) {
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(&LeaveRuntimeFolderAtExit); });
+  ReleaseRuntimeFolderLocked(s);
+  const std::string presence = folder + "/" + kPresenceFile;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    MakeRuntimeFolder(folder);
+    const int fd = HoldFile(presence, [&] { ClearRuntimeFolder(folder, false); });
+    if (fd >= 0) {
+      s.presenceFd = fd;
+      s.presenceFolder = folder;
+      s.presenceOpener = ::getpid();
+      return;
+    }
+    // ENOENT: the last process of the root removed the folder just now.
+    if (errno != ENOENT) RefuseRuntimeFolder("cannot hold " + presence + ": " + std::strerror(errno));
+  }
+  RefuseRuntimeFolder("cannot hold the runtime folder " + folder + ": it keeps being removed");
+}
+
 }  // namespace
 
 std::string PlatformRoot() {
@@ -158,7 +229,7 @@ std::string PlatformRuntimeFolder(std::string_view relative) {
   const std::string base = UserRuntimeBase();
   std::string path = base + "/" + RuntimeNameOf(RootLocked(s));
   MakeRuntimeFolder(base);
-  MakeRuntimeFolder(path);
+  if (s.presenceFolder != path || s.presenceFd < 0) JoinRuntimeFolderLocked(s, path);
   for (std::size_t pos = 0; pos < relative.size();) {
     std::size_t end = relative.find('/', pos);
     if (end == std::string_view::npos) end = relative.size();
@@ -191,6 +262,7 @@ void ResetPlatformState() {
     std::lock_guard<std::mutex> guard(s.lock);
     s.root.clear();
     s.runtime.clear();
+    ReleaseRuntimeFolderLocked(s);
     handlers = s.handlers;
   }
   for (PlatformResetHandler handler : handlers) handler();

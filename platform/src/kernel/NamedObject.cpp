@@ -118,14 +118,16 @@ void CloseGuardLocked(GuardState& g) {
   g.folder.clear();
 }
 
-// The files of the objects folder that nobody holds, and every spare (none is held), go; with
-// `everything` also those this process alone still holds, at its end. Only when no other
-// process uses the folder: under the guard's exclusive flock.
-void TrimObjectFolder(GuardPage* guard, const std::string& folder, bool everything);
+// What a trim of the objects folder removes: the files of objects that nobody holds (their last
+// holders died without closing them); with them every spare (none is held), when no other
+// process uses the folder; and at the end of the last process, also what it still holds itself.
+// Always under the guard's lock; the latter two only under its exclusive flock.
+enum class Trim { kUnheld, kUnheldAndSpares, kEverything };
+void TrimObjectFolder(GuardPage* guard, const std::string& folder, Trim trim);
 
 // Maps the folder's guard, making it when it is new. A process that finds itself alone in the
 // folder takes over what the processes before it left (their spares, the files of objects that
-// died with them) and trims it.
+// died with them) and trims it; one that is not still removes the objects that died.
 GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
   CloseGuardLocked(g);
   const std::size_t page = NamedFile::PageSize();
@@ -151,11 +153,11 @@ GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
     for (std::uint64_t& capacity : guard->spareCapacity) capacity = 0;
     __atomic_store_n(&guard->magic, kGuardMagic, __ATOMIC_RELEASE);
   }
+  {
+    RobustLock lock(&guard->lock);
+    TrimObjectFolder(guard, folder, alone ? Trim::kUnheldAndSpares : Trim::kUnheld);
+  }
   if (alone) {
-    {
-      RobustLock lock(&guard->lock);
-      TrimObjectFolder(guard, folder, false);
-    }
     while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
   }
@@ -171,7 +173,7 @@ GuardPage* OpenGuardLocked(GuardState& g, const std::string& folder) {
 void RetireGuardLocked(GuardState& g, bool processEnds) {
   if (g.page && g.opener == ::getpid() && ::flock(g.fd, LOCK_EX | LOCK_NB) == 0) {
     RobustLock lock(&g.page->lock);
-    TrimObjectFolder(g.page, g.folder, processEnds);
+    TrimObjectFolder(g.page, g.folder, processEnds ? Trim::kEverything : Trim::kUnheldAndSpares);
   }
   CloseGuardLocked(g);
 }
@@ -325,9 +327,12 @@ int TakeSpare(GuardPage* guard, const std::string& folder, const std::string& pa
   }
 }
 
-void TrimObjectFolder(GuardPage* guard, const std::string& folder, bool everything) {
-  for (std::size_t i = 0; i < kSpareFiles; ++i) guard->spareCapacity[i] = 0;
+void TrimObjectFolder(GuardPage* guard, const std::string& folder, Trim trim) {
+  const bool everything = trim == Trim::kEverything;
+  if (trim != Trim::kUnheld)
+    for (std::size_t i = 0; i < kSpareFiles; ++i) guard->spareCapacity[i] = 0;
   for (const char* below : {"/spare", ""}) {
+    if (*below && trim == Trim::kUnheld) continue;
     const std::string path = folder + below;
     DIR* dir = ::opendir(path.c_str());
     if (!dir) continue;

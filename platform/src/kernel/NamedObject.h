@@ -1,7 +1,8 @@
 // The files behind named kernel objects: one small file per name in the per-user runtime
 // folder (in memory), mapped shared by every process that holds a handle. Each open holds a
 // shared flock on the file, so the kernel drops a crashed process's hold by itself; the last
-// closer, or the next opener that finds no holder left, removes the file. Opening and closing
+// closer, or the next opener that finds no holder left, or the next process to start using the
+// folder, removes the file. Opening and closing
 // are serialised across processes by a robust mutex in the folder's guard file. Any thread.
 //
 // Making and tearing down a shared mapping (its page faults, the TLB flush of its unmapping)

@@ -8,15 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
-#include "platform/kernel/process.h"
-#include "platform/root.h"
 #include "user/display/Display.h"
 #include "user/input/ForeignKeys.h"
+#include "user/messages/InputIdle.h"
 #include "user/windows/UserState.h"
 
 using namespace tw;
@@ -220,28 +216,6 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
     }
     if (remove) CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(out), nullptr);
     return true;
-  }
-}
-
-// Where a process notes that its thread first waited for input with nothing queued, for
-// WaitForInputIdle in other processes: one empty file per process id.
-std::string InputIdleMarker(DWORD processId) {
-  return PlatformRuntimeFolder("input-idle") + "/" + std::to_string(processId);
-}
-
-// Once per platform root: tests change the root, and a child in the new root looks there.
-void NoteInputIdle() {
-  static std::mutex lock;
-  static std::string notedRoot;
-  std::lock_guard<std::mutex> guard(lock);
-  const std::string root = PlatformRoot();
-  if (root == notedRoot) return;
-  try {
-    const int file = ::open(InputIdleMarker(GetCurrentProcessId()).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (file >= 0) ::close(file);
-    notedRoot = root;
-  } catch (...) {
-    // No runtime folder: WaitForInputIdle then never sees this process idle.
   }
 }
 
@@ -488,32 +462,4 @@ BOOL TranslateMessage(const MSG* msg) {
     q->posted.push_front(c);
   }
   return TRUE;
-}
-
-DWORD WaitForInputIdle(HANDLE process, DWORD milliseconds) {
-  const DWORD processId = process ? GetProcessId(process) : 0;
-  if (!processId) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  std::string marker;
-  try {
-    marker = InputIdleMarker(processId);
-  } catch (...) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  const std::uint64_t start = NowMillis();
-  for (;;) {
-    if (::access(marker.c_str(), F_OK) == 0) return 0;
-    const std::uint64_t waited = NowMillis() - start;
-    if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
-    const DWORD slice = milliseconds == INFINITE ? 10 : DWORD(std::min<std::uint64_t>(10, milliseconds - waited));
-    // A process that has ended will never be idle.
-    if (WaitForSingleObject(process, slice) == WAIT_OBJECT_0) {
-      if (::access(marker.c_str(), F_OK) == 0) return 0;
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
 }

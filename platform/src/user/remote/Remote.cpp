@@ -15,6 +15,8 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -115,6 +117,7 @@ bool WaitReady(int fd, short events, Deadline deadline, bool* timedOut,
 std::mutex g_serverLock;
 int g_listenFd = -1;
 std::string g_socketPath;
+pid_t g_serverProcess = 0;  // a child forked without exec shares the socket but is not its server
 bool g_resetRegistered = false;
 
 bool WriteAll(int fd, const void* data, std::size_t n, Deadline deadline, bool* timedOut) {
@@ -281,6 +284,12 @@ void ServerLoop(int listenFd) {
   }
 }
 
+// The socket goes with the process: a peer that looks for windows then does not knock at it.
+void RemoveSocketAtExit() {
+  std::unique_lock<std::mutex> guard(g_serverLock, std::try_to_lock);
+  if (guard.owns_lock() && g_listenFd >= 0 && g_serverProcess == ::getpid()) ::unlink(g_socketPath.c_str());
+}
+
 void StopServer() {
   std::lock_guard<std::mutex> guard(g_serverLock);
   if (g_listenFd >= 0) {
@@ -384,6 +393,52 @@ void DropPeerConnection(DWORD pid) {
 // is unusable once a frame is cut.
 constexpr std::uint64_t kPostTailMillis = 1000;
 
+// The socket folder locked against the other processes of the root for a scope, so that a sweep
+// never takes the socket that a process of a reused id has just bound. Nothing is locked when
+// the folder cannot be opened.
+class SocketFolderLock {
+ public:
+  explicit SocketFolderLock(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~SocketFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SocketFolderLock(const SocketFolderLock&) = delete;
+  SocketFolderLock& operator=(const SocketFolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Under the folder's lock: removes the sockets that no server listens on any more. Whether the
+// process of that id still runs says nothing (the id may have been given to another since);
+// a socket without its listener refuses a connection at once, while a live server's takes it
+// even when the server is stopped or busy.
+void SweepGoneServers(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const std::string own = std::to_string(GetCurrentProcessId()) + ".sock";
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".sock") != 0 || name == own) continue;
+    const std::string path = folder + "/" + name;
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) continue;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) break;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
 std::vector<DWORD> PeerProcesses() {
   std::vector<DWORD> pids;
   const std::string folder = SocketFolder();
@@ -407,6 +462,7 @@ void EnsureWindowServer() {
   if (!g_resetRegistered) {
     g_resetRegistered = true;
     RegisterPlatformResetHandler(&StopServer);
+    std::atexit(&RemoveSocketAtExit);
   }
   if (g_listenFd >= 0) return;
   const std::string path = SocketPathOf(GetCurrentProcessId());
@@ -416,6 +472,11 @@ void EnsureWindowServer() {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
+  // The sockets of processes that ended without removing theirs (killed, crashed) go at the
+  // start of the next; the lock keeps a sweep from meeting this socket bound but not listening.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  SocketFolderLock lock(folder);
+  SweepGoneServers(folder);
   ::unlink(path.c_str());  // left by an earlier process of the same id
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
       ::listen(fd, 16) != 0) {
@@ -424,6 +485,7 @@ void EnsureWindowServer() {
   }
   g_listenFd = fd;
   g_socketPath = path;
+  g_serverProcess = ::getpid();
   std::thread(ServerLoop, fd).detach();
 }
 
