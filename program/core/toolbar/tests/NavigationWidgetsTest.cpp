@@ -136,7 +136,6 @@ TEST_F(WidgetsTest, TheChipStandsOnAFullScreenTabBarAndFollowsItWhileItSlidesIn)
   ComPtr<YzIWidget> main = services_.CreateWindow(u"MainWindow", u"MainLayout");
   XmlWidgetWindow* window = XmlWidgetWindow::FromUnknown(main.Get());
   ASSERT_TRUE(window);
-  ShowWindow(window->Window(), SW_SHOW);
   auto chip = toolbar::StatusMessageWindow::Make();
   ASSERT_TRUE(chip->CreateChip());
   chip->SetPageArea(RECT{0, 0, 600, 400});
