@@ -362,6 +362,39 @@ TEST_F(TabbarFrameTest, TheCloseButtonUnderThePointerClosesItsTabWithoutActivati
   plugin->DestroyControlWindow();
 }
 
+// The pointer rests where it closed a tab; the tab that slides there takes the hover (and the
+// title with it) once the strip stands, without the pointer moving.
+TEST_F(TabbarFrameTest, TheTabThatSlidesUnderTheRestingPointerAfterACloseIsTheHoveredOne) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  const TPointD close(third->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  frame->TabScrollBoxMouseMove(close);
+  ASSERT_EQ(frame->HoveredTab(), third);
+  events.fired.clear();
+  LeftClickWithThePointerThere(frame, close);
+  ASSERT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  current.sections[0].tabs.pop_back();
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"},
+                             {u"event", u"RemoveTab"}, {u"tab-id", TabId(2)}});
+  TTabImage* next = frame->TabList().FindTabImageFromId(TabId(3));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->HoveredTab() == next; }))
+      << "the tab under the resting pointer shows no hover";
+  EXPECT_EQ(frame->FindTabImageAt(close), next);
+  // Its close button lit under the pointer goes out when the pointer leaves the strip.
+  const TPointD onNext(next->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  frame->TabScrollBoxMouseMove(onNext);
+  ASSERT_TRUE(next->CloseButtonHover);
+  frame->TabScrollBoxMouseLeave();
+  EXPECT_TRUE(tw::testing::PumpUntil([&] {
+    for (int i = 0; i < frame->TabList().TabCount(); ++i)
+      if (frame->TabList()[i]->CloseButtonHover || frame->TabList()[i]->CloseButtonVisible()) return false;
+    return true;
+  })) << "a close button stayed after the pointer left";
+  plugin->DestroyControlWindow();
+}
+
 // The pointer rests on a tab's close button while the strip slides its tabs: a tick moves the
 // tab on after the paint the user saw and before the press is handled. The press and its
 // release still go to the button where it was drawn.
@@ -471,6 +504,26 @@ TEST_F(TabbarFrameTest, ATabDraggedToTheEndOfACrowdedStripStaysWithinItAfterTheR
   EXPECT_GE(dragged->TabImageLeft(), 0);
   EXPECT_LE(dragged->TabImageLeft() + 98, width);
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->IndicatorX() == dragged->TabImageLeft(); }));
+  plugin->DestroyControlWindow();
+}
+
+// Five tabs in a bar of 800 pixels: the strip is as wide as they need, and the bar's room
+// beyond its "+" button is no place for a tab.
+TEST_F(TabbarFrameTest, TheActiveTabDraggedPastTheLastStopsBeforeThePlusButton) {
+  TTabbarFrame* frame = ShowStrip(800);
+  ASSERT_TRUE(frame);
+  ASSERT_LT(frame->TabbarWidth(), 800);
+  const double plus = frame->ButtonRect(TTabbarFrame::kAddTabButton).left - TTabbarFrame::StripLeft();
+  TTabImage* active = frame->ActiveTab();
+  ASSERT_EQ(active, frame->TabList()[1]);
+  const TPointD press = Middle(active);
+  frame->TabScrollBoxMouseDown(1, press);
+  for (double x = press.X + 5; x < 800; x += 10) {
+    frame->TabScrollBoxMouseMove(TPointD(x, press.Y));
+    ASSERT_LE(active->TabImageLeft() + 98, plus) << "at " << x;
+  }
+  EXPECT_EQ(frame->TabList().NextTab(active), nullptr);
+  frame->TabScrollBoxMouseUp(1, TPointD(790, press.Y));
   plugin->DestroyControlWindow();
 }
 
