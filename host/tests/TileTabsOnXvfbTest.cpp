@@ -632,7 +632,6 @@ TEST(TileTabsOnXvfb, TheCloseCrossClosesItsOwnTabWithoutMovingAndGoesOutWithTheP
 TEST(TileTabsOnXvfb, InAWindowOf800PixelsTheButtonsStandClearOfTheThumbnails) {
   XvfbBrowser browser;
   std::vector<Page> pages = FourPages();
-  pages.back().title = "Four fourth";
   pages.push_back({"/four-fifth", "Four fifth", 0xB030B0});
   ASSERT_EQ(StartOnPages(browser, pages, {}, "", 800), "");
   const auto window = browser.WindowRectangle();
