@@ -585,12 +585,24 @@ TEST(TileTabsOnXvfb, FourTabsStandWholeSideBySideBesideALongTitleWithTheActiveFr
   for (const int shift : {16, 8, 0})
     EXPECT_GE(int((above >> shift) & 0xFF) - int((border >> shift) & 0xFF), 8) << std::hex << border << " " << above;
   EXPECT_TRUE(host_testing::NearColour(shot->At((*boxes)[1].left + 40, line), border, 6)) << "no bottom line under the tabs";
-  // No title stays under the strip once the start is over: the pointer rests on no tab.
+  // No title stays under the strip once the start is over: the pointer rests on no tab. Nor
+  // once a tab taken from the keyboard showed its title while the pointer rests on the bar
+  // beyond "+", where a user takes the caption to move the window.
   const RECT below{(*boxes)[0].left - 60, active.bottom, active.right + 60, active.bottom + 45};
+  auto titleGoes = [&] {
+    return host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      return shot && GroupColoured(*shot, below) < 100;
+    });
+  };
+  EXPECT_TRUE(titleGoes()) << "a title stayed under the strip after the start";
+  ASSERT_TRUE(browser.MoveTo(POINT{bar->add.right + 150, window->top + 30}));
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && GroupColoured(*shot, below) < 100;
-  })) << "a title stayed under the strip";
+    return shot && GroupColoured(*shot, below) > 1500;
+  })) << "no title for the tab taken from the keyboard";
+  EXPECT_TRUE(titleGoes()) << "the title stayed under the strip";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
