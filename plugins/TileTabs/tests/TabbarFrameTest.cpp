@@ -549,6 +549,42 @@ TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOw
   plugin->DestroyControlWindow();
 }
 
+// A crowded strip spreads its tabs under the pointer; a pointer that comes onto the close
+// button of the last whole tab before the stacked end finds it staying where it was.
+TEST_F(TabbarFrameTest, TheCloseButtonThePointerCameOntoStaysUnderItInACrowdedStrip) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  auto settled = [&] {
+    return tw::testing::PumpUntil([&] {
+      for (int i = 0; i < frame->TabList().TabCount(); ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+  };
+  const double middle = frame->ScrollBox().Width / 2;
+  frame->TabScrollBoxMouseEnter(TPointD(middle, 30));
+  frame->TabScrollBoxMouseMove(TPointD(middle, 30));
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(RedrawWindow(plugin->TabbarForm()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  auto closeOf = [](TTabImage* image) { return TPointD(image->TabImageLeft() + 98 - 9, ScaleInt(5) + 9); };
+  TTabImage* target = nullptr;
+  for (int i = 0; i < frame->TabList().TabCount(); ++i) {
+    TTabImage* image = frame->TabList()[i];
+    if (frame->FindTabImageAt(closeOf(image)) == image && frame->PtInCloseButton(*image, closeOf(image))) target = image;
+  }
+  ASSERT_TRUE(target);
+  ASSERT_NE(frame->TabList().NextTab(target), nullptr) << "no stacked end after it";
+  const TPointD close = closeOf(target);
+  const double left = target->TabImageLeft();
+  frame->TabScrollBoxMouseMove(close);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(target->TabImageLeft(), left);
+  ASSERT_TRUE(RedrawWindow(plugin->TabbarForm()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_EQ(frame->FindTabImageAt(close), target);
+  EXPECT_TRUE(frame->PtInCloseButton(*target, close));
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, TheWheelScrollsAFullStripByAFifthOfItsViewPerNotch) {
   TTabbarFrame* frame = ShowCrowdedStrip();
   ASSERT_TRUE(frame);
