@@ -576,12 +576,12 @@ TEST(TileTabsOnXvfb, FourTabsStandWholeSideBySideBesideALongTitleWithTheActiveFr
   EXPECT_NEAR(bar->activeFrame.right, active.right + 1, 2);
   EXPECT_LE(bar->group.right, (*boxes)[0].left);
   EXPECT_GE(bar->add.left, active.right);
-  // The bar's bottom line: darker than the bar above it beyond the tabs, and the same line
-  // over the tabs' lower edge.
+  // The bar's bottom line: darker than the bar above it beside the group button, and the same
+  // line over the tabs' lower edge.
   const auto shot = browser.Capture();
   ASSERT_TRUE(shot);
-  const int line = window->top + 1 + 3 + 53;
-  const std::uint32_t border = shot->At(bar->add.right + 40, line), above = shot->At(bar->add.right + 40, line - 1);
+  const int line = window->top + 1 + 3 + 53, beside = int(bar->group.right) + 4;
+  const std::uint32_t border = shot->At(beside, line), above = shot->At(beside, line - 1);
   for (const int shift : {16, 8, 0})
     EXPECT_GE(int((above >> shift) & 0xFF) - int((border >> shift) & 0xFF), 8) << std::hex << border << " " << above;
   EXPECT_TRUE(host_testing::NearColour(shot->At((*boxes)[1].left + 40, line), border, 6)) << "no bottom line under the tabs";

@@ -382,6 +382,7 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
     if (attributes[i].active) active = &attributes[i];
   }
   PlaceIndicator(active, animated);
+  AskCaptionRoom();
   if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
     LastTabbarWidth_ = width;
     DropButtonHoverOffPointer();
@@ -410,6 +411,24 @@ void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool a
     }
   }
   IndicatorVisible_ = active && !dragTarget_;
+}
+
+// The caption line gives the strip as much of its room as the tabs need side by side, and
+// what is left to the window's title: the strip asks for that width (at 96 DPI, as the skin's
+// sizes are given) whenever its tabs change, once the pass that changed them is over.
+void TTabbarFrame::AskCaptionRoom() {
+  const int dpi = std::max(GetModuleDpi(), 1);
+  const int wanted = int(std::ceil((layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth)) * 96 / dpi));
+  if (wanted == AskedCaptionRoom_ || !ServiceCore_ || !DelayTaskFast_) return;
+  AskedCaptionRoom_ = wanted;
+  DelayTaskFast_->AddAnonTask(u"TTabbarFrame.AskCaptionRoom", [this, wanted] {
+    ComPtr<YzIClientWidgetFactory> widgets;
+    ServiceCore_->GetClientWidgetFactory(widgets.Put());
+    if (!widgets) return;
+    const std::u16string size = tw::Utf8ToUtf16(std::to_string(wanted) + ",100000");
+    if (FAILED(widgets->SetWidgetAttribute(u"TabToolBarTop", u"max-size", size.c_str()))) return;
+    ServiceCore_->FireEventWithArgs(u"XmlWidget.Update", {u"target-id", u"window-id"}, {u"TabToolBarTop", u"MainWindow"});
+  });
 }
 
 // The form is drawn again on every tick of the driver while a tab slides or fades.

@@ -9,6 +9,7 @@
 #include "BuilderFactory.h"
 #include "core_library/DibImage.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITranslatorService.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -158,6 +159,23 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
+// The main window's widgets as far as the strip asks the caption line for room.
+class RoomFactory final : public tw::UncountedComObject<YzIClientWidgetFactory> {
+ public:
+  STDMETHODIMP GetMainWindowName(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP UpdateMainWindow() override { return E_NOTIMPL; }
+  STDMETHODIMP IsWidgetVisible(LPCWSTR) override { return S_FALSE; }
+  STDMETHODIMP SetWidgetVisible(LPCWSTR, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved1(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetWidgetAttribute(LPCWSTR, LPCWSTR, bool, YzIString**) override { return E_INVALIDARG; }
+  STDMETHODIMP SetWidgetAttribute(LPCWSTR id, LPCWSTR name, LPCWSTR value) override {
+    set.push_back(std::u16string(id) + u" " + name + u"=" + value);
+    return S_OK;
+  }
+  std::vector<std::u16string> set;
+};
+
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
 
 class TabbarFrameTest : public ::testing::Test {
@@ -238,6 +256,7 @@ class TabbarFrameTest : public ::testing::Test {
   ListGroup current{u"{CCCCCCCC-0000-0000-0000-000000000000}"};
   ListGroup other{u"{DDDDDDDD-0000-0000-0000-000000000000}"};
   GroupsManager manager;
+  RoomFactory room;  // before the plug-in service, which holds it
   BuilderFactory factory;
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakeEventService events;
@@ -582,6 +601,29 @@ TEST_F(TabbarFrameTest, TheCloseButtonThePointerCameOntoStaysUnderItInACrowdedSt
   ASSERT_TRUE(RedrawWindow(plugin->TabbarForm()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
   EXPECT_EQ(frame->FindTabImageAt(close), target);
   EXPECT_TRUE(frame->PtInCloseButton(*target, close));
+  plugin->DestroyControlWindow();
+}
+
+// The caption line gives the strip what its tabs need side by side and the window's title the
+// rest: the strip asks for that width, again when its tabs change.
+TEST_F(TabbarFrameTest, TheStripAsksTheCaptionLineForTheWidthOfItsTabsSideBySide) {
+  plugins.Add("ClientWidgetFactory", static_cast<YzIClientWidgetFactory*>(&room));
+  TTabbarFrame* frame = ShowStrip(500);
+  ASSERT_TRUE(frame);
+  // Five tabs in two sections and the bar's two ends, more than the 500 pixels it has now.
+  auto asked = [&](const std::u16string& width) {
+    return tw::testing::PumpUntil([&] { return !room.set.empty() && room.set.back() == u"TabToolBarTop max-size=" + width + u",100000"; });
+  };
+  EXPECT_TRUE(asked(u"634"));
+  auto relaid = [&] {
+    return std::count_if(events.fired.begin(), events.fired.end(), [](const auto& fired) {
+      return fired.id == u"XmlWidget.Update" && fired.Get(u"target-id") == u"TabToolBarTop";
+    });
+  };
+  EXPECT_GE(relaid(), 1);
+  current.sections[1].tabs.push_back(&tabs[9]);
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
+  EXPECT_TRUE(asked(u"732"));
   plugin->DestroyControlWindow();
 }
 
