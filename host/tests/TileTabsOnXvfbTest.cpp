@@ -160,12 +160,11 @@ std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pag
   return std::nullopt;
 }
 
-// Starts the browser on its own pages, in a window wide enough for the caption line's half to
-// hold three tabs at full width, with the user's settings given (section, key, value); empty
-// when it shows, else what went wrong.
+// Starts the browser on its own pages, in a window `width` pixels wide, with the user's settings
+// given (section, key, value); empty when it shows, else what went wrong.
 std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
                          const std::vector<std::array<std::string, 3>>& settings = {},
-                         const std::string& head = "") {
+                         const std::string& head = "", int width = 1140) {
   if (!browser.server().ok() || !browser.pagesOk()) return "no X server or page server";
   std::vector<std::string> addresses;
   for (const Page& page : pages) {
@@ -175,7 +174,7 @@ std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
     addresses.push_back(browser.pages().Url(page.path));
   }
   if (std::string failed = browser.Install(); !failed.empty()) return failed;
-  if (!browser.SetUserSetting("Window", "Width", "1140")) return "no window width";
+  if (!browser.SetUserSetting("Window", "Width", std::to_string(width))) return "no window width";
   for (const auto& [section, key, value] : settings)
     if (!browser.SetUserSetting(section, key, value)) return "no setting " + key;
   if (std::string failed = browser.Start(addresses); !failed.empty()) return failed;
@@ -303,7 +302,7 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
 
 TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
   XvfbBrowser browser;
-  // More than the caption line's half holds side by side; the one shown (the fifth) apart in
+  // More than the caption line holds side by side; the one shown (the fifth) apart in
   // colour from every other, dimmed or not.
   const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
   std::vector<Page> crowd;
@@ -523,6 +522,146 @@ TEST(TileTabsOnXvfb, ATabsTitleShowsUnderItWhileThePointerRestsOnItAndGoesAfterI
     })) << "the title stayed after the pointer left";
     EXPECT_EQ(browser.Close(), 0) << browser.errors();
   }
+}
+
+// Whether a tab's close button shows lit anywhere in the caption line.
+bool LitCloseButtonInCaption(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  constexpr std::uint32_t kLitCloseRed = 0xC84646;
+  int red = 0;
+  for (int y = std::max<int>(window.top, 0); y < std::min<int>(window.top + host_testing::kCaptionLineHeight, shot.height); ++y)
+    for (int x = std::max<int>(window.left, 0); x < std::min<int>(window.right, shot.width); ++x)
+      red += host_testing::NearColour(shot.At(x, y), kLitCloseRed, 12);
+  return red >= 40;
+}
+
+// Four pages; the one shown last (the active tab) has a title longer than the caption line.
+// None is red or between red and the others: a lit close button is red.
+std::vector<Page> FourPages() {
+  return {{"/four-first", "Four first", 0x30B0B0},
+          {"/four-second", "Four second", 0x30A030},
+          {"/four-third", "Four third", 0xB0B030},
+          {"/four-fourth", "Four fourth " + std::string(150, 'w'), 0x3040B0}};
+}
+
+// The browser on the four pages in a window 1120 pixels wide, the pointer over the page: the
+// window and the pages' thumbnails once the strip stands; empty when they never did.
+std::optional<std::pair<RECT, std::vector<RECT>>> StartOnFourPages(XvfbBrowser& browser, const std::vector<Page>& pages) {
+  if (!StartOnPages(browser, pages, {}, "", 1120).empty()) return std::nullopt;
+  const auto window = browser.WindowRectangle();
+  if (!window || !browser.MoveTo(POINT{window->left + 500, window->top + 400})) return std::nullopt;
+  const auto boxes = Thumbnails(browser, pages);
+  if (!boxes) return std::nullopt;
+  return std::pair{*window, *boxes};
+}
+
+TEST(TileTabsOnXvfb, FourTabsStandWholeSideBySideBesideALongTitleWithTheActiveFrameOnTheActiveOne) {
+  XvfbBrowser browser;
+  const std::vector<Page> pages = FourPages();
+  // Each page's own thumbnail (no blank-page picture), whole, 98 pixels from the one before.
+  const auto started = StartOnFourPages(browser, pages);
+  ASSERT_TRUE(started) << "the four pages' thumbnails never stood in the caption line";
+  const RECT* window = &started->first;
+  const std::vector<RECT>* boxes = &started->second;
+  for (std::size_t i = 0; i < boxes->size(); ++i) {
+    EXPECT_GE((*boxes)[i].right - (*boxes)[i].left, kTabWidth - 4) << i;
+    if (i > 0) {
+      EXPECT_NEAR((*boxes)[i].left - (*boxes)[i - 1].left, kTabWidth, 1) << i;
+    }
+  }
+  // The blue frame over the active (last) tab's thumbnail, and clear of the buttons.
+  const auto bar = StillBar(browser);
+  ASSERT_TRUE(bar) << "no bar with its buttons and an active frame";
+  const RECT& active = (*boxes)[3];
+  EXPECT_NEAR(bar->activeFrame.left, active.left - 1, 2);
+  EXPECT_NEAR(bar->activeFrame.right, active.right + 1, 2);
+  EXPECT_LE(bar->group.right, (*boxes)[0].left);
+  EXPECT_GE(bar->add.left, active.right);
+  // The bar's bottom line: darker than the bar above it beside the group button, and the same
+  // line over the tabs' lower edge.
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const int line = window->top + 1 + 3 + 53, beside = int(bar->group.right) + 4;
+  const std::uint32_t border = shot->At(beside, line), above = shot->At(beside, line - 1);
+  for (const int shift : {16, 8, 0})
+    EXPECT_GE(int((above >> shift) & 0xFF) - int((border >> shift) & 0xFF), 8) << std::hex << border << " " << above;
+  EXPECT_TRUE(host_testing::NearColour(shot->At((*boxes)[1].left + 40, line), border, 6)) << "no bottom line under the tabs";
+  // No title stays under the strip once the start is over: the pointer rests on no tab. Nor
+  // once a tab taken from the keyboard showed its title while the pointer rests on the bar
+  // beyond "+", where a user takes the caption to move the window.
+  const RECT below{(*boxes)[0].left - 60, active.bottom, active.right + 60, active.bottom + 45};
+  auto titleGoes = [&] {
+    return host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      return shot && GroupColoured(*shot, below) < 100;
+    });
+  };
+  EXPECT_TRUE(titleGoes()) << "a title stayed under the strip after the start";
+  ASSERT_TRUE(browser.MoveTo(POINT{bar->add.right + 150, window->top + 30}));
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && GroupColoured(*shot, below) > 1500;
+  })) << "no title for the tab taken from the keyboard";
+  EXPECT_TRUE(titleGoes()) << "the title stayed under the strip";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(TileTabsOnXvfb, TheCloseCrossClosesItsOwnTabWithoutMovingAndGoesOutWithThePointer) {
+  const std::vector<Page> pages = FourPages();
+  XvfbBrowser browser;
+  const auto started = StartOnFourPages(browser, pages);
+  ASSERT_TRUE(started) << "the four pages' thumbnails never stood in the caption line";
+  const auto& [window, boxes] = *started;
+  // Straight onto the second tab's cross: it lights where it was, and nothing moves.
+  const POINT cross{boxes[1].left + kTabWidth - 10, boxes[1].top + 8};
+  ASSERT_TRUE(browser.MoveTo(cross));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && LitCloseButtonAt(*shot, cross);
+  })) << "the close button never showed lit under the pointer";
+  const auto under = Thumbnails(browser, pages);
+  ASSERT_TRUE(under);
+  for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ((*under)[i].left, boxes[i].left) << i;
+  ASSERT_TRUE(browser.Click(cross));
+  const std::vector<Page> left{pages[0], pages[2], pages[3]};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && !Thumbnail(*shot, window, pages[1].colour);
+  })) << "the second tab's thumbnail stayed";
+  EXPECT_TRUE(Thumbnails(browser, left)) << "another tab went with it";
+  // The pointer goes to the page: no cross stays lit.
+  ASSERT_TRUE(browser.MoveTo(POINT{window.left + 500, window.top + 400}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && !LitCloseButtonInCaption(*shot, window);
+  })) << "a close button stayed lit after the pointer left";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string session = browser.Session();
+  EXPECT_EQ(InSession(browser, session, pages[1]), std::string::npos) << session;
+  for (const Page& kept : left) EXPECT_NE(InSession(browser, session, kept), std::string::npos) << kept.path << session;
+}
+
+TEST(TileTabsOnXvfb, InAWindowOf800PixelsTheButtonsStandClearOfTheThumbnails) {
+  XvfbBrowser browser;
+  std::vector<Page> pages = FourPages();
+  pages.push_back({"/four-fifth", "Four fifth", 0xB030B0});
+  ASSERT_EQ(StartOnPages(browser, pages, {}, "", 800), "");
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.MoveTo(POINT{window->left + 400, window->top + 400}));
+  const auto active = Thumbnails(browser, {pages.back()});
+  ASSERT_TRUE(active) << "the active tab's thumbnail never stood in the caption line";
+  const auto bar = StillBar(browser);
+  ASSERT_TRUE(bar) << "no bar with its buttons and an active frame";
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  for (const Page& page : pages) {
+    const auto box = Thumbnail(*shot, *window, page.colour);
+    if (!box) continue;  // squeezed under a neighbour
+    EXPECT_GE(box->left, bar->group.right) << page.path;
+    EXPECT_LE(box->right, bar->add.left) << page.path;
+  }
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

@@ -67,10 +67,13 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   UpdateCloseBtnTimer_.SetInterval(kUpdateCloseButtonDelay);
   UpdateCloseBtnTimer_.OnTimer = [this] {
     UpdateCloseBtnTimer_.SetEnabled(false);
-    // The tab that came under the pointer after a close shows its hover and close button.
+    // The tab that came under the pointer after a close shows its hover, its title and its
+    // close button: the pointer did not move, but what lies under it did.
     POINT cursor{};
-    if (window_ && GetCursorPos(&cursor) && ScreenToClient(window_, &cursor))
+    if (window_ && GetCursorPos(&cursor) && ScreenToClient(window_, &cursor)) {
+      LastMouseMove_ = TPointD(-1, -1);
       TabScrollBoxMouseMove(TPointD(cursor.x - StripLeft(), cursor.y));
+    }
   };
   ActiveCenterTimer_.SetInterval(kActiveCenterDelay);
   ActiveCenterTimer_.OnTimer = [this] {
@@ -274,6 +277,14 @@ TTabImage* TTabbarFrame::AddTabImage(TTabImageSection* section, YzITab* tab) {
   auto image = std::make_unique<TTabImage>(ComPtr<YzITab>(tab), ServiceCore_ ? ServiceCore_->GetItemId(tab) : u"",
                                            ImageRes_);
   image->OnGetActive = [this](const TTabImage& asked) { return &asked == ActiveTab_; };
+  // One close button shows at a time: the one the pointer reached.
+  image->OnCancelOtherCloseButtonHover = [this](TTabImage& shown) {
+    for (const auto& other : images_)
+      if (other.get() != &shown && other->CloseButtonVisible()) {
+        other->CloseButtonHover = false;
+        other->StartCloseButtonAnimation(false, false);
+      }
+  };
   (section ? section : TabList_.DefaultSection())->Add(image.get());
   if (TabImageCacheMgr_) image->LoadCacheImage(*TabImageCacheMgr_);
   image->UpdateDim(false, true);
@@ -328,6 +339,9 @@ void TTabbarFrame::InternalUpdateTabbar(bool, bool animated) {
                            &FlickingTab_})
     if (*held && std::none_of(images_.begin(), images_.end(), [&](const auto& i) { return i.get() == *held; }))
       *held = nullptr;
+  // The title of a tab that is gone goes with it.
+  if (TitleForm_ && TitleForm_->TitleShowing() && !TabList_.FindTabImageFromId(TitleForm_->CurrentTabId()))
+    HideTitleForm(0);
   if (active == ActiveTab_) layoutSubviews(animated);
   else SetActiveTabImage(active, false);
   Invalidate();
@@ -354,9 +368,9 @@ void TTabbarFrame::SetActiveTabImage(TTabImage* image, bool fromPointer) {
 }
 
 void TTabbarFrame::layoutSubviews(bool animated, double duration) {
-  RECT client{};
-  if (window_) GetClientRect(window_, &client);
-  ScrollBox_.Width = std::max<double>(0, client.right - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
+  // The scroll box lies between the frame's buttons, and the frame is only as wide as its tabs
+  // need: a form wider than that must not let a dragged tab go past the "+" button.
+  ScrollBox_.Width = std::max<double>(0, TabbarWidth() - 2 * ScaleInt(kButtonsWidth) + 2 * ScaleInt(kScrollBoxMargin));
   TTabViewLayoutAttributeList attributes = layout_.layoutAttributes();
   const TTabViewLayoutAttributes* active = nullptr;
   for (std::size_t i = 0; i < attributes.Count() && i < std::size_t(TabList_.TabCount()); ++i) {
@@ -368,6 +382,7 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
     if (attributes[i].active) active = &attributes[i];
   }
   PlaceIndicator(active, animated);
+  AskCaptionRoom();
   if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
     LastTabbarWidth_ = width;
     DropButtonHoverOffPointer();
@@ -396,6 +411,24 @@ void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool a
     }
   }
   IndicatorVisible_ = active && !dragTarget_;
+}
+
+// The caption line gives the strip as much of its room as the tabs need side by side, and
+// what is left to the window's title: the strip asks for that width (at 96 DPI, as the skin's
+// sizes are given) whenever its tabs change, once the pass that changed them is over.
+void TTabbarFrame::AskCaptionRoom() {
+  const int dpi = std::max(GetModuleDpi(), 1);
+  const int wanted = int(std::ceil((layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth)) * 96 / dpi));
+  if (wanted == AskedCaptionRoom_ || !ServiceCore_ || !DelayTaskFast_) return;
+  AskedCaptionRoom_ = wanted;
+  DelayTaskFast_->AddAnonTask(u"TTabbarFrame.AskCaptionRoom", [this, wanted] {
+    ComPtr<YzIClientWidgetFactory> widgets;
+    ServiceCore_->GetClientWidgetFactory(widgets.Put());
+    if (!widgets) return;
+    const std::u16string size = tw::Utf8ToUtf16(std::to_string(wanted) + ",100000");
+    if (FAILED(widgets->SetWidgetAttribute(u"TabToolBarTop", u"max-size", size.c_str()))) return;
+    ServiceCore_->FireEventWithArgs(u"XmlWidget.Update", {u"target-id", u"window-id"}, {u"TabToolBarTop", u"MainWindow"});
+  });
 }
 
 // The form is drawn again on every tick of the driver while a tab slides or fades.

@@ -143,6 +143,7 @@ class TTabbarFrame {
   void DrawButtons(Gdiplus::Graphics& graphics) const;
   void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
   void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);
+  void AskCaptionRoom();
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
@@ -208,6 +209,7 @@ class TTabbarFrame {
   int AutoScrollTag_ = 0;  // 1 right, 0 left
   int GroupIndex_ = -1;
   int LastTabbarWidth_ = -1;
+  int AskedCaptionRoom_ = -1;  // the width last asked of the caption line, at 96 DPI
   bool GroupPrivate_ = false;
   bool GroupImageInit_ = false;
   int HoveredButton_ = kNoButton;

@@ -137,10 +137,16 @@ void TTabbarFrame::TabScrollBoxMouseMove(const TPointD& point) {
     } else if (touch) {
       SetHoveredTab(nullptr);
     } else {
-      if (!ScrollBox_.Scrolling()) SetHoveredTab(FindTabImageAt(point));
-      if (layout_.mouseMoved(point)) layoutSubviews(true, kHoverLayoutDuration);
-      else layoutSubviews(false);
-      ScrollFollowsLayout();
+      TTabImage* under = FindTabImageAt(point);
+      if (!ScrollBox_.Scrolling()) SetHoveredTab(under);
+      // A close button that shows under the pointer holds its place: the tabs spreading under
+      // a pointer that came onto it would carry it away, and the click meant for it would go
+      // to the neighbour that slid there.
+      if (!(under && under->CloseButtonVisible() && PtInCloseButton(*under, point))) {
+        if (layout_.mouseMoved(point)) layoutSubviews(true, kHoverLayoutDuration);
+        else layoutSubviews(false);
+        ScrollFollowsLayout();
+      }
     }
   } else if (moved && point.X != LastMouseMove_.X) {
     const int direction = AutoScrollDirection(point.X);
@@ -151,7 +157,14 @@ void TTabbarFrame::TabScrollBoxMouseMove(const TPointD& point) {
   }
   if (moved) LastMouseMove_ = point;
   if (touch) return;
-  if (TTabImage* image = FindTabImageAt(point)) {
+  TTabImage* image = FindTabImageAt(point);
+  // Only the close button under the pointer is lit.
+  for (const auto& other : images_)
+    if (other.get() != image && other->CloseButtonHover) {
+      other->CloseButtonHover = false;
+      Invalidate();
+    }
+  if (image) {
     const bool over = PtInCloseButton(*image, point);
     if (over && !image->CloseButtonVisible()) image->StartCloseButtonAnimation(true, true);
     if (image->CloseButtonHover != over) Invalidate();
@@ -368,6 +381,12 @@ void TTabbarFrame::TabScrollBoxMouseEnter(const TPointD& point) {
 
 void TTabbarFrame::TabScrollBoxMouseLeave() {
   SetHoveredTab(nullptr);
+  // A close button lit while the strip scrolled, or shown for a tab that was no hovered one,
+  // goes with the pointer as well.
+  for (const auto& image : images_) {
+    image->CloseButtonHover = false;
+    if (image->CloseButtonVisible()) image->StartCloseButtonAnimation(false, false);
+  }
   HideTitleForm(0.15);
   LastMouseMove_ = TPointD(-1, -1);
   if (layout_.mouseExited()) layoutSubviews(true);

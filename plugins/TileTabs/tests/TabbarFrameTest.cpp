@@ -9,6 +9,7 @@
 #include "BuilderFactory.h"
 #include "core_library/DibImage.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITranslatorService.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -158,6 +159,23 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override { return *index = 0, S_OK; }
 };
 
+// The main window's widgets as far as the strip asks the caption line for room.
+class RoomFactory final : public tw::UncountedComObject<YzIClientWidgetFactory> {
+ public:
+  STDMETHODIMP GetMainWindowName(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP UpdateMainWindow() override { return E_NOTIMPL; }
+  STDMETHODIMP IsWidgetVisible(LPCWSTR) override { return S_FALSE; }
+  STDMETHODIMP SetWidgetVisible(LPCWSTR, bool) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved1(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved2(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetWidgetAttribute(LPCWSTR, LPCWSTR, bool, YzIString**) override { return E_INVALIDARG; }
+  STDMETHODIMP SetWidgetAttribute(LPCWSTR id, LPCWSTR name, LPCWSTR value) override {
+    set.push_back(std::u16string(id) + u" " + name + u"=" + value);
+    return S_OK;
+  }
+  std::vector<std::u16string> set;
+};
+
 std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + std::u16string(1, char16_t(u'0' + n)) + u"}"; }
 
 class TabbarFrameTest : public ::testing::Test {
@@ -238,6 +256,7 @@ class TabbarFrameTest : public ::testing::Test {
   ListGroup current{u"{CCCCCCCC-0000-0000-0000-000000000000}"};
   ListGroup other{u"{DDDDDDDD-0000-0000-0000-000000000000}"};
   GroupsManager manager;
+  RoomFactory room;  // before the plug-in service, which holds it
   BuilderFactory factory;
   core_library::testing::FakePropertyService properties;
   core_library::testing::FakeEventService events;
@@ -362,6 +381,39 @@ TEST_F(TabbarFrameTest, TheCloseButtonUnderThePointerClosesItsTabWithoutActivati
   plugin->DestroyControlWindow();
 }
 
+// The pointer rests where it closed a tab; the tab that slides there takes the hover (and the
+// title with it) once the strip stands, without the pointer moving.
+TEST_F(TabbarFrameTest, TheTabThatSlidesUnderTheRestingPointerAfterACloseIsTheHoveredOne) {
+  TTabbarFrame* frame = ShowStrip();
+  ASSERT_TRUE(frame);
+  TTabImage* third = frame->TabList()[2];
+  const TPointD close(third->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  frame->TabScrollBoxMouseMove(close);
+  ASSERT_EQ(frame->HoveredTab(), third);
+  events.fired.clear();
+  LeftClickWithThePointerThere(frame, close);
+  ASSERT_EQ(FiredTabIds(u"TabBar.CloseTab"), std::vector<std::u16string>{TabId(2)});
+  current.sections[0].tabs.pop_back();
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"},
+                             {u"event", u"RemoveTab"}, {u"tab-id", TabId(2)}});
+  TTabImage* next = frame->TabList().FindTabImageFromId(TabId(3));
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return frame->HoveredTab() == next; }))
+      << "the tab under the resting pointer shows no hover";
+  EXPECT_EQ(frame->FindTabImageAt(close), next);
+  // Its close button lit under the pointer goes out when the pointer leaves the strip.
+  const TPointD onNext(next->TabImageLeft() + 98 - 9, ScaleInt(5) + 9);
+  frame->TabScrollBoxMouseMove(onNext);
+  ASSERT_TRUE(next->CloseButtonHover);
+  frame->TabScrollBoxMouseLeave();
+  EXPECT_TRUE(tw::testing::PumpUntil([&] {
+    for (int i = 0; i < frame->TabList().TabCount(); ++i)
+      if (frame->TabList()[i]->CloseButtonHover || frame->TabList()[i]->CloseButtonVisible()) return false;
+    return true;
+  })) << "a close button stayed after the pointer left";
+  plugin->DestroyControlWindow();
+}
+
 // The pointer rests on a tab's close button while the strip slides its tabs: a tick moves the
 // tab on after the paint the user saw and before the press is handled. The press and its
 // release still go to the button where it was drawn.
@@ -474,6 +526,26 @@ TEST_F(TabbarFrameTest, ATabDraggedToTheEndOfACrowdedStripStaysWithinItAfterTheR
   plugin->DestroyControlWindow();
 }
 
+// Five tabs in a bar of 800 pixels: the strip is as wide as they need, and the bar's room
+// beyond its "+" button is no place for a tab.
+TEST_F(TabbarFrameTest, TheActiveTabDraggedPastTheLastStopsBeforeThePlusButton) {
+  TTabbarFrame* frame = ShowStrip(800);
+  ASSERT_TRUE(frame);
+  ASSERT_LT(frame->TabbarWidth(), 800);
+  const double plus = frame->ButtonRect(TTabbarFrame::kAddTabButton).left - TTabbarFrame::StripLeft();
+  TTabImage* active = frame->ActiveTab();
+  ASSERT_EQ(active, frame->TabList()[1]);
+  const TPointD press = Middle(active);
+  frame->TabScrollBoxMouseDown(1, press);
+  for (double x = press.X + 5; x < 800; x += 10) {
+    frame->TabScrollBoxMouseMove(TPointD(x, press.Y));
+    ASSERT_LE(active->TabImageLeft() + 98, plus) << "at " << x;
+  }
+  EXPECT_EQ(frame->TabList().NextTab(active), nullptr);
+  frame->TabScrollBoxMouseUp(1, TPointD(790, press.Y));
+  plugin->DestroyControlWindow();
+}
+
 TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOwn) {
   TTabbarFrame* frame = ShowStrip();
   ASSERT_TRUE(frame);
@@ -493,6 +565,65 @@ TEST_F(TabbarFrameTest, ATabDraggedIntoTheGapBeforeASectionStartsASectionOfItsOw
   EXPECT_EQ(current.insertions[0].tab, &tabs[2]);
   EXPECT_EQ(current.insertions[0].index, 1);
   EXPECT_TRUE(current.moves.empty());
+  plugin->DestroyControlWindow();
+}
+
+// A crowded strip spreads its tabs under the pointer; a pointer that comes onto the close
+// button of the last whole tab before the stacked end finds it staying where it was.
+TEST_F(TabbarFrameTest, TheCloseButtonThePointerCameOntoStaysUnderItInACrowdedStrip) {
+  TTabbarFrame* frame = ShowCrowdedStrip();
+  ASSERT_TRUE(frame);
+  auto settled = [&] {
+    return tw::testing::PumpUntil([&] {
+      for (int i = 0; i < frame->TabList().TabCount(); ++i)
+        if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+      return true;
+    });
+  };
+  const double middle = frame->ScrollBox().Width / 2;
+  frame->TabScrollBoxMouseEnter(TPointD(middle, 30));
+  frame->TabScrollBoxMouseMove(TPointD(middle, 30));
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(RedrawWindow(plugin->TabbarForm()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  auto closeOf = [](TTabImage* image) { return TPointD(image->TabImageLeft() + 98 - 9, ScaleInt(5) + 9); };
+  TTabImage* target = nullptr;
+  for (int i = 0; i < frame->TabList().TabCount(); ++i) {
+    TTabImage* image = frame->TabList()[i];
+    if (frame->FindTabImageAt(closeOf(image)) == image && frame->PtInCloseButton(*image, closeOf(image))) target = image;
+  }
+  ASSERT_TRUE(target);
+  ASSERT_NE(frame->TabList().NextTab(target), nullptr) << "no stacked end after it";
+  const TPointD close = closeOf(target);
+  const double left = target->TabImageLeft();
+  frame->TabScrollBoxMouseMove(close);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(target->TabImageLeft(), left);
+  ASSERT_TRUE(RedrawWindow(plugin->TabbarForm()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW));
+  EXPECT_EQ(frame->FindTabImageAt(close), target);
+  EXPECT_TRUE(frame->PtInCloseButton(*target, close));
+  plugin->DestroyControlWindow();
+}
+
+// The caption line gives the strip what its tabs need side by side and the window's title the
+// rest: the strip asks for that width, again when its tabs change.
+TEST_F(TabbarFrameTest, TheStripAsksTheCaptionLineForTheWidthOfItsTabsSideBySide) {
+  plugins.Add("ClientWidgetFactory", static_cast<YzIClientWidgetFactory*>(&room));
+  TTabbarFrame* frame = ShowStrip(500);
+  ASSERT_TRUE(frame);
+  // Five tabs in two sections and the bar's two ends, more than the 500 pixels it has now.
+  auto asked = [&](const std::u16string& width) {
+    return tw::testing::PumpUntil([&] { return !room.set.empty() && room.set.back() == u"TabToolBarTop max-size=" + width + u",100000"; });
+  };
+  EXPECT_TRUE(asked(u"634"));
+  auto relaid = [&] {
+    return std::count_if(events.fired.begin(), events.fired.end(), [](const auto& fired) {
+      return fired.id == u"XmlWidget.Update" && fired.Get(u"target-id") == u"TabToolBarTop";
+    });
+  };
+  EXPECT_GE(relaid(), 1);
+  current.sections[1].tabs.push_back(&tabs[9]);
+  Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
+  EXPECT_TRUE(asked(u"732"));
   plugin->DestroyControlWindow();
 }
 
