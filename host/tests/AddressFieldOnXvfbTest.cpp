@@ -165,6 +165,62 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBa
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The white text of the selected search row, column by column across the drop-down: how many
+// of the row's pixels are near white in each.
+std::vector<int> SearchRowInk(const tw::testing::ScreenPixels& shot, const RECT& window, std::pair<int, int> row) {
+  std::vector<int> columns;
+  for (int x = window.right - 560; x < window.right - 40; ++x) {
+    int ink = 0;
+    for (int y = row.first; y < row.first + row.second; ++y) ink += host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 60);
+    columns.push_back(ink);
+  }
+  return columns;
+}
+
+// The search row's text in the English interface is English: it begins with its own words and
+// ends with the typed word, so that typing on changes only its end. (In Japanese the typed word
+// comes first, and the words after it move with every letter.)
+TEST(AddressFieldDropDownOnXvfb, TheSearchRowReadsInTheInterfacesLanguage) {
+  host_testing::ScopedUiLanguage english("C.UTF-8");
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
+  // The row's text after each word typed, once it has stayed the same for a few looks.
+  auto rowText = [&](const std::vector<int>& other) {
+    std::vector<int> seen;
+    int alike = 0;
+    host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      if (!shot) return false;
+      const auto row = LongestRun(*shot, window->right - 450, window->top, page->bottom, kSearchRowColour);
+      if (row.second < kSearchRowHeight) return false;
+      std::vector<int> now = SearchRowInk(*shot, *window, row);
+      alike = now == seen && now != other && std::count(now.begin(), now.end(), 0) < int(now.size()) ? alike + 1 : 0;
+      seen = std::move(now);
+      return alike >= 5;
+    });
+    return seen;
+  };
+  ASSERT_TRUE(browser.Type("lib"));
+  const std::vector<int> shorter = rowText({});
+  ASSERT_TRUE(browser.Type("wwwwww"));
+  const std::vector<int> longer = rowText(shorter);
+  browser.SaveScreenshot(browser.folder() / "search-row.png");
+  ASSERT_EQ(shorter.size(), longer.size());
+  const auto start = std::find_if(shorter.begin(), shorter.end(), [](int ink) { return ink > 0; }) - shorter.begin();
+  auto same = start;
+  while (same < std::ptrdiff_t(shorter.size()) && shorter[same] == longer[same]) ++same;
+  // "Search for "lib" holds some 90 pixels of text before the typed word's end.
+  EXPECT_GE(same - start, 60) << "the row's text changes " << (same - start) << " pixels after its start";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 // The hint's grey under the open empty field.
 constexpr std::uint32_t kHintColour = 0x808080;
 
