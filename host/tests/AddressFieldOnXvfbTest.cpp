@@ -327,6 +327,47 @@ std::vector<int> AddressTextOtherThan(XvfbBrowser& browser, const std::vector<in
   return seen;
 }
 
+// The text of the field's resting face in the tool bar, left of its clear button.
+RECT RestingFieldText(const RECT& window) {
+  return RECT{window.right - 300, window.top + kCaptionLineHeightForText, window.right - 30, window.top + 80};
+}
+
+// Words typed into the field and left with Escape stay in it, and its resting face shows them
+// in place of its cue.
+TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlaceOfItsCue) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  const std::vector<int> cue = InkColumns(*before, RestingFieldText(*window));
+  ASSERT_GT(std::count_if(cue.begin(), cue.end(), [](int ink) { return ink > 0; }), 10) << "no cue in the resting field";
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
+  ASSERT_TRUE(browser.Type("lib"));
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto closed = browser.WaitForColour(UnderTheOpenAddressField(*window), kStartColour, 0.9);
+  ASSERT_TRUE(closed && *closed >= 0.9) << "Escape did not close the field";
+  // Once the face has slid back into place and stays as it is.
+  std::vector<int> shown;
+  int alike = 0;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    std::vector<int> now = InkColumns(*shot, RestingFieldText(*window));
+    alike = now == shown ? alike + 1 : 0;
+    shown = std::move(now);
+    return alike >= 10;
+  })) << "the resting field never settled";
+  browser.SaveScreenshot(browser.folder() / "kept-words.png");
+  EXPECT_GT(Unlike(shown, cue), 3 * kSameText) << "the resting field shows its cue over the kept words";
+  EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int ink) { return ink > 0; }), 5) << "the resting field is empty";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 std::string OnLocalhost(std::string address) {
   const std::string loopback = "127.0.0.1";
   address.replace(address.find(loopback), loopback.size(), "localhost");

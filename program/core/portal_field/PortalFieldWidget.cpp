@@ -87,6 +87,11 @@ void PortalFieldWidgetCreator::Subscribe() {
     subscriptions_->Add(name, listener.Get(), 0);
   };
   add(u"PortalField.Show", [](YzIEvent*) {});
+  // The field closed, by Escape as well as by a search: the resting face shows the text the
+  // field keeps rather than its cue.
+  add(u"YzPortalFieldWindow.OnShowWindow", [this](YzIEvent* event) {
+    if (tab::EventParameter(event, u"visible") != u"true") textBox_->SetText(FieldText());
+  });
   add(u"PortalField.OnSize", [this](YzIEvent*) { PlaceTextBox(); });
   add(u"ExtensionBarWidget.OnSize", [this](YzIEvent*) { PlaceTextBox(); });
   add(u"XmlWidget.PowerBroadcast.APM.Resume", [this](YzIEvent*) {
