@@ -262,9 +262,9 @@ TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAft
 
 // Ctrl+L reaches the field through the key chords of the input handler.
 // Where the address button draws the shown page's host: in the tool bar's row under the caption
-// line, left of the add-bookmark star, which sits 341 pixels left of the window's right edge.
+// line, left of the add-bookmark star, which sits 182 pixels left of the window's right edge.
 RECT AddressButtonText(const RECT& window) {
-  return RECT{window.right - 500, window.top + kCaptionLineHeightForText, window.right - 346, window.top + 84};
+  return RECT{window.right - 341, window.top + kCaptionLineHeightForText, window.right - 187, window.top + 84};
 }
 
 // The drawn text as a user reads it: per column of the area, how many pixels are dark.
@@ -327,9 +327,10 @@ std::vector<int> AddressTextOtherThan(XvfbBrowser& browser, const std::vector<in
   return seen;
 }
 
-// The text of the field's resting face in the tool bar, left of its clear button.
+// The text of the field's resting face in the tool bar: right of its search icon, left of its
+// clear button.
 RECT RestingFieldText(const RECT& window) {
-  return RECT{window.right - 300, window.top + kCaptionLineHeightForText, window.right - 30, window.top + 80};
+  return RECT{window.right - 132, window.top + kCaptionLineHeightForText, window.right - 26, window.top + 80};
 }
 
 // Words typed into the field and left with Escape stay in it, and its resting face shows them
@@ -368,6 +369,49 @@ TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlace
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The longest run of the resting field's white face along the tool bar's row above its text, in
+// the window's right half (the tool bar's own face is a shade darker): the field's width on the
+// screen.
+int RestingFieldWidth(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  const int y = AddressFieldPoint(window).y - 9;
+  int longest = 0, run = 0;
+  for (int x = (window.left + window.right) / 2; x < std::min<int>(window.right, shot.width); ++x) {
+    run = host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 2) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// However wide the window, the field keeps the width it was given (145 pixels unless the user
+// dragged it, never more than 300), and the tool bar's spare room stays left of it.
+TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "1150", "700"}));
+  const RECT wide{host_testing::kSavedPlacement.left, host_testing::kSavedPlacement.top,
+                  host_testing::kSavedPlacement.left + 1150, host_testing::kSavedPlacement.top + 700};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto now = browser.WindowRectangle();
+    return now && now->right == wide.right && now->bottom == wide.bottom;
+  }));
+  // Once the face has followed the new layout and stays where it is.
+  int width = -1, alike = 0;
+  host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    const int now = RestingFieldWidth(*shot, wide);
+    alike = now > 0 && now == width ? alike + 1 : 0;
+    width = now;
+    return alike >= 10;
+  });
+  browser.SaveScreenshot(browser.folder() / "wide-window.png");
+  EXPECT_GE(width, 120) << "no resting field in the tool bar";
+  EXPECT_LE(width, 145 + 12) << "the field stretched with the window";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 std::string OnLocalhost(std::string address) {
   const std::string loopback = "127.0.0.1";
   address.replace(address.find(loopback), loopback.size(), "localhost");
@@ -403,7 +447,7 @@ TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) 
 
 // The add-bookmark star right of the address button, with the few columns before it.
 RECT BesideTheStar(const RECT& window) {
-  return RECT{window.right - 352, window.top + kCaptionLineHeightForText, window.right - 322, window.top + 84};
+  return RECT{window.right - 193, window.top + kCaptionLineHeightForText, window.right - 163, window.top + 84};
 }
 
 TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {
