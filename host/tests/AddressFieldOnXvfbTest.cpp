@@ -190,26 +190,29 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowReadsInTheInterfacesLanguage) {
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
-  // The row's text after each word typed, once it has stayed the same for a few looks.
+  // The row's text after each word typed, once it has stayed the same for a few looks; empty
+  // when it did not. The row is found by a column at its left end, left of its icon and text.
   auto rowText = [&](const std::vector<int>& other) {
     std::vector<int> seen;
     int alike = 0;
-    host_testing::WaitUntilSeen([&] {
+    const bool settled = host_testing::WaitUntilSeen([&] {
       const auto shot = browser.Capture();
       if (!shot) return false;
-      const auto row = LongestRun(*shot, window->right - 450, window->top, page->bottom, kSearchRowColour);
+      const auto row = LongestRun(*shot, window->right - 610, window->top, page->bottom, kSearchRowColour);
       if (row.second < kSearchRowHeight) return false;
       std::vector<int> now = SearchRowInk(*shot, *window, row);
       alike = now == seen && now != other && std::count(now.begin(), now.end(), 0) < int(now.size()) ? alike + 1 : 0;
       seen = std::move(now);
       return alike >= 5;
     });
-    return seen;
+    return settled ? seen : std::vector<int>();
   };
   ASSERT_TRUE(browser.Type("lib"));
   const std::vector<int> shorter = rowText({});
+  ASSERT_FALSE(shorter.empty()) << "the search row did not settle";
   ASSERT_TRUE(browser.Type("wwwwww"));
   const std::vector<int> longer = rowText(shorter);
+  ASSERT_FALSE(longer.empty()) << "the search row did not take the longer word";
   browser.SaveScreenshot(browser.folder() / "search-row.png");
   ASSERT_EQ(shorter.size(), longer.size());
   const auto start = std::find_if(shorter.begin(), shorter.end(), [](int ink) { return ink > 0; }) - shorter.begin();
@@ -398,7 +401,7 @@ TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
   }));
   // Once the face has followed the new layout and stays where it is.
   int width = -1, alike = 0;
-  host_testing::WaitUntilSeen([&] {
+  const bool settled = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     if (!shot) return false;
     const int now = RestingFieldWidth(*shot, wide);
@@ -407,6 +410,7 @@ TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
     return alike >= 10;
   });
   browser.SaveScreenshot(browser.folder() / "wide-window.png");
+  ASSERT_TRUE(settled) << "the resting field did not settle: " << width;
   EXPECT_GE(width, 120) << "no resting field in the tool bar";
   EXPECT_LE(width, 145 + 12) << "the field stretched with the window";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
