@@ -165,6 +165,65 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBa
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// The white text of the selected search row, column by column across the drop-down: how many
+// of the row's pixels are near white in each.
+std::vector<int> SearchRowInk(const tw::testing::ScreenPixels& shot, const RECT& window, std::pair<int, int> row) {
+  std::vector<int> columns;
+  for (int x = window.right - 560; x < window.right - 40; ++x) {
+    int ink = 0;
+    for (int y = row.first; y < row.first + row.second; ++y) ink += host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 60);
+    columns.push_back(ink);
+  }
+  return columns;
+}
+
+// The search row's text in the English interface is English: it begins with its own words and
+// ends with the typed word, so that typing on changes only its end. (In Japanese the typed word
+// comes first, and the words after it move with every letter.)
+TEST(AddressFieldDropDownOnXvfb, TheSearchRowReadsInTheInterfacesLanguage) {
+  host_testing::ScopedUiLanguage english("C.UTF-8");
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
+  // The row's text after each word typed, once it has stayed the same for a few looks; empty
+  // when it did not. The row is found by a column at its left end, left of its icon and text.
+  auto rowText = [&](const std::vector<int>& other) {
+    std::vector<int> seen;
+    int alike = 0;
+    const bool settled = host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      if (!shot) return false;
+      const auto row = LongestRun(*shot, window->right - 610, window->top, page->bottom, kSearchRowColour);
+      if (row.second < kSearchRowHeight) return false;
+      std::vector<int> now = SearchRowInk(*shot, *window, row);
+      alike = now == seen && now != other && std::count(now.begin(), now.end(), 0) < int(now.size()) ? alike + 1 : 0;
+      seen = std::move(now);
+      return alike >= 5;
+    });
+    return settled ? seen : std::vector<int>();
+  };
+  ASSERT_TRUE(browser.Type("lib"));
+  const std::vector<int> shorter = rowText({});
+  ASSERT_FALSE(shorter.empty()) << "the search row did not settle";
+  ASSERT_TRUE(browser.Type("wwwwww"));
+  const std::vector<int> longer = rowText(shorter);
+  ASSERT_FALSE(longer.empty()) << "the search row did not take the longer word";
+  browser.SaveScreenshot(browser.folder() / "search-row.png");
+  ASSERT_EQ(shorter.size(), longer.size());
+  const auto start = std::find_if(shorter.begin(), shorter.end(), [](int ink) { return ink > 0; }) - shorter.begin();
+  auto same = start;
+  while (same < std::ptrdiff_t(shorter.size()) && shorter[same] == longer[same]) ++same;
+  // "Search for "lib" holds some 90 pixels of text before the typed word's end.
+  EXPECT_GE(same - start, 60) << "the row's text changes " << (same - start) << " pixels after its start";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 // The hint's grey under the open empty field.
 constexpr std::uint32_t kHintColour = 0x808080;
 
@@ -206,9 +265,9 @@ TEST(AddressFieldDropDownOnXvfb, TheEmptyFieldShowsItsHintAndOpensAgainAtOnceAft
 
 // Ctrl+L reaches the field through the key chords of the input handler.
 // Where the address button draws the shown page's host: in the tool bar's row under the caption
-// line, left of the add-bookmark star, which sits 341 pixels left of the window's right edge.
+// line, left of the add-bookmark star, which sits 182 pixels left of the window's right edge.
 RECT AddressButtonText(const RECT& window) {
-  return RECT{window.right - 500, window.top + kCaptionLineHeightForText, window.right - 346, window.top + 84};
+  return RECT{window.right - 341, window.top + kCaptionLineHeightForText, window.right - 187, window.top + 84};
 }
 
 // The drawn text as a user reads it: per column of the area, how many pixels are dark.
@@ -271,6 +330,92 @@ std::vector<int> AddressTextOtherThan(XvfbBrowser& browser, const std::vector<in
   return seen;
 }
 
+// The text of the field's resting face in the tool bar: right of its search icon, left of its
+// clear button.
+RECT RestingFieldText(const RECT& window) {
+  return RECT{window.right - 132, window.top + kCaptionLineHeightForText, window.right - 26, window.top + 80};
+}
+
+// Words typed into the field and left with Escape stay in it, and its resting face shows them
+// in place of its cue.
+TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlaceOfItsCue) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  const std::vector<int> cue = InkColumns(*before, RestingFieldText(*window));
+  ASSERT_GT(std::count_if(cue.begin(), cue.end(), [](int ink) { return ink > 0; }), 10) << "no cue in the resting field";
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
+  ASSERT_TRUE(browser.Type("lib"));
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto closed = browser.WaitForColour(UnderTheOpenAddressField(*window), kStartColour, 0.9);
+  ASSERT_TRUE(closed && *closed >= 0.9) << "Escape did not close the field";
+  // Once the face has slid back into place and stays as it is.
+  std::vector<int> shown;
+  int alike = 0;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    std::vector<int> now = InkColumns(*shot, RestingFieldText(*window));
+    alike = now == shown ? alike + 1 : 0;
+    shown = std::move(now);
+    return alike >= 10;
+  })) << "the resting field never settled";
+  browser.SaveScreenshot(browser.folder() / "kept-words.png");
+  EXPECT_GT(Unlike(shown, cue), 3 * kSameText) << "the resting field shows its cue over the kept words";
+  EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int ink) { return ink > 0; }), 5) << "the resting field is empty";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The longest run of the resting field's white face along the tool bar's row above its text, in
+// the window's right half (the tool bar's own face is a shade darker): the field's width on the
+// screen.
+int RestingFieldWidth(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  const int y = AddressFieldPoint(window).y - 9;
+  int longest = 0, run = 0;
+  for (int x = (window.left + window.right) / 2; x < std::min<int>(window.right, shot.width); ++x) {
+    run = host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 2) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// However wide the window, the field keeps the width it was given (145 pixels unless the user
+// dragged it, never more than 300), and the tool bar's spare room stays left of it.
+TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "1150", "700"}));
+  const RECT wide{host_testing::kSavedPlacement.left, host_testing::kSavedPlacement.top,
+                  host_testing::kSavedPlacement.left + 1150, host_testing::kSavedPlacement.top + 700};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto now = browser.WindowRectangle();
+    return now && now->right == wide.right && now->bottom == wide.bottom;
+  }));
+  // Once the face has followed the new layout and stays where it is.
+  int width = -1, alike = 0;
+  const bool settled = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    const int now = RestingFieldWidth(*shot, wide);
+    alike = now > 0 && now == width ? alike + 1 : 0;
+    width = now;
+    return alike >= 10;
+  });
+  browser.SaveScreenshot(browser.folder() / "wide-window.png");
+  ASSERT_TRUE(settled) << "the resting field did not settle: " << width;
+  EXPECT_GE(width, 120) << "no resting field in the tool bar";
+  EXPECT_LE(width, 145 + 12) << "the field stretched with the window";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 std::string OnLocalhost(std::string address) {
   const std::string loopback = "127.0.0.1";
   address.replace(address.find(loopback), loopback.size(), "localhost");
@@ -306,7 +451,7 @@ TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) 
 
 // The add-bookmark star right of the address button, with the few columns before it.
 RECT BesideTheStar(const RECT& window) {
-  return RECT{window.right - 352, window.top + kCaptionLineHeightForText, window.right - 322, window.top + 84};
+  return RECT{window.right - 193, window.top + kCaptionLineHeightForText, window.right - 163, window.top + 84};
 }
 
 TEST(AddressButtonOnXvfb, ALongHostEndsBeforeTheStarBesideTheButton) {

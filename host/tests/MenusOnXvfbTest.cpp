@@ -1,9 +1,10 @@
 // The title menu as a user points at it on an X server: the entry under the pointer lights up,
 // even when one quick move brought the pointer there, a click on it runs it, and resting on an
-// entry with a sub-menu opens the sub-menu beside it, with no click. Menus are found through the
-// text their windows carry (their entries, one a line); what they show is read from the screen.
+// entry with a sub-menu opens the sub-menu beside it, with no click; an entry whose command does
+// not run here is drawn greyed, and a click on it does nothing. Menus are found through the text
+// their windows carry (their entries, one a line); what they show is read from the screen.
 // And the tab strip's "+" button, clicked, goes back to its normal face once the pointer is off
-// it.
+// it; and the window laid out again after each of a series of size changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,14 +57,17 @@ std::optional<ShownMenu> FindMenu(XvfbBrowser& browser, const std::string& patte
 }
 
 // The middle of the entry on the screen: entries share the height the separators leave.
-std::optional<POINT> EntryMiddle(const ShownMenu& menu, const std::string& a, const std::string& b) {
+// With `prefix`, an entry that starts with either text counts (a text with its access key or
+// ellipsis after it).
+std::optional<POINT> EntryMiddle(const ShownMenu& menu, const std::string& a, const std::string& b, bool prefix = false) {
   int entries = 0, separators = 0;
   for (const std::string& e : menu.entries) (e == "-" ? separators : entries)++;
   if (entries == 0) return std::nullopt;
   const int entryHeight = (menu.rect.bottom - menu.rect.top - 2 * kMenuFrame - separators * kSeparatorHeight) / entries;
   int top = menu.rect.top + kMenuFrame;
   for (const std::string& e : menu.entries) {
-    if (e == a || e == b) return POINT{menu.rect.left + 40, top + entryHeight / 2};
+    const bool matches = prefix ? e.rfind(a, 0) == 0 || e.rfind(b, 0) == 0 : e == a || e == b;
+    if (matches) return POINT{menu.rect.left + 40, top + entryHeight / 2};
     top += e == "-" ? kSeparatorHeight : entryHeight;
   }
   return std::nullopt;
@@ -150,6 +154,80 @@ TEST(MenusOnXvfb, OneQuickMoveOntoAnEntryLightsItAndAClickOnItRunsIt) {
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find(" - [") == std::string::npos; }, &last))
       << "the click on the entry opened no tab: " << last;
   EXPECT_FALSE(FindMenu(browser, kTitleMenu).has_value());
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+// The dark pixels of an entry's text: an entry that can be chosen is drawn in near black, a
+// greyed one in light grey only.
+int DarkInk(const tw::testing::ScreenPixels& shot, const ShownMenu& menu, POINT middle) {
+  int dark = 0;
+  for (int y = middle.y - 6; y <= middle.y + 6; ++y)
+    for (int x = menu.rect.left + 28; x < menu.rect.right - 24; ++x) {
+      const std::uint32_t p = shot.At(x, y);
+      dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    }
+  return dark;
+}
+
+TEST(MenusOnXvfb, EntriesWhoseCommandsDoNotRunAreGreyedAndAClickOnOneDoesNothing) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  std::string failed;
+  const std::optional<ShownMenu> title = StartAndOpenTitleMenu(browser, &failed);
+  ASSERT_TRUE(title) << failed;
+  const std::optional<POINT> newTab = EntryMiddle(*title, "新しいタブ", "New tab");
+  const std::optional<POINT> print = EntryMiddle(*title, "印刷", "Print");
+  ASSERT_TRUE(newTab && print) << "no New tab or Print entry in the title menu";
+  const RECT newTabStart{title->rect.left + kMenuFrame + 2, newTab->y - 3, title->rect.left + kMenuFrame + 20, newTab->y + 3};
+  // Drawn once the menu's face is: the entry that runs has its dark text.
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && DarkInk(*shot, *title, *newTab) > 20;
+  })) << "the title menu's New tab entry is not drawn in dark text";
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  browser.SaveScreenshot(browser.folder() / "title-menu.png");
+  const std::pair<const char*, const char*> greyed[] = {
+      {"同期を開始", "Start sync"}, {"ツールバーのカスタマイズ", "Customize toolbar"},
+      {"パスワード管理", "Password manager"}, {"印刷", "Print"}};
+  for (const auto& [japanese, english] : greyed) {
+    const std::optional<POINT> entry = EntryMiddle(*title, japanese, english);
+    ASSERT_TRUE(entry) << "no " << english << " entry in the title menu";
+    EXPECT_EQ(DarkInk(*shot, *title, *entry), 0) << english << " is not greyed";
+  }
+
+  // A click on the greyed Print neither closes the menu nor runs anything: the next move still
+  // lights an entry of the open menu.
+  ASSERT_TRUE(browser.MoveTo(*print));
+  ASSERT_TRUE(browser.Xdotool({"click", "1"}));
+  ASSERT_TRUE(browser.MoveTo(*newTab));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return ShareNearOnScreen(browser, newTabStart, kHighlight) > 0.9; }))
+      << "the menu did not take the move after the click on Print";
+  EXPECT_TRUE(FindMenu(browser, kTitleMenu).has_value()) << "the click on the greyed Print closed the menu";
+  EXPECT_NE(browser.Title().find(" - [Menu start"), std::string::npos) << browser.Title();
+
+  // The bookmarks sub-menu's "Organize bookmarks" has nothing to organise with here either.
+  const std::optional<POINT> bookmarks = EntryMiddle(*title, "ブックマーク", "Bookmarks");
+  ASSERT_TRUE(bookmarks) << "no Bookmarks entry in the title menu";
+  // A click on a folder's entry opens its sub-menu at once.
+  ASSERT_TRUE(browser.MoveTo(*bookmarks));
+  ASSERT_TRUE(browser.Xdotool({"click", "1"}));
+  std::optional<ShownMenu> sub;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    return (sub = FindMenu(browser, "(^|\n)(ブックマークの整理|Organize bookmarks)")).has_value();
+  })) << "the Bookmarks sub-menu did not open";
+  const std::optional<POINT> organize = EntryMiddle(*sub, "ブックマークの整理", "Organize bookmarks", true);
+  ASSERT_TRUE(organize);
+  const RECT face{sub->rect.left + 4, sub->rect.top + 4, sub->rect.right - 4, sub->rect.bottom - 4};
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return ShareNearOnScreen(browser, face, kMenuBackground) > 0.5; }))
+      << "the Bookmarks sub-menu is not drawn";
+  const auto subShot = browser.Capture();
+  ASSERT_TRUE(subShot);
+  browser.SaveScreenshot(browser.folder() / "bookmarks-menu.png");
+  EXPECT_EQ(DarkInk(*subShot, *sub, *organize), 0) << "Organize bookmarks is not greyed";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !FindMenu(browser, kTitleMenu); }));
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 
@@ -246,6 +324,69 @@ TEST(MenusOnXvfb, ThePlusButtonGoesBackToItsNormalFaceOnceThePointerIsOffItAfter
   ASSERT_TRUE(clickPlusFromThePage());
   ASSERT_TRUE(browser.MoveTo(POINT{window.right + 100, window.bottom + 100}));
   EXPECT_TRUE(normalFaceSeen()) << "the button kept its hover after the pointer left the window";
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+// The maximise button's middle from the window's right edge (the default skin, client
+// coordinates): after the 1-pixel frame and the close button.
+constexpr int kMaxButtonFromRight = 1 + 46 + 23;
+
+// The share of the status bar's strip along the window's bottom, from edge to edge, drawn in the
+// skin's light colours: a layout left at a smaller size leaves the bare root window's black
+// there, at the right or along the bottom.
+double LaidOutShare(const XvfbBrowser& browser, const RECT& window) {
+  const auto shot = browser.Capture();
+  if (!shot) return 0;
+  const RECT strip{window.left + 10, window.bottom - 14, window.right - 10, window.bottom - 6};
+  int light = 0, all = 0;
+  for (int y = std::max<int>(strip.top, 0); y < std::min<int>(strip.bottom, shot->height); ++y)
+    for (int x = std::max<int>(strip.left, 0); x < std::min<int>(strip.right, shot->width); ++x, ++all) {
+      const std::uint32_t p = shot->At(x, y);
+      light += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0;
+    }
+  return all ? double(light) / all : 0;
+}
+
+bool SameRect(const std::optional<RECT>& a, const RECT& b) {
+  return a && a->left == b.left && a->top == b.top && a->right == b.right && a->bottom == b.bottom;
+}
+
+TEST(MenusOnXvfb, EverySizeChangeOfASeriesIsLaidOut) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(StartOnAPage(browser), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find(" - [Menu start") != std::string::npos; }));
+  const RECT placed = host_testing::kSavedPlacement;
+  const RECT screen{0, 0, 1280, 1024};
+  auto sizedTo = [&](int width, int height) { return RECT{placed.left, placed.top, placed.left + width, placed.top + height}; };
+  auto laidOutTo = [&](const RECT& window) -> ::testing::AssertionResult {
+    if (!host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), window); }))
+      return ::testing::AssertionFailure() << "the window is not at its new size";
+    if (!host_testing::WaitUntilSeen([&] { return LaidOutShare(browser, window) > 0.9; })) {
+      browser.SaveScreenshot(browser.folder() / "not-laid-out.png");
+      return ::testing::AssertionFailure() << "the window's pixels are not laid out to its size: "
+                                           << LaidOutShare(browser, window);
+    }
+    return ::testing::AssertionSuccess();
+  };
+  auto resize = [&](int width, int height) {
+    return browser.Xdotool({"windowsize", std::to_string(browser.window()), std::to_string(width), std::to_string(height)});
+  };
+  ASSERT_TRUE(laidOutTo(placed));
+  RECT restored = placed;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(browser.Click(POINT{restored.right - kMaxButtonFromRight, restored.top + kCaptionMiddle}));
+    EXPECT_TRUE(laidOutTo(screen)) << "maximised";
+    ASSERT_TRUE(browser.Click(POINT{screen.right - kMaxButtonFromRight, screen.top + kCaptionMiddle}));
+    EXPECT_TRUE(laidOutTo(restored)) << "restored";
+    ASSERT_TRUE(resize(800, 560));
+    EXPECT_TRUE(laidOutTo(sizedTo(800, 560))) << "shrunk";
+    ASSERT_TRUE(resize(1024, 700));
+    restored = sizedTo(1024, 700);
+    EXPECT_TRUE(laidOutTo(restored)) << "grown";
+  }
+  browser.SaveScreenshot(browser.folder() / "resized.png");
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 

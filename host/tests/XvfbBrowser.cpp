@@ -85,6 +85,20 @@ constexpr std::chrono::milliseconds kKillBound{10000};
 
 }  // namespace
 
+ScopedUiLanguage::ScopedUiLanguage(const char* lang) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  ::setenv("LANG", lang, 1);
+}
+
+ScopedUiLanguage::~ScopedUiLanguage() {
+  for (const auto& [name, value] : saved_) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+}
+
 tw::testing::XvfbServer& SharedXvfbServer() {
   // Ended at the binary's exit, after every test: one server start instead of one per test.
   static tw::testing::XvfbServer* server = new tw::testing::XvfbServer();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LoopbackHttpServer.h"
@@ -69,6 +70,20 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
 // An address as the session file keeps it: its slashes escaped.
 std::string AsInSession(const std::string& address);
+
+// The user interface language of the programs a test starts while it lives: LC_ALL and
+// LC_MESSAGES are cleared so that LANG ("C.UTF-8" for English, "ja_JP.UTF-8" for Japanese)
+// decides; the three are put back as they were when it goes.
+class ScopedUiLanguage {
+ public:
+  explicit ScopedUiLanguage(const char* lang);
+  ~ScopedUiLanguage();
+  ScopedUiLanguage(const ScopedUiLanguage&) = delete;
+  ScopedUiLanguage& operator=(const ScopedUiLanguage&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 class XvfbBrowser {
  public:

@@ -167,7 +167,9 @@ void RegisterCommonActions(ActionTable& table) {
   table[u"FindThisPage"] = &FindThisPage;
   table[u"ShowBookmarkPanel"] = RunAction(u"ShowPanel({'show':'dock','type':'bookmark'})");
   table[u"ShowHistoryPanel"] = RunAction(u"ShowPanel({'show':'dock','type':'history'})");
-  table[u"Print"] = PageCommand(u"print");
+  // No engine here prints (the engine stand-in answers a print with nothing), so "Print" stays
+  // out of the registry: its menu items are greyed and its key does nothing, rather than
+  // seeming to print.
   table[u"Copy"] = PageCommand(u"copy");
   table[u"Cut"] = PageCommand(u"cut");
   table[u"Paste"] = PageCommand(u"paste");

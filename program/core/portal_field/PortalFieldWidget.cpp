@@ -87,6 +87,11 @@ void PortalFieldWidgetCreator::Subscribe() {
     subscriptions_->Add(name, listener.Get(), 0);
   };
   add(u"PortalField.Show", [](YzIEvent*) {});
+  // The field closed, by Escape as well as by a search: the resting face shows the text the
+  // field keeps rather than its cue.
+  add(u"YzPortalFieldWindow.OnShowWindow", [this](YzIEvent* event) {
+    if (tab::EventParameter(event, u"visible") != u"true") textBox_->SetText(FieldText());
+  });
   add(u"PortalField.OnSize", [this](YzIEvent*) { PlaceTextBox(); });
   add(u"ExtensionBarWidget.OnSize", [this](YzIEvent*) { PlaceTextBox(); });
   add(u"XmlWidget.PowerBroadcast.APM.Resume", [this](YzIEvent*) {
@@ -138,12 +143,15 @@ STDMETHODIMP PortalFieldWidgetCreator::GetElement(YzIXmlDocument** document) {
   if (!document) return E_POINTER;
   auto xml = ServiceByName<YzIXmlService>("XmlService");
   if (!xml) return E_FAIL;
+  // The widget shares the row's spare room with its weight, but never grows past the field's
+  // width: a wide window would otherwise stretch the field far beyond the widths it allows.
+  const int fieldWidth = width_ - extensionBarWidth_;
   const std::u16string text = tw::WideFormat(
-      u"<widget id=\"PortalFieldWidget\" class=\"ToolBar\" weight=\"1,1\" margin-rect=\"0,-1,0,-1\" "
-      u"onSize=\"PortalField.OnSize\"><layout id=\"PortalFieldWidget-layout\" factory-id=\"PortalFieldTextbox\" "
-      u"class=\"PortalFieldTextbox\" onMouseDown=\"PortalField.Show\" size=\"%d,25\" weight=\"1,1\" "
-      u"method=\"group\"/></widget>",
-      width_ - extensionBarWidth_);
+      u"<widget id=\"PortalFieldWidget\" class=\"ToolBar\" weight=\"1,1\" max-size=\"%d,100000\" "
+      u"margin-rect=\"0,-1,0,-1\" onSize=\"PortalField.OnSize\"><layout id=\"PortalFieldWidget-layout\" "
+      u"factory-id=\"PortalFieldTextbox\" class=\"PortalFieldTextbox\" onMouseDown=\"PortalField.Show\" "
+      u"size=\"%d,25\" weight=\"1,1\" method=\"group\"/></widget>",
+      std::max(fieldWidth, 0), fieldWidth);
   ComPtr<YzIXmlDocument> built;
   if (FAILED(xml->CreateDocument(text.c_str(), built.Put())) || !built) return E_FAIL;
   textBox_->SetText(FieldText());

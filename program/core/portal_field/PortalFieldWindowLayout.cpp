@@ -207,8 +207,9 @@ void PortalFieldWindow::Paint(HDC dc, const RECT& client) {
     if (selected) FillColor(dc, row, RGB(36, 112, 209));
     const std::u16string label =
         service_.kind == SearchServiceEntry::kEngine
-            ? tw::WideFormat(u"\"%s\" を %s で 検索", text_.c_str(), service_.displayName.c_str())
-            : tw::WideFormat(u"\"%s\" を 検索", text_.c_str());
+            ? tw::WideFormat(TranslateText(u"\"%s\" を %s で 検索", "PortalFieldWindow", 210), text_.c_str(),
+                             service_.displayName.c_str())
+            : tw::WideFormat(TranslateText(u"\"%s\" を 検索", "PortalFieldWindow", 211), text_.c_str());
     RECT textArea{row.left + S(40), row.top, row.right - S(12), row.bottom};
     DrawIconFileCentered(dc, RECT{row.left + S(12), row.top, row.left + S(32), row.bottom},
                          PortalFieldSkinFile(selected ? u"SearchIconSelected.png" : u"SearchIcon.png"), true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "TabModelSupport.h"
 #include "TouchSliderDrawing.h"
@@ -104,11 +105,17 @@ int TouchSliderWindow::GetScrollDelta() {
   return scrollTotal_;
 }
 
+void TouchSliderWindow::DetachOwner() {
+  std::lock_guard<std::mutex> guard(ownerLock_);
+  owner_ = nullptr;
+}
+
 void TouchSliderWindow::TakeStartPointFromTouch() {
-  if (!owner_) return;
-  const POINT touch = owner_->LastTouchPoint();
+  const std::optional<POINT> touch =
+      ReadOwner([](TouchSliderOwner& owner) { return std::optional<POINT>(owner.LastTouchPoint()); }, std::optional<POINT>());
+  if (!touch) return;
   std::lock_guard<std::mutex> guard(lock_);
-  startPoint_ = touch;
+  startPoint_ = *touch;
 }
 
 bool TouchSliderWindow::Start(int screenX, int screenY, bool preferLater) {
@@ -350,7 +357,9 @@ void TouchSliderWindow::OnUiThread(std::function<void()> work) {
 
 bool TouchSliderWindow::RightButtonDown() {
   if (GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_LBUTTON : VK_RBUTTON) & 0x8000) return true;
-  return owner_ && ((owner_->InputStateWord(0) | owner_->InputStateWord(1)) & kRightButtonMask) != 0;
+  const DWORD buttons =
+      ReadOwner([](TouchSliderOwner& owner) { return owner.InputStateWord(0) | owner.InputStateWord(1); }, DWORD(0));
+  return (buttons & kRightButtonMask) != 0;
 }
 
 void TouchSliderWindow::LoadImages() {
@@ -552,10 +561,16 @@ void TouchSliderWindow::RunSlidePass(HWND window, HWND main, const ComPtr<TouchS
       continue;
     }
     TouchSlideFrameInput input;
-    input.touched = owner_ && (owner_->InputStateWord(2) & kTouchBit) != 0;
+    // Read in one go: the owner may go between two reads.
+    const std::optional<POINT> touch = ReadOwner(
+        [](TouchSliderOwner& owner) {
+          return (owner.InputStateWord(2) & kTouchBit) ? std::optional<POINT>(owner.LastTouchPoint()) : std::nullopt;
+        },
+        std::optional<POINT>());
+    input.touched = touch.has_value();
     POINT pointer{};
-    if (input.touched)
-      pointer = owner_->LastTouchPoint();
+    if (touch)
+      pointer = *touch;
     else
       GetCursorPos(&pointer);
     input.pressed = pressed;
@@ -604,7 +619,7 @@ void TouchSliderWindow::RunSlide() {
   HWND window = OpenSlideWindow(main, self);
   for (;;) {
     RunSlidePass(window, main, self);
-    if (!owner_ || (owner_->InputStateWord(2) & kTouchBit) == 0) break;
+    if (!ReadOwner([](TouchSliderOwner& owner) { return (owner.InputStateWord(2) & kTouchBit) != 0; }, false)) break;
     // The finger still rests on the glass: another pass in the same window.
     if (YzITaskService* tasks = tasks_.Get()) {
       PostRepeating(
@@ -619,7 +634,12 @@ void TouchSliderWindow::RunSlide() {
     DispatchMessageW(&message);
     Sleep(0);
   }
-  if (owner_) owner_->ClearTouchBit();
+  ReadOwner(
+      [](TouchSliderOwner& owner) {
+        owner.ClearTouchBit();
+        return true;
+      },
+      false);
   running_ = false;
   OnUiThread([self] {
     std::lock_guard<std::mutex> guard(self->lock_);

@@ -59,8 +59,9 @@ class TouchSliderWindow : public YzWindow {
  public:
   explicit TouchSliderWindow(TouchSliderOwner* owner);
   // UI thread. The owner is going: a slide still running (the window may outlive it through a
-  // reference of its own) then reads no touch state.
-  void DetachOwner() { owner_ = nullptr; }
+  // reference of its own) then reads no touch state. Waits for a read of the slide thread that
+  // is under way, so that the owner may go as soon as this returns.
+  void DetachOwner();
 
   // UI thread. True also when nothing started because the indicator is shown or a slide runs;
   // false when the page area or a service is missing.
@@ -116,6 +117,16 @@ class TouchSliderWindow : public YzWindow {
   // UI thread's.
   void OnUiThread(std::function<void()> work);
 
+  // Runs `read` on the owner while it is attached, else gives `absent`; either thread.
+  template <class Read, class Value>
+  Value ReadOwner(Read read, Value absent) {
+    std::lock_guard<std::mutex> guard(ownerLock_);
+    return owner_ ? read(*owner_) : absent;
+  }
+
+  // Borrowed; cleared by DetachOwner under ownerLock_, which every use of it holds, since the
+  // slide thread reads it while the owner may be going on the UI thread.
+  std::mutex ownerLock_;
   TouchSliderOwner* owner_;
   // Looked up when the window is made; the slide thread posts through `tasks_` as well.
   const ComPtr<YzITaskService> tasks_;

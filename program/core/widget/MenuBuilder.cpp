@@ -117,6 +117,24 @@ struct ItemContext {
   const std::set<std::u16string>& actions;  // the actions the action registry runs now
 };
 
+// The action an event of the form "action({'action':'NAME',...})" runs; empty for any other
+// event.
+std::u16string ActionOfEvent(const std::u16string& event) {
+  static constexpr std::u16string_view kPrefix = u"action({'action':'";
+  if (event.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+  const std::size_t end = event.find(u'\'', kPrefix.size());
+  return end == std::u16string::npos ? std::u16string() : event.substr(kPrefix.size(), end - kPrefix.size());
+}
+
+// An item that does nothing but run its action when clicked: no check box to turn, no close
+// button, and nothing for the other buttons.
+bool IsPlainItem(YzIXmlElement* source) {
+  if (StyledBool(source, kAttrCheckbox, false) || StyledBool(source, kAttrClosable, false)) return false;
+  for (INT code : {kAttrEventToggled, kAttrOnRMouseUp, kAttrEventMButton})
+    if (!StyledText(source, code).empty()) return false;
+  return true;
+}
+
 // A folder shows a sub-menu only when it has something to show; the entries of some folders
 // come from components that may not be there.
 bool HasEntries(YzIXmlElement* folder) {
@@ -168,9 +186,13 @@ ItemLook ReadItemLook(const ItemContext& c, YzIXmlElement* source, int index) {
   look.bold = StyledBool(source, kAttrBold, false);
   look.closable = StyledBool(source, kAttrClosable, false);
   look.enabled = StyledBool(source, kAttrEnabled, true);
-  // An item whose action nobody runs is shown greyed rather than doing nothing when chosen.
-  if (StyledText(source, kAttrEvent).empty() && !actionName.empty() && !c.actions.count(actionName))
-    look.enabled = false;
+  // An item whose action nobody runs is shown greyed rather than doing nothing when chosen,
+  // whether it names the action or runs it through the event "action".
+  const std::u16string event = StyledText(source, kAttrEvent);
+  const std::u16string runs = event.empty() ? actionName : ActionOfEvent(event);
+  if (!runs.empty() && !c.actions.count(runs)) look.enabled = false;
+  // A plain item with nothing to run is not chosen by a click either: it is shown as such.
+  if (look.action.empty() && !look.folder && look.text != u"-" && IsPlainItem(source)) look.enabled = false;
   // A delayed folder that its owner fills when it opens has no entries yet.
   const bool ownerFills = StyledBool(source, kAttrDelay, false) && !StyledText(source, kAttrDelayId).empty();
   if (look.folder && !HasEntries(source) && !ownerFills) look.enabled = false;

@@ -63,7 +63,9 @@ struct ShownWindow {
   bool maximized = false;     // as _NET_WM_STATE last said or was asked to say
   bool keyShaped = false;     // its shape leaves out its colour key's pixels
   RECT placed{};              // the rectangle last asked of (or reported by) the server
-  std::vector<RECT> requested;  // the latest rectangles asked of the server, oldest first
+  // The request number of the latest rectangle asked of the server: a report made before the
+  // server handled it is one the request overtakes.
+  unsigned long placeRequest = 0;
   GC gc = nullptr;
   HBITMAP store = nullptr;    // the backing store windows without a surface of their own draw into
   std::uint32_t* storeBits = nullptr;

@@ -675,19 +675,16 @@ bool OnConfigureNotify(::Display* d, const XConfigureEvent& configure) {
     std::lock_guard<std::mutex> guard(XLock());
     ShownWindow* s = FindShownByXLocked(configure.window);
     if (!s) return true;
+    // A report the server made before it handled our latest rectangle tells of a state that
+    // rectangle replaces. Any later one is where the window is (ours, or a move or a resize of
+    // someone else's: the window manager, or another client of the server), even when it is
+    // a rectangle we asked for earlier.
+    if (configure.serial < s->placeRequest) return true;
     int x = configure.x, y = configure.y;
     ::Window child = 0;
     if (!configure.send_event) XTranslateCoordinates(d, s->xwindow, Root(), 0, 0, &x, &y, &child);
     now = RECT{x, y, x + configure.width, y + configure.height};
     if (SameRect(now, s->placed)) return true;
-    // A report of a rectangle we asked for is ours coming back late; any other is a move or
-    // a resize of someone else's (the window manager, or another client of the server).
-    auto asked = std::find_if(s->requested.begin(), s->requested.end(),
-                              [&](const RECT& r) { return SameRect(r, now); });
-    if (asked != s->requested.end()) {
-      s->requested.erase(s->requested.begin(), asked + 1);
-      return true;
-    }
     s->placed = now;
     hwnd = s->hwnd;
   }
@@ -788,9 +785,7 @@ void WindowPlaced(HWND hwnd) {
       } else {
         if (!SameRect(s->placed, f.rect)) {
           s->placed = f.rect;
-          // The server reports each of these back; none of them is a move of its own.
-          s->requested.push_back(f.rect);
-          if (s->requested.size() > 16) s->requested.erase(s->requested.begin());
+          s->placeRequest = NextRequest(d);
           XMoveResizeWindow(d, s->xwindow, f.rect.left, f.rect.top, unsigned(f.rect.right - f.rect.left),
                             unsigned(f.rect.bottom - f.rect.top));
         }

@@ -67,8 +67,10 @@ class StandardActions : public ::testing::Test {
 
 TEST_F(StandardActions, TheTablesAreEnteredWhenTheClientHasLoadedAndRemovedWhenItFinalizes) {
   const std::set<std::u16string> names = RegisteredNames(actions.registry.Get());
-  ASSERT_EQ(impl->Table().size(), 51u + 77u + 1u);
+  ASSERT_EQ(impl->Table().size(), 50u + 77u + 1u);
   for (const auto& entry : impl->Table()) EXPECT_TRUE(names.count(entry.first)) << tw::Utf16ToUtf8(entry.first);
+  // Nothing here prints: an entered "Print" would keep its menu items enabled for nothing.
+  EXPECT_FALSE(names.count(u"Print"));
   // A run by name travels the registry's event and task to its handler.
   actions.model.properties.values[u"app.tab.home-url"] = u"http://home.example/";
   ASSERT_EQ(actions.Run(u"GoHome", OnThePage().Get()), S_OK);

@@ -2,12 +2,18 @@
 // accumulator, the slider's UI-thread side (pages, the tick that activates tabs, pictures) run
 // against the slide loop's frames on another thread, and the strip's pixels at known positions.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "TouchSliderDrawing.h"
@@ -200,6 +206,54 @@ TEST_F(TouchSliderTest, TheScrollTotalRestartsAfterAPause) {
   EXPECT_EQ(slider->GetScrollDelta(), 360);
   clock.Advance(301);
   EXPECT_EQ(slider->GetScrollDelta(), 0);
+}
+
+// The state of a thread of this process as the kernel sees it ('R' running, 'S' asleep on a lock
+// or a wait); '?' when it cannot be read.
+char ThreadState(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// An owner whose touch point is read while the test holds the read open.
+class HeldInputHandler final : public tab::TouchSliderOwner {
+ public:
+  POINT LastTouchPoint() override {
+    entered = true;
+    while (!release) std::this_thread::yield();
+    readDone = true;
+    return POINT{};
+  }
+  DWORD InputStateWord(int) override { return 0; }
+  void ClearTouchBit() override {}
+  std::atomic<bool> entered{false}, release{false}, readDone{false};
+};
+
+TEST_F(TouchSliderTest, AnOwnerThatGoesWaitsForTheReadUnderWayOnAnotherThread) {
+  auto owner = std::make_unique<HeldInputHandler>();
+  auto held = ComPtr<tab::TouchSliderWindow>::Adopt(new tab::TouchSliderWindow(owner.get()));
+  std::thread reader([&] { held->TakeStartPointFromTouch(); });
+  while (!owner->entered) std::this_thread::yield();
+  // The owner goes as the input handler goes at shut-down, while the other thread still reads it.
+  std::atomic<pid_t> detacher{0};
+  std::atomic<bool> detached{false};
+  bool readDoneWhenDetached = false;
+  std::thread detach([&] {
+    detacher = pid_t(::syscall(SYS_gettid));
+    held->DetachOwner();
+    readDoneWhenDetached = owner->readDone;
+    detached = true;
+  });
+  // Released once the detach waits, or has come back without waiting.
+  while (!detached && (detacher == 0 || ThreadState(detacher) != 'S')) std::this_thread::yield();
+  owner->release = true;
+  detach.join();
+  reader.join();
+  EXPECT_TRUE(readDoneWhenDetached) << "the owner was let go while its read still ran";
+  owner.reset();
+  held->TakeStartPointFromTouch();  // reads nothing of the owner that went
 }
 
 TEST_F(TouchSliderTest, NothingStartsWithoutAPageAreaOrWhileTheIndicatorShows) {

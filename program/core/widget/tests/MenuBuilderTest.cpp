@@ -47,7 +47,7 @@ class MenuBuilderTest : public ::testing::Test {
   }
   static std::u16string Items(int count, const char16_t* tag = u"item") {
     std::u16string text;
-    for (int i = 0; i < count; ++i) text += tw::WideFormat(u"<%s name='i%d'/>", tag, i);
+    for (int i = 0; i < count; ++i) text += tw::WideFormat(u"<%s name='i%d' event='Run'/>", tag, i);
     return text;
   }
 
@@ -121,22 +121,27 @@ TEST_F(MenuBuilderTest, ItemsWhoseActionNobodyRunsAndEmptyFoldersAreGreyed) {
   const char16_t* source =
       u"<menu><item name='New' action='NewTab'/><item name='Later' action='Later'/>"
       u"<item name='Own' action='Later' event='Own.Event'/><folder name='Empty'><import/></folder>"
-      u"<folder name='Full'><item name='x'/></folder></menu>";
-  // Without an action registry no action runs, so every item that names one is greyed.
+      u"<folder name='Full'><item name='x' event='X.Run'/></folder>"
+      u"<item name='Edit' event=\"action({'action':'Editor'})\"/><item name='Bare' id='bare'/>"
+      u"<item name='-'/><item name='Wrap' checkbox='true'/></menu>";
+  // Without an action registry no action runs, so every item that names one is greyed, and an
+  // item with nothing to run at all is greyed whatever runs.
   EXPECT_EQ((std::vector<std::string>{"MenuItemWithoutEvent:New", "MenuItemWithoutEvent:Later", "MenuItem:Own",
-                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full"}),
+                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full", "MenuItemWithoutEvent:Edit",
+                                      "MenuItemWithoutEvent:Bare", "MenuItemSeparator:-", "MenuItemCheckBox:Wrap"}),
             Items(Build(source)[u"m"].Get()));
-  services_.AddActions({u"NewTab"});
+  services_.AddActions({u"NewTab", u"Editor"});
   auto menus = Build(source);
   EXPECT_EQ((std::vector<std::string>{"MenuItem:New", "MenuItemWithoutEvent:Later", "MenuItem:Own",
-                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full"}),
+                                      "MenuItemWithoutEvent:Empty", "MenuItemSub:Full", "MenuItem:Edit",
+                                      "MenuItemWithoutEvent:Bare", "MenuItemSeparator:-", "MenuItemCheckBox:Wrap"}),
             Items(menus[u"m"].Get()));
   EXPECT_EQ(u"MenuItem-arrow-disabled", OwnByName(Children(menus[u"m"].Get())[3].Get(), u"accessory"));
 }
 
 TEST_F(MenuBuilderTest, FoldersInsideFoldersGetDefinitionsOfTheirOwn) {
   auto menus = Build(u"<menu><item name='a'/><item name='b'/>"
-                     u"<folder name='F' delay='true'><folder name='G'><item name='g'/></folder></folder></menu>");
+                     u"<folder name='F' delay='true'><folder name='G'><item name='g' event='Run'/></folder></folder></menu>");
   EXPECT_EQ((std::vector<std::u16string>{u"m-s2", u"m-s2-s0"}), subMenus_);
   ASSERT_EQ(3u, menus.size());
   EXPECT_EQ(u"MenuItemSubDelay", Own(Children(menus[u"m"].Get())[2].Get(), kAttrFactoryId));
