@@ -310,6 +310,32 @@ std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<
   return "not seen after " + std::to_string(kCopies) + " copies";
 }
 
+std::optional<std::string> XvfbBrowser::ClipboardText() const {
+  tw::testing::ChildProcess reader(CLIPBOARD_READER_PATH, {},
+                                   {.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  if (reader.Finish() != 0) return std::nullopt;
+  return reader.output();
+}
+
+std::optional<POINT> XvfbBrowser::MenuEntryPoint(POINT openedAt, const std::vector<std::string>& entries,
+                                                 const std::string& entry) const {
+  // A 3-pixel frame, separators 8 high, the entries sharing the rest.
+  constexpr int kFrame = 3, kSeparator = 8;
+  const auto separators = static_cast<LONG>(std::count(entries.begin(), entries.end(), std::string("-")));
+  const LONG rows = static_cast<LONG>(entries.size()) - separators;
+  if (rows <= 0) return std::nullopt;
+  for (const auto& shown : server_.ShownWindows()) {
+    if (!shown.name.empty() || std::abs(shown.rect.left - openedAt.x) > 2 || std::abs(shown.rect.top - openedAt.y) > 2) continue;
+    const LONG rowHeight = (shown.rect.bottom - shown.rect.top - 2 * kFrame - separators * kSeparator) / rows;
+    LONG top = shown.rect.top + kFrame;
+    for (const std::string& e : entries) {
+      if (e == entry) return POINT{shown.rect.left + 40, top + rowHeight / 2};
+      top += e == "-" ? kSeparator : rowHeight;
+    }
+  }
+  return std::nullopt;
+}
+
 bool XvfbBrowser::MoveTo(POINT screen) {
   return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
 }
