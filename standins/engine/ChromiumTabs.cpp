@@ -188,7 +188,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   }
   if (!options.downloadFolder.empty()) {
     downloads_ = std::make_unique<Downloads>(DownloadStaging(options.userDataDir), options.downloadFolder, log_);
-    downloads_->OnLine([this](const std::string& frame, const std::u16string& line) { ShowDownloadLine(frame, line); });
+    downloads_->OnLine([this](const std::string& frame, const std::u16string& line) { ShowDownloadLine(frame, line); }, japanese_);
     KeepDownloads("");
   }
   return true;

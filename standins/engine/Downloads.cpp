@@ -91,21 +91,25 @@ std::string ReadableSize(int64_t bytes) {
   return text;
 }
 
-std::u16string DownloadLineText(const DownloadState& download) {
+std::u16string DownloadLineText(const DownloadState& download, bool japanese) {
   std::string line = download.name + " \xE2\x80\x94 ";  // an em dash
   if (download.state == "completed") {
-    line += "saved in " + download.folder;
+    line += japanese ? download.folder + " \xE3\x81\xAB\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F"  // に保存しました
+                     : "saved in " + download.folder;
   } else if (download.state == "canceled") {
-    line += "cancelled";
+    line += japanese ? "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F"  // キャンセルされました
+                     : "cancelled";
   } else if (download.state == "failed") {
-    line += "could not be saved in " + download.folder;
+    line += japanese ? download.folder + " \xE3\x81\xAB\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F"  // に保存できませんでした
+                     : "could not be saved in " + download.folder;
   } else {
     line += ReadableSize(download.received);
     if (download.total > 0) {
       const int64_t percent = std::min<int64_t>(100, download.received * 100 / download.total);
-      line += " of " + ReadableSize(download.total) + " (" + std::to_string(percent) + " %)";
+      line += (japanese ? " / " : " of ") + ReadableSize(download.total) + " (" + std::to_string(percent) + " %)";
     }
-    line += ", to " + download.folder;
+    line += japanese ? "\xE3\x80\x81\xE4\xBF\x9D\xE5\xAD\x98\xE5\x85\x88 " + download.folder  // 、保存先
+                     : ", to " + download.folder;
   }
   return tw::Utf8ToUtf16(line);
 }
@@ -133,7 +137,7 @@ void PaintDownloadLine(HDC dc, const RECT& client, const std::u16string& text) {
 }
 
 void Downloads::Show(const Running& download) const {
-  if (lines_) lines_(download.frame, DownloadLineText(download.shown));
+  if (lines_) lines_(download.frame, DownloadLineText(download.shown, japanese_));
 }
 
 void Downloads::Begin(const std::string& guid, const std::string& suggestedName, const std::string& frame) {

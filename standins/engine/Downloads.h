@@ -33,7 +33,8 @@ struct DownloadState {
   int64_t total = 0;           // 0 when not known
   std::string state = "inProgress";  // chromium's: "inProgress", "completed", "canceled"; ours: "failed"
 };
-std::u16string DownloadLineText(const DownloadState& download);
+// In the engine's interface language: English, or Japanese.
+std::u16string DownloadLineText(const DownloadState& download, bool japanese = false);
 // Sizes as a person reads them: "512 B", "1.5 KB", "12.3 MB".
 std::string ReadableSize(int64_t bytes);
 
@@ -52,7 +53,10 @@ class Downloads {
       : staging_(std::move(staging)), folder_(std::move(folder)), log_(std::move(log)) {}
 
   const std::string& staging() const { return staging_; }
-  void OnLine(LineSink sink) { lines_ = std::move(sink); }
+  void OnLine(LineSink sink, bool japanese = false) {
+    lines_ = std::move(sink);
+    japanese_ = japanese;
+  }
   // Chromium's events of its downloads (Browser.downloadWillBegin, Browser.downloadProgress).
   void Begin(const std::string& guid, const std::string& suggestedName, const std::string& frame = {});
   void Progress(const std::string& guid, const std::string& state, const std::string& filePath, int64_t received = 0,
@@ -64,6 +68,7 @@ class Downloads {
   std::string folder_;
   Logger log_;
   LineSink lines_;
+  bool japanese_ = false;
   struct Running {
     std::string frame;
     DownloadState shown;

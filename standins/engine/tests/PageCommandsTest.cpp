@@ -119,6 +119,10 @@ TEST(DownloadLine, SaysHowFarADownloadIsAndWhereItWasSaved) {
                        {"F2", u"big.iso — 0 B, to " + in},
                        {"F2", u"big.iso — 2.0 KB, to " + in},
                        {"F2", u"big.iso — cancelled"}}));
+  DownloadState saved{"notes.txt", "/home/u/ダウンロード", 9, 9, "completed"};
+  EXPECT_EQ(DownloadLineText(saved, true), u"notes.txt — /home/u/ダウンロード に保存しました");
+  saved.state = "inProgress";
+  EXPECT_EQ(DownloadLineText(saved, true), u"notes.txt — 9 B / 9 B (100 %)、保存先 /home/u/ダウンロード");
 }
 
 }  // namespace
