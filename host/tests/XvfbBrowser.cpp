@@ -324,14 +324,21 @@ std::optional<POINT> XvfbBrowser::MenuEntryPoint(POINT openedAt, const std::vect
   const auto separators = static_cast<LONG>(std::count(entries.begin(), entries.end(), std::string("-")));
   const LONG rows = static_cast<LONG>(entries.size()) - separators;
   if (rows <= 0) return std::nullopt;
+  const std::optional<RECT> menu = MenuAt(openedAt);
+  if (!menu) return std::nullopt;
+  const LONG rowHeight = (menu->bottom - menu->top - 2 * kFrame - separators * kSeparator) / rows;
+  LONG top = menu->top + kFrame;
+  for (const std::string& e : entries) {
+    if (e == entry) return POINT{menu->left + 40, top + rowHeight / 2};
+    top += e == "-" ? kSeparator : rowHeight;
+  }
+  return std::nullopt;
+}
+
+std::optional<RECT> XvfbBrowser::MenuAt(POINT openedAt) const {
   for (const auto& shown : server_.ShownWindows()) {
-    if (!shown.name.empty() || std::abs(shown.rect.left - openedAt.x) > 2 || std::abs(shown.rect.top - openedAt.y) > 2) continue;
-    const LONG rowHeight = (shown.rect.bottom - shown.rect.top - 2 * kFrame - separators * kSeparator) / rows;
-    LONG top = shown.rect.top + kFrame;
-    for (const std::string& e : entries) {
-      if (e == entry) return POINT{shown.rect.left + 40, top + rowHeight / 2};
-      top += e == "-" ? kSeparator : rowHeight;
-    }
+    if (shown.name.empty() && std::abs(shown.rect.left - openedAt.x) <= 2 && std::abs(shown.rect.top - openedAt.y) <= 2)
+      return shown.rect;
   }
   return std::nullopt;
 }

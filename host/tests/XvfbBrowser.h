@@ -150,6 +150,9 @@ class XvfbBrowser {
   // The clipboard's text as another program pastes it (through Xlib alone, as `xclip -o
   // -selection clipboard` reads it); nullopt while the clipboard has no text.
   std::optional<std::string> ClipboardText() const;
+  // The rectangle of the platform's popup menu (TrackPopupMenu's, which carries no name) opened
+  // at `openedAt` (its top left, where a right click opens it); nullopt while none is shown there.
+  std::optional<RECT> MenuAt(POINT openedAt) const;
   // The middle of an entry of the platform's popup menu (TrackPopupMenu's) opened at `openedAt`
   // (where a right click opens it, its top left), whose entries are `entries` ("-" for a
   // separator); nullopt while no window is shown there.

@@ -367,6 +367,7 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
   tabs_.erase(id);
+  pendingMenus_.erase(id);
 }
 
 bool ChromiumTabs::PassesRestore(const std::string& method, const Json::Value& params, const std::string& session) {

@@ -71,6 +71,13 @@ class ChromiumTabs {
   void OnDialogOwner(std::function<HWND(uint32_t tab)> owner) { dialogOwner_ = std::move(owner); }
   // Where the line of a download goes: the tab whose page began it.
   void OnDownloadLine(std::function<void(uint32_t tab, const std::u16string& line)> sink) { downloadLines_ = std::move(sink); }
+  // The right button's press and release in the tab's window. The page's menu shows once the
+  // button is released, as on the engine's own desktop: a press that starts a mouse gesture,
+  // whose release the core keeps, shows none.
+  void RightButton(uint32_t tab, bool down);
+  // The page's menu, which a click into a page or the keyboard's leaving the page puts away.
+  bool ContextMenuOpen() const { return contextMenu_.IsOpen(); }
+  void CloseContextMenu() { contextMenu_.Close(); }
   // Downloads begun and not yet complete; any thread.
   uint32_t DownloadsInProgress() const { return downloads_ ? downloads_->InProgress() : 0; }
   void Close() { pipe_.Close(); }
@@ -268,6 +275,13 @@ class ChromiumTabs {
   int32_t windowBand_ = 0;  // of its window's height that chromium keeps for itself, once seen
   std::vector<std::string> startTargets_;  // chromium's own first pages, no engine tab's
   SiteZooms zooms_;
+  // The page's menu of a tab whose right button is down: what the page said of the click, kept
+  // until the release. A menu asked for with no press (from the keyboard) shows at once.
+  struct PendingMenu {
+    std::optional<ContextMenuFacts> facts;
+    bool released = false;
+  };
+  std::map<uint32_t, PendingMenu> pendingMenus_;
   std::unique_ptr<Downloads> downloads_;
   std::function<void(uint32_t tab, const std::u16string& line)> downloadLines_;
   std::function<HWND(uint32_t tab)> dialogOwner_;

@@ -114,6 +114,12 @@ std::map<HWND, engine_standin::BgraImage> g_windowFrames;
 std::map<HWND, std::u16string> g_downloadLines;
 // The window procedure hands size and input to the peer, which owns the tabs (main thread).
 std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_windowInput;
+// Told of the right button's press and release in an engine window: the page's menu waits for
+// the release.
+std::function<void(HWND, bool down)> g_rightButton;
+// Puts the page's menu away on a click into an engine window, which it takes (true), or when
+// the window loses the keyboard.
+std::function<bool(HWND, UINT message)> g_pageMenu;
 
 void PaintFrame(HWND window, HDC dc, const engine_standin::BgraImage& frame) {
   BITMAPINFO info{};
@@ -198,6 +204,8 @@ LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
   }
+  if (g_pageMenu && g_pageMenu(window, message)) return 0;
+  if ((message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) && g_rightButton) g_rightButton(window, message == WM_RBUTTONDOWN);
   if (g_windowInput) {
     const LRESULT handled = g_windowInput(window, message, wParam, lParam);
     if (handled >= 0) return handled;
@@ -401,6 +409,18 @@ class EnginePeer {
     });
     tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
+    g_pageMenu = [this](HWND, UINT message) {
+      if (!chromium_ || !chromium_->ContextMenuOpen()) return false;
+      const bool click = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+      if (click || message == WM_KILLFOCUS) chromium_->CloseContextMenu();
+      return click;
+    };
+    g_rightButton = [this](HWND window, bool down) {
+      for (const auto& [token, shown] : windows_) {
+        auto active = activeTabs_.find(token);
+        if (shown == window && active != activeTabs_.end() && chromium_) chromium_->RightButton(active->second, down);
+      }
+    };
     tabs->OnDownloadLine([this](uint32_t tab, const std::u16string& line) {
       HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(TokenOfTab(tab, options_.token))));
       g_downloadLines[window] = line;

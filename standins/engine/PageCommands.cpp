@@ -41,8 +41,27 @@ void ChromiumTabs::OnPageCommandCall(Tab& tab, const std::string& binding, const
     const std::optional<std::u16string> text = ClipboardTextOf(payload);
     if (text && !PutOnClipboard(dialogOwner_ ? dialogOwner_(tab.id) : nullptr, *text)) log_("the clipboard could not be had for a copy");
   } else if (const std::optional<ContextMenuFacts> facts = ContextMenuFactsOf(payload)) {
-    ShowContextMenu(tab, *facts);
+    auto pending = pendingMenus_.find(tab.id);
+    if (pending == pendingMenus_.end() || pending->second.released) {
+      if (pending != pendingMenus_.end()) pendingMenus_.erase(pending);
+      return ShowContextMenu(tab, *facts);
+    }
+    pending->second.facts = facts;
   }
+}
+
+void ChromiumTabs::RightButton(uint32_t id, bool down) {
+  if (down) {
+    pendingMenus_[id] = {};
+    return;
+  }
+  auto pending = pendingMenus_.find(id);
+  if (pending == pendingMenus_.end()) return;
+  pending->second.released = true;
+  if (!pending->second.facts) return;  // the page has yet to say what was clicked
+  const ContextMenuFacts facts = *pending->second.facts;
+  pendingMenus_.erase(pending);
+  if (Tab* tab = ById(id)) ShowContextMenu(*tab, facts);
 }
 
 void ChromiumTabs::ShowContextMenu(Tab& tab, const ContextMenuFacts& facts) {

@@ -103,7 +103,8 @@ PageContextMenu::PageContextMenu(Poster post) : sink_(AnswerSink::Make(std::move
 PageContextMenu::~PageContextMenu() { sink_->Close(); }
 
 void PageContextMenu::Show(HWND owner, POINT at, const std::vector<PageMenuItem>& items, std::function<void(PageCommand)> chosen) {
-  std::thread([sink = sink_, owner, at, items, chosen = std::move(chosen)] {
+  open_->store(true);
+  std::thread([sink = sink_, open = open_, owner, at, items, chosen = std::move(chosen)] {
     // The menu's owner lives on this thread, so the menu loop sends nothing to the main thread.
     HWND menuOwner = CreateWindowExW(WS_EX_TOOLWINDOW, u"Static", u"", WS_POPUP, at.x, at.y, 1, 1,
                                      owner && IsWindow(owner) ? owner : nullptr, nullptr, nullptr, nullptr);
@@ -114,11 +115,16 @@ void PageContextMenu::Show(HWND owner, POINT at, const std::vector<PageMenuItem>
     }
     const auto command = static_cast<PageCommand>(
         TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, menuOwner, nullptr));
+    open->store(false);
     DestroyMenu(menu);
     DestroyWindow(menuOwner);
     if (command == PageCommand::kNone) return;
     sink->Post([chosen, command] { chosen(command); });
   }).detach();
+}
+
+void PageContextMenu::Close() {
+  if (open_->load()) EndMenu();
 }
 
 }  // namespace engine_standin

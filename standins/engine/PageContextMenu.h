@@ -8,6 +8,7 @@
 // comes back through the poster, on the main thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,9 +80,14 @@ class PageContextMenu {
   // Shows the rows at the screen point, above `owner`, on a thread of its own; `chosen` gets,
   // through the poster, the command the user chose (never kNone: a dismissed menu says nothing).
   void Show(HWND owner, POINT at, const std::vector<PageMenuItem>& items, std::function<void(PageCommand)> chosen);
+  // Whether a menu is shown, and its end as a click outside it ends it: the menu's thread holds
+  // the pointer only over the menu, so the page's window hands on what ends it. Any thread.
+  bool IsOpen() const { return open_->load(); }
+  void Close();
 
  private:
   std::shared_ptr<AnswerSink> sink_;
+  std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace engine_standin
