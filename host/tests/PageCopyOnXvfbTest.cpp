@@ -97,8 +97,11 @@ TEST(PageCopyOnXvfb, ARightClickInThePageShowsItsMenuAndEachEntryDoesWhatItSays)
   browser.pages().AddPage("/first", PageOf("First page", "<a href='/menu'>to the menu page</a>"));
   browser.pages().AddPage(
       "/menu", PageOf("Menu page", "<p>select me</p><a href='/linked'>a link</a>"
-                                   "<script>if (performance.getEntriesByType('navigation')[0].type === 'reload')"
-                                   " document.title = 'Menu page reloaded'</script>"));
+                                   "<script>addEventListener('load', () => {"
+                                   " if (performance.getEntriesByType('navigation')[0].type === 'reload')"
+                                   " document.title = 'Menu page reloaded'});"
+                                   "document.addEventListener('selectionchange', () => {"
+                                   " if (String(getSelection())) document.title += ', selected'})</script>"));
   browser.pages().AddPage("/linked", PageOf("Linked page", "<p>linked</p>"));
   ASSERT_EQ(StartOn(browser, "/first", "First page"), "");
   const RECT page = *browser.PageArea();
@@ -127,6 +130,7 @@ TEST(PageCopyOnXvfb, ARightClickInThePageShowsItsMenuAndEachEntryDoesWhatItSays)
 
   // Copy takes the selection to the clipboard.
   ASSERT_TRUE(Drag(browser, OnLine(page, 0, 8), OnLine(page, 0, 700)));
+  ASSERT_TRUE(TitleHas(browser, "reloaded, selected", &last)) << last;
   ASSERT_TRUE(choose(OnLine(page, 0, 60), {"Back", "Forward", "Reload", "-", "Copy", "Search", "-", "Save as image"}, "Copy"));
   EXPECT_TRUE(ClipboardHolds(browser, "select me", &last)) << last;
 
