@@ -136,8 +136,12 @@ TEST(InputOnXvfb, GesturesDrawnOverThePageRunTheirActions) {
   ASSERT_TRUE(area);
   const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
   ASSERT_TRUE(browser.FocusMainWindow());
-  // A right click that draws nothing leaves the page where it is.
+  // A right click that draws nothing leaves the page where it is: it shows the page's menu at
+  // the pointer, which a click beside it puts away.
   ASSERT_TRUE(browser.Click(middle, 3));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.MenuAt(middle).has_value(); })) << "no page menu";
+  ASSERT_TRUE(browser.Click(POINT{middle.x - 100, middle.y}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.MenuAt(middle); })) << "the page menu stayed";
   ASSERT_TRUE(browser.Click(middle));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("B") != std::string::npos; }, &title)) << title;
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "B not shown";

@@ -324,6 +324,39 @@ std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<
   return "not seen after " + std::to_string(kCopies) + " copies";
 }
 
+std::optional<std::string> XvfbBrowser::ClipboardText() const {
+  tw::testing::ChildProcess reader(CLIPBOARD_READER_PATH, {},
+                                   {.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  if (reader.Finish() != 0) return std::nullopt;
+  return reader.output();
+}
+
+std::optional<POINT> XvfbBrowser::MenuEntryPoint(POINT openedAt, const std::vector<std::string>& entries,
+                                                 const std::string& entry) const {
+  // A 3-pixel frame, separators 8 high, the entries sharing the rest.
+  constexpr int kFrame = 3, kSeparator = 8;
+  const auto separators = static_cast<LONG>(std::count(entries.begin(), entries.end(), std::string("-")));
+  const LONG rows = static_cast<LONG>(entries.size()) - separators;
+  if (rows <= 0) return std::nullopt;
+  const std::optional<RECT> menu = MenuAt(openedAt);
+  if (!menu) return std::nullopt;
+  const LONG rowHeight = (menu->bottom - menu->top - 2 * kFrame - separators * kSeparator) / rows;
+  LONG top = menu->top + kFrame;
+  for (const std::string& e : entries) {
+    if (e == entry) return POINT{menu->left + 40, top + rowHeight / 2};
+    top += e == "-" ? kSeparator : rowHeight;
+  }
+  return std::nullopt;
+}
+
+std::optional<RECT> XvfbBrowser::MenuAt(POINT openedAt) const {
+  for (const auto& shown : server_.ShownWindows()) {
+    if (shown.name.empty() && std::abs(shown.rect.left - openedAt.x) <= 2 && std::abs(shown.rect.top - openedAt.y) <= 2)
+      return shown.rect;
+  }
+  return std::nullopt;
+}
+
 bool XvfbBrowser::MoveTo(POINT screen) {
   return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
 }

@@ -162,6 +162,17 @@ class XvfbBrowser {
   // `perCopy` after each copy. Empty when it was seen, else what failed.
   std::string CopyUntil(const std::string& text, const std::function<bool()>& seen, std::chrono::milliseconds perCopy);
 
+  // The clipboard's text as another program pastes it (through Xlib alone, as `xclip -o
+  // -selection clipboard` reads it); nullopt while the clipboard has no text.
+  std::optional<std::string> ClipboardText() const;
+  // The rectangle of the platform's popup menu (TrackPopupMenu's, which carries no name) opened
+  // at `openedAt` (its top left, where a right click opens it); nullopt while none is shown there.
+  std::optional<RECT> MenuAt(POINT openedAt) const;
+  // The middle of an entry of the platform's popup menu (TrackPopupMenu's) opened at `openedAt`
+  // (where a right click opens it, its top left), whose entries are `entries` ("-" for a
+  // separator); nullopt while no window is shown there.
+  std::optional<POINT> MenuEntryPoint(POINT openedAt, const std::vector<std::string>& entries, const std::string& entry) const;
+
   // Asks the main window to close as a window manager's close button does.
   void RequestClose();
   // Waits for the program's end: its exit status, nullopt while it runs past the bound.

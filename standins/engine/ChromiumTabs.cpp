@@ -131,6 +131,13 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
       "--user-data-dir=" + options.userDataDir};
   if (!options.userAgent.empty()) arguments.push_back("--user-agent=" + options.userAgent);
   if (!options.lang.empty()) arguments.push_back("--lang=" + options.lang);
+  // Without a language of its own chromium speaks the user's locale's.
+  std::string language = options.lang;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (language.empty() && value && *value) language = value;
+  }
+  japanese_ = language.rfind("ja", 0) == 0;
   if (!options.scaleFactor.empty()) arguments.push_back("--force-device-scale-factor=" + options.scaleFactor);
   if (options.allowPopups) arguments.push_back("--disable-popup-blocking");
   // Chromium refuses to run as root with its sandbox on: only then (CI) it goes without.
@@ -181,6 +188,7 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   }
   if (!options.downloadFolder.empty()) {
     downloads_ = std::make_unique<Downloads>(DownloadStaging(options.userDataDir), options.downloadFolder, log_);
+    downloads_->OnLine([this](const std::string& frame, const std::u16string& line) { ShowDownloadLine(frame, line); }, japanese_);
     KeepDownloads("");
   }
   return true;
@@ -320,6 +328,7 @@ bool ChromiumTabs::Attach(Tab& tab) {
     now["expression"] = source;
     send("Runtime.evaluate", now);
   }
+  WatchPageCommands(kept);
   send("Runtime.runIfWaitingForDebugger");
   SetViewport(id, kept.viewWidth, kept.viewHeight);
   return true;
@@ -358,6 +367,7 @@ void ChromiumTabs::CloseTab(uint32_t id) {
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
   tabs_.erase(id);
+  pendingMenus_.erase(id);
 }
 
 bool ChromiumTabs::PassesRestore(const std::string& method, const Json::Value& params, const std::string& session) {
@@ -1106,10 +1116,12 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     return;
   }
   if (method == "Browser.downloadWillBegin" && downloads_) {
-    return downloads_->Begin(params["guid"].asString(), params["suggestedFilename"].asString());
+    return downloads_->Begin(params["guid"].asString(), params["suggestedFilename"].asString(), params.get("frameId", "").asString());
   }
   if (method == "Browser.downloadProgress" && downloads_) {
-    return downloads_->Progress(params["guid"].asString(), params["state"].asString(), params.get("filePath", "").asString());
+    return downloads_->Progress(params["guid"].asString(), params["state"].asString(), params.get("filePath", "").asString(),
+                                static_cast<int64_t>(params.get("receivedBytes", 0).asDouble()),
+                                static_cast<int64_t>(params.get("totalBytes", 0).asDouble()));
   }
   Tab* tab = BySession(session);
   if (!tab) return;
@@ -1154,6 +1166,8 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {MakeMessage("TitleChanged", titled)});
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kPrivateApiBinding) {
     OnPrivateApi(*tab, params["payload"].asString());
+  } else if (method == "Runtime.bindingCalled" && IsPageCommandBinding(params["name"].asString())) {
+    OnPageCommandCall(*tab, params["name"].asString(), params["payload"].asString());
   } else if (method == "Runtime.bindingCalled" && params["name"].asString() == kSearchProviderBinding) {
     AddSearchProviderPayload offered;
     offered.tab_id = tab->id;
@@ -1273,18 +1287,31 @@ namespace engine_standin {
 
 void ChromiumTabs::OnDialogOpening(Tab& tab, const Json::Value& params) {
   const std::string type = params["type"].asString();
-  const DialogBox box = DialogOf(type, params["message"].asString(), params.get("url", tab.history->CurrentUrl()).asString());
+  const DialogBox box = DialogOf(type, params["message"].asString(), params.get("url", tab.history->CurrentUrl()).asString(),
+                                 params.get("defaultPrompt", "").asString());
   const HWND owner = dialogOwner_ ? dialogOwner_(tab.id) : nullptr;
   const std::string session = tab.session;
-  // A prompt's box has no field: accepting it gives the page its default text.
-  const std::string promptText = params.get("defaultPrompt", "").asString();
-  dialogs_.Show(owner, box, [this, session, type, promptText](bool accepted) {
+  // A cancelled prompt gives the page null: chromium answers so for a dialog not accepted.
+  dialogs_.Show(owner, box, [this, session, type](bool accepted, const std::u16string& text) {
     if (!BySession(session)) return;
     Json::Value answer;
     answer["accept"] = accepted;
-    if (type == "prompt") answer["promptText"] = promptText;
+    if (type == "prompt" && accepted) answer["promptText"] = tw::Utf16ToUtf8(text);
     pipe_.Post("Page.handleJavaScriptDialog", answer, session);
   });
+}
+
+void ChromiumTabs::ShowDownloadLine(const std::string& frame, const std::u16string& line) {
+  if (!downloadLines_) return;
+  const Tab* from = nullptr;
+  for (const auto& [id, tab] : tabs_) {
+    if (tab.target == frame) from = &tab;
+  }
+  // A frame inside a page has an id of its own: its line goes where the user looks.
+  for (auto it = tabs_.begin(); !from && it != tabs_.end(); ++it) {
+    if (it->second.shown) from = &it->second;
+  }
+  if (from) downloadLines_(from->id, line);
 }
 
 }  // namespace engine_standin

@@ -1,7 +1,9 @@
 // The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
 // events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
 // live in a browser context of their own. Pages that pages open become engine tabs of their
-// opener (NewWindowTargets.h); script dialogs are message boxes (JavaScriptDialogs.h); downloads
+// opener (NewWindowTargets.h); script dialogs are boxes of the page's window (JavaScriptDialogs.h);
+// copies and cuts reach the desktop's clipboard (PageClipboard.h) and a right click shows the
+// page's menu (PageContextMenu.h); downloads
 // go to the user's download folder (Downloads.h); the zoom is kept per site (BrowserCommands.h);
 // chromium writes only into the profile (ProfileFolders.h); a shown page's screencast is followed
 // by one more picture once it goes quiet (FrameSettling.h). Main thread only: events reach it
@@ -24,6 +26,7 @@
 #include "HeldInput.h"
 #include "JavaScriptDialogs.h"
 #include "JpegFrame.h"
+#include "PageContextMenu.h"
 #include "PageInput.h"
 #include "PixelBlocks.h"
 #include "TestTab.h"
@@ -66,6 +69,15 @@ class ChromiumTabs {
   void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
   // The window that owns the script dialogs of a tab's page.
   void OnDialogOwner(std::function<HWND(uint32_t tab)> owner) { dialogOwner_ = std::move(owner); }
+  // Where the line of a download goes: the tab whose page began it.
+  void OnDownloadLine(std::function<void(uint32_t tab, const std::u16string& line)> sink) { downloadLines_ = std::move(sink); }
+  // The right button's press and release in the tab's window. The page's menu shows once the
+  // button is released, as on the engine's own desktop: a press that starts a mouse gesture,
+  // whose release the core keeps, shows none.
+  void RightButton(uint32_t tab, bool down);
+  // The page's menu, which a click into a page or the keyboard's leaving the page puts away.
+  bool ContextMenuOpen() const { return contextMenu_.IsOpen(); }
+  void CloseContextMenu() { contextMenu_.Close(); }
   // Downloads begun and not yet complete; any thread.
   uint32_t DownloadsInProgress() const { return downloads_ ? downloads_->InProgress() : 0; }
   void Close() { pipe_.Close(); }
@@ -194,6 +206,19 @@ class ChromiumTabs {
   // their progress reported.
   void KeepDownloads(const std::string& context);
   void OnDialogOpening(Tab& tab, const Json::Value& params);
+  // The stand-in's own watches of a page's copies and context menus, in a world of their own
+  // (PageCommands.cpp).
+  void WatchPageCommands(Tab& tab);
+  static bool IsPageCommandBinding(const std::string& binding);
+  void OnPageCommandCall(Tab& tab, const std::string& binding, const std::string& payload);
+  void ShowContextMenu(Tab& tab, const ContextMenuFacts& facts);
+  void RunPageCommand(uint32_t tab, PageCommand command, const ContextMenuFacts& facts);
+  // The line of a download for the tab whose page (its main frame's id) began it, or for the
+  // shown tab when the frame is no tab's.
+  void ShowDownloadLine(const std::string& frame, const std::u16string& line);
+  // Runs the editing command in the page as a user's; what it copies comes back through the
+  // clipboard's watch. False when the page did not run it.
+  bool ExecuteEditing(Tab& tab, const char* command);
   // The emulated screen of the tab's view at its zoom.
   // False when chromium did not take it.
   bool ApplyViewport(Tab& tab);
@@ -250,9 +275,19 @@ class ChromiumTabs {
   int32_t windowBand_ = 0;  // of its window's height that chromium keeps for itself, once seen
   std::vector<std::string> startTargets_;  // chromium's own first pages, no engine tab's
   SiteZooms zooms_;
+  // The page's menu of a tab whose right button is down: what the page said of the click, kept
+  // until the release. A menu asked for with no press (from the keyboard) shows at once.
+  struct PendingMenu {
+    std::optional<ContextMenuFacts> facts;
+    bool released = false;
+  };
+  std::map<uint32_t, PendingMenu> pendingMenus_;
   std::unique_ptr<Downloads> downloads_;
+  std::function<void(uint32_t tab, const std::u16string& line)> downloadLines_;
   std::function<HWND(uint32_t tab)> dialogOwner_;
   JavaScriptDialogs dialogs_{[this](std::function<void()> job) { post_(std::move(job)); }};
+  PageContextMenu contextMenu_{[this](std::function<void()> job) { post_(std::move(job)); }};
+  bool japanese_ = false;  // chromium's interface language, which its own menu speaks
 };
 
 }  // namespace engine_standin

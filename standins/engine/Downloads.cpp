@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+
+#include "platform/utf16.h"
 
 namespace engine_standin {
 
@@ -78,27 +82,103 @@ std::string MoveIntoFolder(const std::string& source, const std::string& folder,
   return {};
 }
 
-void Downloads::Begin(const std::string& guid, const std::string& suggestedName) {
-  if (guid.empty() || names_.count(guid)) return;
-  names_[guid] = SafeDownloadName(suggestedName);
-  ++inProgress_;
+std::string ReadableSize(int64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes < 0 ? 0 : bytes) + " B";
+  char text[32];
+  const double kilobytes = static_cast<double>(bytes) / 1024.0;
+  if (kilobytes < 1024.0) std::snprintf(text, sizeof text, "%.1f KB", kilobytes);
+  else std::snprintf(text, sizeof text, "%.1f MB", kilobytes / 1024.0);
+  return text;
 }
 
-void Downloads::Progress(const std::string& guid, const std::string& state, const std::string& filePath) {
-  auto it = names_.find(guid);
-  if (it == names_.end() || state == "inProgress") return;
-  const std::string name = it->second;
-  names_.erase(it);
+std::u16string DownloadLineText(const DownloadState& download, bool japanese) {
+  std::string line = download.name + " \xE2\x80\x94 ";  // an em dash
+  if (download.state == "completed") {
+    line += japanese ? download.folder + " \xE3\x81\xAB\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F"  // に保存しました
+                     : "saved in " + download.folder;
+  } else if (download.state == "canceled") {
+    line += japanese ? "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB\xE3\x81\x95\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F"  // キャンセルされました
+                     : "cancelled";
+  } else if (download.state == "failed") {
+    line += japanese ? download.folder + " \xE3\x81\xAB\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F"  // に保存できませんでした
+                     : "could not be saved in " + download.folder;
+  } else {
+    line += ReadableSize(download.received);
+    if (download.total > 0) {
+      const int64_t percent = std::min<int64_t>(100, download.received * 100 / download.total);
+      line += (japanese ? " / " : " of ") + ReadableSize(download.total) + " (" + std::to_string(percent) + " %)";
+    }
+    line += japanese ? "\xE3\x80\x81\xE4\xBF\x9D\xE5\xAD\x98\xE5\x85\x88 " + download.folder  // 、保存先
+                     : ", to " + download.folder;
+  }
+  return tw::Utf8ToUtf16(line);
+}
+
+RECT DownloadLineBand(const RECT& client) {
+  return RECT{client.left, std::max<LONG>(client.top, client.bottom - kDownloadLineHeight), client.right, client.bottom};
+}
+
+void PaintDownloadLine(HDC dc, const RECT& client, const std::u16string& text) {
+  RECT band = DownloadLineBand(client);
+  // The engine's own download bar: a pale band with a line above it, the text in dark grey.
+  HBRUSH face = CreateSolidBrush(RGB(0xDE, 0xE1, 0xE6));
+  FillRect(dc, &band, face);
+  DeleteObject(face);
+  HBRUSH edge = CreateSolidBrush(RGB(0xA8, 0xAB, 0xB0));
+  const RECT top{band.left, band.top, band.right, band.top + 1};
+  FillRect(dc, &top, edge);
+  DeleteObject(edge);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0x20, 0x21, 0x24));
+  RECT words{band.left + 10, band.top + 1, band.right - 10, band.bottom};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &words, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+}
+
+void Downloads::Show(const Running& download) const {
+  if (lines_) lines_(download.frame, DownloadLineText(download.shown, japanese_));
+}
+
+void Downloads::Begin(const std::string& guid, const std::string& suggestedName, const std::string& frame) {
+  if (guid.empty() || running_.count(guid)) return;
+  Running& begun = running_[guid];
+  begun.frame = frame;
+  begun.shown.name = SafeDownloadName(suggestedName);
+  begun.shown.folder = folder_;
+  ++inProgress_;
+  Show(begun);
+}
+
+void Downloads::Progress(const std::string& guid, const std::string& state, const std::string& filePath, int64_t received,
+                         int64_t total) {
+  auto it = running_.find(guid);
+  if (it == running_.end()) return;
+  Running download = it->second;
+  download.shown.received = received;
+  download.shown.total = total;
+  if (state == "inProgress") {
+    it->second = download;
+    return Show(download);
+  }
+  running_.erase(it);
   --inProgress_;
   const std::string written = filePath.empty() ? staging_ + "/" + guid : filePath;
+  download.shown.state = state;
   if (state != "completed") {
     std::error_code ignored;
     std::filesystem::remove(written, ignored);
-    return;
+    return Show(download);
   }
-  const std::string moved = MoveIntoFolder(written, folder_, name);
-  if (moved.empty()) log_("the download " + name + " could not be moved from " + written + " into " + folder_);
-  else log_("downloaded " + moved);
+  const std::string moved = MoveIntoFolder(written, folder_, download.shown.name);
+  if (moved.empty()) {
+    log_("the download " + download.shown.name + " could not be moved from " + written + " into " + folder_);
+    download.shown.state = "failed";
+  } else {
+    log_("downloaded " + moved);
+    download.shown.name = std::filesystem::path(moved).filename().string();
+  }
+  Show(download);
 }
 
 }  // namespace engine_standin

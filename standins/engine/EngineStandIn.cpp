@@ -110,8 +110,16 @@ constexpr int kSentMessageLookMs = 1;
 // active tab in chromium mode, else the colour of that tab's address.
 std::map<HWND, uint32_t> g_windowColours;
 std::map<HWND, engine_standin::BgraImage> g_windowFrames;
+// The line of the last download begun from a window's pages, until the user clicks it away.
+std::map<HWND, std::u16string> g_downloadLines;
 // The window procedure hands size and input to the peer, which owns the tabs (main thread).
 std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_windowInput;
+// Told of the right button's press and release in an engine window: the page's menu waits for
+// the release.
+std::function<void(HWND, bool down)> g_rightButton;
+// Puts the page's menu away on a click into an engine window, which it takes (true), or when
+// the window loses the keyboard.
+std::function<bool(HWND, UINT message)> g_pageMenu;
 
 void PaintFrame(HWND window, HDC dc, const engine_standin::BgraImage& frame) {
   BITMAPINFO info{};
@@ -176,9 +184,28 @@ LRESULT EngineWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       FillRect(dc, &area, brush);
       DeleteObject(brush);
     }
+    if (auto line = g_downloadLines.find(window); line != g_downloadLines.end()) {
+      RECT client{};
+      GetClientRect(window, &client);
+      engine_standin::PaintDownloadLine(dc, client, line->second);
+    }
     EndPaint(window, &paint);
     return 0;
   }
+  if (message == WM_LBUTTONDOWN && g_downloadLines.count(window)) {
+    // A click on the line puts it away; the page under it is the page's again.
+    RECT client{};
+    GetClientRect(window, &client);
+    const RECT band = engine_standin::DownloadLineBand(client);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (PtInRect(&band, at)) {
+      g_downloadLines.erase(window);
+      InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    }
+  }
+  if (g_pageMenu && g_pageMenu(window, message)) return 0;
+  if ((message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) && g_rightButton) g_rightButton(window, message == WM_RBUTTONDOWN);
   if (g_windowInput) {
     const LRESULT handled = g_windowInput(window, message, wParam, lParam);
     if (handled >= 0) return handled;
@@ -382,6 +409,23 @@ class EnginePeer {
     });
     tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
+    g_pageMenu = [this](HWND, UINT message) {
+      if (!chromium_ || !chromium_->ContextMenuOpen()) return false;
+      const bool click = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+      if (click || message == WM_KILLFOCUS) chromium_->CloseContextMenu();
+      return click;
+    };
+    g_rightButton = [this](HWND window, bool down) {
+      for (const auto& [token, shown] : windows_) {
+        auto active = activeTabs_.find(token);
+        if (shown == window && active != activeTabs_.end() && chromium_) chromium_->RightButton(active->second, down);
+      }
+    };
+    tabs->OnDownloadLine([this](uint32_t tab, const std::u16string& line) {
+      HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(TokenOfTab(tab, options_.token))));
+      g_downloadLines[window] = line;
+      InvalidateRect(window, nullptr, FALSE);
+    });
     tabs->OnDialogOwner([this](uint32_t tab) {
       return reinterpret_cast<HWND>(static_cast<UINT_PTR>(WindowOf(TokenOfTab(tab, options_.token))));
     });

@@ -136,10 +136,13 @@ void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
   // Nor does the keyboard pass through the main window once the page holds it (the user clicked
   // into it, or an earlier step gave it): a key typed in that moment would go to the main window
   // and be lost. And a window of ours that the user gave the keyboard meanwhile (the address
-  // field) keeps it: the steps only finish the start-up's hand-over from the main window.
+  // field) keeps it: the steps only finish the start-up's hand-over from the main window. Nor
+  // do they take the keyboard back from a window of another process that has it (a page's
+  // script dialog, another program), which leaves this process without an active window.
   const HWND focus = GetFocus();
+  const HWND mainWindow = GetWidgetHwnd(u"MainWindow");
   const bool pageHasKeys = focus == window;
-  const bool keysElsewhere = focus && !pageHasKeys && focus != GetWidgetHwnd(u"MainWindow");
+  const bool keysElsewhere = (focus && !pageHasKeys && focus != mainWindow) || (mainWindow && !pageHasKeys && !GetActiveWindow());
   const bool leave = menuOpen || keysElsewhere;
   if (step == 1 && !leave && !pageHasKeys) toMain();
   if (step == 2 && !leave) toEngine();

@@ -166,6 +166,10 @@ TEST(ScriptDialogs, EachKindGetsItsButtonsAndSaysWhichPageAsks) {
   EXPECT_EQ(DialogOf("confirm", "Sure?", "https://a.example/").style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
   EXPECT_EQ(DialogOf("prompt", "Name?", "https://a.example/").text, u"Name?");
   EXPECT_EQ(DialogOf("prompt", "Name?", "https://a.example/").style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+  const DialogBox prompt = DialogOf("prompt", "Name?", "https://a.example/", "Ann");
+  EXPECT_TRUE(prompt.field);
+  EXPECT_EQ(prompt.fieldText, u"Ann");
+  EXPECT_FALSE(DialogOf("confirm", "Sure?", "https://a.example/", "Ann").field);
   const DialogBox leave = DialogOf("beforeunload", "", "https://a.example/");
   EXPECT_EQ(leave.style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
   EXPECT_FALSE(leave.text.empty());
@@ -186,10 +190,14 @@ TEST(ScriptDialogs, TheBoxIsAMessageBoxOfThePageAnsweredWithEnterEscapeAndItsBut
     jobs.push_back(std::move(job));
   });
   std::vector<bool> answers;
+  std::vector<std::u16string> texts;
   // Shows the box, does what the user does to it, and runs the answer as the main thread would.
   const auto answer = [&](const DialogBox& box, const std::function<void(HWND)>& act) {
     boxes.LeaveOpen();
-    dialogs.Show(page, box, [&](bool accepted) { answers.push_back(accepted); });
+    dialogs.Show(page, box, [&](bool accepted, const std::u16string& text) {
+      answers.push_back(accepted);
+      texts.push_back(text);
+    });
     HWND shown = nullptr;
     if (!tw::testing::PumpUntil([&] { return (shown = FindWindowW(u"#32770", box.caption.c_str())) && IsWindowVisible(shown); }))
       return false;
@@ -223,6 +231,20 @@ TEST(ScriptDialogs, TheBoxIsAMessageBoxOfThePageAnsweredWithEnterEscapeAndItsBut
   EXPECT_EQ(shown[2].text, u"x");
   EXPECT_EQ(shown[2].caption, u"a.example says");
   EXPECT_EQ(shown[0].buttons, (std::vector<int>{IDOK, IDCANCEL}));
+
+  // A prompt's box has its field: Enter gives the page the typed text, Escape nothing, and
+  // OK on the field as it came the page's default.
+  answers.clear();
+  texts.clear();
+  const DialogBox prompt = DialogOf("prompt", "Your name?", "http://a.example/", "default");
+  ASSERT_TRUE(answer(prompt, [](HWND box) {
+    SetDlgItemTextW(box, kPromptFieldId, u"Ann 日本");
+    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+  }));
+  ASSERT_TRUE(answer(prompt, [](HWND box) { PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); }));
+  ASSERT_TRUE(answer(prompt, [](HWND box) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }));
+  EXPECT_EQ(answers, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Ann 日本", u"", u"default"}));
 }
 
 TEST(PageOpenedTabs, TheOpenerIsTheNamedTabElseTheShownOneOfTheSameKind) {
