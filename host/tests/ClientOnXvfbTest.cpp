@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "LoopbackHttpServer.h"
@@ -84,12 +83,6 @@ std::optional<POINT> FindCell(const ScreenPixels& shot, const Picture& picture, 
 
 using host_testing::NearColour;
 
-// A user holds the button a moment before dragging. The window takes the capture when its
-// thread handles the press, and nothing on the screen shows when that is: moves made before go
-// to the window under the pointer, as on any system that gives the capture to a window only
-// once it asks for it.
-constexpr std::chrono::milliseconds kPressHold{1000};
-
 // The close button's cell of the caption buttons' picture.
 constexpr RECT kCloseCell{138, 0, 184, 30};
 
@@ -155,9 +148,9 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
   auto& server = browser.server();
   const auto rect = browser.WindowRectangle();
   ASSERT_TRUE(rect);
-  // A user drags once the window has shown its page. Before, the window's thread is busy opening
-  // it and handles the press late: the moves made meanwhile go to the page under the pointer, as
-  // they would to any window that has not yet taken the capture.
+  // A user drags once the window has shown its page. The moves go at once after the press: the
+  // window's thread may take the press late, and the moves over the page read before it took the
+  // capture still go to the splitter.
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   const auto shown = browser.WaitForColour(*area, kBesideColour, 0.5);
@@ -196,10 +189,8 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
            {"mousemove", std::to_string(x + 4), std::to_string(row + 200)},
            {"mousemove", std::to_string(x + 30), std::to_string(row + 200)},
            {"mousemove", std::to_string(x + 60), std::to_string(row + 200)},
-           {"mouseup", "1"}}) {
+           {"mouseup", "1"}})
     ASSERT_TRUE(server.Xdotool(step));
-    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
-  }
   // The drag begins where the button went down, whenever the move that passes the drag
   // threshold is handled; the splitter follows the pointer from there. The screen shows the moves
   // one after another: it is looked at until it shows the last one.
@@ -216,10 +207,8 @@ TEST(ClientOnXvfb, DraggingTheDockedPanelsSplitterWidensThePanelByTheDistanceDra
            {"mousemove", std::to_string(from), std::to_string(row + 200)},
            {"mousedown", "1"},
            {"mousemove", std::to_string(from + kFlicked), std::to_string(row + 200)},
-           {"mouseup", "1"}}) {
+           {"mouseup", "1"}})
     ASSERT_TRUE(server.Xdotool(step));
-    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
-  }
   const std::optional<int> flicked = splitterLeft([&](int column) { return column - *after == kFlicked; });
   ASSERT_TRUE(flicked);
   EXPECT_EQ(*flicked - *after, kFlicked);
@@ -292,10 +281,8 @@ TEST(ClientOnXvfb, TheActiveTabsPageFillsThePageAreaAndFollowsTheWindowsSize) {
            {"mousedown", "1"},
            {"mousemove", std::to_string(grip.x + kGrow / 2), std::to_string(grip.y + kGrow / 2)},
            {"mousemove", std::to_string(grip.x + kGrow), std::to_string(grip.y + kGrow)},
-           {"mouseup", "1"}}) {
+           {"mouseup", "1"}})
     ASSERT_TRUE(server.Xdotool(step));
-    if (step.front() == "mousedown") std::this_thread::sleep_for(kPressHold);
-  }
   std::optional<RECT> grown;
   host_testing::WaitUntilSeen([&] {
     grown = browser.WindowRectangle();

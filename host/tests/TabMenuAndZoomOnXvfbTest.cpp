@@ -169,22 +169,42 @@ constexpr char kButtonPage[] =
     " if (++k < 4) requestAnimationFrame(step); }; step(); }, 300);"
     "</script></body></html>";
 
-// The screen rectangle of the pixels of that colour inside the window, when some show.
+// The screen rectangle of the block of that colour inside the window, when one shows: the
+// tallest band of rows that each hold a run of it. Neither the tab's thumbnail in the caption,
+// which shows the bar as a thin line, nor the line of the page's first row that chromium at
+// times repeats along the last row of a zoomed page's picture is the block the user aims by.
 std::optional<RECT> ColourBox(const XvfbBrowser& browser, std::uint32_t rgb) {
+  constexpr int kShortestRun = 8;
   const auto window = browser.WindowRectangle();
   const auto shot = browser.Capture();
   if (!window || !shot) return std::nullopt;
-  std::optional<RECT> box;
+  std::optional<RECT> tallest, band;
+  const auto bandEnds = [&] {
+    if (band && (!tallest || band->bottom - band->top > tallest->bottom - tallest->top)) tallest = band;
+    band.reset();
+  };
   for (int y = std::max<int>(window->top, 0); y < std::min<int>(window->bottom, shot->height); ++y) {
+    // The row's longest run of the colour.
+    int start = -1, longestStart = 0, longestEnd = 0;
     for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
-      if (!host_testing::NearColour(shot->At(x, y), rgb, host_testing::kScreencastTolerance)) continue;
-      if (!box) box = RECT{x, y, x + 1, y + 1};
-      box->left = std::min<LONG>(box->left, x);
-      box->right = std::max<LONG>(box->right, x + 1);
-      box->bottom = std::max<LONG>(box->bottom, y + 1);
+      if (!host_testing::NearColour(shot->At(x, y), rgb, host_testing::kScreencastTolerance)) {
+        start = -1;
+        continue;
+      }
+      if (start < 0) start = x;
+      if (x + 1 - start > longestEnd - longestStart) longestStart = start, longestEnd = x + 1;
     }
+    if (longestEnd - longestStart < kShortestRun) {
+      bandEnds();
+      continue;
+    }
+    if (!band) band = RECT{longestStart, y, longestEnd, y + 1};
+    band->left = std::min<LONG>(band->left, longestStart);
+    band->right = std::max<LONG>(band->right, longestEnd);
+    band->bottom = y + 1;
   }
-  return box;
+  bandEnds();
+  return tallest;
 }
 
 // Clicks into a zoomed page while the engine takes pictures of it each land on the button where
@@ -218,8 +238,7 @@ TEST(ZoomOnXvfb, AClickIntoAZoomedPageLandsOnTheButtonTheUserSees) {
       })) << "the page was not zoomed to " << zoom << "%: its bar is "
           << (bar ? std::to_string(bar->right - bar->left) : std::string("not")) << " wide";
     }
-    // The page starts at the bar's left end, 20 pixels times the zoom above its foot (the tab's
-    // thumbnail in the caption shows the bar too, above the page but within the bar's width).
+    // The page starts at the bar's left end, 20 pixels times the zoom above its foot.
     const POINT page{bar->left, bar->bottom - 20 * zoom / 100};
     const POINT button{page.x + 250 * zoom / 100, page.y + 170 * zoom / 100};
     for (int click = 0; click < kClicksEach; ++click) {

@@ -231,7 +231,9 @@ void HandlePointer(XEvent& e) {
       PostPointerToForeign(foreign, p.message, screen, m.wParam, m.lParam);
       return;
     }
-    MSG forwarded = MakeMsg(foreign, p.message, m.wParam, m.lParam);
+    // It waits as display input, so that a capture taken by a press read before it (a drag
+    // begun on a window of ours) takes it instead, as the thread takes it.
+    MSG forwarded = MakeMsg(foreign, kPointerBase + p.message, m.wParam, m.lParam);
     forwarded.pt = screen;
     QueueInput(foreign, forwarded, 0, top);
     return;
@@ -545,6 +547,22 @@ std::optional<MSG> ResolveWaitingKey(const MSG& queued) {
 
 }  // namespace
 
+namespace {
+
+// Pointer input read for a held window of another process, in its ordinary form: its dispatch
+// hands it on. Nullopt when the message is for a window of ours.
+std::optional<MSG> AsPageInput(const MSG& queued, UINT message) {
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (!S().foreignChildren.count(reinterpret_cast<std::uintptr_t>(queued.hwnd))) return std::nullopt;
+  }
+  MSG m = queued;
+  m.message = message;
+  return m;
+}
+
+}  // namespace
+
 std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
   // Keys and the pointer take their turn after the input this thread sent to the pages of other
   // processes that it holds: that input may have moved the keyboard, or opened what is under
@@ -579,6 +597,8 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     }
     return m;
   }
+  // No capture here: the page's window of the other process takes it as it was read.
+  if (auto page = AsPageInput(queued, message)) return page;
   if (!IsWindow(target)) return std::nullopt;
   // A disabled window (the owner of a modal box) takes no pointer input.
   if (!IsWindowEnabled(GetAncestor(target, GA_ROOT))) return std::nullopt;
