@@ -692,6 +692,7 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
     bounds["bounds"]["height"] = height + windowBand_;
     pipe_.Call("Browser.setWindowBounds", bounds);
   }
+  SendInput(*tab, tab->input.WindowResized());
 }
 
 Json::Value ChromiumTabs::ViewportMetrics(const Tab& tab) const {

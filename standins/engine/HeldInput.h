@@ -8,10 +8,12 @@
 // measure of the page.
 //
 // A picture is done when the view asked again after it is answered, or the asking fails, or the
-// target goes away (Release). Chromium leaves a few pictures unanswered for good (one asked while
-// its window changes size): a picture unanswered kWaitMs after it was asked holds nothing longer,
-// the only bound that is a time. Times are tick counts in milliseconds. One per tab, on the
-// stand-in's main thread.
+// target goes away (Release). Chromium leaves a picture asked while its window changes size
+// unanswered for good, so a change of the window's size gives up those asked before it
+// (WindowResized). Beyond that, a picture unanswered kWaitMs after it was asked holds nothing
+// longer, the only bound that is a time: long, as a busy machine takes over a second for a
+// picture, and a press let go before the picture is done misses what the user aimed at. Times are
+// tick counts in milliseconds. One per tab, on the stand-in's main thread.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,7 @@ namespace engine_standin {
 class HeldInput {
  public:
   using Message = std::pair<std::string, Json::Value>;  // method, params
-  static constexpr uint32_t kWaitMs = 1000;
+  static constexpr uint32_t kWaitMs = 10000;
 
   // The ticket of a picture asked for now, which PictureDone gives back.
   uint64_t PictureAsked(uint32_t now);
@@ -44,6 +46,9 @@ class HeldInput {
   // No picture on its way will be answered (the target went away, chromium's pipe closed): all
   // that waited goes now.
   std::vector<Message> Release();
+  // The window of the view changed size: the pictures asked before will not be answered; what
+  // waited only for them goes now.
+  std::vector<Message> WindowResized();
   bool holding() const { return !held_.empty(); }
   // How long from `now` until the oldest picture on its way is given up; nullopt for none.
   std::optional<uint32_t> UntilGivenUp(uint32_t now) const;
