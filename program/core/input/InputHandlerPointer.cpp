@@ -635,6 +635,9 @@ HRESULT InputHandler::OnTabEvent(const std::u16string& id, YzIStringDictionary* 
                      ArgumentText(parameters, u"key") == u"z-order";
   const bool group = id.rfind(u"TabManager.Changed", 0) == 0 && ArgumentText(parameters, u"event") == u"SetCurrentGroup";
   if (!front && !group) return S_OK;
+  // A scroll under way belongs to the page that was in front: the new one starts at rest, also
+  // when its tab cannot be found.
+  if (touch_) touch_->Calm();
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> tab;
   if (!tabs || FAILED(tabs->FindTab(ArgumentText(parameters, u"tab-id").c_str(), tab.Put())) || !tab) return S_OK;

@@ -435,6 +435,37 @@ TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
   EXPECT_TRUE(actions.ran.empty());  // 80 pixels up is no shape
 }
 
+// A scroll under way belongs to the page that was in front: a tab brought to the front or another
+// group made current calms it at once, also when the handler cannot find the tab named.
+TEST_F(PointerTest, ATabOrGroupChangeCalmsATouchScrollUnderWay) {
+  LayOut();
+  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  const auto startScroll = [&] {
+    Mouse(WM_RBUTTONDOWN, {40, 120});
+    POINT screen{40, 80};
+    ClientToScreen(main, &screen);
+    SetCursorPos(screen.x, screen.y);
+    Mouse(WM_MOUSEMOVE, {40, 80});
+    return handler->Touch()->IsScrolling();
+  };
+  struct Change {
+    const char16_t* event;
+    tab::TextPairs parameters;
+  } changes[] = {
+      {u"Tab.Changed", {{u"timing", u"after"}, {u"key", u"z-order"}, {u"tab-id", u"{no such tab}"}}},
+      {u"TabManager.Changed", {{u"event", u"SetCurrentGroup"}, {u"timing", u"before"}}},
+  };
+  for (const Change& change : changes) {
+    ASSERT_TRUE(startScroll()) << tw::Utf16ToUtf8(change.event);
+    model.events->FireEventNow(change.event, tab::MakeParameters(change.parameters).Get(), nullptr);
+    EXPECT_FALSE(handler->Touch()->IsScrolling()) << tw::Utf16ToUtf8(change.event);
+    Mouse(WM_RBUTTONUP, {40, 80});
+  }
+}
+
 // A left press held still on a link (the hand cursor) for 350 ms starts hold-and-go; a release
 // before that, or the arrow cursor, starts nothing.
 TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
