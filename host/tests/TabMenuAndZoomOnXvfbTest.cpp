@@ -116,6 +116,17 @@ constexpr char kBlockPage[] =
     "<!DOCTYPE html><html><head><title>Block</title><style>html,body{margin:0;background:#FFFFFF}"
     "div{width:400px;height:300px;background:#2E8B57}</style></head><body><div></div></body></html>";
 
+// How far into the page area the block of that colour reaches along its row 100 pixels down: the
+// zoom a step left it at (400 at 100%). -1 without a picture.
+int EndOfColour(const XvfbBrowser& browser, const RECT& area, std::uint32_t rgb) {
+  const auto shot = browser.Capture();
+  if (!shot) return -1;
+  int end = 0;
+  for (int x = area.left; x < std::min<int>(area.right, shot->width); ++x)
+    if (host_testing::NearColour(shot->At(x, area.top + 100), rgb, host_testing::kScreencastTolerance)) end = x - area.left + 1;
+  return end;
+}
+
 // Steps pressed while the engine still lays out the last one each count, and none is undone by
 // a picture of the page taken meanwhile.
 TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
@@ -147,7 +158,9 @@ TEST(ZoomOnXvfb, CtrlMinusShrinksAndCtrlPlusEnlargesAChromiumPage) {
     return shot && host_testing::ShareNear(*shot, beyondEnd, kColourA) > 0.9;
   };
   ASSERT_TRUE(browser.Keys({"ctrl+plus", "ctrl+plus"}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%";
+  EXPECT_TRUE(host_testing::WaitUntilSeen(grown)) << "the page was not enlarged above 100%: the block ends "
+                                                   << EndOfColour(browser, *area, kColourA) << " pixels into the page\n"
+                                                   << browser.errors();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

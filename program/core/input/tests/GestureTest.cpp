@@ -109,6 +109,14 @@ class PointerTest : public ::testing::Test {
     model.plugins.Remove("ActionManager");
   }
   void LayOut() { handler->SetPageRect(RECT{0, 0, 250, 150}); }
+  // Touch paging on, over a page of its own in front.
+  ComPtr<YzITab> TouchPagingPage() {
+    LayOut();
+    properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
+    ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+    if (tab) model.manager->ActivateTab(tab.Get());
+    return tab;
+  }
   bool Mouse(UINT message, POINT client) {
     POINT screen = client;
     ClientToScreen(main, &screen);
@@ -404,11 +412,8 @@ TEST_F(PointerTest, TouchLinesFromThePagesDrawGesturesAndTwoFingersHoldThePointe
 // Touch paging's vertical drag moves the page with the pointer, at half the pointer's travel a
 // tick; a page that does not move loses its glide, so the scroll ends after the release.
 TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
-  LayOut();
-  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
-  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ComPtr<YzITab> tab = TouchPagingPage();
   ASSERT_TRUE(tab);
-  model.manager->ActivateTab(tab.Get());
   ComPtr<YzIBrowser> browser;
   ASSERT_EQ(tab->GetBrowser(browser.Put()), S_OK);
   auto* page = static_cast<tab_testing::FakeBrowser*>(browser.Get());
@@ -438,11 +443,7 @@ TEST_F(PointerTest, ATouchPagingDragScrollsThePageWithThePointer) {
 // A scroll under way belongs to the page that was in front: a tab brought to the front or another
 // group made current calms it at once, also when the handler cannot find the tab named.
 TEST_F(PointerTest, ATabOrGroupChangeCalmsATouchScrollUnderWay) {
-  LayOut();
-  properties->SetValue(u"client.ClientSetting-TouchPaging", u"true");
-  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
-  ASSERT_TRUE(tab);
-  model.manager->ActivateTab(tab.Get());
+  ASSERT_TRUE(TouchPagingPage());
   const auto startScroll = [&] {
     Mouse(WM_RBUTTONDOWN, {40, 120});
     POINT screen{40, 80};
