@@ -593,6 +593,8 @@ void InputHandler::OnMouseWheel(const MSG& message, bool* handled) {
   bool prefix = false;
   if (IsMainWindowActive() && RunChord(chord, &prefix)) {
     *handled = true;
+    // The chord's action is what the user asked for: a touch slide under way gives way to it.
+    if (touch_ && touch_->Slider()) touch_->Slider()->Abort();
     {
       std::lock_guard hold(lock_);
       gestureConsumed_ = true;

@@ -541,11 +541,12 @@ void TouchSliderWindow::RunSlidePass(HWND window, HWND main, const ComPtr<TouchS
     SetCapture(window);
   }
   picturesWanted_ = true;
+  abort_ = false;
   LARGE_INTEGER frequency{}, started{};
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&started);
   LONGLONG frames = 0;
-  while (!main || IsWindowVisible(main)) {
+  while ((!main || IsWindowVisible(main)) && !abort_.exchange(false)) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);

@@ -67,6 +67,10 @@ class TouchSliderWindow : public YzWindow {
   // false when the page area or a service is missing.
   bool Start(int screenX, int screenY, bool preferLater);
   bool IsSliding() const { return running_; }
+  // Any thread. A wheel chord ran: a slide under way ends at its next frame (a slide that starts
+  // later clears the request).
+  void Abort() { abort_.exchange(true); }
+  bool AbortRequested() const { return abort_; }
   // The horizontal scroll accumulator; it restarts at 0 after 300 ms without an access.
   bool AddScrollDelta(int delta);
   int GetScrollDelta();
@@ -144,6 +148,7 @@ class TouchSliderWindow : public YzWindow {
   std::atomic<bool> picturesWanted_{false};
   std::atomic<bool> indicatorShown_{false};
   std::atomic<bool> pictureBusy_{false};
+  std::atomic<bool> abort_{false};
   POINT startPoint_{};
   RECT pageArea_{};
   HWND mainWindow_ = nullptr;  // set by Start before the slide thread reads it

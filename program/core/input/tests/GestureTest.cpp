@@ -186,10 +186,13 @@ TEST_F(PointerTest, RockerAndWheelChordsRunTheirActionsAndEndThePress) {
   ClientToScreen(main, &screen);
   MSG wheel{main.hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(screen.x, screen.y), 0, screen};
   bool handled = false;
+  ASSERT_TRUE(handler->Touch() && handler->Touch()->Slider());
+  EXPECT_FALSE(handler->Touch()->Slider()->AbortRequested());
   handler->OnMouseWheel(wheel, &handled);
   EXPECT_TRUE(handled);
   EXPECT_TRUE(Mouse(WM_RBUTTONUP, {50, 50}));
   EXPECT_EQ(actions.ran, std::vector<std::u16string>{u"PreviousTab"});
+  EXPECT_TRUE(handler->Touch()->Slider()->AbortRequested()) << "a touch slide under way gives way to the chord";
 }
 
 TEST_F(PointerTest, TheTrailOfAMouseGestureIsDrawnInItsColourAndGoesWithTheRelease) {
