@@ -8,6 +8,7 @@
 #include "ActionText.h"
 #include "TabModelSupport.h"
 #include "core_library/MessageBoxes.h"
+#include "core_library/PageScripts.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/StringEncoding.h"
@@ -239,12 +240,6 @@ bool OpenInSourceEditor(const std::u16string& path) {
 namespace {
 
 constexpr char16_t kSelectionScript[] = u"(function (){return document.getSelection().toString()})()";
-// The addresses of the links the selection covers, one a line.
-constexpr char16_t kSelectedLinksScript[] =
-    u"(function(){var s=window.getSelection();if(!s||s.rangeCount==0||s.isCollapsed)return '';"
-    u"var r=s.getRangeAt(0),out=[],all=document.querySelectorAll('[href]');"
-    u"for(var i=0;i<all.length;i++){if(r.intersectsNode(all[i])){var h=all[i].getAttribute('href');if(h)out.push(all[i].href||h);}}"
-    u"return out.join('\\r\\n');})()";
 
 // The selection requests waiting for the page's answer, by script id. One per kind of request,
 // made on its first use; its listener stays subscribed to the EventService of that time.

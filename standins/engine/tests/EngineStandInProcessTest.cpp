@@ -25,6 +25,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestPage.h"
+#include "core_library/PageScripts.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
 #include "engine_protocol/EngineReplies.h"
@@ -775,6 +776,47 @@ TEST_F(EngineStandInProcess, ChromiumLoadsAPageRunsItsScriptAndItsEndEndsTheStan
   kill(chromium, SIGKILL);
   EXPECT_EQ(child_->Finish(), 5);
   EXPECT_NE(child_->errors().find("chromium ended by itself"), std::string::npos) << child_->errors();
+}
+
+// The core's script for the links of a selection, run in chromium over selections a user makes:
+// a link the selection only touches at its end or its start is not taken.
+TEST_F(EngineStandInProcess, TheSelectedLinksScriptTakesTheLinksASelectionReachesInto) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string page = root_.path() + "/links.html";
+  std::ofstream(page) << "<html><head><title>Links</title></head><body><p>one <a id=a href='https://a.example/'>alpha</a>"
+                         " two <a id=b href='https://b.example/'>beta</a> three <a id=e href=''>empty</a> four</p></body></html>";
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = "file://" + page;
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 1; }));
+  const std::string links = tw::Utf16ToUtf8(kSelectedLinksScript);
+  struct Case {
+    const char* selection;  // start node, start offset, end node, end offset
+    const char* links;      // the script's answer, as JSON
+  } cases[] = {
+      {"p.firstChild,0,last,2", R"("https://a.example/\r\nhttps://b.example/")"},
+      {"a.firstChild,5,last,2", R"("https://b.example/")"},              // from alpha's very end
+      {"p.firstChild,1,b.firstChild,0", R"("https://a.example/")"},      // up to beta's very start
+      {"a.firstChild,1,a.firstChild,3", R"("https://a.example/")"},      // within alpha
+      {"b.firstChild,0,b.firstChild,0", R"("")"},                        // collapsed: nothing
+      {"e.firstChild,0,last,1", R"("")"},                                // an empty address
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    AsyncScriptCommand script;
+    script.tab_id = 1;
+    script.script_id = "links" + std::to_string(i);
+    script.script = std::string("(function(){var p=document.querySelector('p'),a=document.getElementById('a'),"
+                                "b=document.getElementById('b'),e=document.getElementById('e'),last=p.lastChild;"
+                                "var at=[") + cases[i].selection + "],r=document.createRange();r.setStart(at[0],at[1]);"
+                                "r.setEnd(at[2],at[3]);var s=getSelection();s.removeAllRanges();s.addRange(r);return " +
+                    links + ";})()";
+    core_.Send("ExecuteJavascriptAsync", script);
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Results().size() == i + 1; })) << cases[i].selection;
+    EXPECT_EQ(tw::Utf16ToUtf8(core_.Results()[i]), cases[i].links) << cases[i].selection;
+  }
+  Finish();
 }
 
 TEST_F(EngineStandInProcess, ChromiumRestoresATabsWholeHistorySoBackAndForwardWalkIt) {
