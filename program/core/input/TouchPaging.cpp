@@ -386,6 +386,12 @@ void TouchPaging::HoldAndGo(const std::shared_ptr<HoldRecord>& record) {
     ComPtr<IUnknown> result;
     browser->ExecuteCommand(u"Reload", nullptr, result.Put());
   }
+  // The tab the page opens for the held link stays behind the one the user is reading; the
+  // controller's next "NewTab" puts the mode back.
+  if (auto tabs = PluginByName<YzITabManager>("TabManager")) {
+    ComPtr<YzITabController> controller;
+    if (SUCCEEDED(tabs->GetTabController(controller.Put())) && controller) controller->SetControllerMode(2);
+  }
   if (IsInternetExplorerVersionAtLeast(7, 0, 0)) {
     POINT client = p;
     ScreenToClient(under, &client);

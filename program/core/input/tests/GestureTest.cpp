@@ -475,6 +475,16 @@ TEST_F(PointerTest, ATabOrGroupChangeCalmsATouchScrollUnderWay) {
 TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
   LayOut();
   properties->SetValue(u"client.ClientSetting-EnableHoldAndGo", u"true");
+  ComPtr<YzITab> tab = model.Open(u"http://one.example/");
+  ASSERT_TRUE(tab);
+  model.manager->ActivateTab(tab.Get());
+  ComPtr<YzITabController> controller;
+  ASSERT_EQ(model.manager->GetTabController(controller.Put()), S_OK);
+  const auto mode = [&] {
+    INT value = 0;
+    controller->GetControllerMode(&value);
+    return value;
+  };
   std::vector<std::map<std::u16string, std::u16string>> started;
   model.Record(u"HoldAndGo.Start", &started);
   POINT screen{60, 60};
@@ -493,12 +503,14 @@ TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
   press(IDC_ARROW, false);
   tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_TRUE(started.empty());
+  EXPECT_EQ(mode(), 1);
   tw::InjectKey(VK_LBUTTON, false);
   Mouse(WM_LBUTTONUP, {60, 60});
   press(IDC_HAND, false);
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return !started.empty(); }));
   EXPECT_EQ(started[0][u"mouse-x"], tw::Utf8ToUtf16(std::to_string(screen.x)));
   EXPECT_EQ(started[0][u"mouse-y"], tw::Utf8ToUtf16(std::to_string(screen.y)));
+  EXPECT_EQ(mode(), 2) << "the tab the link opens is to stay in the background";
   tw::InjectKey(VK_LBUTTON, false);
 }
 
