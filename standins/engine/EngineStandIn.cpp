@@ -413,7 +413,10 @@ class EnginePeer {
       if (!chromium_ || !chromium_->ContextMenuOpen()) return false;
       const bool click = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
       if (click || message == WM_KILLFOCUS) chromium_->CloseContextMenu();
-      return click;
+      // A right press opens the page's menu where it is, as the engine's own window does: it is
+      // never eaten, also when it comes while a menu just chosen from is still going (its window
+      // already gone), which would have left the user's right click without a menu.
+      return click && message != WM_RBUTTONDOWN;
     };
     g_rightButton = [this](HWND window, bool down) {
       for (const auto& [token, shown] : windows_) {
