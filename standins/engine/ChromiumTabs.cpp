@@ -692,7 +692,8 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
     bounds["bounds"]["height"] = height + windowBand_;
     pipe_.Call("Browser.setWindowBounds", bounds);
   }
-  SendInput(*tab, tab->input.WindowResized());
+  // Chromium leaves a picture asked while its window changes size unanswered for good.
+  SendInput(*tab, tab->input.Release());
 }
 
 Json::Value ChromiumTabs::ViewportMetrics(const Tab& tab) const {

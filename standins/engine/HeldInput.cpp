@@ -38,11 +38,6 @@ std::vector<HeldInput::Message> HeldInput::Release() {
   return std::exchange(held_, {});
 }
 
-std::vector<HeldInput::Message> HeldInput::WindowResized() {
-  pictures_.clear();
-  return std::exchange(held_, {});
-}
-
 std::optional<uint32_t> HeldInput::UntilGivenUp(uint32_t now) const {
   std::optional<uint32_t> until;
   for (const auto& [ticket, askedAt] : pictures_) {

@@ -9,8 +9,8 @@
 //
 // A picture is done when the view asked again after it is answered, or the asking fails, or the
 // target goes away (Release). Chromium leaves a picture asked while its window changes size
-// unanswered for good, so a change of the window's size gives up those asked before it
-// (WindowResized). Beyond that, a picture unanswered kWaitMs after it was asked holds nothing
+// unanswered for good, so a change of the window's size gives up those asked before it (Release
+// too). Beyond that, a picture unanswered kWaitMs after it was asked holds nothing
 // longer, the only bound that is a time: long, as a busy machine takes over a second for a
 // picture, and a press let go before the picture is done misses what the user aimed at. Times are
 // tick counts in milliseconds. One per tab, on the stand-in's main thread.
@@ -43,12 +43,9 @@ class HeldInput {
   // What waited and is to go now, as nothing is on its way any more or it was waited for too
   // long; nothing while it still waits.
   std::vector<Message> Ready(uint32_t now);
-  // No picture on its way will be answered (the target went away, chromium's pipe closed): all
-  // that waited goes now.
+  // No picture on its way will be answered (the target went away, chromium's pipe closed, the
+  // view's window changed size): all that waited goes now.
   std::vector<Message> Release();
-  // The window of the view changed size: the pictures asked before will not be answered; what
-  // waited only for them goes now.
-  std::vector<Message> WindowResized();
   bool holding() const { return !held_.empty(); }
   // How long from `now` until the oldest picture on its way is given up; nullopt for none.
   std::optional<uint32_t> UntilGivenUp(uint32_t now) const;

@@ -59,13 +59,13 @@ TEST(HeldInput, APictureThatIsNeverAnsweredHoldsTheInputNoLongerThanItsBoundOrIt
     EXPECT_EQ(Names(input.Input(100 + HeldInput::kWaitMs + 1, Numbered("release", 2), true)), Sent{"release2"});
   }
   {
-    // A change of the window's size gives up the pictures asked before it at once; those asked
-    // after it hold again.
+    // The view's window changed size: the pictures asked before are given up at once, and those
+    // asked after it hold again.
     HeldInput input;
     input.PictureAsked(0);
     EXPECT_TRUE(input.Input(1, Numbered("press", 1), true).empty());
     EXPECT_TRUE(input.Input(2, Numbered("move", 2), false).empty());
-    EXPECT_EQ(Names(input.WindowResized()), (Sent{"press1", "move2"}));
+    EXPECT_EQ(Names(input.Release()), (Sent{"press1", "move2"}));
     EXPECT_FALSE(input.UntilGivenUp(3));
     input.PictureAsked(4);
     EXPECT_TRUE(input.Input(5, Numbered("release", 3), true).empty());
