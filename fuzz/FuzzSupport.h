@@ -51,7 +51,7 @@ class Workspace {
 
  private:
   Workspace() {
-    base_ = MakeTempFolder(std::filesystem::temp_directory_path().string(), "tarnwick-fuzz-");
+    base_ = MakeTempFolder(ScratchParent(), "tarnwick-fuzz-");
     root_ = base_ + "/root";
     scratch_ = base_ + "/scratch";
     std::filesystem::create_directories(root_);
@@ -62,6 +62,16 @@ class Workspace {
       std::error_code ignored;
       std::filesystem::remove_all(Instance().base_, ignored);
     });
+  }
+  // The stores under test write through the durable replace, which syncs every file it writes;
+  // on a disk busy with other work one sync can take seconds and an input of a few bytes ran past
+  // the time limit. The inputs' files are thrown away, so memory-backed space serves where the
+  // system has it.
+  static std::string ScratchParent() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK | X_OK) == 0)
+      return "/dev/shm";
+    return std::filesystem::temp_directory_path().string();
   }
   std::string base_, root_, scratch_;
 };
