@@ -1,6 +1,6 @@
 // The account service stand-in as a program of its own for the end-to-end tests, serving one
-// account (user, password) and the document of data/account_document.json, with its
-// certificate, port and request log in a folder of the test's. Test thread only.
+// account (user, password) and a document (data/account_document.json unless another is given),
+// with its certificate, port and request log in a folder of the test's. Test thread only.
 #pragma once
 
 #include <filesystem>
@@ -14,12 +14,13 @@ namespace host_testing {
 
 class AccountServiceProcess {
  public:
-  AccountServiceProcess(const std::filesystem::path& folder, const std::string& user, const std::string& password)
+  AccountServiceProcess(const std::filesystem::path& folder, const std::string& user, const std::string& password,
+                        const std::filesystem::path& document = ACCOUNT_DOCUMENT_PATH)
       : folder_((std::filesystem::create_directories(folder), folder)),
         process_(ACCOUNT_SERVICE_STANDIN_PATH,
                  {"--port-file=" + (folder / "port").string(), "--cert-file=" + (folder / "cert.pem").string(),
                   "--log-file=" + (folder / "requests.log").string(), "--user=" + user, "--pass=" + password,
-                  "--document-file=" ACCOUNT_DOCUMENT_PATH, "--hash=hash-0"},
+                  "--document-file=" + document.string(), "--hash=hash-0"},
                  {.readOutput = true, .readErrors = true}) {
     WaitUntilSeen([&] { return std::filesystem::exists(folder_ / "port"); });
     port_ = FileContents(folder_ / "port");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,8 @@ std::string ProtectedPassword() {
 class AccountService : public host_testing::AccountServiceProcess {
  public:
   explicit AccountService(const fs::path& folder) : AccountServiceProcess(folder, kUser, kPassword) {}
+  AccountService(const fs::path& folder, const fs::path& document)
+      : AccountServiceProcess(folder, kUser, kPassword, document) {}
 };
 
 class AccountSyncOnXvfb : public ::testing::Test {
@@ -138,6 +141,26 @@ TEST_F(AccountSyncOnXvfb, WithTheServiceGoneTheProgramStillClosesAndKeepsTheAcco
   EXPECT_NE(settings.find("Pass3Pass=\""), std::string::npos);
   EXPECT_EQ(settings.find("Pass3Pass=\"\""), std::string::npos) << "the password stays";
   EXPECT_NE(host_testing::FileContents(client / "favorite3.json").find("kept.example"), std::string::npos);
+}
+
+// An account document whose tree names the bookmark bar but whose items lack it is not a
+// bookmark document: merging it would drop every bookmark under the bar, so the close that syncs
+// stores nothing of it, posts nothing back and gives the lock back.
+TEST_F(AccountSyncOnXvfb, AnAccountDocumentWithoutItsBookmarkBarIsRefusedAndTheProfilesBookmarksStay) {
+  AccountService service(browser.folder() / "service",
+                         fs::path(ACCOUNT_DOCUMENT_PATH).parent_path() / "account_document_without_bar.json");
+  ASSERT_TRUE(service.ok());
+  ::chmod(service.Certificate().c_str(), 0644);
+  InstallSignedIn(service);
+  StartOnAPage();
+  CloseWithAltF4();
+  const std::vector<std::string> paths = service.Paths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "post/"), 0) << "the refused document was merged and posted";
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), "unlock/") << "the lock was not given back";
+  const std::string text = host_testing::FileContents(client / "favorite3.json");
+  EXPECT_NE(text.find("kept.example"), std::string::npos) << text;
+  EXPECT_EQ(text.find("account.example"), std::string::npos) << "the refused document was stored: " << text;
 }
 
 }  // namespace

@@ -36,6 +36,22 @@ std::string Description(const std::string& searchAddress) {
          searchAddress + "?q={searchTerms}\"/></OpenSearchDescription>";
 }
 
+// A description nested as deep as the parser's stack cannot follow: a page that links it must
+// cost the user nothing, though the search bar fetches it as soon as the page has loaded.
+std::string DeepDescription() {
+  constexpr int kDepth = 21000;
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OpenSearchDescription>";
+  for (int i = 0; i < kDepth; ++i) text += "<a>";
+  for (int i = 0; i < kDepth; ++i) text += "</a>";
+  return text + "</OpenSearchDescription>";
+}
+
+std::string LinkingPage(const std::string& title, const std::string& description, const std::string& colour) {
+  return "<!DOCTYPE html><html><head><title>" + title + "</title>"
+         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" title=\"Deep\" href=\"" +
+         description + "\"></head><body style=\"margin:0;background:#" + colour + "\"></body></html>";
+}
+
 std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -73,6 +89,42 @@ TEST(SearchProviderOnXvfb, TheEngineAPageOffersIsAskedForAndOnceAddedKeptInThePr
   for (std::size_t at = 0; (at = escaped.find('/', at)) != std::string::npos; at += 2) escaped.insert(at, "\\");
   EXPECT_NE(settings.find(escaped), std::string::npos) << "the engine does not search the description's address";
   EXPECT_NE(settings.find("List1=\"Action:USER0000\""), std::string::npos) << settings;
+}
+
+TEST(SearchProviderOnXvfb, APageLinkingADescriptionTooDeepToReadLeavesTheBrowserAndItsSearchBarWorking) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/deep", LinkingPage("Abyss", "/deep-search.xml", "003366"));
+  browser.pages().AddPage("/deep-search.xml", DeepDescription(), "application/opensearchdescription+xml");
+  const std::string search = browser.pages().Url("/search");
+  browser.pages().AddPage("/offers", OfferingPage());
+  browser.pages().AddPage("/kestrel-search.xml", Description(search), "application/opensearchdescription+xml");
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/deep")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto deep = browser.WaitForColour(*page, 0x003366, 0.9);
+  ASSERT_TRUE(deep && *deep >= 0.9) << "the linking page did not show: " << (deep ? *deep : -1.0);
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.pages().Served("/deep-search.xml") > 0; }))
+      << "the search bar never fetched the page's description";
+
+  // The browser is still there for the next page, and its search bar still reads a sound one.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+  ASSERT_TRUE(browser.Type(browser.pages().Url("/offers")));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  const RECT offer{page->left + 40, page->top + 40, page->left + 360, page->top + 160};
+  const auto loaded = browser.WaitForColour(offer, kPageColour, 0.95);
+  ASSERT_TRUE(loaded && *loaded >= 0.95) << "the next page did not show: " << (loaded ? *loaded : -1.0);
+  ASSERT_TRUE(browser.Click(POINT{page->left + 200, page->top + 100}));
+  std::optional<RECT> dialog;
+  const auto asking = [&] { return (dialog = browser.ShownWindowNamed("^Tarnwick 6$")).has_value(); };
+  ASSERT_TRUE(host_testing::WaitUntilSeen(asking)) << "the sound description was not asked about";
+  ASSERT_TRUE(browser.Click(POINT{dialog->right - 177, dialog->bottom - 29}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^Tarnwick 6$"); }));
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+  const std::string settings = FileText(browser.UserSettings());
+  EXPECT_NE(settings.find("\"Name\": \"Kestrel Search\""), std::string::npos) << settings;
 }
 
 }  // namespace

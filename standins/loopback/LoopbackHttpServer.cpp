@@ -246,6 +246,12 @@ void LoopbackHttpServer::AddPage(const std::string& path, const std::string& bod
   pages_[path] = {type, body};
 }
 
+int LoopbackHttpServer::Served(const std::string& path) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto found = served_.find(path);
+  return found == served_.end() ? 0 : found->second;
+}
+
 bool LoopbackHttpServer::Pause(int millis) {
   std::unique_lock<std::mutex> guard(lock_);
   return !stopped_.wait_for(guard, std::chrono::milliseconds(millis), [this] { return stopping_.load(); });
@@ -302,7 +308,10 @@ void LoopbackHttpServer::Serve(int socket) {
       std::optional<std::string> handled;
       if (handler_) handled = handler_(parsed);
       const std::string reply = handled ? *handled : FixedRoute(parsed, connection);
-      if (!reply.empty()) connection.SendAll(reply);
+      if (!reply.empty() && connection.SendAll(reply) && !handled) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (pages_.count(parsed.target)) ++served_[parsed.target];
+      }
     }
   }
   std::lock_guard<std::mutex> guard(lock_);

@@ -75,6 +75,8 @@ class LoopbackHttpServer {
   int requests() const { return requests_.load(); }
   // Serves `body` as `type` at `path` (without its query) from now on; any thread.
   void AddPage(const std::string& path, const std::string& body, const std::string& type = "text/html; charset=utf-8");
+  // How many times the page added at `path` has been sent whole; any thread.
+  int Served(const std::string& path) const;
 
   // The background of the /page/ pages, 0xRRGGBB.
   static constexpr std::uint32_t kPageBackground = 0x2E8B57;
@@ -99,11 +101,12 @@ class LoopbackHttpServer {
   std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
   std::thread acceptor_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable stopped_;
   std::vector<std::thread> connections_;
   std::vector<int> openSockets_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;  // path: type, body; under lock_
+  std::map<std::string, int> served_;                                  // path of an added page: times sent; under lock_
 };
 
 }  // namespace tw::standins
