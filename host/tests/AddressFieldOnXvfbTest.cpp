@@ -433,6 +433,35 @@ TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// In a window narrower than the open field, the field and its drop-down stay inside the window:
+// the desktop left of it shows as it did before.
+TEST(AddressFieldDropDownOnXvfb, InANarrowWindowTheOpenFieldStaysInsideIt) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/garden", "Garden", page));
+  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "480", "640"}));
+  std::optional<RECT> window;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (window = browser.WindowRectangle()) && window->right - window->left == 480; }));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const RECT desktop{window->left - 110, window->top + host_testing::kCaptionLineHeight, window->left - 1, window->top + 320};
+  const auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  // Typed at once after Ctrl+L, as the field takes every character typed after it.
+  ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+  ASSERT_TRUE(browser.Type("gard"));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && LongestRun(*shot, window->right - 300, window->top, page->bottom, kSearchRowColour).second >= kSearchRowHeight;
+  })) << "no search row";
+  const auto open = browser.Capture();
+  ASSERT_TRUE(open);
+  browser.SaveScreenshot(browser.folder() / "narrow-window.png");
+  EXPECT_LT(ShareChanged(*before, *open, desktop), 0.02) << "the open field spills out of the window";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 // The right button held and drawn across the page, in a few moves as a hand draws it.
 bool DrawAcross(XvfbBrowser& browser, POINT from, int dx) {
   std::vector<std::string> words{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "3"};
