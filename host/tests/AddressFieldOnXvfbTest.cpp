@@ -139,6 +139,17 @@ std::pair<int, int> LongestRun(const tw::testing::ScreenPixels& shot, int x, int
   return longest;
 }
 
+// The share of the area's pixels that differ between two looks at the screen.
+double ShareChanged(const tw::testing::ScreenPixels& before, const tw::testing::ScreenPixels& after, RECT area) {
+  int changed = 0, all = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x, ++all)
+      if (!host_testing::NearColour(before.At(x, y), after.At(x, y), 8)) ++changed;
+  return all ? double(changed) / all : 0;
+}
+
+// The open field and its drop-down stay in the tool bar's row and below it: the caption line's
+// right end, where the window's buttons are, shows as it did before the field opened.
 TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBar) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
@@ -147,6 +158,8 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBa
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
+  const auto before = browser.Capture();
+  ASSERT_TRUE(before);
   ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
   // A word, not an address: the search row is selected, left of the engines' strip.
   ASSERT_TRUE(browser.Type("gard"));
@@ -161,6 +174,10 @@ TEST(AddressFieldDropDownOnXvfb, TheSearchRowStandsWholeBelowTheFieldInTheToolBa
   browser.SaveScreenshot(browser.folder() / "drop-down.png");
   EXPECT_GE(row.second, kSearchRowHeight) << "the search row is cut: " << row.second << " rows seen from " << row.first;
   EXPECT_GE(row.first, toolBarBottom) << "the search row starts inside the tool bar";
+  const auto open = browser.Capture();
+  ASSERT_TRUE(open);
+  const RECT buttons{window->right - 160, window->top + 1, window->right - 1, window->top + host_testing::kCaptionLineHeight};
+  EXPECT_LT(ShareChanged(*before, *open, buttons), 0.02) << "the open field covers the caption's right end";
   ASSERT_TRUE(browser.Keys({"Escape"}));
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
@@ -413,6 +430,72 @@ TEST(AddressFieldDropDownOnXvfb, TheRestingFieldKeepsItsWidthInAWideWindow) {
   ASSERT_TRUE(settled) << "the resting field did not settle: " << width;
   EXPECT_GE(width, 120) << "no resting field in the tool bar";
   EXPECT_LE(width, 145 + 12) << "the field stretched with the window";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// In a window narrower than the open field, the field and its drop-down stay inside the window:
+// the desktop left of it shows as it did before.
+TEST(AddressFieldDropDownOnXvfb, InANarrowWindowTheOpenFieldStaysInsideIt) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/garden", "Garden", page));
+  ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "480", "640"}));
+  std::optional<RECT> window;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (window = browser.WindowRectangle()) && window->right - window->left == 480; }));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const RECT desktop{window->left - 110, window->top + host_testing::kCaptionLineHeight, window->left - 1, window->top + 320};
+  const auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  // Typed at once after Ctrl+L, as the field takes every character typed after it.
+  ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+  ASSERT_TRUE(browser.Type("gard"));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && LongestRun(*shot, window->right - 300, window->top, page->bottom, kSearchRowColour).second >= kSearchRowHeight;
+  })) << "no search row";
+  const auto open = browser.Capture();
+  ASSERT_TRUE(open);
+  browser.SaveScreenshot(browser.folder() / "narrow-window.png");
+  EXPECT_LT(ShareChanged(*before, *open, desktop), 0.02) << "the open field spills out of the window";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The right button held and drawn across the page, in a few moves as a hand draws it.
+bool DrawAcross(XvfbBrowser& browser, POINT from, int dx) {
+  std::vector<std::string> words{"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "3"};
+  for (int part = 1; part <= 4; ++part)
+    words.insert(words.end(), {"sleep", "0.02", "mousemove", std::to_string(from.x + dx * part / 4), std::to_string(from.y)});
+  words.insert(words.end(), {"sleep", "0.05", "mouseup", "3"});
+  return browser.Xdotool(words);
+}
+
+// Going back and forward with gestures drawn over the page leaves the field in the tool bar
+// each time, and a click on it opens it.
+TEST(AddressFieldDropDownOnXvfb, TheRestingFieldStaysInTheToolBarAfterBackAndForwardGestures) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/start", "Start", page));
+  ASSERT_NO_FATAL_FAILURE(OpenTypedAddress(browser, true, browser.pages().Url("/page/typed")));
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const auto fieldShown = [&] {
+    return host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      return shot && RestingFieldWidth(*shot, *window) >= 120;
+    });
+  };
+  const POINT middle{(page->left + page->right) / 2, (page->top + page->bottom) / 2};
+  for (const auto& [dx, colour] : {std::pair{-160, kStartColour}, std::pair{160, tw::standins::LoopbackHttpServer::kPageBackground}}) {
+    ASSERT_TRUE(DrawAcross(browser, middle, dx));
+    const auto shown = browser.WaitForColour(*page, colour, kMostOfTheArea);
+    EXPECT_TRUE(shown && *shown >= kMostOfTheArea) << "the gesture across " << dx << " did not move through the history";
+    EXPECT_TRUE(fieldShown()) << "no address field in the tool bar after the gesture across " << dx;
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Click(AddressFieldPoint(*window)); }));
+  ASSERT_TRUE(browser.Keys({"Escape"}));
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

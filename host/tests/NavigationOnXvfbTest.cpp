@@ -2,7 +2,7 @@
 // address typed into the address field shows page B; the back button shows A again (its colour
 // in the page area, its title on the window), the forward button B, and the reload button asks
 // the server for B once more while B stays shown. After going back the address field is still
-// in the tool bar: a click on it opens it.
+// in the tool bar: a click on it opens it. A file's address typed over a web page shows the file.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,24 @@ bool OpenAddressField(XvfbBrowser& browser, const RECT& window) {
   return open && *open >= 0.9;
 }
 
+// Starts the program on page A (served by the caller) and waits until it shows; the main
+// window's rectangle once it has the focus.
+std::optional<RECT> ShowPageA(XvfbBrowser& browser) {
+  if (browser.InstallAndStart("", {browser.pages().Url("/a")}) != "" || !PageShows(browser, kColourA) ||
+      !TitleHas(browser, "Page A") || !browser.FocusMainWindow())
+    return std::nullopt;
+  return browser.WindowRectangle();
+}
+
+// Types the address into the address field and confirms it.
+bool OpenTypedAddress(XvfbBrowser& browser, const RECT& window, const std::string& address) {
+  if (!OpenAddressField(browser, window)) {
+    ADD_FAILURE() << "the address field did not open";
+    return false;
+  }
+  return browser.Type(address) && browser.Keys({"Return"});
+}
+
 TEST(NavigationOnXvfb, BackForwardAndReloadButtonsMoveThroughTheTabsHistory) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
@@ -76,16 +95,10 @@ TEST(NavigationOnXvfb, BackForwardAndReloadButtonsMoveThroughTheTabsHistory) {
     if (request.target == "/b") ++requestsForB;
     return std::nullopt;
   });
-  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/a")}), "");
-  ASSERT_TRUE(PageShows(browser, kColourA));
-  ASSERT_TRUE(TitleHas(browser, "Page A"));
-  ASSERT_TRUE(browser.FocusMainWindow());
-  const std::optional<RECT> window = browser.WindowRectangle();
+  const std::optional<RECT> window = ShowPageA(browser);
   ASSERT_TRUE(window);
 
-  ASSERT_TRUE(OpenAddressField(browser, *window)) << "the address field did not open";
-  ASSERT_TRUE(browser.Type(browser.pages().Url("/b")));
-  ASSERT_TRUE(browser.Keys({"Return"}));
+  ASSERT_TRUE(OpenTypedAddress(browser, *window, browser.pages().Url("/b")));
   ASSERT_TRUE(PageShows(browser, kColourB));
   ASSERT_TRUE(TitleHas(browser, "Page B"));
 
@@ -112,6 +125,27 @@ TEST(NavigationOnXvfb, BackForwardAndReloadButtonsMoveThroughTheTabsHistory) {
   EXPECT_TRUE(asked) << "the server was not asked for page B again";
   EXPECT_TRUE(PageShows(browser, kColourB)) << "after the reload button";
   EXPECT_TRUE(TitleHas(browser, "Page B"));
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+// A file's address typed into the field while a web page is shown opens the file, as one typed
+// over a blank tab does: the user asked for it, the page did not.
+TEST(NavigationOnXvfb, AFileAddressTypedOverAWebPageShowsTheFile) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/a", host_testing::ColouredPage("Page A", kColourA));
+  const std::filesystem::path file = browser.folder() / "b page.html";
+  {
+    std::ofstream out(file);
+    out << host_testing::ColouredPage("File B", kColourB);
+  }
+  const std::optional<RECT> window = ShowPageA(browser);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(OpenTypedAddress(browser, *window, "file://" + file.string()));
+  EXPECT_TRUE(PageShows(browser, kColourB)) << "the typed file is not shown";
+  EXPECT_TRUE(TitleHas(browser, "File B"));
+  KeepScreen(browser, "typed-file");
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 

@@ -73,9 +73,19 @@ TBitmap* TTabImageCacheMgr::GetCache(const std::u16string& tabId) {
   return (bitmaps_[tabId] = std::move(bitmap)).get();
 }
 
-void TTabImageCacheMgr::UpdateCache(const std::u16string& tabId, TBitmap* bitmap) {
+void TTabImageCacheMgr::UpdateCache(const std::u16string& tabId, TBitmap* bitmap, bool writeFile) {
   if (tabId.empty() || !bitmap) return;
-  bitmaps_[tabId] = DrawnAt(bitmap, int(bitmap->GetWidth()), int(bitmap->GetHeight()));
+  std::unique_ptr<TBitmap>& kept = bitmaps_[tabId] = DrawnAt(bitmap, int(bitmap->GetWidth()), int(bitmap->GetHeight()));
+  CLSID png{};
+  if (writeFile && !CacheDir.empty() && kept && PngEncoder(&png)) WriteFile(tabId, kept.get(), png);
+}
+
+void TTabImageCacheMgr::WriteFile(const std::u16string& tabId, TBitmap* bitmap, const CLSID& png) const {
+  std::vector<BYTE> bytes;
+  if (bitmap->SaveToMemory(&bytes, &png) != Gdiplus::Ok) return;
+  // A thumbnail that cannot be written is only missed at the next start.
+  tw::ReplaceFileContents((CacheDir + tabId + u".png").c_str(),
+                          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void TTabImageCacheMgr::RemoveCache(const std::u16string& tabId) {
@@ -93,14 +103,8 @@ void TTabImageCacheMgr::SaveThumbnailCache(const std::vector<std::u16string>& op
     if (IsThumbnailFileName(name) && !keep.count(Lower(name))) DeleteFileW((CacheDir + name).c_str());
   CLSID png{};
   if (!PngEncoder(&png)) return;
-  for (const auto& [id, bitmap] : bitmaps_) {
-    if (id.empty() || !bitmap || privateIds.count(id)) continue;
-    std::vector<BYTE> bytes;
-    if (bitmap->SaveToMemory(&bytes, &png) != Gdiplus::Ok) continue;
-    // A thumbnail that cannot be written is only missed at the next start.
-    tw::ReplaceFileContents((CacheDir + id + u".png").c_str(),
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
+  for (const auto& [id, bitmap] : bitmaps_)
+    if (!id.empty() && bitmap && !privateIds.count(id)) WriteFile(id, bitmap.get(), png);
 }
 
 void CollectTabIds(IServiceCoreWrap* wrap, std::vector<std::u16string>* openTabIds,

@@ -582,7 +582,11 @@ bool TTabbarFrame::UpdateTabImageFromSnapshot(TTabImage* image) {
   std::unique_ptr<TBitmap> bitmap(TBitmap::FromMemory(data, size));
   if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return false;
   image->UpdateTabImage(bitmap.get(), false);
-  if (TabImageCacheMgr_) TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get());
+  if (TabImageCacheMgr_) {
+    ComPtr<YzITabGroup> group;
+    const bool isPrivate = SUCCEEDED(image->Tab->GetGroup(group.Put())) && group && ServiceCore_->IsPrivateGroup(group.Get());
+    TabImageCacheMgr_->UpdateCache(image->TabId(), bitmap.get(), !isPrivate);
+  }
   Invalidate();
   return true;
 }

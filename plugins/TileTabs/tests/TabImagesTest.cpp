@@ -103,6 +103,19 @@ TEST_F(TabImagesTest, SavingKeepsOneFilePerOpenTabAndLeavesOtherFilesAlone) {
   EXPECT_EQ(written->GetWidth(), 192u);
 }
 
+// A new thumbnail of a tab that is not private is in its file at once, not only when the bar
+// goes: a run that is killed leaves the next run its tabs' pictures.
+TEST_F(TabImagesTest, ANewThumbnailOfATabThatIsNotPrivateIsWrittenAtOnce) {
+  TTabImageCacheMgr cache(Dir());
+  Gdiplus::Bitmap delivered(96, 47, Gdiplus::PixelFormat32bppARGB);
+  cache.UpdateCache(kOpen, &delivered, true);
+  cache.UpdateCache(kNowPrivate, &delivered, false);
+  EXPECT_TRUE(fs::exists(File(std::u16string(kOpen) + u".png")));
+  EXPECT_FALSE(fs::exists(File(std::u16string(kNowPrivate) + u".png"))) << "a private tab's thumbnail was written";
+  TTabImageCacheMgr nextRun(Dir());
+  EXPECT_NE(nextRun.GetCache(kOpen), nullptr);
+}
+
 TEST_F(TabImagesTest, WithoutAFolderTheCacheKeepsToMemory) {
   TTabImageCacheMgr cache(u"");
   Gdiplus::Bitmap delivered(96, 47, Gdiplus::PixelFormat32bppARGB);

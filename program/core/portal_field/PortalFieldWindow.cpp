@@ -206,12 +206,16 @@ void PortalFieldWindow::AddHandlers() {
 
 void PortalFieldWindow::RefreshAnchor() {
   HWND main = GetWidgetHwnd(u"MainWindow");
-  if (FAILED(GetMainWindowWidgetRect(u"AddressButtonWidget", &anchorRect_)) || anchorRect_.right <= anchorRect_.left ||
-      anchorRect_.bottom <= anchorRect_.top) {
-    GetClientRect(main, &anchorRect_);
-    anchorRect_.left = anchorRect_.right - 100;
-    anchorRect_.bottom = anchorRect_.top + 25;
-  }
+  const auto laidOut = [this](const char16_t* widget) {
+    return SUCCEEDED(GetMainWindowWidgetRect(widget, &anchorRect_)) && anchorRect_.right > anchorRect_.left &&
+           anchorRect_.bottom > anchorRect_.top;
+  };
+  // Without the address button (a tool bar without it, or one that has not laid it out) the
+  // field's own place in the tool bar keeps the field on the tool bar's row, below the caption.
+  if (laidOut(u"AddressButtonWidget") || laidOut(u"PortalFieldWidget-layout")) return;
+  GetClientRect(main, &anchorRect_);
+  anchorRect_.left = anchorRect_.right - 100;
+  anchorRect_.bottom = anchorRect_.top + 25;
 }
 
 void PortalFieldWindow::Show(std::optional<std::u16string> text, bool force) {

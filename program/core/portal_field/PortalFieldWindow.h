@@ -88,7 +88,7 @@ class PortalFieldWindow final : public YzWindow {
   void FireShowWindow(bool visible);
   RECT SearchRow(const RECT& client) const;
   bool BackdropFadedIn() const;
-  void SetFieldRegion(const RECT& client, int mainWidth, LONG anchorBottom);
+  void SetFieldRegion(const RECT& client, int fieldLeft, LONG anchorBottom);
   void RefreshAnchor();
   std::u16string EditSelection(DWORD* start, DWORD* end) const;
   bool MoveCaretByWord(WPARAM key);
@@ -136,7 +136,7 @@ class PortalFieldWindow final : public YzWindow {
 bool CurrentGroupIsPrivate();
 
 // The field window's place on the screen outside the inline mode: S(622) wide at the main
-// window's right end, `height` high, its top on the top of the tool bar row that holds the
+// window's right end (no wider than the main window), `height` high, its top on the top of the tool bar row that holds the
 // address button (`anchor`, on the screen), so that the drop-down opens under the field wherever
 // the tool bar stands; the main window's top when the button is not laid out or lies above it.
 RECT FieldWindowPlace(const RECT& main, const RECT& anchor, int height);

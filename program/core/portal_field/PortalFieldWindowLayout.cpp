@@ -128,12 +128,14 @@ void PortalFieldWindow::Layout() {
   }
   SetWindowPos(Window(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  if (backdrop_ && backdrop_->Window())
-    SetWindowPos(backdrop_->Window(), nullptr, place.left - S(25), place.top, place.right - place.left + S(25),
+  if (backdrop_ && backdrop_->Window()) {
+    const LONG backdropLeft = std::max<LONG>(screen.left, place.left - S(25));
+    SetWindowPos(backdrop_->Window(), nullptr, backdropLeft, place.top, place.right - backdropLeft,
                  place.bottom - place.top + S(25), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   RECT c{};
   GetClientRect(Window(), &c);
-  SetFieldRegion(c, screen.right - screen.left, anchor.bottom - place.top);
+  SetFieldRegion(c, place.left - screen.left, anchor.bottom - place.top);
   fieldFrame_ = RECT{c.left + S(12), c.top + S(22), c.right - S(4), c.top + S(22) + S(30)};
   const RECT inner{fieldFrame_.left + S(4), fieldFrame_.top, fieldFrame_.right - S(4), fieldFrame_.bottom - S(6)};
   const int editRight = inner.right - S(22) - (mode == 1 ? S(108) : 0);
@@ -165,11 +167,13 @@ bool PortalFieldWindow::BackdropFadedIn() const {
 RECT FieldWindowPlace(const RECT& main, const RECT& anchor, int height) {
   const bool laidOut = anchor.right > anchor.left && anchor.bottom > anchor.top;
   const LONG top = laidOut ? std::clamp<LONG>(anchor.top, main.top, std::max(main.top, main.bottom - 1)) : main.top;
-  return RECT{main.right - S(622), top, main.right, top + height};
+  // A window narrower than the field keeps it inside: it would spill over the desktop at the left.
+  return RECT{std::max<LONG>(main.left, main.right - S(622)), top, main.right, top + height};
 }
 
-// anchorBottom: the address button's bottom in the field window's coordinates.
-void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth, LONG anchorBottom) {
+// fieldLeft: the field window's left in the main window's coordinates; anchorBottom: the
+// address button's bottom in the field window's coordinates.
+void PortalFieldWindow::SetFieldRegion(const RECT& c, int fieldLeft, LONG anchorBottom) {
   if (mode == 2) {
     SetWindowRgn(Window(), CreateRectRgnIndirect(&fieldFrame_), TRUE);
     return;
@@ -178,7 +182,7 @@ void PortalFieldWindow::SetFieldRegion(const RECT& c, int mainWidth, LONG anchor
   // button's bottom; until the backdrop has faded in it is only its top band.
   const int y0 = c.top + S(1), x0 = c.left + S(1);
   const int yB = mode != 0 || !BackdropFadedIn() ? S(54) : c.bottom - S(4);
-  const int xA = std::clamp<int>(anchorRect_.left - mainWidth + S(622) - S(2), x0, c.right);
+  const int xA = std::clamp<int>(anchorRect_.left - fieldLeft - S(2), x0, c.right);
   const int yA = std::clamp<int>(y0 + anchorBottom - S(4), y0, yB);
   HRGN region = CreateRectRgn(x0, y0, xA, yB);
   HRGN right = CreateRectRgn(xA, yA, c.right, yB);

@@ -7,6 +7,7 @@
 #include "core_library/Contract.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "platform/kernel/module.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -31,6 +32,36 @@ TEST(ServiceLookup, FirstLookupFindsTheCoreOnceAndWarnsThatItIsNotBesideTheProgr
   ComPtr<YzIFactoryService> factory = ServiceByName<YzIFactoryService>("FactoryService");
   EXPECT_TRUE(factory);
   EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// A service that, given a flag, looks the earlier one up as it goes, as a window's clean-up
+// asks for a folder.
+class LooksUpAsItGoes final : public tw::ComObject<LooksUpAsItGoes, YzIService> {
+ public:
+  explicit LooksUpAsItGoes(bool* found) : found_(found) {}
+  ~LooksUpAsItGoes() override {
+    if (found_) *found_ = bool(ServiceByName<YzIService>("EarlierService"));
+  }
+  STDMETHODIMP Reserved() override { return E_NOTIMPL; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+
+ private:
+  bool* found_;
+};
+
+// The services of a test's core go while the core is still the one stored: their last lookups
+// find it, and no real core module is looked for (with its box) to start a second core.
+TEST(ServiceLookup, ServicesGoingWithATestCoreFindItAndLoadNoOther) {
+  tw::testing::ScriptedBoxes boxes;
+  bool found = false;
+  {
+    TestServiceCore core;
+    core.Add("EarlierService", static_cast<YzIService*>(new LooksUpAsItGoes(nullptr)));
+    core.Add("LaterService", static_cast<YzIService*>(new LooksUpAsItGoes(&found)));
+  }
+  EXPECT_TRUE(found) << "the later service did not find the earlier one as it went";
+  EXPECT_EQ(StoredServiceCore(), nullptr);
+  EXPECT_TRUE(boxes.shown().empty()) << tw::Utf16ToUtf8(boxes.shown().front().text);
 }
 
 TEST(ServiceLookup, AContractTheCoreDoesNotKnowGivesNoInterface) {

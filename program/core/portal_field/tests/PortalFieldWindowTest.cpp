@@ -237,6 +237,10 @@ TEST(PortalFieldPlace, TheFieldWindowOpensOnTheToolBarRowOfTheAddressButton) {
     EXPECT_EQ(place.right, 1300) << c.what;
     EXPECT_EQ(place.left, 1300 - 622) << c.what;
   }
+  // A window narrower than the field keeps it inside.
+  const RECT narrow = portal_field::FieldWindowPlace(RECT{100, 50, 580, 690}, RECT{400, 122, 500, 148}, 200);
+  EXPECT_EQ(narrow.left, 100);
+  EXPECT_EQ(narrow.right, 580);
 }
 
 TEST_F(PortalFieldWindowTest, OpenOptionsFollowTheNewWindowSettingAndTheActiveTab) {

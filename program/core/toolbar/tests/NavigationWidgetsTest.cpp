@@ -12,6 +12,7 @@
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/testing/NullPlugins.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -76,6 +77,9 @@ class WidgetsTest : public ::testing::Test {
 };
 
 TEST(StatusText, CompletionMessagesClearAndAPlainSchemeAndTrailingSlashGo) {
+  // A core of no services: the texts are compared untranslated, and no lookup goes looking
+  // for the real core module to start it inside the test.
+  TestServiceCore core;
   struct Case {
     const char16_t *in, *out;
   } cases[] = {

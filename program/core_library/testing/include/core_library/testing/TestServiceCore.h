@@ -17,12 +17,19 @@ class TestServiceCore final : public tw::UncountedComObject<YzIServiceCore> {
  public:
   TestServiceCore() { SetStoredServiceCore(this); }
   ~TestServiceCore() {
-    SetStoredServiceCore(nullptr);
-    // Later services first, as the registry does at termination.
+    // Later services first, as the registry does at termination. The core stays stored until
+    // the last has gone: a service that looks another up while it goes (a window's clean-up
+    // asking for a folder) finds this core, or nothing, instead of loading the real core
+    // module and starting a second service core in the test's process.
+    // Each leaves the table before its last reference goes, so that nothing finds it dying.
     while (!order_.empty()) {
-      services_.erase(order_.back());
+      auto it = services_.find(order_.back());
       order_.pop_back();
+      if (it == services_.end()) continue;
+      UnknownPtr going(std::move(it->second));
+      services_.erase(it);
     }
+    SetStoredServiceCore(nullptr);
   }
   // Takes over the caller's reference.
   void Add(const char* name, IUnknown* service) {
