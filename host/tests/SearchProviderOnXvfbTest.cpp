@@ -18,12 +18,13 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0xFFD700;
 
-std::string OfferingPage() {
+// A page that names a description in a link element and offers it from a button over its top left.
+std::string OfferingPage(const std::string& href = "/kestrel-search.xml", const std::string& colour = "ffd700") {
   return "<!DOCTYPE html><html><head><title>Kestrel</title>"
          "<link rel=\"search\" type=\"application/opensearchdescription+xml\" title=\"Kestrel Search\" "
-         "href=\"/kestrel-search.xml\"></head>"
-         "<body style=\"margin:0;background:#ffd700\">"
-         "<button style=\"position:absolute;left:0;top:0;width:400px;height:200px;background:#ffd700;border:0\" "
+         "href=\"" + href + "\"></head>"
+         "<body style=\"margin:0;background:#" + colour + "\">"
+         "<button style=\"position:absolute;left:0;top:0;width:400px;height:200px;background:#" + colour + ";border:0\" "
          "onclick=\"window.external.AddSearchProvider(document.querySelector('link[rel=search]').href)\">"
          "</button></body></html>";
 }
@@ -36,20 +37,14 @@ std::string Description(const std::string& searchAddress) {
          searchAddress + "?q={searchTerms}\"/></OpenSearchDescription>";
 }
 
-// A description nested as deep as the parser's stack cannot follow: a page that links it must
-// cost the user nothing, though the search bar fetches it as soon as the page has loaded.
+// A description nested deeper than a recursive parser's stack can follow, yet small enough to
+// be downloaded whole (a description is refused past 64 KB).
 std::string DeepDescription() {
-  constexpr int kDepth = 21000;
+  constexpr int kDepth = 9000;
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OpenSearchDescription>";
   for (int i = 0; i < kDepth; ++i) text += "<a>";
   for (int i = 0; i < kDepth; ++i) text += "</a>";
   return text + "</OpenSearchDescription>";
-}
-
-std::string LinkingPage(const std::string& title, const std::string& description, const std::string& colour) {
-  return "<!DOCTYPE html><html><head><title>" + title + "</title>"
-         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" title=\"Deep\" href=\"" +
-         description + "\"></head><body style=\"margin:0;background:#" + colour + "\"></body></html>";
 }
 
 std::string FileText(const std::filesystem::path& file) {
@@ -91,11 +86,11 @@ TEST(SearchProviderOnXvfb, TheEngineAPageOffersIsAskedForAndOnceAddedKeptInThePr
   EXPECT_NE(settings.find("List1=\"Action:USER0000\""), std::string::npos) << settings;
 }
 
-TEST(SearchProviderOnXvfb, APageLinkingADescriptionTooDeepToReadLeavesTheBrowserAndItsSearchBarWorking) {
+TEST(SearchProviderOnXvfb, APageOfferingADescriptionTooDeepToReadLeavesTheBrowserAndItsSearchBarWorking) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/deep", LinkingPage("Abyss", "/deep-search.xml", "003366"));
+  browser.pages().AddPage("/deep", OfferingPage("/deep-search.xml", "003366"));
   browser.pages().AddPage("/deep-search.xml", DeepDescription(), "application/opensearchdescription+xml");
   const std::string search = browser.pages().Url("/search");
   browser.pages().AddPage("/offers", OfferingPage());
@@ -103,8 +98,10 @@ TEST(SearchProviderOnXvfb, APageLinkingADescriptionTooDeepToReadLeavesTheBrowser
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/deep")}), "");
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
-  const auto deep = browser.WaitForColour(*page, 0x003366, 0.9);
-  ASSERT_TRUE(deep && *deep >= 0.9) << "the linking page did not show: " << (deep ? *deep : -1.0);
+  const RECT offer{page->left + 40, page->top + 40, page->left + 360, page->top + 160};
+  const auto deep = browser.WaitForColour(offer, 0x003366, 0.95);
+  ASSERT_TRUE(deep && *deep >= 0.95) << "the offering page did not show: " << (deep ? *deep : -1.0);
+  ASSERT_TRUE(browser.Click(POINT{page->left + 200, page->top + 100}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.pages().Served("/deep-search.xml") > 0; }))
       << "the search bar never fetched the page's description";
 
@@ -113,7 +110,6 @@ TEST(SearchProviderOnXvfb, APageLinkingADescriptionTooDeepToReadLeavesTheBrowser
   ASSERT_TRUE(browser.Keys({"ctrl+l"}));
   ASSERT_TRUE(browser.Type(browser.pages().Url("/offers")));
   ASSERT_TRUE(browser.Keys({"Return"}));
-  const RECT offer{page->left + 40, page->top + 40, page->left + 360, page->top + 160};
   const auto loaded = browser.WaitForColour(offer, kPageColour, 0.95);
   ASSERT_TRUE(loaded && *loaded >= 0.95) << "the next page did not show: " << (loaded ? *loaded : -1.0);
   ASSERT_TRUE(browser.Click(POINT{page->left + 200, page->top + 100}));
