@@ -89,13 +89,26 @@ TEST(BookmarkExportOnXvfb, TheUserPicksAFolderAndTheBookmarkFileIsWrittenThere) 
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return bool(browser.ShownWindowNamed("^Tarnwick$")); }))
       << "no completion box";
   Shot(browser, "export-done.png");
-  // The completion box has the keyboard: Enter closes it, and the main window takes it back.
+  // Enter on the completion box, once it has the keyboard (as the window a user clicks into);
+  // the main window then takes it back.
+  ASSERT_TRUE(browser.Xdotool({"search", "--name", "^Tarnwick$", "windowfocus", "--sync"}));
   ASSERT_TRUE(browser.Keys({"Return"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^Tarnwick$"); }))
+      << "Enter left the completion box open";
 
   // The file in the browser: its title, as any browser reads the bookmark list.
   ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-  ASSERT_TRUE(browser.Type("file://" + written.string()));
+  // Its address as typed in ASCII: the name's own letters percent-encoded, as a browser shows them.
+  std::string typed = "file://";
+  for (const unsigned char c : written.string()) {
+    static const char hex[] = "0123456789ABCDEF";
+    if (c < 0x80 && c != ' ' && c != '%')
+      typed += char(c);
+    else
+      typed += {'%', hex[c >> 4], hex[c & 15]};
+  }
+  ASSERT_TRUE(browser.Type(typed));
   ASSERT_TRUE(browser.Keys({"Return"}));
   std::string title;
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Bookmarks") != std::string::npos; }, &title))
