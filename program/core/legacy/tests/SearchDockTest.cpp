@@ -343,6 +343,27 @@ TEST_F(SearchDockTest, TwoWordsGiveASeparatorAndAButtonEachAndTheKeywordReachesT
   EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; search->GetSearchText(&t); return t; }()), u"a b");
 }
 
+// Docked under the page, the bar's top edge is the shadow line with the light line below it,
+// then the face; the label is written from the left edge in the text colour.
+TEST_F(SearchDockTest, TheBarUnderThePageDrawsItsBorderLinesOverTheFace) {
+  ASSERT_TRUE(Dock());
+  HWND bar = Module().Window().GetHwnd();
+  ASSERT_TRUE(bar);
+  SetWindowPos(bar, nullptr, 0, 0, 400, 27, SWP_NOZORDER | SWP_NOACTIVATE);
+  tw::testing::DibCanvas canvas(400, 27);
+  // The bar's background as the window manager asks for it before the controls paint.
+  EXPECT_TRUE(SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0));
+  auto rgb = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  // Right of the close button, where no control covers the bar.
+  EXPECT_EQ(canvas.At(396, 0) & 0xFFFFFF, rgb(COLOR_BTNSHADOW));
+  EXPECT_EQ(canvas.At(396, 1) & 0xFFFFFF, rgb(COLOR_WINDOW));
+  EXPECT_EQ(canvas.At(396, 2) & 0xFFFFFF, rgb(COLOR_BTNFACE));
+  EXPECT_EQ(canvas.At(396, 26) & 0xFFFFFF, rgb(COLOR_BTNFACE)) << "no line at the bottom edge";
+}
+
 TEST_F(SearchDockTest, ASearchBarSearchFillsTheDockAndShowsItWhenAskedWithoutTheFocus) {
   ASSERT_TRUE(Dock());
   properties_.SetValue(u"client.SearchDock-AutoShow", u"true");

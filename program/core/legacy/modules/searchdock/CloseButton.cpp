@@ -1,26 +1,19 @@
 #include "modules/searchdock/CloseButton.h"
 
+#include "modules/searchdock/SkinParts.h"
 #include "ombrixlib/YISkinManager.h"
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
-#include "ombrixlib/YyxMemory.h"
 
 namespace {
 
 constexpr UINT_PTR kHotTimer = 50;
-// The skin manager module, whose skin may name a close part.
-constexpr IID kCloseSkinModuleId = tw::GuidFromText("E574CC8B-556B-445B-99EF-CD62A506CCA0");
 // The theme's close button of a window caption, and its normal, hot and pressed states.
 constexpr int kWindowCloseButtonPart = 18;
 
 // Draws the skin's close part at the top left; false while the skin names none.
 bool PaintSkinClose(HDC dc, DWORD state) {
-  YIClient* client = YyxGetClient();
-  void* module = nullptr;
-  if (!client || !client->GetModuleInterface(kCloseSkinModuleId, &module) || !module) return false;
-  UnknownPtr unknown = UnknownPtr::Adopt(static_cast<IUnknown*>(module));
-  ComPtr<YISkinManager> skin;
-  unknown->QueryInterface(__uuidof(YISkinManager), skin.PutVoid());
+  ComPtr<YISkinManager> skin = SkinManagerInterface<YISkinManager>();
   return skin && skin->HasBackgroundCloseSkin() && skin->DrawBackgroundClose(dc, 0, 0, state);
 }
 

@@ -5,6 +5,8 @@
 #include "modules/searchdock/CloseButton.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchdock/CDropTarget.h"
+#include "modules/searchdock/SkinParts.h"
+#include "core_library/SystemInfo.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
@@ -22,6 +24,25 @@
 #include "platform/utf16.h"
 
 namespace {
+
+// Skin colour ids of the bar: its border lines, its label, and the tool bar's texts (normal,
+// disabled, hot), which fall back to the tool bars' ids 4 to 6 where the skin leaves them unset.
+constexpr int kBorderLightColour = 18;
+constexpr int kBorderShadowColour = 19;
+constexpr int kDockTextColour = 36;
+constexpr int kDockToolBarTextColour = 37;
+constexpr int kToolBarTextColour = 4;
+
+COLORREF SkinColour(YISkinColors* colours, int id, int systemColour) {
+  return colours ? colours->GetColor(id) : GetSysColor(systemColour);
+}
+
+void DrawLine(HDC dc, int left, int right, int y, COLORREF colour) {
+  const RECT line{left, y, right, y + 1};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &line, brush);
+  DeleteObject(brush);
+}
 
 constexpr char16_t kInstanceProperty[] = u"YSEARCH_WND_THIS_INSTANCE";
 constexpr char16_t kChromiumEngine[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
@@ -224,9 +245,13 @@ void YSearchWnd::TakeDroppedText(const std::u16string& text) {
 
 void YSearchWnd::ReloadImages() {
   keywordBox_.SetIconPath(u"dock\\PageSearchBar\\SearchDock.png");
-  toolBar_.SetTextColor(1, GetSysColor(COLOR_BTNTEXT));
-  toolBar_.SetTextColor(2, GetSysColor(COLOR_GRAYTEXT));
-  toolBar_.SetTextColor(3, GetSysColor(COLOR_BTNTEXT));
+  ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
+  const int systemColours[] = {COLOR_BTNTEXT, COLOR_GRAYTEXT, COLOR_BTNTEXT};
+  for (int state = 1; state <= 3; ++state) {
+    const int dockId = kDockToolBarTextColour + state - 1;
+    const int id = colours && colours->GetColorSource(dockId) == 1 ? dockId : kToolBarTextColour + state - 1;
+    toolBar_.SetTextColor(state, SkinColour(colours.Get(), id, systemColours[state - 1]));
+  }
 }
 
 void YSearchWnd::AddButton(int command, const std::u16string& text, int image, BYTE style) {
@@ -429,12 +454,26 @@ LRESULT YSearchWnd::PaintBackground(HDC dc) {
   RECT client{};
   GetClientRect(&client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
+  INT position = kYzDockTop;
+  if (auto docks = PluginByName<YzIDockManager>("DockManager")) docks->GetDockPosition(kSearchDockGuid, &position);
+  const bool bottom = position == kYzDockBottom;
+  // The line between the bar and the page: at the top edge with a light line below it when the
+  // bar sits under the page, along the bottom edge when it sits above.
+  if (bottom) {
+    DrawLine(dc, client.left, client.right, client.top, SkinColour(colours.Get(), kBorderShadowColour, COLOR_BTNSHADOW));
+    DrawLine(dc, client.left, client.right, client.top + 1, SkinColour(colours.Get(), kBorderLightColour, COLOR_WINDOW));
+  } else if (position == kYzDockTop) {
+    DrawLine(dc, client.left, client.right, client.bottom - 1, SkinColour(colours.Get(), kBorderShadowColour, COLOR_BTNSHADOW));
+  }
   const std::u16string label = DockText(u"Label");
   if (!label.empty()) {
     HGDIOBJ old = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    RECT text{ScaleByDpi(2), 0, labelWidth_ < 0 ? client.right : labelWidth_, client.bottom};
-    DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    SetTextColor(dc, SkinColour(colours.Get(), kDockTextColour, COLOR_BTNTEXT));
+    // The system's text sits a pixel lower from Windows 8 on, two on Vista and 7.
+    const int lift = IsOsVersionAtLeast(6, 2, 0) ? 1 : IsOsVersionAtLeast(6, 0, 0) ? 2 : 0;
+    TextOutW(dc, 8, (bottom ? 9 : 7) - lift, label.c_str(), int(label.size()));
     SelectObject(dc, old);
   }
   return 1;
