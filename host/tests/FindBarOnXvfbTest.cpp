@@ -1,5 +1,5 @@
 // The find bar of the real tarnwick on an X server: Ctrl+F shows it over the bottom of the page,
-// in the button face with its close button at the right end; a click on the close
+// on the skin's background picture with its close button at the right end; a click on the close
 // button, as a user closes it, gives the band back to the page.
 #include <gtest/gtest.h>
 
@@ -64,12 +64,19 @@ TEST(FindBarOnXvfb, CtrlFShowsTheBarWithItsCloseButtonAndAClickOnItClosesTheBar)
   {
     const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
     ASSERT_TRUE(shot);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const std::uint32_t rgb = std::uint32_t(GetRValue(face)) << 16 | std::uint32_t(GetGValue(face)) << 8 | GetBValue(face);
-    EXPECT_GT(host_testing::ShareNear(*shot, RECT{close->x - 40, band.top + 2, close->x - 14, band.bottom - 2}, rgb, 8), 0.5)
-        << "the bar's face is not under its right end";
+    // The skin's background picture of the bar in the active main window, a light blue-grey
+    // gradient, on the bar's middle line between the tool bar's buttons and the close button:
+    // neither the grey button face nor the inactive window's picture is blue.
+    const int middle = int(band.top + band.bottom) / 2;
+    int pictured = 0, count = 0;
+    for (int x = int(close->x) - 60; x < int(close->x) - 14; ++x, ++count) {
+      const std::uint32_t rgb = shot->At(x, middle);
+      const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+      pictured += b - r >= 5 && b - g >= 2 && r > 0xD8;
+    }
+    EXPECT_GT(pictured, count * 9 / 10) << "the bar is not drawn with its background picture: " << std::hex
+                                        << shot->At(int(close->x) - 40, middle);
   }
-
   ASSERT_TRUE(browser.Click(*close));
   const auto back = browser.WaitForColour(pageBand, kPageColour, 0.95);
   EXPECT_TRUE(back && *back >= 0.95) << "the click on the close button left the bar open";

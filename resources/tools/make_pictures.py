@@ -555,6 +555,7 @@ def pictures():
     out.update(label_panel_pictures())
     out.update(dialog_pictures())
     out.update(side_panel_pictures())
+    out.update(page_search_pictures())
     out.update(favicon_pictures())
     return out
 
@@ -1435,6 +1436,28 @@ def favicon_pictures():
     # The store's folder is seeded from the chrome folder: this is the icon of every page that
     # has none of its own yet.
     return {"default/chrome/favicon/default.ico": IconFile(page_favicon(16), page_favicon(32))}
+
+
+# --- the find bar ("toolbar/PageSearch/") ------------------------------------------------------
+
+def page_search_background(top, bottom, edge):
+    """Three slices of ten columns: the left and right ones end in an edge line, the middle
+    one repeats between them."""
+    c = Canvas(30, 27)
+    c.gradient(0, 0, 30, 27, top, bottom)
+    c.fill_rect(0, 0, 1, 27, edge)
+    c.fill_rect(29, 0, 30, 27, edge)
+    return c
+
+
+def page_search_pictures():
+    bar = SKIN + "/toolbar/PageSearch/"
+    return {
+        bar + "PageSearchBackgroundActive.png":
+            page_search_background((246, 248, 252, 255), (226, 233, 244, 255), (206, 214, 228, 255)),
+        bar + "PageSearchBackgroundInactive.png":
+            page_search_background((247, 247, 248, 255), (236, 237, 239, 255), (218, 220, 224, 255)),
+    }
 
 
 def side_panel_pictures():

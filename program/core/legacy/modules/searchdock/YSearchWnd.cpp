@@ -7,6 +7,9 @@
 #include "modules/searchdock/CDropTarget.h"
 #include "modules/searchdock/SkinParts.h"
 #include "core_library/SystemInfo.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "platform/gdi/gdiplus.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
@@ -35,6 +38,22 @@ constexpr int kToolBarTextColour = 4;
 
 COLORREF SkinColour(YISkinColors* colours, int id, int systemColour) {
   return colours ? colours->GetColor(id) : GetSysColor(systemColour);
+}
+
+// The picture cut into three equal parts by width: the left part at the left edge, the right
+// part at the right edge, the middle part repeated between them.
+void DrawThreeSlices(HDC dc, Gdiplus::Bitmap& picture, const RECT& area) {
+  const int part = int(picture.GetWidth()) / 3, height = int(picture.GetHeight());
+  if (part <= 0 || height <= 0) return;
+  Gdiplus::Graphics graphics(dc);
+  const int width = area.right - area.left;
+  auto slice = [&](int x, int sourceX, int w) {
+    graphics.DrawImage(&picture, Gdiplus::Rect(area.left + x, area.top, w, height), sourceX, 0, w, height,
+                       Gdiplus::UnitPixel);
+  };
+  for (int x = part; x < width - part; x += part) slice(x, part, std::min(part, width - part - x));
+  slice(0, 0, std::min(part, width));
+  if (width > part) slice(width - part, 2 * part, part);
 }
 
 void DrawLine(HDC dc, int left, int right, int y, COLORREF colour) {
@@ -450,10 +469,40 @@ void YSearchWnd::Layout(UINT, int width, int height) {
   if (closeButton_) place(closeButton_->GetHwnd(), close);
 }
 
+Gdiplus::Bitmap* YSearchWnd::BackgroundPicture(bool active) {
+  const int which = active ? 0 : 1;
+  if (!backgroundsRead_[which]) {
+    backgroundsRead_[which] = true;
+    const char16_t* address = active ? u"skin://widget/toolbar/PageSearch/PageSearchBackgroundActive.png"
+                                     : u"skin://widget/toolbar/PageSearch/PageSearchBackgroundInactive.png";
+    auto graphics = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+    StringPtr path;
+    if (graphics && SUCCEEDED(graphics->GetResourcePath(address, path.Put(), 0)) && path) {
+      const std::u16string file = GetStdStringFromInterface(path.Get(), u"");
+      auto picture = std::make_unique<Gdiplus::Bitmap>(file.c_str());
+      if (!file.empty() && picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() >= 3)
+        backgrounds_[which] = std::move(picture);
+    }
+  }
+  return backgrounds_[which].get();
+}
+
 LRESULT YSearchWnd::PaintBackground(HDC dc) {
   RECT client{};
   GetClientRect(&client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // The controls paint themselves: the background stays off them on the window's own DC.
+  if (WindowFromDC(dc) == GetHwnd()) {
+    for (HWND control : {toolBar_.GetHwnd(), keywordBox_.GetHwnd(), closeButton_ ? closeButton_->GetHwnd() : nullptr}) {
+      RECT place{};
+      if (!control || !::GetWindowRect(control, &place)) continue;
+      MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&place), 2);
+      ExcludeClipRect(dc, place.left, place.top, place.right, place.bottom);
+    }
+  }
+  if (Gdiplus::Bitmap* picture = BackgroundPicture(mainWindowActive_))
+    DrawThreeSlices(dc, *picture, client);
+  else
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
   INT position = kYzDockTop;
   if (auto docks = PluginByName<YzIDockManager>("DockManager")) docks->GetDockPosition(kSearchDockGuid, &position);
@@ -483,11 +532,14 @@ LRESULT YSearchWnd::OnNotify(NMHDR* header) {
   if (!header || header->hwndFrom != toolBar_.GetHwnd()) return 0;
   if (header->code == NM_CUSTOMDRAW) {
     auto* draw = reinterpret_cast<NMTBCUSTOMDRAW*>(header);
-    // The tool bar is transparent: the bar's face goes under its buttons.
+    // The tool bar is transparent: the bar's own background goes under its buttons.
     if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-      RECT face{};
-      ::GetClientRect(toolBar_.GetHwnd(), &face);
-      FillRect(draw->nmcd.hdc, &face, GetSysColorBrush(COLOR_BTNFACE));
+      POINT offset{0, 0};
+      MapWindowPoints(toolBar_.GetHwnd(), GetHwnd(), &offset, 1);
+      POINT previous{};
+      OffsetWindowOrgEx(draw->nmcd.hdc, offset.x, offset.y, &previous);
+      PaintBackground(draw->nmcd.hdc);
+      SetWindowOrgEx(draw->nmcd.hdc, previous.x, previous.y, nullptr);
     }
     draw->nmcd.rc.bottom = draw->nmcd.rc.top + ScaleByDpi(26);
     LRESULT result = CDRF_DODEFAULT;

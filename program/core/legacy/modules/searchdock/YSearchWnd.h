@@ -18,6 +18,9 @@
 class SearchDock;
 class CDropTarget;
 class CloseButton;
+namespace Gdiplus {
+class Bitmap;
+}
 
 // Messages the controls send to the window.
 inline constexpr UINT kSearchCloseClicked = 0x464;
@@ -85,6 +88,9 @@ class YSearchWnd final : public YWnd {
   bool OnToolBarCommand(int command);
   LRESULT OnNotify(NMHDR* header);
   LRESULT PaintBackground(HDC dc);
+  // The skin's background picture for the main window's state, read on first use; null when the
+  // skin has none.
+  Gdiplus::Bitmap* BackgroundPicture(bool active);
   void PostEngineUpdate();
   static void IncrementalTimerProc(HWND window, UINT, UINT_PTR, DWORD);
 
@@ -104,6 +110,8 @@ class YSearchWnd final : public YWnd {
   UINT incrementalInterval_ = 0;
   int labelWidth_ = -1;
   HFONT font_ = nullptr;
+  std::unique_ptr<Gdiplus::Bitmap> backgrounds_[2];  // active, inactive
+  bool backgroundsRead_[2] = {false, false};
   ComPtr<EventSubscriptions> subscriptions_;
   CDropTarget* dropTarget_ = nullptr;
 };
