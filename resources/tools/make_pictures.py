@@ -1450,14 +1450,43 @@ def page_search_background(top, bottom, edge):
     return c
 
 
+def find_arrow(down, colour):
+    """A stem with its arrow head: find next points down the page, find previous up."""
+    c = Canvas(16, 16)
+    c.shape(segment(8, 3 if down else 13, 8, 10 if down else 6, 1.4), colour)
+    c.shape(arrow_head(8, 13 if down else 3, 90 if down else -90, 5, 4), colour)
+    return c
+
+
+def highlight_marker(colour):
+    """A marker's slanted tip over the line it marks."""
+    c = Canvas(16, 16)
+    c.shape(segment(5, 11, 11, 3, 2.2), colour)
+    c.fill_rect(2, 13, 14, 15, (250, 206, 40, 255))
+    return c
+
+
 def page_search_pictures():
     bar = SKIN + "/toolbar/PageSearch/"
-    return {
+    dock = SKIN + "/dock/PageSearchBar/"
+    grey = (120, 124, 130, 255)
+    glyphs = {
+        "Keyword": lambda colour: magnifier(colour),
+        "Next": lambda colour: find_arrow(True, colour),
+        "Previous": lambda colour: find_arrow(False, colour),
+        "Highlight": lambda colour: highlight_marker(colour),
+    }
+    out = {dock + "SearchDock.png": magnifier(grey)}
+    for name, glyph in glyphs.items():
+        out[dock + name + ".png"] = glyph(GLYPH)
+        out[dock + name + "Hot.png"] = glyph(ACCENT)
+    out.update({
         bar + "PageSearchBackgroundActive.png":
             page_search_background((246, 248, 252, 255), (226, 233, 244, 255), (206, 214, 228, 255)),
         bar + "PageSearchBackgroundInactive.png":
             page_search_background((247, 247, 248, 255), (236, 237, 239, 255), (218, 220, 224, 255)),
-    }
+    })
+    return out
 
 
 def side_panel_pictures():

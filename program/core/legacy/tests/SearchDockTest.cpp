@@ -22,6 +22,7 @@
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YISkinManager.h"
+#include "ombrixlib/YToolBarButtonData.h"
 #include "ombrixlib/YThemeManager.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/testing/DibCanvas.h"
@@ -341,6 +342,34 @@ TEST_F(SearchDockTest, TwoWordsGiveASeparatorAndAButtonEachAndTheKeywordReachesT
   EXPECT_EQ(window.Words(), std::vector<std::u16string>({u"a", u"b"}));
   EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; search->GetKeyword(&t); return t; }()), u"c");
   EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; search->GetSearchText(&t); return t; }()), u"a b");
+}
+
+// Every button but the separator carries its data object: its image from the bar's own lists
+// (image type 1), its text as a right-side label, and the back button's drop-down file.
+TEST_F(SearchDockTest, EachButtonButTheSeparatorCarriesItsImageTextAndDropDownFile) {
+  ASSERT_TRUE(Dock());
+  YSearchWnd& window = Module().Window();
+  TypeKeyword(u"red");
+  ASSERT_EQ(window.ButtonCommands(), std::vector<int>({100, 101, 0, 200}));
+  const UINT images[] = {1, 2, 0, 0};
+  const std::u16string texts[] = {u"次を検索", u"前を検索", u"", u"red"};
+  for (int i = 0; i < 4; ++i) {
+    TBBUTTON button{};
+    SendMessageW(GetDlgItem(window.GetHwnd(), 2), TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
+    auto* data = reinterpret_cast<YIToolBarButtonData*>(button.dwData);
+    if (i == 2) {
+      EXPECT_EQ(data, nullptr) << "the separator";
+      continue;
+    }
+    ASSERT_TRUE(data) << i;
+    ComPtr<YIToolBarButtonDataEx> ex;
+    ASSERT_EQ(data->QueryInterface(__uuidof(YIToolBarButtonDataEx), ex.PutVoid()), S_OK);
+    EXPECT_EQ(ex->GetButtonImageType(), 1u);
+    EXPECT_EQ(data->GetButtonImageIndex(), images[i]);
+    EXPECT_TRUE(data->IsShowButtonRightLabel());
+    EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; data->GetButtonText(&t); return t; }()), texts[i]);
+    EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; data->GetPopupMenuFile(&t); return t; }()), u"GoBackPopup.xml");
+  }
 }
 
 // Docked under the page, the bar's top edge is the shadow line with the light line below it,

@@ -21,7 +21,11 @@
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITaskService.h"
 #include "modules/windowmanager/WindowManagerModule.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIResourceManager.h"
+#include "ombrixlib/YStringIdManager.h"
+#include "ombrixlib/YToolBarButtonData.h"
+#include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxLoadString.h"
 #include "platform/utf16.h"
@@ -54,6 +58,49 @@ void DrawThreeSlices(HDC dc, Gdiplus::Bitmap& picture, const RECT& area) {
   for (int x = part; x < width - part; x += part) slice(x, part, std::min(part, width - part - x));
   slice(0, 0, std::min(part, width));
   if (width > part) slice(width - part, 2 * part, part);
+}
+
+// The images of the tool bar, by image index: the word buttons, find next, find previous,
+// highlight; normal and hot.
+constexpr const char16_t* kButtonImages[] = {u"dock/PageSearchBar/Keyword.png", u"dock/PageSearchBar/Next.png",
+                                             u"dock/PageSearchBar/Previous.png", u"dock/PageSearchBar/Highlight.png"};
+constexpr const char16_t* kHotButtonImages[] = {u"dock/PageSearchBar/KeywordHot.png", u"dock/PageSearchBar/NextHot.png",
+                                                u"dock/PageSearchBar/PreviousHot.png",
+                                                u"dock/PageSearchBar/HighlightHot.png"};
+
+// A button of the find bar as the tool bar draws it: its image from the bar's own lists (image
+// type 1) and its text as a right-side label; it goes by the search tool bar's string id.
+class SearchButtonData final : public YToolBarButtonDataEx {
+ public:
+  static ComPtr<SearchButtonData> Make(int image, const std::u16string& text) {
+    auto* data = new SearchButtonData();
+    data->SetButtonImageIndex(UINT(image));
+    data->SetButtonText(text.c_str());
+    data->SetButtonRightLabel(true);
+    data->SetButtonImageType(1);
+    data->AddRef();
+    return ComPtr<SearchButtonData>::Adopt(data);
+  }
+  // The bar runs its buttons' commands itself (WM_COMMAND): nothing to execute here.
+  LONG STDMETHODCALLTYPE Execute() override { return 0; }
+  UINT STDMETHODCALLTYPE GetCommandId() override { return 0; }
+  virtual int STDMETHODCALLTYPE GetStringId() { return stringId_; }
+  virtual int STDMETHODCALLTYPE GetCommandStringId() { return stringId_; }
+  void STDMETHODCALLTYPE GetPopupMenuFile(WCHAR** file) override {
+    if (file) *file = CopyStringToYyxAlloc(u"GoBackPopup.xml");
+  }
+
+ private:
+  SearchButtonData() : stringId_(YStringIdManager().StringToId(u"-OpenSearchToolBarButton")) {}
+  int stringId_;
+};
+
+YIImageListEx* MakeButtonImageList(YISkinImages* images, const char16_t* const (&names)[4]) {
+  YIImageListEx* list = images->CreateImageList();
+  if (!list) return nullptr;
+  list->SetImageSize(ScaleByDpi(16), ScaleByDpi(16));
+  for (const char16_t* name : names) list->AddSkinImage(name);
+  return list;
 }
 
 void DrawLine(HDC dc, int left, int right, int y, COLORREF colour) {
@@ -264,6 +311,19 @@ void YSearchWnd::TakeDroppedText(const std::u16string& text) {
 
 void YSearchWnd::ReloadImages() {
   keywordBox_.SetIconPath(u"dock\\PageSearchBar\\SearchDock.png");
+  LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>();
+  ComPtr<YISkinImages> images;
+  if (resources && SUCCEEDED(resources->QueryInterface(__uuidof(YISkinImages), images.PutVoid())) && images) {
+    // The tool bar keeps a reference of its own on each list.
+    if (YIImageListEx* normal = MakeButtonImageList(images.Get(), kButtonImages)) {
+      toolBar_.SetImageListEx(normal);
+      normal->Release();
+    }
+    if (YIImageListEx* hot = MakeButtonImageList(images.Get(), kHotButtonImages)) {
+      toolBar_.SetHotImageListEx(hot);
+      hot->Release();
+    }
+  }
   ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
   const int systemColours[] = {COLOR_BTNTEXT, COLOR_GRAYTEXT, COLOR_BTNTEXT};
   for (int state = 1; state <= 3; ++state) {
@@ -276,6 +336,11 @@ void YSearchWnd::ReloadImages() {
 void YSearchWnd::AddButton(int command, const std::u16string& text, int image, BYTE style) {
   buttonTexts_.push_back(std::make_unique<std::u16string>(text));
   TBBUTTON button{};
+  if (style != BTNS_SEP) {
+    ComPtr<SearchButtonData> data = SearchButtonData::Make(image, text);
+    button.dwData = reinterpret_cast<DWORD_PTR>(static_cast<YIToolBarButtonData*>(data.Get()));
+    buttonData_[command] = ComPtr<YIToolBarButtonDataEx>(data.Get());
+  }
   button.iBitmap = image;
   button.idCommand = command;
   button.fsState = TBSTATE_ENABLED;
@@ -582,6 +647,9 @@ void YSearchWnd::UpdateForEngine() {
     TBBUTTON button{};
     button.iBitmap = 3;
     button.idCommand = kHighlightCommand;
+    // The highlight button's data stays with the bar while the button is out.
+    if (auto data = buttonData_.find(kHighlightCommand); data != buttonData_.end())
+      button.dwData = reinterpret_cast<DWORD_PTR>(static_cast<YIToolBarButtonData*>(data->second.Get()));
     button.fsState = TBSTATE_ENABLED;
     button.fsStyle = BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     button.iString = reinterpret_cast<INT_PTR>(buttonTexts_.back()->c_str());

@@ -6,6 +6,7 @@
 // its child controls, its subscriptions and its drop target.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 class SearchDock;
 class CDropTarget;
 class CloseButton;
+class YIToolBarButtonDataEx;
 namespace Gdiplus {
 class Bitmap;
 }
@@ -102,6 +104,8 @@ class YSearchWnd final : public YWnd {
   std::vector<std::u16string> words_;
   // The button texts live as long as the tool bar reads them.
   std::vector<std::unique_ptr<std::u16string>> buttonTexts_;
+  // Each button's data object by command (one reference each), released with the bar.
+  std::map<int, ComPtr<YIToolBarButtonDataEx>> buttonData_;
   int fixedButtonCount_ = 3;
   bool applyingSearchBarText_ = false;
   bool programmaticChange_ = false;
