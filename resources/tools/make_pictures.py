@@ -555,6 +555,7 @@ def pictures():
     out.update(label_panel_pictures())
     out.update(dialog_pictures())
     out.update(side_panel_pictures())
+    out.update(page_search_pictures())
     out.update(favicon_pictures())
     return out
 
@@ -1435,6 +1436,57 @@ def favicon_pictures():
     # The store's folder is seeded from the chrome folder: this is the icon of every page that
     # has none of its own yet.
     return {"default/chrome/favicon/default.ico": IconFile(page_favicon(16), page_favicon(32))}
+
+
+# --- the find bar ("toolbar/PageSearch/") ------------------------------------------------------
+
+def page_search_background(top, bottom, edge):
+    """Three slices of ten columns: the left and right ones end in an edge line, the middle
+    one repeats between them."""
+    c = Canvas(30, 27)
+    c.gradient(0, 0, 30, 27, top, bottom)
+    c.fill_rect(0, 0, 1, 27, edge)
+    c.fill_rect(29, 0, 30, 27, edge)
+    return c
+
+
+def find_arrow(down, colour):
+    """A stem with its arrow head: find next points down the page, find previous up."""
+    c = Canvas(16, 16)
+    c.shape(segment(8, 3 if down else 13, 8, 10 if down else 6, 1.4), colour)
+    c.shape(arrow_head(8, 13 if down else 3, 90 if down else -90, 5, 4), colour)
+    return c
+
+
+def highlight_marker(colour):
+    """A marker's slanted tip over the line it marks."""
+    c = Canvas(16, 16)
+    c.shape(segment(5, 11, 11, 3, 2.2), colour)
+    c.fill_rect(2, 13, 14, 15, (250, 206, 40, 255))
+    return c
+
+
+def page_search_pictures():
+    bar = SKIN + "/toolbar/PageSearch/"
+    dock = SKIN + "/dock/PageSearchBar/"
+    grey = (120, 124, 130, 255)
+    glyphs = {
+        "Keyword": lambda colour: magnifier(colour),
+        "Next": lambda colour: find_arrow(True, colour),
+        "Previous": lambda colour: find_arrow(False, colour),
+        "Highlight": lambda colour: highlight_marker(colour),
+    }
+    out = {dock + "SearchDock.png": magnifier(grey)}
+    for name, glyph in glyphs.items():
+        out[dock + name + ".png"] = glyph(GLYPH)
+        out[dock + name + "Hot.png"] = glyph(ACCENT)
+    out.update({
+        bar + "PageSearchBackgroundActive.png":
+            page_search_background((246, 248, 252, 255), (226, 233, 244, 255), (206, 214, 228, 255)),
+        bar + "PageSearchBackgroundInactive.png":
+            page_search_background((247, 247, 248, 255), (236, 237, 239, 255), (218, 220, 224, 255)),
+    })
+    return out
 
 
 def side_panel_pictures():

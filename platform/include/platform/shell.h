@@ -82,6 +82,44 @@ TW_PLATFORM_API HRESULT SHGetFolderLocation(HWND owner, int csidl, HANDLE token,
 TW_PLATFORM_API BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
 TW_PLATFORM_API void ILFree(PIDLIST_ABSOLUTE list);
 
+// --- the folder browser ---
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_BROWSEINCLUDEURLS 0x00000080
+#define BIF_UAHINT 0x00000100
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+#define BIF_NOTRANSLATETARGETS 0x00000400
+#define BIF_BROWSEFORCOMPUTER 0x00001000
+#define BIF_BROWSEFORPRINTER 0x00002000
+#define BIF_BROWSEINCLUDEFILES 0x00004000
+#define BIF_SHAREABLE 0x00008000
+
+using BFFCALLBACK = int (*)(HWND, UINT, LPARAM, LPARAM);
+struct BROWSEINFOW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;  // null: the special folders and the file system
+  LPWSTR pszDisplayName;       // receives the chosen folder's name; MAX_PATH characters
+  LPCWSTR lpszTitle;           // the text above the tree; a line feed starts a second line
+  UINT ulFlags;
+  BFFCALLBACK lpfn;  // not called: nothing here asks the dialog anything while it is up
+  LPARAM lParam;
+  int iImage;
+};
+using LPBROWSEINFOW = BROWSEINFOW*;
+
+// A modal dialog with a folder tree: the special folders (the desktop, the documents, the
+// user's folder) and the file system below "/", each folder's sub-folders listed when it is
+// opened; with BIF_NEWDIALOGSTYLE (unless BIF_NONEWFOLDERBUTTON) a button makes a new folder
+// in the selected one. Answers the chosen folder's item list (free it with ILFree), null when
+// the user cancelled. Who answers is a person on the display, the modal box script of the
+// tests, and otherwise nobody: headless it is cancelled at once. On the calling thread.
+TW_PLATFORM_API PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info);
+
 using KNOWNFOLDERID = GUID;
 using REFKNOWNFOLDERID = const KNOWNFOLDERID&;
 #define KF_FLAG_DEFAULT 0x00000000

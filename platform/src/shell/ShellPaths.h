@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/base.h"
+#include "platform/shell.h"
 
 namespace tw::shell {
 
@@ -19,5 +20,7 @@ bool Exists(const std::string& path);
 // Creates the folder and its missing parents; answers a Win32 error code (ERROR_SUCCESS when
 // it was created, ERROR_ALREADY_EXISTS when it was there).
 LONG MakeFolders(const std::string& path);
+// A one-item list naming the path, as the shell hands item lists out; null without memory.
+PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path);
 
 }  // namespace tw::shell

@@ -87,24 +87,13 @@ HRESULT ResolveFolder(int csidl, bool create, bool verify, std::string& folder) 
   return S_OK;
 }
 
-PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path) {
-  // One item: its size, then the path's code units with a terminator; then the zero terminator.
-  std::size_t itemSize = sizeof(USHORT) + (path.size() + 1) * sizeof(char16_t);
-  auto* block = static_cast<BYTE*>(std::calloc(1, itemSize + sizeof(USHORT)));
-  if (!block) return nullptr;
-  USHORT cb = static_cast<USHORT>(itemSize);
-  std::memcpy(block, &cb, sizeof cb);
-  std::memcpy(block + sizeof(USHORT), path.c_str(), (path.size() + 1) * sizeof(char16_t));
-  return reinterpret_cast<PIDLIST_ABSOLUTE>(block);
-}
-
 HRESULT FolderIdList(int csidl, PIDLIST_ABSOLUTE* list) {
   if (!list) return E_INVALIDARG;
   *list = nullptr;
   std::string folder;
   HRESULT hr = ResolveFolder(csidl, (csidl & CSIDL_FLAG_CREATE) != 0, false, folder);
   if (FAILED(hr)) return hr;
-  *list = MakeIdList(Utf8ToUtf16(folder));
+  *list = shell::MakeIdList(Utf8ToUtf16(folder));
   return *list ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -120,6 +109,17 @@ std::u16string SpecialFolderPath(int csidl) { return Utf8ToUtf16(NativeFolder(cs
 }  // namespace tw
 
 using namespace tw;
+
+PIDLIST_ABSOLUTE tw::shell::MakeIdList(const std::u16string& path) {
+  // One item: its size, then the path's code units with a terminator; then the zero terminator.
+  std::size_t itemSize = sizeof(USHORT) + (path.size() + 1) * sizeof(char16_t);
+  auto* block = static_cast<BYTE*>(std::calloc(1, itemSize + sizeof(USHORT)));
+  if (!block) return nullptr;
+  USHORT cb = static_cast<USHORT>(itemSize);
+  std::memcpy(block, &cb, sizeof cb);
+  std::memcpy(block + sizeof(USHORT), path.c_str(), (path.size() + 1) * sizeof(char16_t));
+  return reinterpret_cast<PIDLIST_ABSOLUTE>(block);
+}
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include "core_library/TextFiles.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 
 namespace input {
@@ -120,22 +122,56 @@ std::u16string ComposeBookmarkHtml(YzIBookmarkManagerV3* store) {
   return out;
 }
 
-HRESULT ExportBookmarksAsHtml(const std::u16string& folder, bool interactive) {
+namespace {
+
+// The folder the user picks for the file, empty when the dialog was cancelled.
+std::u16string AskForExportFolder() {
+  const CStringW description = TranslateText(
+      u"ブックマークを HTML 形式でエクスポートします。\nラベル情報はエクスポートできません。", "ActionImplSub2", 0);
+  BROWSEINFOW info{};
+  info.hwndOwner = GetWidgetHwnd(u"MainWindow");
+  if (!info.hwndOwner) info.hwndOwner = GetActiveWindow();
+  info.lpszTitle = description.GetString();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_VALIDATE | BIF_NEWDIALOGSTYLE | BIF_UAHINT;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  if (!chosen) return {};
+  WCHAR path[MAX_PATH] = {};
+  const bool fileSystem = SHGetPathFromIDListW(chosen, path) != FALSE;
+  ILFree(chosen);
+  return fileSystem ? std::u16string(path) : std::u16string();
+}
+
+// The wait cursor while the export runs, the previous one back however it ends.
+class WaitCursor {
+ public:
+  explicit WaitCursor(bool show) : shown_(show), previous_(show ? SetCursor(LoadCursorW(nullptr, IDC_WAIT)) : nullptr) {}
+  ~WaitCursor() {
+    if (shown_) SetCursor(previous_);
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool shown_;
+  HCURSOR previous_;
+};
+
+}  // namespace
+
+HRESULT ExportBookmarksAsHtml(const std::u16string& given, bool interactive) {
   auto store = PluginByName<YzIBookmarkManagerV3>("BookmarkManagerV3");
   if (!store) return E_FAIL;
-  // The platform has no folder browser yet: without a folder given there is nothing to ask the
-  // user, and the export ends as a cancelled dialog does.
+  const std::u16string folder = given.empty() && interactive ? AskForExportFolder() : given;
   if (folder.empty()) return E_ABORT;
   const std::u16string name = std::u16string(ExpandAppPlaceholders(TranslateText(u"{appdisp}", "ActionImplSub2", 0)).GetString()) +
                               u" " + TranslateText(u"ブックマーク", "ActionImplSub2", 0);
+  WaitCursor wait(interactive);
   std::u16string path = tab::JoinPath(folder, {name});
   if (path.empty()) return E_FAIL;
   // As the shell adds an extension: not to a name that already ends in one.
   const LPCWSTR extension = PathFindExtensionW(path.c_str());
   if (!extension || !*extension) path += u".html";
-  HCURSOR previous = interactive ? SetCursor(LoadCursorW(nullptr, IDC_WAIT)) : nullptr;
   const HRESULT written = WriteUtf8TextFile(path.c_str(), ComposeBookmarkHtml(store.Get()).c_str());
-  if (interactive) SetCursor(previous);
   if (FAILED(written)) return written;
   if (interactive) {
     const CStringW caption = ExpandAppPlaceholders(u"{appdisp}");

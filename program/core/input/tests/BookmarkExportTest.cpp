@@ -6,7 +6,9 @@
 
 #include "ActionTestSupport.h"
 #include "BookmarkExport.h"
+#include "platform/shell.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
 
 namespace {
 
@@ -96,6 +98,58 @@ TEST(BookmarkExport, TheFileIsWrittenAsUtf8AndReplacedByASecondExport) {
   const std::string bytes = tab_testing::ReadFileText(files[0]);
   EXPECT_EQ(bytes.rfind("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n", 0), 0u) << "no byte-order mark";
   EXPECT_NE(bytes.find(">\xE6\x97\xA5\xE6\x9C\xAC</A>\r\n"), std::string::npos);
+  actions.model.plugins.Remove("BookmarkManagerV3");
+}
+
+// The user picks the documents folder in the folder dialog (one key down from the first folder,
+// then Enter); the file lands there and the completion box follows. Escape writes nothing.
+TEST(BookmarkExport, TheInteractiveExportAsksForTheFolderAndConfirmsTheWrite) {
+  tw::testing::ScopedPlatformRoot root;
+  action_testing::ActionModel actions;
+  FakeBookmarkStore store;
+  store.items[kRoot] = Folder(u"", 0, {u"b"});
+  store.items[u"b"] = Bookmark(u"Example", u"http://a.example/", 1, 2);
+  actions.model.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+  const std::filesystem::path documents(tw::Utf16ToUtf8(tw::SpecialFolderPath(CSIDL_PERSONAL)));
+  const HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+
+  tw::testing::ScriptedBoxes boxes;
+  std::u16string description;
+  HCURSOR duringDialog = nullptr;
+  boxes.Do([&](const tw::ModalBoxInfo& shown) {
+    duringDialog = GetCursor();
+    WCHAR text[256] = {};
+    GetWindowTextW(FindWindowExW(shown.box, nullptr, u"Static", nullptr), text, 256);
+    description = text;
+    tw::testing::PressKey(VK_DOWN);
+    tw::testing::PressKey(VK_RETURN);
+  });
+  boxes.Do([&](const tw::ModalBoxInfo& shown) {
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT)) << "the export is still running";
+    // The box's one button, as a click presses it.
+    PostMessageW(shown.box, WM_COMMAND, MAKEWPARAM(shown.defaultButton, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(shown.box, shown.defaultButton)));
+  });
+  ASSERT_EQ(input::ExportBookmarksAsHtml(u"", true), S_OK);
+  const std::vector<tw::ModalBoxInfo> shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(shown[0].isDialog);
+  EXPECT_EQ(description, u"ブックマークを HTML 形式でエクスポートします。\nラベル情報はエクスポートできません。");
+  EXPECT_EQ(duringDialog, LoadCursorW(nullptr, IDC_IBEAM)) << "no wait cursor while the user chooses";
+  EXPECT_EQ(shown[1].text, u"ブックマークのエクスポートが完了しました。");
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(documents)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".html");
+  EXPECT_NE(tab_testing::ReadFileText(files[0]).find(">Example</A>\r\n"), std::string::npos);
+
+  std::filesystem::remove(files[0]);
+  boxes.Do([](const tw::ModalBoxInfo&) { tw::testing::PressKey(VK_ESCAPE); });
+  EXPECT_EQ(input::ExportBookmarksAsHtml(u"", true), E_ABORT);
+  EXPECT_EQ(boxes.shown().size(), 3u) << "no completion box after a cancel";
+  EXPECT_TRUE(std::filesystem::is_empty(documents));
+  SetCursor(before);
   actions.model.plugins.Remove("BookmarkManagerV3");
 }
 

@@ -21,6 +21,12 @@
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/windowmanager/WindowManagerModule.h"
 #include "ombrixlib/YyxMemory.h"
+#include "ombrixlib/YISkinManager.h"
+#include "ombrixlib/YToolBarButtonData.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
+#include "platform/testing/DibCanvas.h"
+#include "platform/testing/ScopedVisualStyle.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -338,6 +344,55 @@ TEST_F(SearchDockTest, TwoWordsGiveASeparatorAndAButtonEachAndTheKeywordReachesT
   EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; search->GetSearchText(&t); return t; }()), u"a b");
 }
 
+// Every button but the separator carries its data object: its image from the bar's own lists
+// (image type 1), its text as a right-side label, and the back button's drop-down file.
+TEST_F(SearchDockTest, EachButtonButTheSeparatorCarriesItsImageTextAndDropDownFile) {
+  ASSERT_TRUE(Dock());
+  YSearchWnd& window = Module().Window();
+  TypeKeyword(u"red");
+  ASSERT_EQ(window.ButtonCommands(), std::vector<int>({100, 101, 0, 200}));
+  const UINT images[] = {1, 2, 0, 0};
+  const std::u16string texts[] = {u"次を検索", u"前を検索", u"", u"red"};
+  for (int i = 0; i < 4; ++i) {
+    TBBUTTON button{};
+    SendMessageW(GetDlgItem(window.GetHwnd(), 2), TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
+    auto* data = reinterpret_cast<YIToolBarButtonData*>(button.dwData);
+    if (i == 2) {
+      EXPECT_EQ(data, nullptr) << "the separator";
+      continue;
+    }
+    ASSERT_TRUE(data) << i;
+    ComPtr<YIToolBarButtonDataEx> ex;
+    ASSERT_EQ(data->QueryInterface(__uuidof(YIToolBarButtonDataEx), ex.PutVoid()), S_OK);
+    EXPECT_EQ(ex->GetButtonImageType(), 1u);
+    EXPECT_EQ(data->GetButtonImageIndex(), images[i]);
+    EXPECT_TRUE(data->IsShowButtonRightLabel());
+    EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; data->GetButtonText(&t); return t; }()), texts[i]);
+    EXPECT_EQ(TakeText([&] { WCHAR* t = nullptr; data->GetPopupMenuFile(&t); return t; }()), u"GoBackPopup.xml");
+  }
+}
+
+// Docked under the page, the bar's top edge is the shadow line with the light line below it,
+// then the face; the label is written from the left edge in the text colour.
+TEST_F(SearchDockTest, TheBarUnderThePageDrawsItsBorderLinesOverTheFace) {
+  ASSERT_TRUE(Dock());
+  HWND bar = Module().Window().GetHwnd();
+  ASSERT_TRUE(bar);
+  SetWindowPos(bar, nullptr, 0, 0, 400, 27, SWP_NOZORDER | SWP_NOACTIVATE);
+  tw::testing::DibCanvas canvas(400, 27);
+  // The bar's background as the window manager asks for it before the controls paint.
+  EXPECT_TRUE(SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0));
+  auto rgb = [](int index) {
+    const COLORREF c = GetSysColor(index);
+    return std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+  };
+  // Right of the close button, where no control covers the bar.
+  EXPECT_EQ(canvas.At(396, 0) & 0xFFFFFF, rgb(COLOR_BTNSHADOW));
+  EXPECT_EQ(canvas.At(396, 1) & 0xFFFFFF, rgb(COLOR_WINDOW));
+  EXPECT_EQ(canvas.At(396, 2) & 0xFFFFFF, rgb(COLOR_BTNFACE));
+  EXPECT_EQ(canvas.At(396, 26) & 0xFFFFFF, rgb(COLOR_BTNFACE)) << "no line at the bottom edge";
+}
+
 TEST_F(SearchDockTest, ASearchBarSearchFillsTheDockAndShowsItWhenAskedWithoutTheFocus) {
   ASSERT_TRUE(Dock());
   properties_.SetValue(u"client.SearchDock-AutoShow", u"true");
@@ -569,6 +624,59 @@ TEST_F(SearchDockTest, TheCloseButtonSendsItsMessageOnlyForAPressReleasedOverIt)
   SendMessageW(window, WM_CANCELMODE, 0, 0);
   EXPECT_FALSE(button.IsPressed());
   button.DestroyWindow();
+}
+
+// The close button's three looks, each in its normal, hot and pressed state: the skin's close
+// part (one 16-pixel cell per state, normal, hot, pressed), the theme's caption button over the
+// button face, and the classic cross.
+class CloseButtonLookTest : public LegacyModuleTest {
+ protected:
+  // The button's pixel at (x, y) after it painted itself in the state: 0 normal, 1 hot, 2 pressed.
+  std::uint32_t PaintedPixel(int state, int x, int y) {
+    tw::testing::TestWindow parent;
+    CloseButton button;
+    const RECT place{0, 0, 15, 15};
+    EXPECT_TRUE(button.Create(WS_CHILD | WS_VISIBLE, &place, parent, 3));
+    if (state >= 1) SendMessageW(button.GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    if (state == 2) SendMessageW(button.GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    tw::testing::DibCanvas canvas(15, 15);
+    RedrawWindow(button.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(PrintWindow(button.GetHwnd(), canvas.dc, PW_RENDERFULLCONTENT));
+    if (state == 2) SendMessageW(button.GetHwnd(), WM_CANCELMODE, 0, 0);
+    button.DestroyWindow();
+    return canvas.At(x, y) & 0xFFFFFF;
+  }
+};
+
+TEST_F(CloseButtonLookTest, TheSkinsClosePartWinsOverTheThemeAndTheThemeOverTheClassicCross) {
+  const COLORREF system = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t face = std::uint32_t(GetRValue(system)) << 16 | std::uint32_t(GetGValue(system)) << 8 | GetBValue(system);
+  // Classic: the face, with the cross through the middle.
+  for (int state = 0; state < 3; ++state) {
+    EXPECT_EQ(PaintedPixel(state, 2, 12), face) << "classic, state " << state;
+    EXPECT_NE(PaintedPixel(state, 7, 7), face) << "classic, state " << state << ": no cross";
+  }
+  {
+    // Themed: the theme draws the button over the face (the test theme draws nothing), no cross.
+    tw::testing::ScopedVisualStyle style;
+    style.Apply();
+    YyxGetThemeManager()->Initialize();
+    EXPECT_EQ(PaintedPixel(1, 7, 7), face);
+  }
+  YyxGetThemeManager()->Initialize();
+  constexpr std::uint32_t kCells[] = {0xC00000, 0x00C000, 0x0000C0};
+  PixelTable strip{48, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 48; ++x) strip.pixels.push_back(kCells[x / 16]);
+  WritePicture(WidgetFile("common/close.bmp"), strip);
+  WriteSkinFile("[Controls]\nBackgroundCloseSkin=close.bmp\n");
+  auto skin = Module<YISkinManager>(tw::GuidFromText("E574CC8B-556B-445B-99EF-CD62A506CCA0"));
+  ASSERT_TRUE(skin);
+  skin->InitializePlugin();
+  for (int state = 0; state < 3; ++state) {
+    EXPECT_EQ(PaintedPixel(state, 7, 7), kCells[state]) << "skinned, state " << state;
+    EXPECT_EQ(PaintedPixel(state, 1, 1), kCells[state]) << "skinned, state " << state;
+  }
 }
 
 }  // namespace

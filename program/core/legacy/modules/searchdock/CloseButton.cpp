@@ -1,8 +1,23 @@
 #include "modules/searchdock/CloseButton.h"
 
+#include "modules/searchdock/SkinParts.h"
+#include "ombrixlib/YISkinManager.h"
+#include "ombrixlib/YThemeManager.h"
+#include "ombrixlib/YyxInit.h"
+
 namespace {
+
 constexpr UINT_PTR kHotTimer = 50;
+// The theme's close button of a window caption, and its normal, hot and pressed states.
+constexpr int kWindowCloseButtonPart = 18;
+
+// Draws the skin's close part at the top left; false while the skin names none.
+bool PaintSkinClose(HDC dc, DWORD state) {
+  ComPtr<YISkinManager> skin = SkinManagerInterface<YISkinManager>();
+  return skin && skin->HasBackgroundCloseSkin() && skin->DrawBackgroundClose(dc, 0, 0, state);
 }
+
+}  // namespace
 
 bool CloseButton::Create(DWORD style, const RECT* rect, HWND parent, UINT id) {
   RegisterCustomClass(u"CloseButton", CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
@@ -24,11 +39,18 @@ void CloseButton::EndPress() {
   Invalidate(true);
 }
 
-// The classic look: visual styles and skins draw nothing of their own here.
+// The skin's close part, else the theme's caption close button, else the classic cross.
 void CloseButton::Paint(HDC dc) {
+  if (PaintSkinClose(dc, pressed_ ? 256 : hot_ ? 16 : 0)) return;
   RECT client{};
   GetClientRect(&client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  if (IsThemeEnabled()) {
+    YThemeManager* themes = YyxGetThemeManager();
+    const int state = pressed_ ? 3 : hot_ ? 2 : 1;
+    if (themes && SUCCEEDED(themes->DrawThemeBackground(GetHwnd(), dc, kWindowCloseButtonPart, state, &client, nullptr, 0)))
+      return;
+  }
   const int inset = 4 + (pressed_ ? 1 : 0);
   HPEN cross = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
   HGDIOBJ old = SelectObject(dc, cross);

@@ -1,5 +1,6 @@
-// A small close button window: it draws a cross, follows the pointer (hot, pressed) and, when
-// clicked, sends its message to its target window. UI thread; owns nothing but its window.
+// A small close button window: it draws the skin's close part, the theme's caption close button
+// or a cross, follows the pointer (hot, pressed) and, when clicked, sends its message to its
+// target window. UI thread; owns nothing but its window.
 #pragma once
 
 #include "ombrixlib/YWnd.h"

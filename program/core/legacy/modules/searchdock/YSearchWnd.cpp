@@ -5,6 +5,11 @@
 #include "modules/searchdock/CloseButton.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchdock/CDropTarget.h"
+#include "modules/searchdock/SkinParts.h"
+#include "core_library/SystemInfo.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIGraphicResourceService.h"
+#include "platform/gdi/gdiplus.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
@@ -16,12 +21,94 @@
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITaskService.h"
 #include "modules/windowmanager/WindowManagerModule.h"
+#include "base/LegacyHelpers.h"
 #include "ombrixlib/YIResourceManager.h"
+#include "ombrixlib/YStringIdManager.h"
+#include "ombrixlib/YToolBarButtonData.h"
+#include "ombrixlib/YyxMemory.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxLoadString.h"
 #include "platform/utf16.h"
 
 namespace {
+
+// Skin colour ids of the bar: its border lines, its label, and the tool bar's texts (normal,
+// disabled, hot), which fall back to the tool bars' ids 4 to 6 where the skin leaves them unset.
+constexpr int kBorderLightColour = 18;
+constexpr int kBorderShadowColour = 19;
+constexpr int kDockTextColour = 36;
+constexpr int kDockToolBarTextColour = 37;
+constexpr int kToolBarTextColour = 4;
+
+COLORREF SkinColour(YISkinColors* colours, int id, int systemColour) {
+  return colours ? colours->GetColor(id) : GetSysColor(systemColour);
+}
+
+// The picture cut into three equal parts by width: the left part at the left edge, the right
+// part at the right edge, the middle part repeated between them.
+void DrawThreeSlices(HDC dc, Gdiplus::Bitmap& picture, const RECT& area) {
+  const int part = int(picture.GetWidth()) / 3, height = int(picture.GetHeight());
+  if (part <= 0 || height <= 0) return;
+  Gdiplus::Graphics graphics(dc);
+  const int width = area.right - area.left;
+  auto slice = [&](int x, int sourceX, int w) {
+    graphics.DrawImage(&picture, Gdiplus::Rect(area.left + x, area.top, w, height), sourceX, 0, w, height,
+                       Gdiplus::UnitPixel);
+  };
+  for (int x = part; x < width - part; x += part) slice(x, part, std::min(part, width - part - x));
+  slice(0, 0, std::min(part, width));
+  if (width > part) slice(width - part, 2 * part, part);
+}
+
+// The images of the tool bar, by image index: the word buttons, find next, find previous,
+// highlight; normal and hot.
+constexpr const char16_t* kButtonImages[] = {u"dock/PageSearchBar/Keyword.png", u"dock/PageSearchBar/Next.png",
+                                             u"dock/PageSearchBar/Previous.png", u"dock/PageSearchBar/Highlight.png"};
+constexpr const char16_t* kHotButtonImages[] = {u"dock/PageSearchBar/KeywordHot.png", u"dock/PageSearchBar/NextHot.png",
+                                                u"dock/PageSearchBar/PreviousHot.png",
+                                                u"dock/PageSearchBar/HighlightHot.png"};
+
+// A button of the find bar as the tool bar draws it: its image from the bar's own lists (image
+// type 1) and its text as a right-side label; it goes by the search tool bar's string id.
+class SearchButtonData final : public YToolBarButtonDataEx {
+ public:
+  static ComPtr<SearchButtonData> Make(int image, const std::u16string& text) {
+    auto* data = new SearchButtonData();
+    data->SetButtonImageIndex(UINT(image));
+    data->SetButtonText(text.c_str());
+    data->SetButtonRightLabel(true);
+    data->SetButtonImageType(1);
+    data->AddRef();
+    return ComPtr<SearchButtonData>::Adopt(data);
+  }
+  // The bar runs its buttons' commands itself (WM_COMMAND): nothing to execute here.
+  LONG STDMETHODCALLTYPE Execute() override { return 0; }
+  UINT STDMETHODCALLTYPE GetCommandId() override { return 0; }
+  virtual int STDMETHODCALLTYPE GetStringId() { return stringId_; }
+  virtual int STDMETHODCALLTYPE GetCommandStringId() { return stringId_; }
+  void STDMETHODCALLTYPE GetPopupMenuFile(WCHAR** file) override {
+    if (file) *file = CopyStringToYyxAlloc(u"GoBackPopup.xml");
+  }
+
+ private:
+  SearchButtonData() : stringId_(YStringIdManager().StringToId(u"-OpenSearchToolBarButton")) {}
+  int stringId_;
+};
+
+YIImageListEx* MakeButtonImageList(YISkinImages* images, const char16_t* const (&names)[4]) {
+  YIImageListEx* list = images->CreateImageList();
+  if (!list) return nullptr;
+  list->SetImageSize(ScaleByDpi(16), ScaleByDpi(16));
+  for (const char16_t* name : names) list->AddSkinImage(name);
+  return list;
+}
+
+void DrawLine(HDC dc, int left, int right, int y, COLORREF colour) {
+  const RECT line{left, y, right, y + 1};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &line, brush);
+  DeleteObject(brush);
+}
 
 constexpr char16_t kInstanceProperty[] = u"YSEARCH_WND_THIS_INSTANCE";
 constexpr char16_t kChromiumEngine[] = u"{5CF1B41A-5C79-4b9b-AA10-F28040264CFF}";
@@ -224,14 +311,36 @@ void YSearchWnd::TakeDroppedText(const std::u16string& text) {
 
 void YSearchWnd::ReloadImages() {
   keywordBox_.SetIconPath(u"dock\\PageSearchBar\\SearchDock.png");
-  toolBar_.SetTextColor(1, GetSysColor(COLOR_BTNTEXT));
-  toolBar_.SetTextColor(2, GetSysColor(COLOR_GRAYTEXT));
-  toolBar_.SetTextColor(3, GetSysColor(COLOR_BTNTEXT));
+  LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>();
+  ComPtr<YISkinImages> images;
+  if (resources && SUCCEEDED(resources->QueryInterface(__uuidof(YISkinImages), images.PutVoid())) && images) {
+    // The tool bar keeps a reference of its own on each list.
+    if (YIImageListEx* normal = MakeButtonImageList(images.Get(), kButtonImages)) {
+      toolBar_.SetImageListEx(normal);
+      normal->Release();
+    }
+    if (YIImageListEx* hot = MakeButtonImageList(images.Get(), kHotButtonImages)) {
+      toolBar_.SetHotImageListEx(hot);
+      hot->Release();
+    }
+  }
+  ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
+  const int systemColours[] = {COLOR_BTNTEXT, COLOR_GRAYTEXT, COLOR_BTNTEXT};
+  for (int state = 1; state <= 3; ++state) {
+    const int dockId = kDockToolBarTextColour + state - 1;
+    const int id = colours && colours->GetColorSource(dockId) == 1 ? dockId : kToolBarTextColour + state - 1;
+    toolBar_.SetTextColor(state, SkinColour(colours.Get(), id, systemColours[state - 1]));
+  }
 }
 
 void YSearchWnd::AddButton(int command, const std::u16string& text, int image, BYTE style) {
   buttonTexts_.push_back(std::make_unique<std::u16string>(text));
   TBBUTTON button{};
+  if (style != BTNS_SEP) {
+    ComPtr<SearchButtonData> data = SearchButtonData::Make(image, text);
+    button.dwData = reinterpret_cast<DWORD_PTR>(static_cast<YIToolBarButtonData*>(data.Get()));
+    buttonData_[command] = ComPtr<YIToolBarButtonDataEx>(data.Get());
+  }
   button.iBitmap = image;
   button.idCommand = command;
   button.fsState = TBSTATE_ENABLED;
@@ -425,16 +534,60 @@ void YSearchWnd::Layout(UINT, int width, int height) {
   if (closeButton_) place(closeButton_->GetHwnd(), close);
 }
 
+Gdiplus::Bitmap* YSearchWnd::BackgroundPicture(bool active) {
+  const int which = active ? 0 : 1;
+  if (!backgroundsRead_[which]) {
+    backgroundsRead_[which] = true;
+    const char16_t* address = active ? u"skin://widget/toolbar/PageSearch/PageSearchBackgroundActive.png"
+                                     : u"skin://widget/toolbar/PageSearch/PageSearchBackgroundInactive.png";
+    auto graphics = ServiceByName<YzIGraphicResourceService>("GraphicResourceService");
+    StringPtr path;
+    if (graphics && SUCCEEDED(graphics->GetResourcePath(address, path.Put(), 0)) && path) {
+      const std::u16string file = GetStdStringFromInterface(path.Get(), u"");
+      auto picture = std::make_unique<Gdiplus::Bitmap>(file.c_str());
+      if (!file.empty() && picture->GetLastStatus() == Gdiplus::Ok && picture->GetWidth() >= 3)
+        backgrounds_[which] = std::move(picture);
+    }
+  }
+  return backgrounds_[which].get();
+}
+
 LRESULT YSearchWnd::PaintBackground(HDC dc) {
   RECT client{};
   GetClientRect(&client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  // The controls paint themselves: the background stays off them on the window's own DC.
+  if (WindowFromDC(dc) == GetHwnd()) {
+    for (HWND control : {toolBar_.GetHwnd(), keywordBox_.GetHwnd(), closeButton_ ? closeButton_->GetHwnd() : nullptr}) {
+      RECT place{};
+      if (!control || !::GetWindowRect(control, &place)) continue;
+      MapWindowPoints(nullptr, GetHwnd(), reinterpret_cast<POINT*>(&place), 2);
+      ExcludeClipRect(dc, place.left, place.top, place.right, place.bottom);
+    }
+  }
+  if (Gdiplus::Bitmap* picture = BackgroundPicture(mainWindowActive_))
+    DrawThreeSlices(dc, *picture, client);
+  else
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  ComPtr<YISkinColors> colours = SkinManagerInterface<YISkinColors>();
+  INT position = kYzDockTop;
+  if (auto docks = PluginByName<YzIDockManager>("DockManager")) docks->GetDockPosition(kSearchDockGuid, &position);
+  const bool bottom = position == kYzDockBottom;
+  // The line between the bar and the page: at the top edge with a light line below it when the
+  // bar sits under the page, along the bottom edge when it sits above.
+  if (bottom) {
+    DrawLine(dc, client.left, client.right, client.top, SkinColour(colours.Get(), kBorderShadowColour, COLOR_BTNSHADOW));
+    DrawLine(dc, client.left, client.right, client.top + 1, SkinColour(colours.Get(), kBorderLightColour, COLOR_WINDOW));
+  } else if (position == kYzDockTop) {
+    DrawLine(dc, client.left, client.right, client.bottom - 1, SkinColour(colours.Get(), kBorderShadowColour, COLOR_BTNSHADOW));
+  }
   const std::u16string label = DockText(u"Label");
   if (!label.empty()) {
     HGDIOBJ old = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    RECT text{ScaleByDpi(2), 0, labelWidth_ < 0 ? client.right : labelWidth_, client.bottom};
-    DrawTextW(dc, label.c_str(), int(label.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    SetTextColor(dc, SkinColour(colours.Get(), kDockTextColour, COLOR_BTNTEXT));
+    // The system's text sits a pixel lower from Windows 8 on, two on Vista and 7.
+    const int lift = IsOsVersionAtLeast(6, 2, 0) ? 1 : IsOsVersionAtLeast(6, 0, 0) ? 2 : 0;
+    TextOutW(dc, 8, (bottom ? 9 : 7) - lift, label.c_str(), int(label.size()));
     SelectObject(dc, old);
   }
   return 1;
@@ -444,11 +597,14 @@ LRESULT YSearchWnd::OnNotify(NMHDR* header) {
   if (!header || header->hwndFrom != toolBar_.GetHwnd()) return 0;
   if (header->code == NM_CUSTOMDRAW) {
     auto* draw = reinterpret_cast<NMTBCUSTOMDRAW*>(header);
-    // The tool bar is transparent: the bar's face goes under its buttons.
+    // The tool bar is transparent: the bar's own background goes under its buttons.
     if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-      RECT face{};
-      ::GetClientRect(toolBar_.GetHwnd(), &face);
-      FillRect(draw->nmcd.hdc, &face, GetSysColorBrush(COLOR_BTNFACE));
+      POINT offset{0, 0};
+      MapWindowPoints(toolBar_.GetHwnd(), GetHwnd(), &offset, 1);
+      POINT previous{};
+      OffsetWindowOrgEx(draw->nmcd.hdc, offset.x, offset.y, &previous);
+      PaintBackground(draw->nmcd.hdc);
+      SetWindowOrgEx(draw->nmcd.hdc, previous.x, previous.y, nullptr);
     }
     draw->nmcd.rc.bottom = draw->nmcd.rc.top + ScaleByDpi(26);
     LRESULT result = CDRF_DODEFAULT;
@@ -491,6 +647,9 @@ void YSearchWnd::UpdateForEngine() {
     TBBUTTON button{};
     button.iBitmap = 3;
     button.idCommand = kHighlightCommand;
+    // The highlight button's data stays with the bar while the button is out.
+    if (auto data = buttonData_.find(kHighlightCommand); data != buttonData_.end())
+      button.dwData = reinterpret_cast<DWORD_PTR>(static_cast<YIToolBarButtonData*>(data->second.Get()));
     button.fsState = TBSTATE_ENABLED;
     button.fsStyle = BTNS_AUTOSIZE | BTNS_SHOWTEXT;
     button.iString = reinterpret_cast<INT_PTR>(buttonTexts_.back()->c_str());

@@ -6,6 +6,7 @@
 // its child controls, its subscriptions and its drop target.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 class SearchDock;
 class CDropTarget;
 class CloseButton;
+class YIToolBarButtonDataEx;
+namespace Gdiplus {
+class Bitmap;
+}
 
 // Messages the controls send to the window.
 inline constexpr UINT kSearchCloseClicked = 0x464;
@@ -85,6 +90,9 @@ class YSearchWnd final : public YWnd {
   bool OnToolBarCommand(int command);
   LRESULT OnNotify(NMHDR* header);
   LRESULT PaintBackground(HDC dc);
+  // The skin's background picture for the main window's state, read on first use; null when the
+  // skin has none.
+  Gdiplus::Bitmap* BackgroundPicture(bool active);
   void PostEngineUpdate();
   static void IncrementalTimerProc(HWND window, UINT, UINT_PTR, DWORD);
 
@@ -96,6 +104,8 @@ class YSearchWnd final : public YWnd {
   std::vector<std::u16string> words_;
   // The button texts live as long as the tool bar reads them.
   std::vector<std::unique_ptr<std::u16string>> buttonTexts_;
+  // Each button's data object by command (one reference each), released with the bar.
+  std::map<int, ComPtr<YIToolBarButtonDataEx>> buttonData_;
   int fixedButtonCount_ = 3;
   bool applyingSearchBarText_ = false;
   bool programmaticChange_ = false;
@@ -104,6 +114,8 @@ class YSearchWnd final : public YWnd {
   UINT incrementalInterval_ = 0;
   int labelWidth_ = -1;
   HFONT font_ = nullptr;
+  std::unique_ptr<Gdiplus::Bitmap> backgrounds_[2];  // active, inactive
+  bool backgroundsRead_[2] = {false, false};
   ComPtr<EventSubscriptions> subscriptions_;
   CDropTarget* dropTarget_ = nullptr;
 };
