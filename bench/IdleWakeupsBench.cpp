@@ -241,8 +241,9 @@ void IdleWakeups(benchmark::State& state) {
   IdleBrowser browser;
   if (std::string failed = browser.Start(); !failed.empty()) return state.SkipWithError(failed.c_str());
   const std::string program = browser.program(), standIn = browser.standIn();
-  std::printf("idle wake-ups of tarnwick (pid %s) on %u cores, %d windows of %lld s:\n", program.c_str(),
-              std::thread::hardware_concurrency(), kWindows, static_cast<long long>(kWindowLength.count()));
+  std::printf("idle wake-ups of tarnwick (pid %s), %d windows of %lld s:\n", program.c_str(), kWindows,
+              static_cast<long long>(kWindowLength.count()));
+  tw::bench::PrintThreadsOnCores("this program: one thread counting, beside the browser's own processes", 1);
   for (auto _ : state) {
     for (int window = 0; window < kWindows; ++window) {
       const auto before = ThreadSwitches(program);
