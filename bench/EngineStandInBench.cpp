@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -46,12 +47,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kChromium = "/usr/lib/chromium/chromium";
 
+// The run's pages and chromium profiles, made on first use and removed at the run's end: each
+// chromium profile takes tens of megabytes.
+std::string& MadeFolder() {
+  static std::string made;
+  return made;
+}
+
 std::string Folder() {
   static const std::string folder = [] {
     std::string path = "/tmp/tarnwick-engine-bench-XXXXXX";
-    return mkdtemp(path.data()) ? path : std::string("/tmp");
+    if (!mkdtemp(path.data())) return std::string("/tmp");
+    MadeFolder() = path;
+    return path;
   }();
   return folder;
+}
+
+void RemoveFolder() {
+  if (MadeFolder().empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(MadeFolder(), ignored);
+  MadeFolder().clear();
 }
 
 // A page of one colour (0xRRGGBB), 5 000 pixels high.
@@ -577,6 +594,7 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
           }
           std::printf("%-40s %8.1f ms median\n", "wheel step to picture", times.Time("StandInScrollLag/iterations:1/manual_time"));
         },
+    .tearDown = RemoveFolder,
 });
 
 }  // namespace

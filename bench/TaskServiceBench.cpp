@@ -47,12 +47,28 @@ struct Round {
   }
 };
 
-void Report(benchmark::State& state, const char* name, double seconds, double p99) {
+// Every round is printed; the figures compared are the rounds' medians.
+struct Rounds {
+  std::vector<double> postsPerSecond, p99Micros;
+  void Add(const char* name, double seconds, double p99) {
+    postsPerSecond.push_back(kTotal / seconds);
+    p99Micros.push_back(p99);
+    std::printf("%s round %zu: %.0f posts/s, p99 %.0f us\n", name, postsPerSecond.size(), kTotal / seconds, p99);
+  }
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void Report(benchmark::State& state, const char* name, const Rounds& rounds) {
   Figures& f = g_figures[name];
-  f.postsPerSecond = kTotal / seconds;
-  f.p99Micros = p99;
+  f.postsPerSecond = Median(rounds.postsPerSecond);
+  f.p99Micros = Median(rounds.p99Micros);
   state.counters["posts/s"] = f.postsPerSecond;
-  state.counters["p99_us"] = p99;
+  state.counters["p99_us"] = f.p99Micros;
 }
 
 void BM_TaskService(benchmark::State& state) {
@@ -62,7 +78,8 @@ void BM_TaskService(benchmark::State& state) {
     repeating.push_back(ComPtr<YzITask>::Adopt(MakeTask([] {})));
     service->PostDelayedTask(repeating.back().Get(), u"Bench.Repeat", 10, true);
   }
-  double seconds = 0, p99 = 0;
+  tw::bench::PrintThreadsOnCores("TaskService: the UI thread, its 6 workers and the posters", 1 + 6 + kPosters);
+  Rounds rounds;
   for (auto _ : state) {
     Round round;
     const auto start = Clock::now();
@@ -83,17 +100,17 @@ void BM_TaskService(benchmark::State& state) {
     MSG msg;
     while (round.done < kTotal && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     for (std::thread& t : posters) t.join();
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    p99 = round.P99();
+    rounds.Add("TaskService", std::chrono::duration<double>(Clock::now() - start).count(), round.P99());
   }
-  Report(state, "TaskService", seconds, p99);
+  Report(state, "TaskService", rounds);
   service->CancelDelayedTask(u"Bench.Repeat");
   service.Reset();
 }
 BENCHMARK(BM_TaskService)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainQueue(benchmark::State& state) {
-  double seconds = 0, p99 = 0;
+  tw::bench::PrintThreadsOnCores("plain queue: its one thread and the posters", 1 + kPosters);
+  Rounds rounds;
   for (auto _ : state) {
     Round round;
     std::mutex lock;
@@ -128,10 +145,9 @@ void BM_PlainQueue(benchmark::State& state) {
       job();
     }
     for (std::thread& t : posters) t.join();
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    p99 = round.P99();
+    rounds.Add("plain queue", std::chrono::duration<double>(Clock::now() - start).count(), round.P99());
   }
-  Report(state, "plain queue", seconds, p99);
+  Report(state, "plain queue", rounds);
 }
 BENCHMARK(BM_PlainQueue)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -142,7 +158,7 @@ const tw::bench::BenchProgramRegistration kProgram({
           const Figures& ours = g_figures["TaskService"];
           const Figures& base = g_figures["plain queue"];
           std::printf(
-              "TaskService: %.0f posts/s (%.2fx the plain queue's %.0f), p99 latency %.0f us (%.2fx its %.0f us)\n",
+              "TaskService, medians of the rounds: %.0f posts/s (%.2fx the plain queue's %.0f), p99 latency %.0f us (%.2fx its %.0f us)\n",
               ours.postsPerSecond, ours.postsPerSecond / base.postsPerSecond, base.postsPerSecond, ours.p99Micros,
               ours.p99Micros / base.p99Micros, base.p99Micros);
         },

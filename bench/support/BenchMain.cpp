@@ -1,5 +1,6 @@
 #include "BenchMain.h"
 
+#include <sched.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -60,6 +61,17 @@ double RatioReporter::Time(const std::string& name) const {
     if (found != times_.end()) return found->second;
   }
   return 0;
+}
+
+int AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+void PrintThreadsOnCores(const char* what, int threads) {
+  std::printf("%s: %d threads on %d cores\n", what, threads, AvailableCores());
 }
 
 void PrintTimeRatio(const RatioReporter& times, const char* label, const std::string& ours, const std::string& theirs) {

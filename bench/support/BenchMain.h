@@ -26,6 +26,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// The cores this run may use: its CPU affinity (as taskset sets it).
+int AvailableCores();
+// Says how many threads a measurement runs against the cores the run has:
+// "<what>: <threads> threads on <cores> cores".
+void PrintThreadsOnCores(const char* what, int threads);
+
 // Prints "<label> time x<ours / theirs>" when both ran.
 void PrintTimeRatio(const RatioReporter& times, const char* label, const std::string& ours, const std::string& theirs);
 

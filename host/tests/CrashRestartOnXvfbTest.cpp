@@ -261,6 +261,12 @@ TEST(CrashRestartOnXvfb, ATabClosedWithAMiddleClickAndAPageVisitedStayThatWayAft
   ASSERT_TRUE(host_testing::WaitUntilSeen(
       [&] { return browser.Session().find(host_testing::AsInSession(gone)) != std::string::npos; }))
       << browser.Session();
+  // A tab of the start gets its page when first shown: the user looks at it once and comes back.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("[Gone]") != std::string::npos; }));
+  ASSERT_TRUE(browser.Keys({"ctrl+Tab"}));
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("[Kept]") != std::string::npos; }));
 
   // The tab in the background closed with the middle button on its thumbnail.
   std::optional<RECT> thumbnail;

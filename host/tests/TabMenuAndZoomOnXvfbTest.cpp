@@ -85,6 +85,11 @@ TEST(TabMenuOnXvfb, DuplicatingATabFromItsMenuOpensACopyAndKeepsThePageOfTheTabS
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_GE(browser.WaitForColour(*area, kColourB, kCovered).value_or(0), kCovered) << "B is not shown";
+  // A tab of the start gets its page when first shown: the user looks at A once and comes back.
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  ASSERT_GE(browser.WaitForColour(*area, kColourA, kCovered).value_or(0), kCovered) << "A is not shown";
+  ASSERT_TRUE(browser.Keys({"ctrl+Tab"}));
+  ASSERT_GE(browser.WaitForColour(*area, kColourB, kCovered).value_or(0), kCovered) << "B is not shown again";
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Occurrences(browser.Session(), AsInSession(b)) == 1; }))
       << browser.Session();
   const std::size_t copiesOfA = Occurrences(browser.Session(), AsInSession(a));

@@ -161,7 +161,9 @@ std::optional<POINT> RestOver(XvfbBrowser& browser, const std::vector<Page>& pag
 }
 
 // Starts the browser on its own pages, in a window `width` pixels wide, with the user's settings
-// given (section, key, value); empty when it shows, else what went wrong.
+// given (section, key, value); empty when it shows, else what went wrong. A tab of the start gets
+// its page when it is first shown: each is shown once, back to the first with Ctrl+Shift+Tab and
+// on to the last again, so that every thumbnail holds its page.
 std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
                          const std::vector<std::array<std::string, 3>>& settings = {},
                          const std::string& head = "", int width = 1140) {
@@ -178,7 +180,16 @@ std::string StartOnPages(XvfbBrowser& browser, const std::vector<Page>& pages,
   for (const auto& [section, key, value] : settings)
     if (!browser.SetUserSetting(section, key, value)) return "no setting " + key;
   if (std::string failed = browser.Start(addresses); !failed.empty()) return failed;
-  return browser.FocusMainWindow() ? "" : "the main window never took the focus";
+  if (!browser.FocusMainWindow()) return "the main window never took the focus";
+  const auto showing = [&](const Page& page) {
+    return browser.WaitForTitle([&](const std::string& t) { return t.find(page.title.substr(0, 30)) != std::string::npos; });
+  };
+  if (pages.empty() || !showing(pages.back())) return "the last page never came to the front";
+  for (std::size_t i = pages.size() - 1; i > 0; --i)
+    if (!browser.Keys({"ctrl+shift+Tab"}) || !showing(pages[i - 1])) return "Ctrl+Shift+Tab never showed " + pages[i - 1].title;
+  for (std::size_t i = 1; i < pages.size(); ++i)
+    if (!browser.Keys({"ctrl+Tab"}) || !showing(pages[i])) return "Ctrl+Tab never showed " + pages[i].title;
+  return "";
 }
 
 TEST(TileTabsOnXvfb, TheTabsShowAsThumbnailsThatSelectAndCloseTheirTabs) {

@@ -197,6 +197,35 @@ TEST_F(WholeFiles, AWholeFileIsReadAsItsBytesOrWithAClearError) {
   CloseHandle(writer);
 }
 
+// A copy made as a second name of a file keeps the contents it was made of when that file is
+// replaced afterwards, as the next save replaces the session file its backups were made of.
+TEST_F(WholeFiles, ALinkedCopyKeepsItsContentsWhenItsSourceIsReplacedAndFailsWithoutTouchingItsTarget) {
+  Write("session", "first");
+  Write("backup", "older");
+  ASSERT_TRUE(tw::ReplaceFileWithLink(Path("session").c_str(), Path("backup").c_str()));
+  EXPECT_EQ(Read("backup"), "first");
+  ASSERT_TRUE(tw::ReplaceFileContents(Path("session").c_str(), "second"));
+  EXPECT_EQ(Read("session"), "second");
+  EXPECT_EQ(Read("backup"), "first");
+
+  ASSERT_TRUE(std::filesystem::create_directory(Native("folder")));
+  const struct {
+    const char* what;
+    std::string source, target;
+    DWORD error;
+  } cases[] = {
+      {"a missing source", "none", "backup", ERROR_FILE_NOT_FOUND},
+      {"a folder in the target's place", "session", "folder", ERROR_ACCESS_DENIED},
+      {"a missing target folder", "session", "none/backup", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(tw::ReplaceFileWithLink(Path(c.source).c_str(), Path(c.target).c_str())) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  EXPECT_EQ(Read("backup"), "first");
+  EXPECT_EQ(Others({"session", "backup", "folder"}), std::vector<std::string>{});
+}
+
 // Writers of one file in two threads never share a temporary file, so neither cuts the other's
 // contents short; a reader meanwhile always finds the file, whole.
 TEST_P(Replacements, ConcurrentReplacementsOfOneFileNeverMix) {

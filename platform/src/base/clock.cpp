@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/kernel/object.h"
+
 namespace tw {
 namespace {
 
@@ -58,6 +60,8 @@ Sleepers& SleeperList() {
 void SetClockSource(ClockSource* source) {
   g_source.store(source ? source : &g_systemClock);
   NotifyClockAdvanced();
+  // Waits on the real clock sleep without slices: they look at the new clock now.
+  WakeWaiters();
 }
 
 bool IsVirtualClockInstalled() { return g_source.load() != &g_systemClock; }

@@ -154,6 +154,38 @@ bool ReplaceFileContents(LPCWSTR path, std::string_view bytes, ReplacedFileAcces
   return replacement.Started() && replacement.Write(bytes.data(), bytes.size()) && replacement.Commit();
 }
 
+bool ReplaceFileWithLink(LPCWSTR source, LPCWSTR target) {
+  if (!source || !target || !*source || !*target) return Fail(ERROR_INVALID_PARAMETER, false);
+  const std::string from = NativePath(source), to = NativePath(target);
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorForPath(errno, from), false);
+  const bool synced = ::fsync(fd) == 0;
+  const int syncError = errno;
+  ::close(fd);
+  if (!synced) return Fail(ErrorFromErrno(syncError), false);
+  if (const DWORD fault = TakeFault(FileFaultKind::Rename)) return Fail(fault, false);
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0)
+    if (const DWORD refused = ReplaceRefused(existing)) return Fail(refused, false);
+  std::string temporary;
+  for (int attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+    std::string name = TemporaryNameFor(to);
+    if (::link(from.c_str(), name.c_str()) == 0)
+      temporary = std::move(name);
+    else if (errno != EEXIST)
+      return Fail(ErrorForPath(errno, to), false);
+  }
+  if (temporary.empty()) return Fail(ERROR_FILE_EXISTS, false);
+  if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return Fail(ErrorForPath(error, to), false);
+  }
+  SyncFolderOf(to);
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
 bool ReadWholeFile(LPCWSTR path, std::string& bytes, DWORD share) {
   bytes.clear();
   if (!path) return Fail(ERROR_INVALID_PARAMETER, false);

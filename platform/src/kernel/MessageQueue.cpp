@@ -28,6 +28,7 @@ unsigned char* Slot(void* header, std::uint32_t index, std::uint32_t maxSize) {
 }
 
 std::u16string LockName(const std::u16string& name) { return name + u".lock"; }
+std::u16string ArrivalName(const std::u16string& name) { return name + u".arrival"; }
 
 // Holds the queue's mutex for a scope.
 class Hold {
@@ -54,6 +55,7 @@ std::unique_ptr<NamedMessageQueue> NamedMessageQueue::Create(const std::u16strin
   const std::size_t bytes = 5 * sizeof(std::uint32_t) + maxMessages * SlotSize(maxSize);
   std::unique_ptr<NamedMessageQueue> queue(new NamedMessageQueue());
   queue->mutex_ = CreateMutexW(nullptr, FALSE, LockName(name).c_str());
+  queue->arrival_ = CreateEventW(nullptr, FALSE, FALSE, ArrivalName(name).c_str());
   queue->mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(bytes),
                                        name.c_str());
   if (!queue->mutex_ || !queue->mapping_) return nullptr;
@@ -72,6 +74,7 @@ std::unique_ptr<NamedMessageQueue> NamedMessageQueue::Create(const std::u16strin
 std::unique_ptr<NamedMessageQueue> NamedMessageQueue::Open(const std::u16string& name) {
   std::unique_ptr<NamedMessageQueue> queue(new NamedMessageQueue());
   queue->mutex_ = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, LockName(name).c_str());
+  queue->arrival_ = OpenEventW(EVENT_ALL_ACCESS, FALSE, ArrivalName(name).c_str());
   queue->mapping_ = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
   if (!queue->mutex_ || !queue->mapping_) return nullptr;
   queue->header_ = static_cast<Header*>(MapViewOfFile(queue->mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
@@ -83,18 +86,22 @@ NamedMessageQueue::~NamedMessageQueue() {
   if (header_) UnmapViewOfFile(header_);
   if (mapping_) CloseHandle(mapping_);
   if (mutex_) CloseHandle(mutex_);
+  if (arrival_) CloseHandle(arrival_);
 }
 
 bool NamedMessageQueue::TrySend(const void* data, std::size_t size) {
   if (size > header_->maxSize || (size && !data)) return false;
-  Hold hold(mutex_);
-  if (!hold.held() || header_->count >= header_->maxMessages) return false;
-  const std::uint32_t index = (header_->head + header_->count) % header_->maxMessages;
-  unsigned char* slot = Slot(header_, index, header_->maxSize);
-  const auto length = static_cast<std::uint32_t>(size);
-  std::memcpy(slot, &length, sizeof length);
-  if (size) std::memcpy(slot + sizeof length, data, size);
-  ++header_->count;
+  {
+    Hold hold(mutex_);
+    if (!hold.held() || header_->count >= header_->maxMessages) return false;
+    const std::uint32_t index = (header_->head + header_->count) % header_->maxMessages;
+    unsigned char* slot = Slot(header_, index, header_->maxSize);
+    const auto length = static_cast<std::uint32_t>(size);
+    std::memcpy(slot, &length, sizeof length);
+    if (size) std::memcpy(slot + sizeof length, data, size);
+    ++header_->count;
+  }
+  if (arrival_) SetEvent(arrival_);
   return true;
 }
 

@@ -47,10 +47,6 @@ std::atomic<int> g_futexSleepers{0};
 // in short slices.
 std::atomic<bool> g_haveWaitv{true};
 
-// Without a deadline a wait still wakes now and then, so that a virtual clock installed
-// meanwhile is seen (as ClockWaitUntil does).
-constexpr DWORD kClockSliceMillis = 50;
-
 class FutexSleeperScope {
  public:
   FutexSleeperScope() { g_futexSleepers.fetch_add(1, std::memory_order_seq_cst); }
@@ -60,7 +56,7 @@ class FutexSleeperScope {
 };
 
 // Sleeps until one of `count` words differs from what `waiters` expects, a wake, or `millis`
-// of real time. Answers false when it could not sleep at all.
+// of real time (INFINITE: no limit). Answers false when it could not sleep at all.
 bool SleepOnWords(futex_waitv* waiters, unsigned count, DWORD millis) {
   timespec until{};
   ::clock_gettime(CLOCK_MONOTONIC, &until);
@@ -70,7 +66,8 @@ bool SleepOnWords(futex_waitv* waiters, unsigned count, DWORD millis) {
     until.tv_sec += 1;
     until.tv_nsec -= 1000000000L;
   }
-  if (::syscall(SYS_futex_waitv, waiters, count, 0, &until, CLOCK_MONOTONIC) >= 0) return true;
+  timespec* limit = millis == INFINITE ? nullptr : &until;
+  if (::syscall(SYS_futex_waitv, waiters, count, 0, limit, CLOCK_MONOTONIC) >= 0) return true;
   switch (errno) {
     case EAGAIN:     // a word had changed already
     case ETIMEDOUT:
@@ -233,9 +230,10 @@ std::optional<DWORD> TryEndWait(DWORD count, WaitObjects objects, bool waitAll, 
 }
 
 // How long the next sleep may last, in real time: under a virtual clock, short slices notice
-// the test moving it.
+// the test moving it; under the real clock a wait sleeps until its deadline or a wake (one
+// comes when a virtual clock is installed), so that an idle thread costs nothing.
 DWORD SliceMillis(DWORD count, WaitObjects objects, DWORD self, std::uint64_t untilDeadline) {
-  DWORD slice = IsVirtualClockInstalled() ? 1 : kClockSliceMillis;
+  DWORD slice = IsVirtualClockInstalled() ? 1 : INFINITE;
   for (DWORD i = 0; i < count; ++i) slice = std::min(slice, objects[i]->RecheckMillis(self));
   if (untilDeadline < slice) slice = static_cast<DWORD>(untilDeadline);
   return slice;
@@ -245,7 +243,11 @@ DWORD SliceMillis(DWORD count, WaitObjects objects, DWORD self, std::uint64_t un
 // objects are waited on, else on the words.
 void SleepSlice(std::unique_lock<std::mutex>& lock, WaitWords& words, DWORD slice) {
   if (words.shared == 0) {
-    WaitCondition().wait_for(lock, std::chrono::milliseconds(slice));
+    if (slice == INFINITE) {
+      WaitCondition().wait(lock);
+    } else {
+      WaitCondition().wait_for(lock, std::chrono::milliseconds(slice));
+    }
     return;
   }
   if (g_haveWaitv.load(std::memory_order_relaxed)) {

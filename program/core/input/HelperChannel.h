@@ -26,6 +26,8 @@ class HelperChannel {
   void Send(Queue queue, const std::u16string& line);
   // One received line, up to its first zero character; nothing when none waits.
   std::optional<std::u16string> Receive();
+  // Signalled whenever a helper sends a line; null when the queue has no such event.
+  HANDLE Arrivals() const { return receive_ ? receive_->ArrivalEvent() : nullptr; }
   // The input state words: buttons seen by the page engines, by the helper program, and touch.
   std::atomic<std::uint32_t>& Word(int index) const;
 

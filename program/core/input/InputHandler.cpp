@@ -67,6 +67,7 @@ InputHandler::InputHandler() : subscriptions_(EventSubscriptions::Make()) {
 }
 
 InputHandler::~InputHandler() {
+  StopWatchingHelperChannel();
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kPollTask);
   RemoveHooks();
   if (touch_) touch_->Slider()->Close();
@@ -177,11 +178,7 @@ void InputHandler::OpenHelperChannel() {
     MessageBoxW(nullptr, u"The input helpers' channel could not be made.", u"message_queue", MB_OK);
     return;
   }
-  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) {
-    // Without a reference: the task is cancelled before the object goes.
-    auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] { PollHelperChannel(); }).Detach());
-    if (task) tasks->PostDelayedTask(task.Get(), kPollTask, 10, true);
-  }
+  WatchHelperChannel();
   auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   if (!directories) return;
   const std::u16string program = DirectoryPath(directories.Get(), u"client.exec") + u"tarnwick_tp.exe";
@@ -223,15 +220,42 @@ bool NoteTwoPointTouch(const std::vector<std::u16string>& fields, bool flag, dou
 
 }  // namespace
 
-void InputHandler::PollHelperChannel() {
+void InputHandler::WatchHelperChannel() {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  const HANDLE arrivals = channel_ ? channel_->Arrivals() : nullptr;
+  if (!tasks || !arrivals || !(stopWatching_ = CreateEventW(nullptr, TRUE, FALSE, nullptr))) return;
+  // Without a reference to the handler: the watcher ends and the task is cancelled before it goes.
+  auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] { PollHelperChannel(); }).Detach());
+  if (!task) return;
+  watcher_ = std::thread([tasks, task, arrivals, stop = stopWatching_] {
+    const HANDLE handles[2] = {stop, arrivals};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+      tasks->PostTask(task.Get(), kPollTask, kYzTaskUiThread);
+  });
+}
+
+void InputHandler::StopWatchingHelperChannel() {
+  if (stopWatching_) SetEvent(stopWatching_);
+  if (watcher_.joinable()) watcher_.join();
+  if (stopWatching_) CloseHandle(stopWatching_);
+  stopWatching_ = nullptr;
+}
+
+void InputHandler::ReadMergingState() {
+  if (GetCurrentThreadId() != uiThread_) return;
   if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     bookmarksMerging_ = ReadSettingFlag(properties.Get(), u"Bookmark.Marging", false, SettingLayer::User);
+}
+
+void InputHandler::PollHelperChannel() {
+  ReadMergingState();
   if (!channel_) return;
-  const std::optional<std::u16string> line = channel_->Receive();
-  if (!line || line->empty()) return;
-  // Plug-in modules see every line first.
-  FireActionEvent(u"YzInputHandler.IPC", {{u"Action", *line}}, false);
-  HandleHelperLine(*line);
+  while (const std::optional<std::u16string> line = channel_->Receive()) {
+    if (line->empty()) continue;
+    // Plug-in modules see every line first.
+    FireActionEvent(u"YzInputHandler.IPC", {{u"Action", *line}}, false);
+    HandleHelperLine(*line);
+  }
 }
 
 void InputHandler::HandleHelperLine(const std::u16string& line) {
@@ -380,10 +404,14 @@ void InputHandler::InstallHooks() {
                     [this](MSG message, bool* handled) { OnAppCommand(message, handled); });
   AddCallWndProcHook(WM_SETCURSOR, WM_SETCURSOR, u"YzInputHandler.SetCursor",
                      [this](MSG, bool* handled) { OnSetCursor(handled); });
+  // The bookmark merge posts WM_SETCURSOR to the main window when it starts and when it ends.
+  AddGetMessageHook(WM_SETCURSOR, WM_SETCURSOR, u"YzInputHandler.MergingState",
+                    [this](MSG, bool*) { ReadMergingState(); });
 }
 
 void InputHandler::RemoveHooks() {
   RemoveGetMessageHook(u"YzInputHandler.KeyShortcutHook");
+  RemoveGetMessageHook(u"YzInputHandler.MergingState");
   RemoveCallWndProcHook(u"YzInputHandler.CaptureChangeHook");
   RemoveCallWndProcHook(u"YzInputHandler.ActivateAppHook");
   RemoveKeyboardHook(u"YzInputHandler.KeyboardHook");

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChordText.h"
@@ -62,8 +63,11 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string StatusText() const;
   bool IsSuspended() const { return suspendLevel_.load() < 0; }
 
-  // The body of the repeating task "YzInputHandler.IPC": one line of the helpers, handled.
+  // The body of the task "YzInputHandler.IPC", posted whenever a helper sends: every line
+  // waiting, handled in order.
   void PollHelperChannel();
+  // "Bookmark.Marging" as the settings hold it now, for the cursor hook; on the UI thread only.
+  void ReadMergingState();
   HelperChannel* Channel() const { return channel_.get(); }
 
   // The pointer side: buttons, moves and wheel turns as the mouse hooks see them (screen
@@ -87,6 +91,10 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   ~InputHandler() override;
 
   void OpenHelperChannel();
+  // Hands the helpers' lines to the UI thread as they come, so that nothing polls while they
+  // say nothing; the watcher thread ends with the handler.
+  void WatchHelperChannel();
+  void StopWatchingHelperChannel();
   void SendToHelpers(const std::u16string& line);
   void HandleHelperLine(const std::u16string& line);
   void RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields);
@@ -148,6 +156,8 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   std::u16string engineId_;
   ComPtr<GestureTraceWindow> trace_;
   std::unique_ptr<HelperChannel> channel_;
+  std::thread watcher_;
+  HANDLE stopWatching_ = nullptr;
   std::atomic<bool> twoPointTouch_{false};
   // "Bookmark.Marging" as the UI thread last read it, for the cursor hook of other threads,
   // which may not use the services.

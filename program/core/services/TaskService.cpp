@@ -143,25 +143,38 @@ class TaskQueue {
     timed_.clear_and_dispose(drop);
   }
 
-  // Whether nothing is queued; read without the lock by the timer.
-  bool Empty() const { return !incoming_.load() && size_.load(std::memory_order_relaxed) == 0; }
+  static constexpr std::uint64_t kNever = ~std::uint64_t(0);
+
+  // Whether entries were appended that no one has taken into the queue yet; without the lock.
+  bool HasIncoming() const { return incoming_.load() != nullptr; }
+
+  // When the first entry is due, kNever for none.
+  std::uint64_t NextDue() {
+    Dropped dropped;
+    std::lock_guard<std::mutex> guard(lock_);
+    TakeIncoming(Now(), dropped);
+    return FrontDue();
+  }
 
   // Appends an entry due `delay` ms from now, without taking the lock. Two posts that race
   // get an order between them either way; a post that follows another one in time (on one
   // thread, or after hearing of it) comes after it in the queue.
-  void Append(std::unique_ptr<Entry> entry, UINT delay) {
-    entry->due = Now() + delay;
+  // The entry's due tick.
+  std::uint64_t Append(std::unique_ptr<Entry> entry, UINT delay) {
+    const std::uint64_t due = entry->due = Now() + delay;
     Entry* pushed = entry.release();
     pushed->next = incoming_.load(std::memory_order_relaxed);
     while (!incoming_.compare_exchange_weak(pushed->next, pushed)) {
     }
+    return due;
   }
 
   // One step of a pass: ends the run that `run` holds, if any (re-arming the same task object
   // queued again as a repeating one, putting a repeating entry back at the end of the queue),
   // then takes the next due task into `run`. False when the pass ends: nothing is due, or more
-  // than 10 ms have passed since `passStart` after a run.
-  bool Next(Run& run, std::uint64_t passStart, Dropped& dropped) {
+  // than 10 ms have passed since `passStart` after a run; `nextDue` then holds when the first
+  // entry left is due (kNever for none).
+  bool Next(Run& run, std::uint64_t passStart, Dropped& dropped, std::uint64_t& nextDue) {
     std::lock_guard<std::mutex> guard(lock_);
     const std::uint64_t now = Now();
     TakeIncoming(now, dropped);
@@ -173,10 +186,16 @@ class TaskQueue {
       if (run.entry && run.entry->running) Requeue(run.entry, now, dropped);
       dropped.task = std::move(run.task);
       dropped.finished = std::move(run.entry);
-      if (now > passStart + 10) return false;
+      if (now > passStart + 10) {
+        nextDue = FrontDue();
+        return false;
+      }
     }
     Entry* next = Front();
-    if (!next || now < next->due) return false;
+    if (!next || now < next->due) {
+      nextDue = next ? next->due : kNever;
+      return false;
+    }
     Unlink(*next);
     if (next->repeat) {
       run.task = next->task;
@@ -297,7 +316,6 @@ class TaskQueue {
     Place(entry, now);
     entry.name->queued.push_back(entry);
     group.push_back(entry);
-    size_.fetch_add(1, std::memory_order_relaxed);
   }
 
   void Place(Entry& entry, std::uint64_t now) noexcept {
@@ -327,7 +345,6 @@ class TaskQueue {
       TaskGroups::node_type node = byTask_.extract(group);
       if (spareGroups_.size() < kSpareGroups) spareGroups_.push_back(std::move(node));  // reserved: no allocation
     }
-    size_.fetch_sub(1, std::memory_order_relaxed);
   }
 
   void Reorder(Entry& entry, std::uint64_t due, std::uint64_t now) noexcept {
@@ -350,6 +367,11 @@ class TaskQueue {
     }
   }
 
+  std::uint64_t FrontDue() noexcept {
+    Entry* front = Front();
+    return front ? front->due : kNever;
+  }
+
   Entry* Front() noexcept {
     Entry* ready = ready_.empty() ? nullptr : &ready_.front();
     Entry* timed = timed_.empty() ? nullptr : &*timed_.begin();
@@ -368,7 +390,6 @@ class TaskQueue {
   std::size_t sweepAt_ = kNamesBeforeSweep;
   TaskGroups byTask_;
   std::vector<TaskGroups::node_type> spareGroups_;
-  std::atomic<std::size_t> size_{0};  // entries in the queue, read without the lock by the timer
 };
 
 // Six threads taking jobs by priority (higher first; equal priorities in the order they came).
@@ -489,7 +510,6 @@ TaskService::TaskService() : queue_(std::make_unique<TaskQueue>()) {
                                 HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   pool_ = std::make_unique<TaskWorkerPool>();
   g_service = this;
-  timerId_ = SetTimer(nullptr, 0, 10, &TaskService::TimerProc);
 }
 
 TaskService::~TaskService() {
@@ -526,12 +546,7 @@ STDMETHODIMP TaskService::PostTask(YzITask* task, LPCWSTR name, UINT flags) {
       entry->taskKey = task;
       entry->SetPostedName(name);
       queue_->Append(std::move(entry), 0);
-      // One pass message at a time is enough: a pass not yet begun finds every entry appended
-      // before it; the flag drops when the pass begins. Reading it first keeps the posting
-      // threads from taking its cache line from each other while a message is queued.
-      if (!passPosted_.load() && !passPosted_.exchange(true) &&
-          !PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0))
-        passPosted_ = false;
+      RequestPass();
       return S_OK;
     }
     if (flags == kYzTaskBackground || flags == kYzTaskBackgroundLow) {
@@ -556,7 +571,16 @@ STDMETHODIMP TaskService::PostDelayedTask(YzITask* task, LPCWSTR name, UINT dela
     entry->task = ComPtr<YzITask>(task);
     entry->taskKey = task;
     entry->SetPostedName(name);
-    queue_->Append(std::move(entry), delayMillis);
+    const std::uint64_t due = queue_->Append(std::move(entry), delayMillis);
+    // The timer is armed for the first entry only: an earlier one arms it anew, on the UI
+    // thread at once, from another thread through a pass, which ends by arming it.
+    if (due < armedDue_.load()) {
+      if (GetCurrentThreadId() == uiThreadId_) {
+        ArmTimer(due);
+      } else {
+        RequestPass();
+      }
+    }
     return S_OK;
   });
 }
@@ -599,15 +623,45 @@ void TaskService::RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16s
   if (live) ExecuteGuarded(task.Get());
 }
 
+void TaskService::RequestPass() {
+  // One pass message at a time is enough: a pass not yet begun finds every entry appended
+  // before it; the flag drops when the pass begins. Reading it first keeps the posting
+  // threads from taking its cache line from each other while a message is queued.
+  if (!passPosted_.load() && !passPosted_.exchange(true) && !PostMessageW(taskWindow_, g_taskMessage, kTaskCodeRunDue, 0))
+    passPosted_ = false;
+}
+
 // --- the UI thread ---
 
 void TaskService::RunDuePass() {
   const std::uint64_t start = Now();
   TaskQueue::Run run;
+  std::uint64_t nextDue = TaskQueue::kNever;
   for (;;) {
     TaskQueue::Dropped dropped;  // released after the lock
-    if (!queue_->Next(run, start, dropped)) return;
+    if (!queue_->Next(run, start, dropped, nextDue)) break;
     ExecuteGuarded(run.task.Get());
+  }
+  ArmTimer(nextDue);
+}
+
+void TaskService::ArmTimer(std::uint64_t due) {
+  for (;;) {
+    if (due == TaskQueue::kNever) {
+      if (timerId_) KillTimer(nullptr, timerId_);
+      timerId_ = 0;
+    } else if (!timerId_ || due != armedDue_.load()) {
+      const std::uint64_t now = Now();
+      const UINT delay = due > now ? UINT(std::min<std::uint64_t>(due - now, 0x7FFFFFFF)) : 0;
+      timerId_ = SetTimer(nullptr, timerId_, delay, &TaskService::TimerProc);
+    }
+    armedDue_ = timerId_ ? due : TaskQueue::kNever;
+    // An entry appended by another thread while this one chose the time saw the old time and
+    // may have asked for nothing: it is looked at here instead.
+    if (!queue_->HasIncoming()) return;
+    const std::uint64_t first = queue_->NextDue();
+    if (first >= armedDue_.load()) return;
+    due = first;
   }
 }
 
@@ -683,7 +737,6 @@ LRESULT TaskService::TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 }
 
 void TaskService::TimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  TaskService* service = g_service;
-  if (!service) return;
-  if (!service->queue_->Empty()) SendMessageW(service->taskWindow_, g_taskMessage, kTaskCodeRunDue, 0);
+  // The pass runs what is due and arms the timer again for what is left, or ends it.
+  if (TaskService* service = g_service) SendMessageW(service->taskWindow_, g_taskMessage, kTaskCodeRunDue, 0);
 }

@@ -1,6 +1,7 @@
 // TaskService: hands work to the UI thread and to background workers. The thread that creates
-// the service is its UI thread: it owns the one task window (class "msgw%X") and the 10 ms
-// thread timer, and runs every queued, delayed and sent task. Six worker threads run the
+// the service is its UI thread: it owns the one task window (class "msgw%X") and the thread
+// timer, and runs every queued, delayed and sent task. The timer is armed only for the first
+// delayed entry (in the timer's 10 ms grain), so that a thread with nothing due sleeps. Six worker threads run the
 // background tasks by job priority. Posting, cancelling and testing may happen on any thread;
 // the queue lock and the background lock are never held while a task runs.
 #pragma once
@@ -50,12 +51,18 @@ class TaskService final : public tw::ComObject<TaskService, YzITaskService, Core
   static void TimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
   void RunDuePass();
+  // Posts the pass message unless one is queued already; any thread.
+  void RequestPass();
+  // Sets the thread timer to fire when `due` comes (the 64-bit tick), or ends it for kNever.
+  // UI thread.
+  void ArmTimer(std::uint64_t due);
   void RunSentTask(std::uint64_t recordId);
   void RunBackgroundTask(const ComPtr<YzITask>& task, const std::u16string& name);
 
   DWORD uiThreadId_ = 0;
   HWND taskWindow_ = nullptr;
   UINT_PTR timerId_ = 0;
+  std::atomic<std::uint64_t> armedDue_{~std::uint64_t(0)};  // the timer's due tick; all ones while none runs
   std::atomic<bool> passPosted_{false};  // a pass message is queued and its pass has not begun
 
   std::unique_ptr<TaskQueue> queue_;  // the queued, delayed and running UI tasks, with their lock

@@ -327,25 +327,20 @@ void TabControllerEvents::OpenCopyDataUris(const std::u16string& uris) {
     pieces.push_back(uris.substr(start, end - start));
     start = end + 1;
   }
-  auto options = MakeParameters({{u"new", u"true"}, {u"reuseblank", u"true"}, {u"activate", u"false"}});
   ComPtr<YzITabGroup> group;
   if (controller_.GroupActions().GetGroupForNewTab(group.Put()) == S_FALSE || !group) {
     group.Reset();
     controller_.Owner()->GetCurrentGroupOrFirst(group.Put());
   }
-  bool first = true;
-  ComPtr<YzITab> last;
+  std::vector<std::u16string> addresses;
   for (const auto& piece : pieces) {
     bool shortcut = false;
     std::u16string address = ShortcutTarget(piece, &shortcut);
-    if (address.empty()) continue;
     // Another program's request must not run script in whatever page is active.
-    if (IsJavascriptUri(address)) continue;
-    if (!first) options->SetValue(u"reuseblank", u"false");
-    first = false;
-    ComPtr<YzITab> opened;
-    if (SUCCEEDED(controller_.Opener().OpenUri(address.c_str(), group.Get(), options.Get(), opened.Put())) && opened) last = opened;
+    if (!address.empty() && !IsJavascriptUri(address)) addresses.push_back(std::move(address));
   }
+  // Opened behind the tab shown now; the last comes to the front below, and loads then.
+  ComPtr<YzITab> last = controller_.Startup().OpenAddresses(addresses, group.Get(), false);
   if (group) controller_.Owner()->SetCurrentGroup(group.Get());
   if (last && ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
                               u"client.ClientSetting-ActivateWhenParam", true))

@@ -75,19 +75,63 @@ void TabStartup::UpdateHomeUrl() {
                            .c_str());
 }
 
-bool TabStartup::OpenStartupParameter(const std::u16string& item, YzIStringDictionary* options, YzITabGroup* group,
-                                      bool& first) {
-  if (first) first = false;
-  else options->SetValue(u"reuseblank", u"false");
+std::u16string TabStartup::StartupParameterAddress(const std::u16string& item) {
   std::u16string address;
   if (EndsWithNoCase(item, u".url") || EndsWithNoCase(item, u".website")) {
     CStringW read = ReadInternetShortcutUrl(CStringW(item.c_str()));
     address.assign(read.GetString(), read.GetLength());
   }
   if (address.empty()) address = item;
-  // A script address handed over at start-up would run in whatever page is active.
-  if (IsJavascriptUri(address)) return false;
-  return SUCCEEDED(controller_.Opener().OpenUri(address.c_str(), group, options, nullptr));
+  if (IsJavascriptUri(address)) return {};
+  return address;
+}
+
+bool TabStartup::TakesBlankTab(YzITabGroup* group) {
+  ComPtr<YzITabGroup> target(group);
+  if (!target && FAILED(controller_.Owner()->GetCurrentGroupOrFirst(target.Put()))) return false;
+  ComPtr<YzITab> activated;
+  return target && SUCCEEDED(target->GetActivatedTab(activated.Put())) && activated &&
+         controller_.Opener().IsBlankReusable(activated.Get()) &&
+         TabOpener::IsOldEnoughToReuse(activated.Get(), target.Get());
+}
+
+ComPtr<YzITab> TabStartup::OpenWaitingTab(const std::u16string& address, YzITabGroup* group) {
+  ComPtr<YzITabGroup> target(group);
+  if (!target && FAILED(controller_.Owner()->GetCurrentGroupOrFirst(target.Put()))) return {};
+  ComPtr<YzITab> tab;
+  if (!target || FAILED(controller_.Owner()->NewWaitingTab(target.Get(), tab.Put())) || !tab) return {};
+  // What the delayed loader gives the page when the tab is first shown.
+  SetTabText(tab.Get(), u"uri", address);
+  SetTabText(tab.Get(), u"title", address == u"about:blank" ? u"about:blank" : u"");
+  return tab;
+}
+
+ComPtr<YzITab> TabStartup::OpenAddresses(const std::vector<std::u16string>& addresses, YzITabGroup* group,
+                                         bool activate) {
+  ComPtr<YzITab> last;
+  bool waited = false;
+  std::size_t end = addresses.size();
+  while (end > 0 && addresses[end - 1].empty()) --end;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (addresses[i].empty()) continue;
+    const bool first = i == 0, front = activate && i + 1 == end;
+    ComPtr<YzITab> opened;
+    if ((first && TakesBlankTab(group)) || front) {
+      auto options = MakeParameters(
+          {{u"new", u"true"}, {u"reuseblank", first ? u"true" : u"false"}, {u"activate", activate ? u"true" : u"false"}});
+      if (FAILED(controller_.Opener().OpenUri(addresses[i].c_str(), group, options.Get(), opened.Put()))) opened.Reset();
+    } else {
+      opened = OpenWaitingTab(addresses[i], group);
+      waited = waited || opened;
+    }
+    if (opened) last = opened;
+  }
+  // The tab strip shows the waiting tabs at once, as it shows a tab opened in the background.
+  if (waited) {
+    auto empty = YziStringDictionary::Create();
+    FireNow(u"XmlWidget.UpdateNow", empty.Get());
+  }
+  return last;
 }
 
 TabStartup::Handover TabStartup::TakeHandover() {
@@ -137,22 +181,16 @@ void TabStartup::LoadSession(bool loadSession, bool clearMemoryRestart, YzIPrope
 }
 
 void TabStartup::OpenHandedOver(const Handover& handover, YzITabGroup* defaultGroup) {
-  auto options =
-      MakeParameters({{u"new", u"true"},
-                      {u"activate", ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
-                                                    u"client.ClientSetting-ActivateWhenParam", false)
-                                        ? u"true"
-                                        : u"false"},
-                      {u"reuseblank", u"true"}});
-  bool first = true, opened = false;
-  std::vector<std::u16string> items;
+  const bool activate = ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                        u"client.ClientSetting-ActivateWhenParam", false);
+  std::vector<std::u16string> addresses;
   for (UINT i = 0; i < handover.count; ++i) {
     StringPtr item;
-    if (SUCCEEDED(handover.parameters->GetAt(i, item.Put()))) items.push_back(TextOf(item.Get()));
+    if (FAILED(handover.parameters->GetAt(i, item.Put()))) continue;
+    // A refused item still counts as the first: the blank tab is only ever taken by item one.
+    addresses.push_back(StartupParameterAddress(TextOf(item.Get())));
   }
-  for (const auto& item : items)
-    if (OpenStartupParameter(item, options.Get(), defaultGroup, first)) opened = true;
-  if (opened && defaultGroup) controller_.Owner()->SetCurrentGroup(defaultGroup);
+  if (OpenAddresses(addresses, defaultGroup, activate) && defaultGroup) controller_.Owner()->SetCurrentGroup(defaultGroup);
 }
 
 void TabStartup::ScheduleDdeTimeoutTab(const std::u16string& address) {

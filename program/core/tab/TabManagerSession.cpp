@@ -87,6 +87,9 @@ bool IsLeftTemporary(const std::u16string& name, const std::u16string& target) {
 // Copies through the platform's durable replacement: the target is the old copy or the new
 // one, never a cut one.
 bool CopyFileDurably(const std::u16string& from, const std::u16string& to) {
+  // The session file is only ever replaced, never written in place: a backup may be a second
+  // name of it, which costs no copy.
+  if (tw::ReplaceFileWithLink(from.c_str(), to.c_str())) return true;
   std::string bytes;
   if (!tw::ReadWholeFile(from.c_str(), bytes)) return false;
   return tw::ReplaceFileContents(to.c_str(), bytes);

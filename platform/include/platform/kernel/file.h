@@ -218,6 +218,13 @@ class TW_PLATFORM_API FileReplacement {
 TW_PLATFORM_API bool ReplaceFileContents(LPCWSTR path, std::string_view bytes,
                                          ReplacedFileAccess access = ReplacedFileAccess::Inherited);
 
+// Puts the contents of `source` in place of `target` as a second name of the same file: a hard
+// link made beside the target and renamed over it, once the source is flushed to disk, so that
+// the name never leads to contents still in memory. For a copy of a file that is only ever
+// replaced, never written in place. False, with the last error and the target as it was, when
+// anything fails (a file system without hard links among others): the caller copies then.
+TW_PLATFORM_API bool ReplaceFileWithLink(LPCWSTR source, LPCWSTR target);
+
 // The file's bytes from its start to its end, read through a handle opened with `share`. False
 // with the last error and `bytes` empty: ERROR_FILE_NOT_FOUND for a missing file
 // (ERROR_PATH_NOT_FOUND when its folder is missing), ERROR_ACCESS_DENIED for a folder or a file

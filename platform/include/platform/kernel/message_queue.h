@@ -1,7 +1,8 @@
 // A named queue of short messages between the processes of one user, and a named shared block:
 // both are named file mappings of the per-user runtime folder (owner-only), the queue guarded
 // by a named mutex, so that each lives while a process holds it. Sends and receives never wait
-// for room or for a message: a full queue drops what is sent. Any thread.
+// for room or for a message: a full queue drops what is sent; a receiver that would rather not
+// look again and again waits on the queue's arrival event instead. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -28,12 +29,16 @@ class TW_PLATFORM_API NamedMessageQueue {
   bool TrySend(const void* data, std::size_t size);
   // The oldest message into the buffer (cut to its capacity); false when the queue is empty.
   bool TryReceive(void* buffer, std::size_t capacity, std::size_t* received);
+  // An auto-reset event that every send signals, for waits (WaitForSingleObject and the like);
+  // null when it could not be made or opened. The queue keeps it.
+  HANDLE ArrivalEvent() const { return arrival_; }
 
  private:
   NamedMessageQueue() = default;
   struct Header;
   HANDLE mapping_ = nullptr;
   HANDLE mutex_ = nullptr;
+  HANDLE arrival_ = nullptr;
   Header* header_ = nullptr;
 };
 

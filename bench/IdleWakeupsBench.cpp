@@ -1,0 +1,292 @@
+// How often an idle browser wakes: the real tarnwick of the build on an Xvfb of its own, with
+// the engine stand-in and chromium, showing one local page and then left alone. Each thread's
+// wake-ups are its context switches (voluntary and not, from /proc), counted over windows of a
+// few seconds once the page is shown; every window's figures are printed, the program's total,
+// its main thread and its busiest threads, and the engine stand-in's total beside them. The
+// goal: at most 10 wake-ups a second of the program when nothing changes. TARNWICK_IDLE_PROGRAM
+// names another build's tarnwick to measure instead (an earlier build, for a figure before).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchMain.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindows = 3;
+constexpr std::chrono::seconds kWindowLength{5};
+// Chromium's start and the first picture take a while; after the renderer is there, the page
+// is left this long to finish before counting.
+constexpr std::chrono::seconds kSettle{6};
+constexpr std::chrono::seconds kStartBound{90};
+constexpr double kGoalPerSecond = 10;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Spawned {
+  pid_t pid = -1;
+  int output = -1;  // the read end of its standard output, when asked for
+};
+
+Spawned Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+              bool readOutput, bool newSession) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  for (const std::string& extra : extraEnvironment) {
+    const std::string key = extra.substr(0, extra.find('=') + 1);
+    environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                     [&](const std::string& e) { return e.rfind(key, 0) == 0; }),
+                      environment.end());
+    environment.push_back(extra);
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipeEnds[2] = {-1, -1};
+  if (readOutput && ::pipe(pipeEnds) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (newSession) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  Spawned spawned;
+  if (posix_spawn(&spawned.pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) spawned.pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+  spawned.output = pipeEnds[0];
+  return spawned;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The fields of /proc/PID/stat after the name: state, parent, group, session.
+struct ProcessStat {
+  pid_t session = 0;
+  char state = '?';
+};
+std::optional<ProcessStat> StatOf(const std::string& pid) {
+  const std::string stat = ReadText("/proc/" + pid + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  ProcessStat result;
+  long parent = 0, group = 0, session = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &result.state, &parent, &group, &session) != 4)
+    return std::nullopt;
+  result.session = pid_t(session);
+  return result;
+}
+
+std::vector<std::string> SessionMembers(pid_t session) {
+  std::vector<std::string> members;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    if (auto stat = StatOf(name); stat && stat->session == session && stat->state != 'Z') members.push_back(name);
+  }
+  return members;
+}
+
+std::string CommandLine(const std::string& pid) {
+  std::string command = ReadText("/proc/" + pid + "/cmdline");
+  std::replace(command.begin(), command.end(), '\0', ' ');
+  return command;
+}
+
+// Each thread's context switches so far, by thread id, with its name.
+struct ThreadCount {
+  std::string name;
+  long long switches = 0;
+};
+std::map<std::string, ThreadCount> ThreadSwitches(const std::string& pid) {
+  std::map<std::string, ThreadCount> threads;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/task", error)) {
+    const std::string status = ReadText(entry.path() / "status");
+    ThreadCount count;
+    count.name = ReadText(entry.path() / "comm");
+    if (!count.name.empty() && count.name.back() == '\n') count.name.pop_back();
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        count.switches += std::atoll(line.substr(line.find(':') + 1).c_str());
+    }
+    threads[entry.path().filename().string()] = count;
+  }
+  return threads;
+}
+
+long long TotalSwitches(const std::string& pid) {
+  long long total = 0;
+  for (const auto& [tid, count] : ThreadSwitches(pid)) total += count.switches;
+  return total;
+}
+
+std::string Program() {
+  const char* other = std::getenv("TARNWICK_IDLE_PROGRAM");
+  return other && *other ? other : TARNWICK_PROGRAM;
+}
+
+// One Xvfb, one installed profile and one running tarnwick showing one page; ended with it.
+class IdleBrowser {
+ public:
+  IdleBrowser() {
+    char folder[] = "/tmp/tarnwick-idle-bench-XXXXXX";
+    if (!::mkdtemp(folder)) return;
+    folder_ = folder;
+  }
+  ~IdleBrowser() {
+    for (pid_t pid : {program_, xvfb_}) {
+      if (pid <= 0) continue;
+      // The program's session holds the stand-in and chromium too.
+      if (pid == program_) ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      WaitForExit(pid);
+    }
+    if (program_ > 0)
+      for (int i = 0; i < 100 && !SessionMembers(program_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // Empty when the page is shown, else what failed.
+  std::string Start() {
+    if (folder_.empty()) return "no folder";
+    Spawned xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, true,
+                         false);
+    xvfb_ = xvfb.pid;
+    if (xvfb_ <= 0) return "Xvfb did not start";
+    std::string number;
+    for (char c; ::read(xvfb.output, &c, 1) == 1 && c != '\n';) number += c;
+    ::close(xvfb.output);
+    if (number.empty()) return "Xvfb named no display";
+    display_ = ":" + number;
+    const std::string profile = folder_ + "/profile";
+    const std::vector<std::string> environment{"DISPLAY=" + display_, "TARNWICK_HEADLESS=0",
+                                               "TARNWICK_PLATFORM_ROOT=" + folder_ + "/root"};
+    const Spawned install = Spawn({Program(), "--profile", profile, "install"}, environment, false, false);
+    if (install.pid <= 0 || WaitForExit(install.pid) != 0) return "the profile was not installed";
+    const std::string page = folder_ + "/page.html";
+    std::ofstream(page) << "<html><head><title>Idle</title></head><body style='background:#2e8b57'>"
+                           "<p>Nothing moves on this page.</p></body></html>";
+    program_ = Spawn({Program(), "--profile", profile, "file://" + page}, environment, false, true).pid;
+    if (program_ <= 0) return "the program did not start";
+    const auto end = Clock::now() + kStartBound;
+    while (Clock::now() < end) {
+      for (const std::string& member : SessionMembers(program_))
+        if (CommandLine(member).find("--type=renderer") != std::string::npos) {
+          std::this_thread::sleep_for(kSettle);
+          return "";
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "no page renderer within the bound";
+  }
+
+  std::string program() const { return std::to_string(program_); }
+  // The engine stand-in's process, empty when there is none.
+  std::string standIn() const {
+    for (const std::string& member : SessionMembers(program_))
+      if (CommandLine(member).find("chrome.exe") != std::string::npos) return member;
+    return "";
+  }
+
+ private:
+  std::string folder_, display_;
+  pid_t xvfb_ = -1, program_ = -1;
+};
+
+double g_worstPerSecond = 0;
+
+void IdleWakeups(benchmark::State& state) {
+  IdleBrowser browser;
+  if (std::string failed = browser.Start(); !failed.empty()) return state.SkipWithError(failed.c_str());
+  const std::string program = browser.program(), standIn = browser.standIn();
+  std::printf("idle wake-ups of tarnwick (pid %s), %d windows of %lld s:\n", program.c_str(), kWindows,
+              static_cast<long long>(kWindowLength.count()));
+  tw::bench::PrintThreadsOnCores("this program: one thread counting, beside the browser's own processes", 1);
+  for (auto _ : state) {
+    for (int window = 0; window < kWindows; ++window) {
+      const auto before = ThreadSwitches(program);
+      const long long standInBefore = standIn.empty() ? 0 : TotalSwitches(standIn);
+      const auto began = Clock::now();
+      std::this_thread::sleep_for(kWindowLength);
+      const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+      const auto after = ThreadSwitches(program);
+      std::vector<std::pair<double, std::string>> rates;
+      double total = 0;
+      for (const auto& [tid, count] : after) {
+        auto found = before.find(tid);
+        const long long delta = count.switches - (found == before.end() ? 0 : found->second.switches);
+        const double rate = double(delta) / seconds;
+        total += rate;
+        rates.emplace_back(rate, count.name + (tid == program ? " (main)" : "") + " " + tid);
+      }
+      std::sort(rates.rbegin(), rates.rend());
+      const double mainRate = [&] {
+        for (const auto& [rate, name] : rates)
+          if (name.find("(main)") != std::string::npos) return rate;
+        return 0.0;
+      }();
+      const double standInRate = standIn.empty() ? 0 : double(TotalSwitches(standIn) - standInBefore) / seconds;
+      std::printf("window %d: tarnwick %.1f/s (main thread %.1f/s, %zu threads), engine stand-in %.1f/s; busiest:", window + 1,
+                  total, mainRate, rates.size(), standInRate);
+      for (std::size_t i = 0; i < rates.size() && i < 4 && rates[i].first >= 0.5; ++i)
+        std::printf(" %s %.1f/s;", rates[i].second.c_str(), rates[i].first);
+      std::printf("\n");
+      g_worstPerSecond = std::max(g_worstPerSecond, total);
+    }
+    state.SetIterationTime(double(kWindows) * double(kWindowLength.count()));
+  }
+  state.counters["worst_wakeups_per_s"] = g_worstPerSecond;
+}
+BENCHMARK(IdleWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
+    .report =
+        [](const tw::bench::RatioReporter&) {
+          std::printf("\nidle browser with one page (goal: at most %.0f wake-ups a second): worst window %.1f/s\n",
+                      kGoalPerSecond, g_worstPerSecond);
+        },
+});
+
+}  // namespace
