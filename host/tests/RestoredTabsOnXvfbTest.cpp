@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XvfbBrowser.h"
@@ -87,6 +88,16 @@ TEST(RestoredTabsOnXvfb, TabsRestoredBehindTheShownOneAfterAKillShowTheirPicture
   }
   ASSERT_EQ(browser.InstallAndStart("", addresses), "");
   ASSERT_TRUE(PageShows(browser, kPages[2].colour));
+  // A tab of the start gets its page, and so its picture, when first shown: the user looks at
+  // each once and comes back to the last.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::pair<const char*, int> steps[] = {{"ctrl+shift+Tab", 1}, {"ctrl+shift+Tab", 0}, {"ctrl+Tab", 1}, {"ctrl+Tab", 2}};
+  for (const auto& [keys, shown] : steps) {
+    const std::string title = kPages[shown].title;
+    ASSERT_TRUE(browser.Keys({keys}));
+    ASSERT_TRUE(browser.WaitForTitle([&](const std::string& text) { return text.find(title) != std::string::npos; }))
+        << "the tab of " << title << " did not come to the front";
+  }
   std::vector<RECT> tabs;
   for (const Page& page : kPages) {
     const auto box = WaitForThumbnail(browser, page.colour);
