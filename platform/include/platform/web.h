@@ -1,10 +1,22 @@
 // The WebBrowser control's automation interface and its HTML document, as a Trident browser hands
 // them out (its "__iwebbrowser2" property). Declared in their Windows slot order and under their
 // Windows ids, so that code written against them keeps its calls; the objects behind them are
-// the web stand-in's. The element, collection and window types they return are opaque here.
+// the web area's (platform/src/web/). The element, collection and window types they return are
+// opaque here.
+//
+// The control is class CLSID_WebBrowser of CoCreateInstance (COM must be up on the thread). It
+// shows nothing until AttachWebBrowser gives it a parent window; then its windows "Shell
+// Embedding" > "Shell DocObject View" > "Internet Explorer_Server" fill the bounds given, and its
+// events go to every DWebBrowserEvents2 sink advised through IConnectionPointContainer. Events
+// and window work happen on the thread that attached it; pages are fetched on worker threads.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "platform/com/automation.h"
+#include "platform/com/connection.h"
+#include "platform/user.h"
 
 class IHTMLElement;
 class IHTMLElementCollection;
@@ -32,6 +44,8 @@ enum OLECMDID : int {
   OLECMDID_FIND = 32,
   OLECMDID_OPTICAL_ZOOM = 63,
 };
+#define OLECMDERR_E_NOTSUPPORTED ((HRESULT)0x80040100L)
+
 enum OLECMDF : int {
   OLECMDF_SUPPORTED = 0x1,
   OLECMDF_ENABLED = 0x2,
@@ -254,3 +268,69 @@ class IHTMLDocument2 : public IHTMLDocument {
 };
 TW_DECLARE_INTERFACE_ID(IHTMLDocument2, "332C4425-26CB-11D0-B483-00C04FD90119")
 inline constexpr IID IID_IHTMLDocument2 = tw::GuidFromText("332C4425-26CB-11D0-B483-00C04FD90119");
+
+// --- the control ---
+
+inline constexpr CLSID CLSID_WebBrowser = tw::GuidFromText("8856F961-340A-11D0-A96B-00C04FD705A2");
+
+// The control's events: a dispatch interface, called through IDispatch::Invoke with these ids.
+// Arguments come in DISPPARAMS order (the last argument first), as Windows sends them.
+inline constexpr IID DIID_DWebBrowserEvents2 = tw::GuidFromText("34A715A0-6587-11D0-924A-0020AFC7AC4D");
+enum : DISPID {
+  DISPID_STATUSTEXTCHANGE = 102,      // (BSTR text)
+  DISPID_DOWNLOADCOMPLETE = 104,      // ()
+  DISPID_COMMANDSTATECHANGE = 105,    // (LONG command, VARIANT_BOOL enabled)
+  DISPID_DOWNLOADBEGIN = 106,         // ()
+  DISPID_PROGRESSCHANGE = 108,        // (LONG progress, LONG progressMax)
+  DISPID_TITLECHANGE = 113,           // (BSTR title)
+  DISPID_BEFORENAVIGATE2 = 250,       // (IDispatch*, VARIANT* url, flags, frame, postData, headers, VARIANT_BOOL* cancel)
+  DISPID_NAVIGATECOMPLETE2 = 252,     // (IDispatch*, VARIANT* url)
+  DISPID_DOCUMENTCOMPLETE = 259,      // (IDispatch*, VARIANT* url)
+  DISPID_NAVIGATEERROR = 271,         // (IDispatch*, VARIANT* url, VARIANT* frame, VARIANT* status, VARIANT_BOOL* cancel)
+  DISPID_NEWWINDOW3 = 273,            // (IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD flags, BSTR urlContext, BSTR url)
+};
+// CommandStateChange's command: the back and forward buttons.
+enum : LONG {
+  CSC_UPDATECOMMANDS = -1,
+  CSC_NAVIGATEFORWARD = 1,
+  CSC_NAVIGATEBACK = 2,
+};
+// NavigateError's status for a server that could not be reached (the HTTP status otherwise).
+inline constexpr LONG INET_E_CANNOT_CONNECT = static_cast<LONG>(0x800C0004L);
+inline constexpr LONG INET_E_RESOURCE_NOT_FOUND = static_cast<LONG>(0x800C0005L);
+
+// The host's download control, which the control asks of the ambient dispatch object as the
+// property DISPID_AMBIENT_DLCONTROL before each page; without an answer images are fetched.
+enum : DWORD {
+  DLCTL_DLIMAGES = 0x10,
+  DLCTL_VIDEOS = 0x20,
+  DLCTL_BGSOUNDS = 0x40,
+  DLCTL_NO_SCRIPTS = 0x80,
+  DLCTL_NO_JAVA = 0x100,
+  DLCTL_NO_RUNACTIVEXCTLS = 0x200,
+  DLCTL_NO_DLACTIVEXCTLS = 0x400,
+  DLCTL_DOWNLOADONLY = 0x800,
+  DLCTL_NO_FRAMEDOWNLOAD = 0x1000,
+  DLCTL_RESYNCHRONIZE = 0x2000,
+  DLCTL_PRAGMA_NO_CACHE = 0x4000,
+  DLCTL_SILENT = 0x40000000,
+};
+
+namespace tw::web {
+
+// Places the control in `parent` at `bounds` (parent client coordinates) and creates its windows
+// on the calling thread. `ambient` (may be null; the control keeps a reference) answers the
+// host's ambient properties. E_INVALIDARG for a browser that is not the area's control or a
+// parent that is not a window; a second attach moves the windows to the new parent.
+TW_PLATFORM_API HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds, IDispatch* ambient);
+TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds);
+// The innermost window, where the page is painted and input arrives; null before the attach.
+TW_PLATFORM_API HWND WebBrowserServerWindow(IWebBrowser2* browser);
+
+// Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
+// which tests set to play the page's side. Without a hook nothing runs and the call answers
+// S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.
+using ScriptHook = std::function<HRESULT(IWebBrowser2* browser, std::u16string_view script, VARIANT* result)>;
+TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
+
+}  // namespace tw::web
