@@ -2,7 +2,6 @@
 // them; "Internet Explorer_Server" paints the page and takes the input (wheel and keys scroll,
 // clicks follow links).
 #include <algorithm>
-#include <mutex>
 
 #include "platform/kernel.h"
 #include "web/WebBrowserControl.h"
@@ -41,9 +40,10 @@ LRESULT ServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return control->ServerMessage(message, wParam, lParam);
 }
 
+// The class table can be replaced (each platform root has its own): registered at each attach,
+// a class already there is left as it is.
 void RegisterClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  {
     WNDCLASSEXW holder{};
     holder.cbSize = sizeof(holder);
     holder.lpfnWndProc = HolderProc;
@@ -57,7 +57,7 @@ void RegisterClasses() {
     server.style = CS_DBLCLKS;
     server.lpszClassName = kServerClass;
     RegisterClassExW(&server);
-  });
+  }
 }
 
 }  // namespace

@@ -183,8 +183,9 @@ void WebDocumentContainer::DrawPicture(HDC dc, const Picture& picture, const lit
   int width = bg.image_size.width > 0 ? bg.image_size.width : picture.width;
   int height = bg.image_size.height > 0 ? bg.image_size.height : picture.height;
   const litehtml::position& clip = bg.clip_box;
-  int startX = bg.origin_box.x + bg.position_x;
-  int startY = bg.origin_box.y + bg.position_y;
+  // litehtml gives the picture's place already in page coordinates.
+  int startX = bg.position_x;
+  int startY = bg.position_y;
   bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
   bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
   if (repeatX) startX -= ((startX - clip.x) / width + 1) * width;
