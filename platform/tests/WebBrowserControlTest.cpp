@@ -238,6 +238,60 @@ TEST_F(WebBrowserControl, PageWithSheetBaseAndImageCompletesWithItsEventsInOrder
   EXPECT_EQ(busy, VARIANT_FALSE);
 }
 
+TEST_F(WebBrowserControl, TheDocumentAnswersForItsPageAndItsTitleCanBeSet) {
+  Attach();
+  IDispatch* none = reinterpret_cast<IDispatch*>(1);
+  ASSERT_EQ(browser_->get_Document(&none), S_OK);
+  EXPECT_EQ(none, nullptr);  // nothing shown yet
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IDispatch* dispatch = nullptr;
+  ASSERT_EQ(browser_->get_Document(&dispatch), S_OK);
+  IHTMLDocument2* document = nullptr;
+  ASSERT_EQ(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document)), S_OK);
+  dispatch->Release();
+  auto text = [document](HRESULT (STDMETHODCALLTYPE IHTMLDocument2::*get)(BSTR*)) {
+    BSTR value = nullptr;
+    EXPECT_EQ((document->*get)(&value), S_OK);
+    std::string result = Text(value);
+    SysFreeString(value);
+    return result;
+  };
+  EXPECT_EQ(text(&IHTMLDocument2::get_title), "First page");
+  EXPECT_EQ(text(&IHTMLDocument2::get_URL), server_.Url("/index.html"));
+  EXPECT_EQ(text(&IHTMLDocument2::get_readyState), "complete");
+  EXPECT_EQ(text(&IHTMLDocument2::get_domain), "127.0.0.1");
+  BSTR title = SysAllocString(u"Renamed");
+  EXPECT_EQ(document->put_title(title), S_OK);
+  SysFreeString(title);
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Renamed");
+  EXPECT_EQ(LocationName(), "Renamed");
+  document->Release();
+}
+
+TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {
+  server_.AddPage("/tall.html",
+                  "<html><body style=\"margin:0\"><div style=\"height:1000px;background-color:#ff0000\"></div>"
+                  "<div style=\"height:1000px;background-color:#0000ff\"></div></body></html>");
+  Attach();
+  Go(server_.Url("/tall.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  auto centre = [&] {
+    tw::testing::DibCanvas canvas(400, 300);
+    UpdateWindow(server);
+    EXPECT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+    return canvas.At(200, 150) & 0xFFFFFF;
+  };
+  EXPECT_EQ(centre(), 0xFF0000u);
+  for (int notch = 0; notch < 12; ++notch) {
+    SendMessageW(server, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 150));
+  }
+  EXPECT_EQ(centre(), 0x0000FFu);
+  SendMessageW(server, WM_KEYDOWN, 0x24, 0);  // Home
+  EXPECT_EQ(centre(), 0xFF0000u);
+}
+
 TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingAndTheImage) {
   Attach();
   Go(server_.Url("/index.html"));

@@ -12,20 +12,11 @@ ScriptHook& Hook() {
   return hook;
 }
 
-HRESULT GiveText(const std::string& text, BSTR* out) {
-  if (!out) return E_POINTER;
-  std::u16string wide = Utf8ToUtf16(text);
-  *out = SysAllocString(reinterpret_cast<LPCOLESTR>(wide.c_str()));
-  return S_OK;
-}
-
 HRESULT GiveBool(bool value, VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
   *out = value ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
-
-std::string TextOf(BSTR text) { return text ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(text)) : std::string(); }
 
 // In the class table from the start, as the system's own control is on Windows.
 const DWORD g_webBrowserClass = tw::RegisterComClass(CLSID_WebBrowser, [](IUnknown*, REFIID riid, void** object) {
@@ -128,24 +119,7 @@ void WebEventPoint::Fire(DISPID id, std::vector<VARIANTARG>& args) {
   }
 }
 
-// --- IDispatch and the properties ---
-
-HRESULT WebBrowserControl::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-HRESULT WebBrowserControl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT WebBrowserControl::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-  for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
-}
-HRESULT WebBrowserControl::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-  return DISP_E_MEMBERNOTFOUND;
-}
+// --- the properties ---
 
 HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {
   if (!url) return E_INVALIDARG;
@@ -197,7 +171,8 @@ HRESULT WebBrowserControl::get_Container(IDispatch** container) {
 HRESULT WebBrowserControl::get_Document(IDispatch** document) {
   if (!document) return E_POINTER;
   *document = nullptr;
-  return document_ ? E_NOTIMPL : S_FALSE;
+  if (!htmlDocument_) return S_OK;  // nothing shown yet
+  return htmlDocument_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(document));
 }
 HRESULT WebBrowserControl::get_TopLevelContainer(VARIANT_BOOL* topLevel) { return GiveBool(false, topLevel); }
 HRESULT WebBrowserControl::get_Type(BSTR* type) { return GiveText(document_ ? "HTML Document" : "", type); }

@@ -15,8 +15,10 @@
 
 #include "platform/com/object.h"
 #include "platform/web.h"
+#include "web/WebDocument.h"
 #include "web/WebDocumentContainer.h"
 #include "web/WebFetch.h"
+#include "web/WebScriptless.h"
 
 namespace tw::web {
 
@@ -65,7 +67,7 @@ struct WorkerInbox {
 
 class WebBrowserControl final
     : public tw::ComObject<WebBrowserControl,
-                           tw::AlsoAnswers<IWebBrowser2, tw::kInterfaceId<IWebBrowserApp>, tw::kInterfaceId<IWebBrowser>,
+                           tw::AlsoAnswers<Scriptless<IWebBrowser2>, tw::kInterfaceId<IWebBrowserApp>, tw::kInterfaceId<IWebBrowser>,
                                            tw::kInterfaceId<IDispatch>, kWebBrowserControlId>,
                            IConnectionPointContainer> {
  public:
@@ -76,13 +78,10 @@ class WebBrowserControl final
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
   LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // What the page's document asks of the control that shows it.
+  void DocumentTitleChanged(const std::string& title);
+  HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
 
-  // IDispatch: the control is driven through its vtable here.
-  STDMETHOD(GetTypeInfoCount)(UINT* count) override;
-  STDMETHOD(GetTypeInfo)(UINT index, LCID locale, ITypeInfo** info) override;
-  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
-  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
-                    EXCEPINFO* exception, UINT* argumentError) override;
   // IWebBrowser
   STDMETHOD(GoBack)() override;
   STDMETHOD(GoForward)() override;
@@ -197,6 +196,7 @@ class WebBrowserControl final
   int pendingTravel_ = -1;  // the history index the load in progress goes to, -1 for a new entry
   std::shared_ptr<WebDocumentContainer> container_;
   litehtml::document::ptr document_;
+  ComRef<WebDocument> htmlDocument_;
   std::string location_;
   std::string locationName_;
   std::string statusText_;

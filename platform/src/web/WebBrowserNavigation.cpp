@@ -128,6 +128,7 @@ WebBrowserControl::~WebBrowserControl() {
   }
   JoinWorkers();
   events_->Disconnect();
+  if (htmlDocument_) htmlDocument_->Detach();
   document_.reset();
   container_.reset();
   if (embedding_ && IsWindow(embedding_)) DestroyWindow(embedding_);
@@ -261,9 +262,12 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
     historyIndex_ = static_cast<int>(history_.size()) - 1;
   }
   pendingTravel_ = -1;
+  if (htmlDocument_) htmlDocument_->Detach();
   document_.reset();
   container_ = std::move(page.container);
   document_ = std::move(page.document);
+  htmlDocument_ = WebDocument::Make(
+      this, WebDocument::Page{page.url, page.fetch.contentType, page.fetch.body.size(), container_, document_});
   location_ = page.url;
   locationName_ = container_->title().empty() ? page.url : container_->title();
   readyState_ = READYSTATE_INTERACTIVE;
@@ -314,6 +318,7 @@ void WebBrowserControl::FinishIfComplete() {
   documentCompleteDue_ = false;
   busy_ = false;
   readyState_ = READYSTATE_COMPLETE;
+  if (htmlDocument_) htmlDocument_->SetReadyState(READYSTATE_COMPLETE);
   FireProgress(-1, 100);
   std::vector<VARIANTARG> none;
   events_->Fire(DISPID_DOWNLOADCOMPLETE, none);
@@ -370,6 +375,11 @@ void WebBrowserControl::FireNewWindow(const std::string& url) {
     static_cast<IWebBrowser2*>(browser)->Release();
   }
   other->Release();
+}
+
+void WebBrowserControl::DocumentTitleChanged(const std::string& title) {
+  locationName_ = title.empty() ? location_ : title;
+  FireText(DISPID_TITLECHANGE, locationName_);
 }
 
 void WebBrowserControl::FireText(DISPID id, const std::string& text) {

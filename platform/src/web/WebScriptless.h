@@ -1,0 +1,46 @@
+// What the area's automation objects share: no type information and no calls by name (script
+// does not run here, so nothing asks for them), and the conversions of their texts.
+#pragma once
+
+#include <string>
+
+#include "platform/com/automation.h"
+#include "platform/utf16.h"
+
+namespace tw::web {
+
+// The IDispatch part of an interface I, answered as I by the object that derives from it.
+template <class I>
+class Scriptless : public I {
+ public:
+  using ComInterface = I;
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+};
+
+inline HRESULT GiveText(const std::string& text, BSTR* out) {
+  if (!out) return E_POINTER;
+  std::u16string wide = Utf8ToUtf16(text);
+  *out = SysAllocString(reinterpret_cast<LPCOLESTR>(wide.c_str()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+inline std::string TextOf(BSTR text) {
+  return text ? Utf16ToUtf8(reinterpret_cast<const char16_t*>(text)) : std::string();
+}
+
+}  // namespace tw::web
