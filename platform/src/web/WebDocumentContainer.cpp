@@ -250,9 +250,16 @@ void WebDocumentContainer::link(const std::shared_ptr<litehtml::document>& doc, 
 void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url,
                                       litehtml::tstring& baseurl) {
   std::string resolved = Resolve(url.c_str(), baseurl.c_str());
+  baseurl = resolved;
+  // litehtml parses an imported sheet inside the sheet that imports it: a sheet that imports
+  // itself, or a ring of them, would recurse until the stack runs out. Each address is imported
+  // once a page, and a page imports a bounded number of sheets.
+  if (imported_.size() >= kMostImports || !imported_.insert(resolved).second) {
+    text.clear();
+    return;
+  }
   std::optional<std::string> fetched = callbacks_.fetchText ? callbacks_.fetchText(resolved) : std::nullopt;
   text = fetched.value_or("");
-  baseurl = resolved;
 }
 
 void WebDocumentContainer::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) {

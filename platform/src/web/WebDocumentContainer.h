@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,8 @@ class WebDocumentContainer final : public litehtml::document_container {
   std::map<std::string, Picture> pictures_;
   std::vector<int> clipSaves_;
   std::vector<std::string> wanted_;
+  static constexpr std::size_t kMostImports = 64;
+  std::set<std::string> imported_;
 };
 
 }  // namespace tw::web
