@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/gdi.h"
+#include "platform/testing/DibCanvas.h"
 #include "web/WebDocumentContainer.cpp"  // NOLINT: see above
 #include "web/WebMasterStyleSheet.cpp"   // NOLINT: see above
 
@@ -70,17 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   document->render(kWidth);
   fuzz::Check(!container.ImagesPending(), "an image is still pending after all arrived");
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  fuzz::Check(bitmap && bits, "no DIB");
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  tw::testing::DibCanvas canvas(kWidth, kHeight);
+  HDC dc = canvas.dc;
   int saved = SaveDC(dc);
   litehtml::position clip(0, 0, kWidth, kHeight);
   container.SetPaintDc(dc);
@@ -90,8 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(RestoreDC(dc, saved) != FALSE, "the page's clips unbalanced the DC's saved states");
   int visited = 0;
   Walk(document->root(), &visited);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
   return 0;
 }
