@@ -52,7 +52,8 @@ class EventSink final : public tw::ComObject<EventSink, IDispatch> {
       case DISPID_BEFORENAVIGATE2: event.text = UrlArgument(args[5]); break;
       case DISPID_NAVIGATECOMPLETE2:
       case DISPID_DOCUMENTCOMPLETE: event.text = UrlArgument(args[0]); break;
-      case DISPID_TITLECHANGE: event.text = Text(args[0].bstrVal); break;
+      case DISPID_TITLECHANGE:
+      case DISPID_STATUSTEXTCHANGE: event.text = Text(args[0].bstrVal); break;
       case DISPID_NEWWINDOW3:
         event.text = Text(args[0].bstrVal);
         *args[3].pboolVal = VARIANT_TRUE;
@@ -373,6 +374,53 @@ TEST_F(WebBrowserControl, AMissingPageAndARefusedPortGiveNavigateError) {
   VARIANT_BOOL busy = VARIANT_TRUE;
   browser_->get_Busy(&busy);
   EXPECT_EQ(busy, VARIANT_FALSE);
+}
+
+std::u16string ClipboardText() {
+  std::u16string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    if (const void* bytes = GlobalLock(block)) {
+      text = static_cast<const char16_t*>(bytes);
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(WebBrowserControl, DraggingAcrossTheHeadingSelectsItsTextForCopy) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  OLECMDF status{};
+  ASSERT_EQ(browser_->QueryStatusWB(OLECMDID_COPY, &status), S_OK);
+  EXPECT_EQ(status, OLECMDF_SUPPORTED);  // nothing selected yet
+  SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 130));
+  SendMessageW(server, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 131));
+  SendMessageW(server, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(399, 132));
+  SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(399, 132));
+  EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 1);  // a drag is no click
+  ASSERT_EQ(browser_->QueryStatusWB(OLECMDID_COPY, &status), S_OK);
+  EXPECT_EQ(status, OLECMDF_SUPPORTED | OLECMDF_ENABLED);
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ClipboardText(), u"Heading text");
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ClipboardText(), u"NEXT\r\nPOP\r\nHeading text");
+}
+
+TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  SendMessageW(server, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  ASSERT_TRUE(sink_->Last(DISPID_STATUSTEXTCHANGE));
+  EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, server_.Url("/next.html"));
+  SendMessageW(server, WM_MOUSEMOVE, 0, MAKELPARAM(300, 280));
+  EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, "");
 }
 
 TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {

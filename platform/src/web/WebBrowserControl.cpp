@@ -205,12 +205,18 @@ HRESULT WebBrowserControl::get_Name(BSTR* name) { return GiveText("Microsoft Web
 HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
   if (!status) return E_POINTER;
   bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY;
-  *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | OLECMDF_ENABLED : 0);
+  bool enabled = command == OLECMDID_COPY ? !selection_.Empty() : command == OLECMDID_SELECTALL ? document_ != nullptr
+                                                                                                 : busy_;
+  *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0) : 0);
   return known ? S_OK : OLECMDERR_E_NOTSUPPORTED;
 }
 HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT, VARIANT*, VARIANT*) {
-  if (command == OLECMDID_STOP) return Stop();
-  return OLECMDERR_E_NOTSUPPORTED;
+  switch (command) {
+    case OLECMDID_STOP: return Stop();
+    case OLECMDID_SELECTALL: SelectAll(); return S_OK;
+    case OLECMDID_COPY: return CopySelection() ? S_OK : OLECMDERR_E_DISABLED;
+    default: return OLECMDERR_E_NOTSUPPORTED;
+  }
 }
 
 HRESULT WebBrowserControl::EnumConnectionPoints(IEnumConnectionPoints** points) {

@@ -19,6 +19,7 @@
 #include "web/WebDocumentContainer.h"
 #include "web/WebFetch.h"
 #include "web/WebScriptless.h"
+#include "web/WebSelection.h"
 
 namespace tw::web {
 
@@ -181,7 +182,10 @@ class WebBrowserControl final
   void ScrollTo(int y);
   int ClientHeight() const;
   bool KeyDown(WPARAM key);
-  void Mouse(UINT message, LPARAM lParam);
+  void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  void SelectAll();
+  void HoverStatus(int x, int y, int clientX, int clientY);
+  bool CopySelection();
 
   ComRef<WebEventPoint> events_;
   ComRef<IDispatch> ambient_;
@@ -207,6 +211,8 @@ class WebBrowserControl final
   bool silent_ = false;
   bool documentCompleteDue_ = false;
   int scrollY_ = 0;
+  WebSelection selection_;
+  bool selecting_ = false;
 };
 
 WebBrowserControl* ControlOf(IWebBrowser2* browser);

@@ -1,6 +1,8 @@
 // The control's windows: "Shell Embedding" and "Shell DocObject View" only hold the one inside
 // them; "Internet Explorer_Server" paints the page and takes the input (wheel and keys scroll,
 // clicks follow links).
+#include <strings.h>
+
 #include <algorithm>
 
 #include "platform/kernel.h"
@@ -105,6 +107,7 @@ int WebBrowserControl::ClientHeight() const {
 
 void WebBrowserControl::Relayout() {
   if (!document_ || !container_) return;
+  selection_.Clear();  // its positions were those of the old layout
   RECT client{};
   if (server_) GetClientRect(server_, &client);
   int width = std::max<int>(client.right - client.left, 1);
@@ -134,11 +137,40 @@ void WebBrowserControl::Paint() {
     container_->SetPaintDc(dc);
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), 0, -scrollY_, &clip);
     container_->SetPaintDc(nullptr);
+    selection_.Paint(dc, scrollY_);
   }
   EndPaint(server_, &paint);
 }
 
+void WebBrowserControl::SelectAll() {
+  if (!document_ || !container_) return;
+  selection_.SelectAll(document_, *container_);
+  InvalidateRect(server_, nullptr, FALSE);
+}
+
+bool WebBrowserControl::CopySelection() {
+  if (selection_.Empty() || !OpenClipboard(server_)) return false;
+  std::u16string text = selection_.Text();
+  EmptyClipboard();
+  bool stored = false;
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
+    if (void* bytes = GlobalLock(block)) {
+      std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char16_t*>(bytes));
+      GlobalUnlock(block);
+      stored = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    if (!stored) GlobalFree(block);
+  }
+  CloseClipboard();
+  return stored;
+}
+
 bool WebBrowserControl::KeyDown(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) < 0) {
+    if (key == 'A') SelectAll();
+    if (key == 'C') CopySelection();
+    return key == 'A' || key == 'C';
+  }
   int page = std::max(ClientHeight() - kLineStep, kLineStep);
   switch (key) {
     case VK_DOWN: ScrollTo(scrollY_ + kLineStep); return true;
@@ -152,22 +184,53 @@ bool WebBrowserControl::KeyDown(WPARAM key) {
   }
 }
 
-void WebBrowserControl::Mouse(UINT message, LPARAM lParam) {
-  if (!document_) return;
+void WebBrowserControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!document_ || !container_) return;
   int x = GET_X_LPARAM(lParam);
   int y = GET_Y_LPARAM(lParam);
   litehtml::position::vector redraw;
+  bool repaint = false;
   // The document may be replaced by what the click starts: hold this one to the end.
   litehtml::document::ptr document = document_;
   if (message == WM_LBUTTONDOWN) {
     SetFocus(server_);
+    SetCapture(server_);
+    repaint = !selection_.Empty();
+    selection_.Begin(document, *container_, x, y + scrollY_);
+    selecting_ = true;
     document->on_lbutton_down(x, y + scrollY_, x, y, redraw);
   } else if (message == WM_LBUTTONUP) {
-    document->on_lbutton_up(x, y + scrollY_, x, y, redraw);
+    selecting_ = false;
+    ReleaseCapture();
+    // A drag that selected text is no click on the link it started on.
+    if (selection_.Empty()) {
+      document->on_lbutton_up(x, y + scrollY_, x, y, redraw);
+    } else {
+      document->on_mouse_leave(redraw);
+    }
   } else {
+    if (selecting_ && (wParam & MK_LBUTTON)) repaint = selection_.Extend(x, y + scrollY_);
     document->on_mouse_over(x, y + scrollY_, x, y, redraw);
+    HoverStatus(x, y + scrollY_, x, y);
   }
-  if (!redraw.empty() && server_) InvalidateRect(server_, nullptr, FALSE);
+  if ((repaint || !redraw.empty()) && server_) InvalidateRect(server_, nullptr, FALSE);
+}
+
+// The status text names the link under the pointer, and goes back to empty off it.
+void WebBrowserControl::HoverStatus(int x, int y, int clientX, int clientY) {
+  std::string href;
+  for (litehtml::element::ptr element = document_->root()->get_element_by_point(x, y, clientX, clientY); element;
+       element = element->parent()) {
+    const char* tag = element->get_tagName();
+    const char* link = element->get_attr("href");
+    if (tag && strcasecmp(tag, "a") == 0 && link) {
+      href = container_->ResolveLink(link);
+      break;
+    }
+  }
+  if (href == statusText_) return;
+  statusText_ = href;
+  FireText(DISPID_STATUSTEXTCHANGE, statusText_);
 }
 
 LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -189,7 +252,7 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE: {
       ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
-      Mouse(message, lParam);
+      Mouse(message, wParam, lParam);
       return 0;
     }
     default: break;

@@ -50,6 +50,8 @@ class WebDocumentContainer final : public litehtml::document_container {
   const std::string& baseUrl() const { return baseUrl_; }
   const std::string& documentUrl() const { return documentUrl_; }
   const std::string& cursor() const { return cursor_; }
+  // An address of the page resolved against its base.
+  std::string ResolveLink(const char* href) const { return Resolve(href, nullptr); }
   // Whether an image is still on its way (asked for and not yet arrived).
   bool ImagesPending() const;
   // The images asked for since the last call, for the owner to fetch.
