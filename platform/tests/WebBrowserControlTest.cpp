@@ -315,6 +315,20 @@ TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingAndTheImage) {
   EXPECT_EQ(picture, 30 * 30);
 }
 
+TEST_F(WebBrowserControl, TheBodysBackgroundFillsTheWholeWindowOutsideItsMargins) {
+  server_.AddPage("/short.html", "<html><body style=\"margin:30px;background-color:#2e8b57\">short</body></html>");
+  Attach();
+  Go(server_.Url("/short.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  for (POINT corner : {POINT{2, 2}, POINT{397, 297}}) {
+    EXPECT_EQ(canvas.At(corner.x, corner.y) & 0xFFFFFF, kSheetBackground) << corner.x << "," << corner.y;
+  }
+}
+
 TEST_F(WebBrowserControl, WithoutImageDownloadInTheHostsControlNoImageIsFetched) {
   tw::ComRef<Ambient> ambient = Ambient::Make(DWORD{DLCTL_NO_SCRIPTS});
   Attach(ambient.Get());

@@ -126,11 +126,35 @@ void WebBrowserControl::ScrollTo(int y) {
   if (server_) InvalidateRect(server_, nullptr, FALSE);
 }
 
+namespace {
+
+// The colour of the page's canvas: the root element's background, else the body's, which a page
+// sets for its whole window; white when neither has one.
+COLORREF CanvasColour(const litehtml::document::ptr& document) {
+  litehtml::element::ptr root = document ? document->root() : nullptr;
+  if (!root) return RGB(255, 255, 255);
+  auto colour = [](const litehtml::element::ptr& element) -> const litehtml::background* {
+    const litehtml::background* background = element->get_background(true);
+    return background && background->m_color.alpha ? background : nullptr;
+  };
+  const litehtml::background* chosen = colour(root);
+  for (std::size_t i = 0; !chosen && i < root->get_children_count(); ++i) {
+    litehtml::element::ptr child = root->get_child(static_cast<int>(i));
+    if (child && child->is_body()) chosen = colour(child);
+  }
+  if (!chosen) return RGB(255, 255, 255);
+  return RGB(chosen->m_color.red, chosen->m_color.green, chosen->m_color.blue);
+}
+
+}  // namespace
+
 void WebBrowserControl::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(server_, &paint);
   if (!dc) return;
-  FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
+  FillRect(dc, &paint.rcPaint, canvas);
+  DeleteObject(canvas);
   if (document_ && container_) {
     const RECT& r = paint.rcPaint;
     litehtml::position clip(r.left, r.top, r.right - r.left, r.bottom - r.top);

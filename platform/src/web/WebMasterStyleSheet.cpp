@@ -10,7 +10,6 @@ html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, framese
 noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section, article, aside, main, figure,
 figcaption, details, summary, legend { display: block; }
 head, script, style, title, meta, link, base, noscript, template, param { display: none; }
-html { background-color: #ffffff; }
 body { margin: 8px; color: #000000; }
 li { display: list-item; }
 ul, ol, menu, dir { margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
