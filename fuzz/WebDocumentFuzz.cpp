@@ -4,8 +4,9 @@
 // attributes, the placements and the element under a point of each), and the DIB must hold only
 // what was painted into it.
 //
-// The document container is the area's own class, behind the platform library's hidden symbols:
-// its two sources are compiled into this program.
+// Every frame of the page gets the input's sheet as its HTML. The document container and the
+// frame element are the area's own classes, behind the platform library's hidden symbols:
+// their sources are compiled into this program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/testing/DibCanvas.h"
 #include "web/WebDocumentContainer.cpp"  // NOLINT: see above
+#include "web/WebFrameElement.cpp"       // NOLINT: see above
 #include "web/WebMasterStyleSheet.cpp"   // NOLINT: see above
 
 namespace {
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   callbacks.fetchText = [&sheet](const std::string&) -> std::optional<std::string> { return sheet; };
   tw::web::WebDocumentContainer container("http://fuzz.test/dir/page.html", std::move(callbacks));
   container.SetViewport(kWidth, kHeight);
+  container.SetContext(&Context());
   litehtml::document::ptr document = litehtml::document::createFromUTF8(html.c_str(), &container, &Context());
   fuzz::Check(document != nullptr, "no document for a page");
   document->render(kWidth / 2);

@@ -145,7 +145,13 @@ class WebBrowserControl : public ::testing::Test {
                     "<link rel=\"stylesheet\" href=\"style.css\"></head><body>"
                     "<a id=\"next\" href=\"/next.html\">NEXT</a>"
                     "<a id=\"pop\" href=\"/pop.html\" target=\"_blank\">POP</a>"
-                    "<h1>Heading text</h1><img src=\"pic.bmp\"></body></html>");
+                    "<h1>Heading text</h1><img src=\"pic.bmp\">"
+                    "<iframe src=\"/frame.html\" width=\"100\" height=\"60\"></iframe></body></html>");
+    server_.AddPage("/frame.html",
+                    "<html><head><link rel=\"stylesheet\" href=\"frame.css\"></head>"
+                    "<body><div>x</div></body></html>");
+    server_.AddPage("/frame.css", "body { margin: 0 } div { height: 60px; background-color: #ffff00; color: #ffff00 }",
+                    "text/css");
     server_.AddPage("/site/style.css",
                     "html, body { background-color: #2e8b57; margin: 0; }\n"
                     "a { display: block; height: 40px; }\n"
@@ -217,7 +223,7 @@ class WebBrowserControl : public ::testing::Test {
   tw::ComRef<EventSink> sink_ = EventSink::Make();
 };
 
-TEST_F(WebBrowserControl, PageWithSheetBaseAndImageCompletesWithItsEventsInOrder) {
+TEST_F(WebBrowserControl, PageWithSheetBaseImageAndFrameCompletesWithItsEventsInOrder) {
   Attach();
   Go(server_.Url("/index.html"));
   ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
@@ -230,6 +236,8 @@ TEST_F(WebBrowserControl, PageWithSheetBaseAndImageCompletesWithItsEventsInOrder
   EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "First page");
   EXPECT_TRUE(Saw("/site/style.css"));
   EXPECT_TRUE(Saw("/site/pic.bmp"));
+  EXPECT_TRUE(Saw("/frame.html"));
+  EXPECT_TRUE(Saw("/frame.css"));  // the frame's own sheet, from the frame's address
   EXPECT_EQ(LocationName(), "First page");
   READYSTATE state = READYSTATE_UNINITIALIZED;
   VARIANT_BOOL busy = VARIANT_TRUE;
@@ -293,7 +301,7 @@ TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {
   EXPECT_EQ(centre(), 0xFF0000u);
 }
 
-TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingAndTheImage) {
+TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingTheImageAndTheFrame) {
   Attach();
   Go(server_.Url("/index.html"));
   ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
@@ -301,18 +309,34 @@ TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingAndTheImage) {
   tw::testing::DibCanvas canvas(400, 300);
   UpdateWindow(server);
   ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
-  int background = 0, dark = 0, picture = 0;
+  int background = 0, dark = 0, picture = 0, frame = 0;
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 400; ++x) {
       std::uint32_t pixel = canvas.At(x, y) & 0xFFFFFF;
       background += pixel == kSheetBackground;
       dark += pixel == 0x101010;
       picture += pixel == kPictureColour;
+      frame += pixel == 0xFFFF00;
     }
   }
   EXPECT_GT(background, 400 * 300 / 2);
   EXPECT_GT(dark, 50);  // the heading's glyphs
   EXPECT_EQ(picture, 30 * 30);
+  EXPECT_EQ(frame, 100 * 60);  // the frame's page fills its box inside the border
+}
+
+TEST_F(WebBrowserControl, APageFramingItselfStopsAFewFramesDeep) {
+  int served = 0;
+  server_.AddPage("/self.html", "<html><body><iframe src=\"/self.html\"></iframe></body></html>");
+  Attach();
+  Go(server_.Url("/self.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    served = static_cast<int>(std::count(seen_.begin(), seen_.end(), "/self.html"));
+  }
+  EXPECT_GE(served, 2);
+  EXPECT_LE(served, 5);  // the page and at most four frames inside each other
 }
 
 TEST_F(WebBrowserControl, TheBodysBackgroundFillsTheWholeWindowOutsideItsMargins) {

@@ -91,6 +91,7 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   };
   page.container = std::make_shared<WebDocumentContainer>(url, std::move(callbacks));
   page.container->SetImagesAllowed(imagesAllowed);
+  page.container->SetContext(&PageContext());
   std::string html = page.fetch.body;
   if (StartsWithNoCase(page.fetch.contentType, "image/")) {
     html = "<html><body style=\"margin:0\"><img src=\"" + url + "\"></body></html>";

@@ -3,9 +3,12 @@
 #include <litehtml/url.h>
 
 #include <algorithm>
+#include <strings.h>
+
 #include <cstring>
 
 #include "platform/utf16.h"
+#include "web/WebFrameElement.h"
 
 namespace tw::web {
 
@@ -130,20 +133,20 @@ std::string WebDocumentContainer::Resolve(const char* src, const char* base) con
 }
 
 void WebDocumentContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
-  if (!imagesAllowed_ || !src || !*src) return;
+  if (!root_->imagesAllowed_ || !src || !*src) return;
   std::string url = Resolve(src, baseurl);
-  if (pictures_.count(url)) return;
-  pictures_[url];
-  wanted_.push_back(url);
+  if (root_->pictures_.count(url)) return;
+  root_->pictures_[url];
+  root_->wanted_.push_back(url);
 }
 
 bool WebDocumentContainer::ImagesPending() const {
-  return std::any_of(pictures_.begin(), pictures_.end(), [](const auto& entry) { return !entry.second.arrived; });
+  return std::any_of(root_->pictures_.begin(), root_->pictures_.end(), [](const auto& entry) { return !entry.second.arrived; });
 }
 
 bool WebDocumentContainer::ImageArrived(const std::string& url, gdi::DecodedImage image) {
-  auto found = pictures_.find(url);
-  if (found == pictures_.end() || found->second.arrived) return false;
+  auto found = root_->pictures_.find(url);
+  if (found == root_->pictures_.end() || found->second.arrived) return false;
   Picture& picture = found->second;
   picture.arrived = true;
   if (image.width <= 0 || image.height <= 0) return true;
@@ -172,9 +175,10 @@ bool WebDocumentContainer::ImageArrived(const std::string& url, gdi::DecodedImag
 
 void WebDocumentContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                                           litehtml::size& sz) {
-  auto found = pictures_.find(Resolve(src, baseurl));
-  sz.width = found == pictures_.end() ? 0 : found->second.width;
-  sz.height = found == pictures_.end() ? 0 : found->second.height;
+  auto found = root_->pictures_.find(Resolve(src, baseurl));
+  bool known = found != root_->pictures_.end();
+  sz.width = known ? found->second.width : 0;
+  sz.height = known ? found->second.height : 0;
 }
 
 void WebDocumentContainer::DrawPicture(HDC dc, const Picture& picture, const litehtml::background_paint& bg) {
@@ -210,8 +214,8 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
   const litehtml::position& box = bg.clip_box;
   FillBox(dc, box.x, box.y, box.width, box.height, bg.color);
   if (bg.image.empty()) return;
-  auto found = pictures_.find(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
-  if (found == pictures_.end() || !found->second.bitmap) return;
+  auto found = root_->pictures_.find(Resolve(bg.image.c_str(), bg.baseurl.c_str()));
+  if (found == root_->pictures_.end() || !found->second.bitmap) return;
   DrawPicture(dc, found->second, bg);
 }
 
@@ -297,10 +301,30 @@ void WebDocumentContainer::get_client_rect(litehtml::position& client) const {
   client = litehtml::position(0, 0, viewWidth_, viewHeight_);
 }
 
-std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t*,
-                                                                        const litehtml::string_map&,
-                                                                        const std::shared_ptr<litehtml::document>&) {
-  return nullptr;
+void WebDocumentContainer::AdoptAsFrameOf(WebDocumentContainer& parent) {
+  root_ = parent.root_;
+  depth_ = parent.depth_ + 1;
+  context_ = parent.context_;
+}
+
+std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name,
+                                                                        const litehtml::string_map& attributes,
+                                                                        const std::shared_ptr<litehtml::document>& doc) {
+  if (!context_ || !tag_name || (strcasecmp(tag_name, "iframe") != 0 && strcasecmp(tag_name, "frame") != 0)) {
+    return nullptr;
+  }
+  auto src = attributes.find("src");
+  std::string url = src == attributes.end() || src->second.empty() ? std::string("about:blank")
+                                                                   : Resolve(src->second.c_str(), nullptr);
+  // A frame that shows its own page, or a ring of pages framing each other, would build
+  // documents without end: frames go so deep, and below that they stay empty.
+  std::optional<std::string> html;
+  if (depth_ < kMostFrameDepth && url != "about:blank" && callbacks_.fetchText) html = callbacks_.fetchText(url);
+  auto container = std::make_shared<WebDocumentContainer>(url, callbacks_);
+  container->AdoptAsFrameOf(*this);
+  litehtml::document::ptr document =
+      litehtml::document::createFromUTF8(html.value_or("").c_str(), container.get(), context_);
+  return std::make_shared<WebFrameElement>(doc, std::move(url), std::move(container), std::move(document));
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features& media) const {

@@ -42,6 +42,11 @@ class WebDocumentContainer final : public litehtml::document_container {
   WebDocumentContainer(const WebDocumentContainer&) = delete;
   WebDocumentContainer& operator=(const WebDocumentContainer&) = delete;
 
+  // Makes this the container of a frame inside `parent`'s page: its pictures are the page's,
+  // fetched and held once for the page and all its frames.
+  void AdoptAsFrameOf(WebDocumentContainer& parent);
+  // The context the page's frames are built in; without one a frame is an empty box.
+  void SetContext(litehtml::context* context) { context_ = context; }
   void SetViewport(int width, int height) { viewWidth_ = width; viewHeight_ = height; }
   void SetImagesAllowed(bool allowed) { imagesAllowed_ = allowed; }
   // The DC that litehtml's clip calls apply to, for the length of one draw.
@@ -55,7 +60,7 @@ class WebDocumentContainer final : public litehtml::document_container {
   // Whether an image is still on its way (asked for and not yet arrived).
   bool ImagesPending() const;
   // The images asked for since the last call, for the owner to fetch.
-  std::vector<std::string> TakeWantedImages() { return std::exchange(wanted_, {}); }
+  std::vector<std::string> TakeWantedImages() { return std::exchange(root_->wanted_, {}); }
   // Stores the decoded picture (empty when it failed); false for an address nobody asked for.
   bool ImageArrived(const std::string& url, gdi::DecodedImage image);
 
@@ -116,6 +121,10 @@ class WebDocumentContainer final : public litehtml::document_container {
   std::map<std::string, Picture> pictures_;
   std::vector<int> clipSaves_;
   std::vector<std::string> wanted_;
+  WebDocumentContainer* root_ = this;  // the page's container, whose pictures frames share
+  litehtml::context* context_ = nullptr;
+  int depth_ = 0;                      // how many frames this page lies inside
+  static constexpr int kMostFrameDepth = 4;
   static constexpr std::size_t kMostImports = 64;
   std::set<std::string> imported_;
 };

@@ -39,6 +39,8 @@ sup { vertical-align: super; font-size: smaller; }
 a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 hr { border-style: inset; border-width: 1px; margin: 0.5em auto; color: #808080; }
 img { display: inline-block; }
+iframe { display: inline-block; width: 300px; height: 150px; border: 2px inset #808080; }
+frame { display: block; }
 table { display: table; border-spacing: 2px; border-collapse: separate; }
 thead { display: table-header-group; vertical-align: middle; }
 tbody { display: table-row-group; vertical-align: middle; }
