@@ -24,15 +24,6 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kMostElements = 20000;
 
-litehtml::context& Context() {
-  static litehtml::context* context = [] {
-    auto* made = new litehtml::context();
-    made->load_master_stylesheet(tw::web::MasterStyleSheet());
-    return made;
-  }();
-  return *context;
-}
-
 // Every element once, parents before children; placements of laid-out elements lie within the
 // page's extent or its overflow, which litehtml reports through the element under a point.
 void Walk(const litehtml::element::ptr& root, int* visited) {
@@ -58,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   callbacks.fetchText = [&sheet](const std::string&) -> std::optional<std::string> { return sheet; };
   tw::web::WebDocumentContainer container("http://fuzz.test/dir/page.html", std::move(callbacks));
   container.SetViewport(kWidth, kHeight);
-  container.SetContext(&Context());
-  litehtml::document::ptr document = litehtml::document::createFromUTF8(html.c_str(), &container, &Context());
+  container.SetContext(&tw::web::PageContext());
+  litehtml::document::ptr document =
+      litehtml::document::createFromUTF8(html.c_str(), &container, &tw::web::PageContext());
   fuzz::Check(document != nullptr, "no document for a page");
   document->render(kWidth / 2);
   document->render(kWidth);

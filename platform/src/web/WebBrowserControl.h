@@ -216,7 +216,5 @@ class WebBrowserControl final
 };
 
 WebBrowserControl* ControlOf(IWebBrowser2* browser);
-// The context every page is built in, with the master style sheet; made once.
-litehtml::context& PageContext();
 
 }  // namespace tw::web

@@ -106,15 +106,6 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
 
 }  // namespace
 
-litehtml::context& PageContext() {
-  static litehtml::context* context = [] {
-    auto* made = new litehtml::context();
-    made->load_master_stylesheet(MasterStyleSheet());
-    return made;
-  }();
-  return *context;
-}
-
 WebBrowserControl::WebBrowserControl()
     : events_(WebEventPoint::Make(static_cast<IConnectionPointContainer*>(this))),
       inbox_(std::make_shared<WorkerInbox>()) {

@@ -28,6 +28,9 @@ std::string ResolveUrl(const std::string& base, const std::string& reference);
 
 // The master style sheet every page starts from (litehtml ships none).
 const char* MasterStyleSheet();
+// The context every page is built in, holding the master style sheet; made once, read by any
+// thread.
+litehtml::context& PageContext();
 
 class WebDocumentContainer final : public litehtml::document_container {
  public:

@@ -3,6 +3,8 @@
 // whenever the page is.
 #pragma once
 
+#include <litehtml/litehtml.h>
+// html_tag.h needs what litehtml.h declares before it.
 #include <litehtml/html_tag.h>
 
 #include <memory>

@@ -56,4 +56,13 @@ br { display: block; }
 )css";
 }
 
+litehtml::context& PageContext() {
+  static litehtml::context* context = [] {
+    auto* made = new litehtml::context();
+    made->load_master_stylesheet(MasterStyleSheet());
+    return made;
+  }();
+  return *context;
+}
+
 }  // namespace tw::web
