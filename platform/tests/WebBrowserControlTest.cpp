@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -135,8 +136,11 @@ class WebBrowserControl : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     server_.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
-      std::lock_guard<std::mutex> hold(lock_);
-      seen_.push_back(request.target);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back(request.target);
+      }
+      if (request.target == "/hang.html") HoldUntilLetGo();
       return std::nullopt;
     });
     // BASE sends the sheet and the picture to /site/.
@@ -171,6 +175,7 @@ class WebBrowserControl : public ::testing::Test {
   }
 
   void TearDown() override {
+    LetGo();
     if (point_) {
       point_->Unadvise(cookie_);
       point_->Release();
@@ -213,8 +218,29 @@ class WebBrowserControl : public ::testing::Test {
     return text;
   }
 
+  // A request for /hang.html is answered once the test lets go, or after the wait bound.
+  void HoldUntilLetGo() {
+    std::unique_lock<std::mutex> hold(lock_);
+    letGo_.wait_for(hold, tw::testing::kWaitBound, [this] { return letGoNow_; });
+    answered_ = true;
+  }
+  void LetGo() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      letGoNow_ = true;
+    }
+    letGo_.notify_all();
+  }
+  bool Answered() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return answered_;
+  }
+
   LoopbackHttpServer server_;
   std::mutex lock_;
+  std::condition_variable letGo_;
+  bool letGoNow_ = false;
+  bool answered_ = false;
   std::vector<std::string> seen_;
   tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
   IWebBrowser2* browser_ = nullptr;
@@ -459,6 +485,19 @@ TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {
   EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, server_.Url("/next.html"));
   SendMessageW(server, WM_MOUSEMOVE, 0, MAKELPARAM(300, 280));
   EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, "");
+}
+
+TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnswered) {
+  Attach();
+  Go(server_.Url("/hang.html"));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return Saw("/hang.html"); }));
+  point_->Unadvise(cookie_);
+  point_->Release();
+  point_ = nullptr;
+  browser_->Release();  // the last reference: the control ends here
+  browser_ = nullptr;
+  EXPECT_FALSE(Answered());
+  LetGo();
 }
 
 TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {

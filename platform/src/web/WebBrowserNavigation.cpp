@@ -118,13 +118,15 @@ WebBrowserControl::~WebBrowserControl() {
     std::lock_guard<std::mutex> hold(inbox_->lock);
     inbox_->window = nullptr;
   }
+  // Closing the session ends the requests still on their way, so that the workers finish now
+  // instead of when a slow server answers; their results are not wanted any more.
+  if (session_) InternetCloseHandle(session_);
   JoinWorkers();
   events_->Disconnect();
   if (htmlDocument_) htmlDocument_->Detach();
   document_.reset();
   container_.reset();
   if (embedding_ && IsWindow(embedding_)) DestroyWindow(embedding_);
-  if (session_) InternetCloseHandle(session_);
 }
 
 void WebBrowserControl::JoinWorkers() {
