@@ -487,7 +487,10 @@ TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {
   EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, "");
 }
 
-TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnswered) {
+TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnsweredAndLetsGoOfItsSinks) {
+  tw::ComRef<EventSink> forgetful = EventSink::Make();
+  DWORD forgotten = 0;
+  ASSERT_EQ(point_->Advise(forgetful.Get(), &forgotten), S_OK);  // never unadvised
   Attach();
   Go(server_.Url("/hang.html"));
   ASSERT_TRUE(tw::testing::PumpUntil([&] { return Saw("/hang.html"); }));
@@ -498,6 +501,8 @@ TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnswere
   browser_ = nullptr;
   EXPECT_FALSE(Answered());
   LetGo();
+  EXPECT_EQ(forgetful->AddRef(), 2u);  // the holder's and this one
+  forgetful->Release();
 }
 
 TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {

@@ -63,6 +63,11 @@ HWND WebBrowserServerWindow(IWebBrowser2* browser) {
 
 // --- the connection point ---
 
+WebEventPoint::~WebEventPoint() {
+  // Sinks that never unadvised are let go with the control.
+  for (auto& [cookie, sink] : sinks_) sink->Release();
+}
+
 HRESULT WebEventPoint::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;
   *iid = DIID_DWebBrowserEvents2;

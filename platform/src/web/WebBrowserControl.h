@@ -29,6 +29,7 @@ inline constexpr IID kWebBrowserControlId = tw::GuidFromText("6C1D9F42-7A0B-4E55
 class WebEventPoint final : public tw::ComObject<WebEventPoint, IConnectionPoint> {
  public:
   explicit WebEventPoint(IConnectionPointContainer* owner) : owner_(owner) {}
+  ~WebEventPoint() override;
   STDMETHOD(GetConnectionInterface)(IID* iid) override;
   STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** container) override;
   STDMETHOD(Advise)(IUnknown* sink, DWORD* cookie) override;

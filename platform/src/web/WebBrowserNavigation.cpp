@@ -166,6 +166,7 @@ bool WebBrowserControl::FireBeforeNavigate(const std::string& url) {
   VARIANT flags;
   VariantInit(&flags);
   flags.vt = VT_I4;
+  flags.lVal = 0;
   VARIANT frame = TextArg(nullptr);
   VARIANT postData;
   VariantInit(&postData);
