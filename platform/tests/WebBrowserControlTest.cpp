@@ -210,6 +210,16 @@ class WebBrowserControl : public ::testing::Test {
     SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   }
 
+  // The page's document, with a reference for the caller; null when there is none.
+  IHTMLDocument2* Document() {
+    IDispatch* dispatch = nullptr;
+    if (browser_->get_Document(&dispatch) != S_OK || !dispatch) return nullptr;
+    IHTMLDocument2* document = nullptr;
+    dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document));
+    dispatch->Release();
+    return document;
+  }
+
   std::string LocationName() {
     BSTR name = nullptr;
     browser_->get_LocationName(&name);
@@ -280,11 +290,8 @@ TEST_F(WebBrowserControl, TheDocumentAnswersForItsPageAndItsTitleCanBeSet) {
   EXPECT_EQ(none, nullptr);  // nothing shown yet
   Go(server_.Url("/index.html"));
   ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
-  IDispatch* dispatch = nullptr;
-  ASSERT_EQ(browser_->get_Document(&dispatch), S_OK);
-  IHTMLDocument2* document = nullptr;
-  ASSERT_EQ(dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document)), S_OK);
-  dispatch->Release();
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
   auto text = [document](HRESULT (STDMETHODCALLTYPE IHTMLDocument2::*get)(BSTR*)) {
     BSTR value = nullptr;
     EXPECT_EQ((document->*get)(&value), S_OK);
@@ -302,6 +309,59 @@ TEST_F(WebBrowserControl, TheDocumentAnswersForItsPageAndItsTitleCanBeSet) {
   EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Renamed");
   EXPECT_EQ(LocationName(), "Renamed");
   document->Release();
+}
+
+std::string ElementText(IHTMLElement* element, HRESULT (STDMETHODCALLTYPE IHTMLElement::*get)(BSTR*)) {
+  BSTR value = nullptr;
+  EXPECT_EQ((element->*get)(&value), S_OK);
+  std::string text = Text(value);
+  SysFreeString(value);
+  return text;
+}
+
+TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPlace) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+
+  IHTMLElement* heading = nullptr;
+  ASSERT_EQ(document->elementFromPoint(20, 130, &heading), S_OK);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_tagName), "H1");
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_innerText), "Heading text");
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_outerHTML), "<h1>Heading text</h1>");
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(heading->get_parentElement(&body), S_OK);
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_tagName), "BODY");
+  std::string markup = ElementText(body, &IHTMLElement::get_innerHTML);
+  EXPECT_NE(markup.find("<img src=\"pic.bmp\">"), std::string::npos) << markup;
+  EXPECT_NE(markup.find("<a href=\"/next.html\" id=\"next\">NEXT</a>"), std::string::npos) << markup;
+  VARIANT_BOOL inside = VARIANT_FALSE;
+  EXPECT_EQ(body->contains(heading, &inside), S_OK);
+  EXPECT_EQ(inside, VARIANT_TRUE);
+  heading->Release();
+  body->Release();
+
+  IHTMLElement* link = nullptr;
+  ASSERT_EQ(document->elementFromPoint(10, 10, &link), S_OK);
+  EXPECT_EQ(ElementText(link, &IHTMLElement::get_id), "next");
+  VARIANT href;
+  BSTR name = SysAllocString(u"HREF");
+  ASSERT_EQ(link->getAttribute(name, 0, &href), S_OK);
+  SysFreeString(name);
+  ASSERT_EQ(href.vt, VT_BSTR);
+  EXPECT_EQ(Text(href.bstrVal), "/next.html");
+  VariantClear(&href);
+  LONG width = 0;
+  EXPECT_EQ(link->get_offsetWidth(&width), S_OK);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(link->click(), S_OK);  // follows the link as a user's click does
+  link->Release();
+  document->Release();
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(LocationName(), "Next page");
 }
 
 TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {

@@ -20,6 +20,8 @@
 
 class IHTMLElement;
 class IHTMLElementCollection;
+class IHTMLFiltersCollection;
+class IHTMLStyle;
 class IHTMLFramesCollection2;
 class IHTMLLocation;
 class IHTMLSelectionObject;
@@ -269,6 +271,100 @@ class IHTMLDocument2 : public IHTMLDocument {
 };
 TW_DECLARE_INTERFACE_ID(IHTMLDocument2, "332C4425-26CB-11D0-B483-00C04FD90119")
 inline constexpr IID IID_IHTMLDocument2 = tw::GuidFromText("332C4425-26CB-11D0-B483-00C04FD90119");
+
+// One element of the page's document. Event handler properties hold a VARIANT.
+class IHTMLElement : public IDispatch {
+ public:
+  STDMETHOD(setAttribute)(BSTR name, VARIANT value, LONG flags) = 0;
+  STDMETHOD(getAttribute)(BSTR name, LONG flags, VARIANT* value) = 0;
+  STDMETHOD(removeAttribute)(BSTR name, LONG flags, VARIANT_BOOL* removed) = 0;
+  STDMETHOD(put_className)(BSTR name) = 0;
+  STDMETHOD(get_className)(BSTR* name) = 0;
+  STDMETHOD(put_id)(BSTR id) = 0;
+  STDMETHOD(get_id)(BSTR* id) = 0;
+  STDMETHOD(get_tagName)(BSTR* tag) = 0;
+  STDMETHOD(get_parentElement)(IHTMLElement** parent) = 0;
+  STDMETHOD(get_style)(IHTMLStyle** style) = 0;
+  STDMETHOD(put_onhelp)(VARIANT handler) = 0;
+  STDMETHOD(get_onhelp)(VARIANT* handler) = 0;
+  STDMETHOD(put_onclick)(VARIANT handler) = 0;
+  STDMETHOD(get_onclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondblclick)(VARIANT handler) = 0;
+  STDMETHOD(get_ondblclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeydown)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeydown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeyup)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeyup)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeypress)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeypress)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseout)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseout)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseover)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseover)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousemove)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousemove)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousedown)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousedown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseup)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseup)(VARIANT* handler) = 0;
+  STDMETHOD(get_document)(IDispatch** document) = 0;
+  STDMETHOD(put_title)(BSTR title) = 0;
+  STDMETHOD(get_title)(BSTR* title) = 0;
+  STDMETHOD(put_language)(BSTR language) = 0;
+  STDMETHOD(get_language)(BSTR* language) = 0;
+  STDMETHOD(put_onselectstart)(VARIANT handler) = 0;
+  STDMETHOD(get_onselectstart)(VARIANT* handler) = 0;
+  STDMETHOD(scrollIntoView)(VARIANT alignToTop) = 0;
+  STDMETHOD(contains)(IHTMLElement* child, VARIANT_BOOL* result) = 0;
+  STDMETHOD(get_sourceIndex)(LONG* index) = 0;
+  STDMETHOD(get_recordNumber)(VARIANT* number) = 0;
+  STDMETHOD(put_lang)(BSTR lang) = 0;
+  STDMETHOD(get_lang)(BSTR* lang) = 0;
+  STDMETHOD(get_offsetLeft)(LONG* left) = 0;
+  STDMETHOD(get_offsetTop)(LONG* top) = 0;
+  STDMETHOD(get_offsetWidth)(LONG* width) = 0;
+  STDMETHOD(get_offsetHeight)(LONG* height) = 0;
+  STDMETHOD(get_offsetParent)(IHTMLElement** parent) = 0;
+  STDMETHOD(put_innerHTML)(BSTR html) = 0;
+  STDMETHOD(get_innerHTML)(BSTR* html) = 0;
+  STDMETHOD(put_innerText)(BSTR text) = 0;
+  STDMETHOD(get_innerText)(BSTR* text) = 0;
+  STDMETHOD(put_outerHTML)(BSTR html) = 0;
+  STDMETHOD(get_outerHTML)(BSTR* html) = 0;
+  STDMETHOD(put_outerText)(BSTR text) = 0;
+  STDMETHOD(get_outerText)(BSTR* text) = 0;
+  STDMETHOD(insertAdjacentHTML)(BSTR where, BSTR html) = 0;
+  STDMETHOD(insertAdjacentText)(BSTR where, BSTR text) = 0;
+  STDMETHOD(get_parentTextEdit)(IHTMLElement** parent) = 0;
+  STDMETHOD(get_isTextEdit)(VARIANT_BOOL* isTextEdit) = 0;
+  STDMETHOD(click)() = 0;
+  STDMETHOD(get_filters)(IHTMLFiltersCollection** filters) = 0;
+  STDMETHOD(put_ondragstart)(VARIANT handler) = 0;
+  STDMETHOD(get_ondragstart)(VARIANT* handler) = 0;
+  STDMETHOD(toString)(BSTR* text) = 0;
+  STDMETHOD(put_onbeforeupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onbeforeupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onafterupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onafterupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onerrorupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onerrorupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowexit)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowexit)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowenter)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowenter)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondatasetchanged)(VARIANT handler) = 0;
+  STDMETHOD(get_ondatasetchanged)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondataavailable)(VARIANT handler) = 0;
+  STDMETHOD(get_ondataavailable)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondatasetcomplete)(VARIANT handler) = 0;
+  STDMETHOD(get_ondatasetcomplete)(VARIANT* handler) = 0;
+  STDMETHOD(put_onfilterchange)(VARIANT handler) = 0;
+  STDMETHOD(get_onfilterchange)(VARIANT* handler) = 0;
+  STDMETHOD(get_children)(IDispatch** children) = 0;
+  STDMETHOD(get_all)(IDispatch** all) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLElement, "3050F1FF-98B5-11CF-BB82-00AA00BDCE0B")
+inline constexpr IID IID_IHTMLElement = tw::GuidFromText("3050F1FF-98B5-11CF-BB82-00AA00BDCE0B");
 
 // --- the control ---
 

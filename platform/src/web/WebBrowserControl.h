@@ -79,6 +79,7 @@ class WebBrowserControl final
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
+  int ScrollY() const { return scrollY_; }
   LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // What the page's document asks of the control that shows it.
   void DocumentTitleChanged(const std::string& title);

@@ -4,6 +4,7 @@
 
 #include "platform/utf16.h"
 #include "web/WebBrowserControl.h"
+#include "web/WebElement.h"
 
 namespace tw::web {
 
@@ -32,9 +33,7 @@ const char* ReadyStateText(READYSTATE state) {
 
 WebDocument::WebDocument(WebBrowserControl* control, Page page) : control_(control), page_(std::move(page)) {}
 
-WebDocument::~WebDocument() {
-  for (auto& [name, handler] : handlers_) VariantClear(&handler);
-}
+WebDocument::~WebDocument() = default;
 
 const std::string& WebDocument::Title() const {
   return titleSet_ || !page_.container ? title_ : page_.container->title();
@@ -43,6 +42,32 @@ const std::string& WebDocument::Title() const {
 HRESULT WebDocument::get_Script(IDispatch** script) {
   if (script) *script = nullptr;
   return E_NOTIMPL;
+}
+
+litehtml::element::ptr WebDocument::Body() const {
+  litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
+  for (std::size_t i = 0; root && i < root->get_children_count(); ++i) {
+    litehtml::element::ptr child = root->get_child(static_cast<int>(i));
+    if (child && child->is_body()) return child;
+  }
+  return root;
+}
+
+HRESULT WebDocument::get_body(IHTMLElement** body) { return WebElement::Give(this, Body(), body); }
+// Nothing takes the focus inside a page here: the body is the active element.
+HRESULT WebDocument::get_activeElement(IHTMLElement** element) { return WebElement::Give(this, Body(), element); }
+
+HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
+  if (!element) return E_POINTER;
+  *element = nullptr;
+  litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
+  if (!root) return S_OK;
+  // The point is in the window's client area; the page may be scrolled.
+  int top = control_ ? control_->ScrollY() : 0;
+  litehtml::element::ptr found = root->get_element_by_point(x, y + top, x, y);
+  // Text is no element of its own: the point is in the element around it.
+  while (found && (!found->get_tagName() || !*found->get_tagName())) found = found->parent();
+  return WebElement::Give(this, found ? found : Body(), element);
 }
 
 HRESULT WebDocument::get_title(BSTR* title) { return GiveText(Title(), title); }
@@ -111,26 +136,9 @@ HRESULT WebDocument::execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL* resu
   return OLECMDERR_E_NOTSUPPORTED;
 }
 
-HRESULT WebDocument::PutHandler(const char* name, const VARIANT& handler) {
-  VARIANT& slot = handlers_[name];
-  VariantClear(&slot);
-  return VariantCopy(&slot, &handler);
-}
-
-HRESULT WebDocument::GetHandler(const char* name, VARIANT* handler) {
-  if (!handler) return E_POINTER;
-  VariantInit(handler);
-  auto found = handlers_.find(name);
-  if (found == handlers_.end()) {
-    handler->vt = VT_NULL;
-    return S_OK;
-  }
-  return VariantCopy(handler, &found->second);
-}
-
 #define TW_WEB_DOCUMENT_HANDLER(Event)                                                             \
-  HRESULT WebDocument::put_on##Event(VARIANT handler) { return PutHandler(#Event, handler); }     \
-  HRESULT WebDocument::get_on##Event(VARIANT* handler) { return GetHandler(#Event, handler); }
+  HRESULT WebDocument::put_on##Event(VARIANT handler) { return handlers_.Put(#Event, handler); }   \
+  HRESULT WebDocument::get_on##Event(VARIANT* handler) { return handlers_.Get(#Event, handler); }
 TW_WEB_DOCUMENT_HANDLER(help)
 TW_WEB_DOCUMENT_HANDLER(click)
 TW_WEB_DOCUMENT_HANDLER(dblclick)

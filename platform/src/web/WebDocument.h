@@ -35,6 +35,7 @@ class WebDocument final
   void Detach() { control_ = nullptr; }
   void SetReadyState(READYSTATE state) { readyState_ = state; }
   const std::string& Title() const;
+  litehtml::element::ptr Body() const;
 
   STDMETHOD(get_Script)(IDispatch** script) override;
   STDMETHOD(get_all)(IHTMLElementCollection** all) override;
@@ -147,16 +148,13 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
-  HRESULT PutHandler(const char* name, const VARIANT& handler);
-  HRESULT GetHandler(const char* name, VARIANT* handler);
-
   WebBrowserControl* control_;
   Page page_;
   std::string title_;
   bool titleSet_ = false;
   std::string designMode_ = "Inherit";
   READYSTATE readyState_ = READYSTATE_INTERACTIVE;
-  std::map<std::string, VARIANT> handlers_;
+  HandlerSlots handlers_;
 };
 
 }  // namespace tw::web

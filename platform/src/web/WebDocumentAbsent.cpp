@@ -8,14 +8,6 @@ HRESULT WebDocument::get_all(IHTMLElementCollection** all) {
   if (all) *all = nullptr;
   return E_NOTIMPL;
 }
-HRESULT WebDocument::get_body(IHTMLElement** body) {
-  if (body) *body = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT WebDocument::get_activeElement(IHTMLElement** element) {
-  if (element) *element = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT WebDocument::get_images(IHTMLElementCollection** images) {
   if (images) *images = nullptr;
   return E_NOTIMPL;
@@ -146,10 +138,6 @@ HRESULT WebDocument::execCommandShowHelp(BSTR, VARIANT_BOOL* result) {
   return E_NOTIMPL;
 }
 HRESULT WebDocument::createElement(BSTR, IHTMLElement** element) {
-  if (element) *element = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT WebDocument::elementFromPoint(LONG, LONG, IHTMLElement** element) {
   if (element) *element = nullptr;
   return E_NOTIMPL;
 }

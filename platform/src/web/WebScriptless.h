@@ -2,6 +2,7 @@
 // does not run here, so nothing asks for them), and the conversions of their texts.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/com/automation.h"
@@ -30,6 +31,36 @@ class Scriptless : public I {
   STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
+};
+
+// The event handler properties of an object, which keep the VARIANT they are given (a function
+// object or null) for a script that never runs here.
+class HandlerSlots {
+ public:
+  HandlerSlots() = default;
+  HandlerSlots(const HandlerSlots&) = delete;
+  HandlerSlots& operator=(const HandlerSlots&) = delete;
+  ~HandlerSlots() {
+    for (auto& [name, handler] : handlers_) VariantClear(&handler);
+  }
+  HRESULT Put(const char* name, const VARIANT& handler) {
+    VARIANT& slot = handlers_[name];
+    VariantClear(&slot);
+    return VariantCopy(&slot, &handler);
+  }
+  HRESULT Get(const char* name, VARIANT* handler) const {
+    if (!handler) return E_POINTER;
+    VariantInit(handler);
+    auto found = handlers_.find(name);
+    if (found == handlers_.end()) {
+      handler->vt = VT_NULL;
+      return S_OK;
+    }
+    return VariantCopy(handler, &found->second);
+  }
+
+ private:
+  std::map<std::string, VARIANT> handlers_;
 };
 
 inline HRESULT GiveText(const std::string& text, BSTR* out) {
