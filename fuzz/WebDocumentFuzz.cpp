@@ -1,12 +1,12 @@
 // Pages as the web area builds them: the input's bytes up to the first NUL are the page's HTML,
 // the rest the style sheet every <link> and @import of the page gets. The page is parsed, laid
-// out at two widths, painted into a DIB with its images given, walked element by element (the
-// attributes, the placements and the element under a point of each), and the DIB must hold only
-// what was painted into it.
+// out at two widths, painted into a DIB with its images given, and walked element by element:
+// the attributes, the placement, the element under a point, and the text and markup the
+// elements' wrappers answer.
 //
-// Every frame of the page gets the input's sheet as its HTML. The document container and the
-// frame element are the area's own classes, behind the platform library's hidden symbols:
-// their sources are compiled into this program.
+// Every frame of the page gets the input's sheet as its HTML. The document container, the frame
+// element and the markup the wrappers answer are the area's own, behind the platform library's
+// hidden symbols: their sources are compiled into this program.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,7 @@
 #include "platform/testing/DibCanvas.h"
 #include "web/WebDocumentContainer.cpp"  // NOLINT: see above
 #include "web/WebFrameElement.cpp"       // NOLINT: see above
+#include "web/WebMarkup.cpp"             // NOLINT: see above
 #include "web/WebMasterStyleSheet.cpp"   // NOLINT: see above
 
 namespace {
@@ -34,6 +35,11 @@ void Walk(const litehtml::element::ptr& root, int* visited) {
   if (placement.width > 0 && placement.height > 0) {
     root->get_element_by_point(placement.x + 1, placement.y + 1, placement.x + 1, placement.y + 1);
   }
+  // What an element's wrapper answers for innerText and outerHTML; the markup of an element
+  // holds its children's.
+  tw::web::InnerText(root);
+  std::string outer = tw::web::OuterHtml(root);
+  fuzz::Check(outer.find(tw::web::InnerHtml(root)) != std::string::npos, "the markup leaves out the children's");
   for (std::size_t i = 0; i < root->get_children_count(); ++i) Walk(root->get_child(static_cast<int>(i)), visited);
 }
 

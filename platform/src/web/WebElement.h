@@ -119,10 +119,4 @@ class WebElement final : public tw::ComObject<WebElement, Scriptless<IHTMLElemen
   HandlerSlots handlers_;
 };
 
-// The page's markup of an element and its children, and the text it shows (line breaks as
-// "\r\n" between blocks and at <br>).
-std::string OuterHtml(const litehtml::element::ptr& element);
-std::string InnerHtml(const litehtml::element::ptr& element);
-std::string InnerText(const litehtml::element::ptr& element);
-
 }  // namespace tw::web
