@@ -565,6 +565,18 @@ TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnswere
   forgetful->Release();
 }
 
+TEST_F(WebBrowserControl, AboutBlankIsAnEmptyPageMadeWithoutAFetch) {
+  Attach();
+  Go("about:blank");
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(sink_->Last(DISPID_DOCUMENTCOMPLETE)->text, "about:blank");
+  EXPECT_EQ(sink_->Count(DISPID_NAVIGATEERROR), 0);
+  BSTR url = nullptr;
+  ASSERT_EQ(browser_->get_LocationURL(&url), S_OK);
+  EXPECT_EQ(Text(url), "about:blank");
+  SysFreeString(url);
+}
+
 TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {
   std::u16string played;
   tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {

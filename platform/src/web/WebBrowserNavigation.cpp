@@ -82,7 +82,13 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   LoadedPage page;
   page.generation = generation;
   page.url = url;
-  page.fetch = FetchUrl(session, url);
+  if (StartsWithNoCase(url, "about:")) {
+    // An "about:" page is made here, empty, as every host's first page ("about:blank") is.
+    page.fetch.status = 200;
+    page.fetch.contentType = "text/html";
+  } else {
+    page.fetch = FetchUrl(session, url);
+  }
   if (!page.fetch.Ok()) return page;
   callbacks.fetchText = [session](const std::string& sheet) -> std::optional<std::string> {
     FetchResult fetched = FetchUrl(session, sheet);
