@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -563,6 +565,29 @@ TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnswere
   LetGo();
   EXPECT_EQ(forgetful->AddRef(), 2u);  // the holder's and this one
   forgetful->Release();
+}
+
+TEST_F(WebBrowserControl, AFilePageShowsWithItsSheetBesideIt) {
+  std::string folder = ::testing::TempDir() + "web control page";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/page.html") << "<html><head><title>Local page</title>"
+                                          "<link rel=\"stylesheet\" href=\"look.css\"></head><body>here</body></html>";
+  std::ofstream(folder + "/look.css") << "body { margin: 0; background-color: #2e8b57 }";
+  std::string url = "file://" + folder + "/page.html";
+  for (std::size_t at; (at = url.find(' ')) != std::string::npos;) url.replace(at, 1, "%20");
+  Attach();
+  Go(url);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(LocationName(), "Local page");
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  EXPECT_EQ(canvas.At(200, 200) & 0xFFFFFF, kSheetBackground);
+  Go("file://" + folder + "/missing.html");
+  ASSERT_TRUE(WaitFor(DISPID_NAVIGATEERROR));
+  EXPECT_EQ(sink_->Last(DISPID_NAVIGATEERROR)->status, INET_E_RESOURCE_NOT_FOUND);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WebBrowserControl, AboutBlankIsAnEmptyPageMadeWithoutAFetch) {

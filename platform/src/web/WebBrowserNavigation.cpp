@@ -51,21 +51,6 @@ BSTR Bstr(const std::string& text) {
   return SysAllocString(reinterpret_cast<LPCOLESTR>(wide.c_str()));
 }
 
-// "%XX" escapes of a "javascript:" address undone; a bad escape stays as written.
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   std::size_t length = std::strlen(prefix);
   return text.size() >= length && strncasecmp(text.c_str(), prefix, length) == 0;
@@ -294,7 +279,12 @@ void WebBrowserControl::FailPage(const LoadedPage& page) {
   VARIANT status;
   VariantInit(&status);
   status.vt = VT_I4;
-  status.lVal = page.fetch.error ? INET_E_CANNOT_CONNECT : static_cast<LONG>(page.fetch.status);
+  status.lVal = static_cast<LONG>(page.fetch.status);
+  if (page.fetch.error == ERROR_FILE_NOT_FOUND || page.fetch.error == ERROR_INTERNET_NAME_NOT_RESOLVED) {
+    status.lVal = INET_E_RESOURCE_NOT_FOUND;
+  } else if (page.fetch.error) {
+    status.lVal = INET_E_CANNOT_CONNECT;
+  }
   VARIANT_BOOL cancel = VARIANT_FALSE;
   std::vector<VARIANTARG> args{BoolRefArg(&cancel), RefArg(&status), RefArg(&frame), RefArg(&address),
                                DispatchArg(static_cast<IWebBrowser2*>(this))};

@@ -1,8 +1,29 @@
 #include "web/WebFetch.h"
 
+#include <strings.h>
+
+#include <cctype>
+
+#include <fstream>
+#include <iterator>
+
 #include "platform/utf16.h"
 
 namespace tw::web {
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 namespace {
 
@@ -13,9 +34,25 @@ std::string ContentType(HINTERNET request) {
   return Utf16ToUtf8(std::u16string(buffer, size / sizeof(char16_t)));
 }
 
+// A local file ("file:///path", escapes undone): its bytes, or ERROR_FILE_NOT_FOUND.
+FetchResult FetchFile(const std::string& url) {
+  FetchResult result;
+  std::string rest = url.substr(url.rfind("file://", 0) == 0 ? 7 : 5);
+  std::string path = PercentDecoded(rest.substr(0, rest.find_first_of("?#")));
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    result.error = ERROR_FILE_NOT_FOUND;
+    return result;
+  }
+  result.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  result.status = 200;
+  return result;
+}
+
 }  // namespace
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url) {
+  if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
   FetchResult result;
   std::u16string wide = Utf8ToUtf16(url);
   HINTERNET request = InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, 0,

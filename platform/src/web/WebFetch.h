@@ -1,4 +1,5 @@
-// One fetch of an address through WinINet, whole, on the calling thread (the loader's).
+// One fetch of an address through WinINet, whole, on the calling thread (the loader's); a
+// "file:" address reads the local file.
 #pragma once
 
 #include <string>
@@ -16,5 +17,8 @@ struct FetchResult {
 };
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url);
+
+// "%XX" escapes undone; a bad escape stays as written.
+std::string PercentDecoded(const std::string& text);
 
 }  // namespace tw::web
