@@ -19,9 +19,10 @@ std::size_t SlotOf(Member member) {
   return (words[0] - 1) / sizeof(void*);
 }
 
-TEST(WebInterfaces, TheBrowserAndItsDocumentKeepTheirWindowsIdsAndSlots) {
+TEST(WebInterfaces, TheBrowserItsDocumentAndItsElementsKeepTheirWindowsIdsAndSlots) {
   EXPECT_TRUE(__uuidof(IWebBrowser2) == tw::GuidFromText("D30C1661-CDAF-11D0-8A3E-00C04FC9E26E"));
   EXPECT_TRUE(__uuidof(IHTMLDocument2) == tw::GuidFromText("332C4425-26CB-11D0-B483-00C04FD90119"));
+  EXPECT_TRUE(__uuidof(IHTMLElement) == tw::GuidFromText("3050F1FF-98B5-11CF-BB82-00AA00BDCE0B"));
   struct Row {
     const char* name;
     std::size_t slot;
@@ -49,6 +50,11 @@ TEST(WebInterfaces, TheBrowserAndItsDocumentKeepTheirWindowsIdsAndSlots) {
       {"createElement", SlotOf(&IHTMLDocument2::createElement), 72},
       {"get_parentWindow", SlotOf(&IHTMLDocument2::get_parentWindow), 108},
       {"createStyleSheet", SlotOf(&IHTMLDocument2::createStyleSheet), 115},
+      {"setAttribute", SlotOf(&IHTMLElement::setAttribute), 7},
+      {"get_tagName", SlotOf(&IHTMLElement::get_tagName), 14},
+      {"get_offsetLeft", SlotOf(&IHTMLElement::get_offsetLeft), 52},
+      {"get_innerHTML", SlotOf(&IHTMLElement::get_innerHTML), 58},
+      {"get_all", SlotOf(&IHTMLElement::get_all), 93},
   };
   for (const Row& row : rows) EXPECT_EQ(row.slot, row.expected) << row.name;
 }

@@ -1,13 +1,27 @@
 // The WebBrowser control's automation interface and its HTML document, as a Trident browser hands
 // them out (its "__iwebbrowser2" property). Declared in their Windows slot order and under their
 // Windows ids, so that code written against them keeps its calls; the objects behind them are
-// the web stand-in's. The element, collection and window types they return are opaque here.
+// the web area's (platform/src/web/). The element, collection and window types they return are
+// opaque here.
+//
+// The control is class CLSID_WebBrowser of CoCreateInstance (COM must be up on the thread). It
+// shows nothing until AttachWebBrowser gives it a parent window; then its windows "Shell
+// Embedding" > "Shell DocObject View" > "Internet Explorer_Server" fill the bounds given, and its
+// events go to every DWebBrowserEvents2 sink advised through IConnectionPointContainer. Events
+// and window work happen on the thread that attached it; pages are fetched on worker threads.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "platform/com/automation.h"
+#include "platform/com/connection.h"
+#include "platform/user.h"
 
 class IHTMLElement;
 class IHTMLElementCollection;
+class IHTMLFiltersCollection;
+class IHTMLStyle;
 class IHTMLFramesCollection2;
 class IHTMLLocation;
 class IHTMLSelectionObject;
@@ -32,6 +46,9 @@ enum OLECMDID : int {
   OLECMDID_FIND = 32,
   OLECMDID_OPTICAL_ZOOM = 63,
 };
+#define OLECMDERR_E_NOTSUPPORTED ((HRESULT)0x80040100L)
+#define OLECMDERR_E_DISABLED ((HRESULT)0x80040101L)
+
 enum OLECMDF : int {
   OLECMDF_SUPPORTED = 0x1,
   OLECMDF_ENABLED = 0x2,
@@ -254,3 +271,163 @@ class IHTMLDocument2 : public IHTMLDocument {
 };
 TW_DECLARE_INTERFACE_ID(IHTMLDocument2, "332C4425-26CB-11D0-B483-00C04FD90119")
 inline constexpr IID IID_IHTMLDocument2 = tw::GuidFromText("332C4425-26CB-11D0-B483-00C04FD90119");
+
+// One element of the page's document. Event handler properties hold a VARIANT.
+class IHTMLElement : public IDispatch {
+ public:
+  STDMETHOD(setAttribute)(BSTR name, VARIANT value, LONG flags) = 0;
+  STDMETHOD(getAttribute)(BSTR name, LONG flags, VARIANT* value) = 0;
+  STDMETHOD(removeAttribute)(BSTR name, LONG flags, VARIANT_BOOL* removed) = 0;
+  STDMETHOD(put_className)(BSTR name) = 0;
+  STDMETHOD(get_className)(BSTR* name) = 0;
+  STDMETHOD(put_id)(BSTR id) = 0;
+  STDMETHOD(get_id)(BSTR* id) = 0;
+  STDMETHOD(get_tagName)(BSTR* tag) = 0;
+  STDMETHOD(get_parentElement)(IHTMLElement** parent) = 0;
+  STDMETHOD(get_style)(IHTMLStyle** style) = 0;
+  STDMETHOD(put_onhelp)(VARIANT handler) = 0;
+  STDMETHOD(get_onhelp)(VARIANT* handler) = 0;
+  STDMETHOD(put_onclick)(VARIANT handler) = 0;
+  STDMETHOD(get_onclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondblclick)(VARIANT handler) = 0;
+  STDMETHOD(get_ondblclick)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeydown)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeydown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeyup)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeyup)(VARIANT* handler) = 0;
+  STDMETHOD(put_onkeypress)(VARIANT handler) = 0;
+  STDMETHOD(get_onkeypress)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseout)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseout)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseover)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseover)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousemove)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousemove)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmousedown)(VARIANT handler) = 0;
+  STDMETHOD(get_onmousedown)(VARIANT* handler) = 0;
+  STDMETHOD(put_onmouseup)(VARIANT handler) = 0;
+  STDMETHOD(get_onmouseup)(VARIANT* handler) = 0;
+  STDMETHOD(get_document)(IDispatch** document) = 0;
+  STDMETHOD(put_title)(BSTR title) = 0;
+  STDMETHOD(get_title)(BSTR* title) = 0;
+  STDMETHOD(put_language)(BSTR language) = 0;
+  STDMETHOD(get_language)(BSTR* language) = 0;
+  STDMETHOD(put_onselectstart)(VARIANT handler) = 0;
+  STDMETHOD(get_onselectstart)(VARIANT* handler) = 0;
+  STDMETHOD(scrollIntoView)(VARIANT alignToTop) = 0;
+  STDMETHOD(contains)(IHTMLElement* child, VARIANT_BOOL* result) = 0;
+  STDMETHOD(get_sourceIndex)(LONG* index) = 0;
+  STDMETHOD(get_recordNumber)(VARIANT* number) = 0;
+  STDMETHOD(put_lang)(BSTR lang) = 0;
+  STDMETHOD(get_lang)(BSTR* lang) = 0;
+  STDMETHOD(get_offsetLeft)(LONG* left) = 0;
+  STDMETHOD(get_offsetTop)(LONG* top) = 0;
+  STDMETHOD(get_offsetWidth)(LONG* width) = 0;
+  STDMETHOD(get_offsetHeight)(LONG* height) = 0;
+  STDMETHOD(get_offsetParent)(IHTMLElement** parent) = 0;
+  STDMETHOD(put_innerHTML)(BSTR html) = 0;
+  STDMETHOD(get_innerHTML)(BSTR* html) = 0;
+  STDMETHOD(put_innerText)(BSTR text) = 0;
+  STDMETHOD(get_innerText)(BSTR* text) = 0;
+  STDMETHOD(put_outerHTML)(BSTR html) = 0;
+  STDMETHOD(get_outerHTML)(BSTR* html) = 0;
+  STDMETHOD(put_outerText)(BSTR text) = 0;
+  STDMETHOD(get_outerText)(BSTR* text) = 0;
+  STDMETHOD(insertAdjacentHTML)(BSTR where, BSTR html) = 0;
+  STDMETHOD(insertAdjacentText)(BSTR where, BSTR text) = 0;
+  STDMETHOD(get_parentTextEdit)(IHTMLElement** parent) = 0;
+  STDMETHOD(get_isTextEdit)(VARIANT_BOOL* isTextEdit) = 0;
+  STDMETHOD(click)() = 0;
+  STDMETHOD(get_filters)(IHTMLFiltersCollection** filters) = 0;
+  STDMETHOD(put_ondragstart)(VARIANT handler) = 0;
+  STDMETHOD(get_ondragstart)(VARIANT* handler) = 0;
+  STDMETHOD(toString)(BSTR* text) = 0;
+  STDMETHOD(put_onbeforeupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onbeforeupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onafterupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onafterupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onerrorupdate)(VARIANT handler) = 0;
+  STDMETHOD(get_onerrorupdate)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowexit)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowexit)(VARIANT* handler) = 0;
+  STDMETHOD(put_onrowenter)(VARIANT handler) = 0;
+  STDMETHOD(get_onrowenter)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondatasetchanged)(VARIANT handler) = 0;
+  STDMETHOD(get_ondatasetchanged)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondataavailable)(VARIANT handler) = 0;
+  STDMETHOD(get_ondataavailable)(VARIANT* handler) = 0;
+  STDMETHOD(put_ondatasetcomplete)(VARIANT handler) = 0;
+  STDMETHOD(get_ondatasetcomplete)(VARIANT* handler) = 0;
+  STDMETHOD(put_onfilterchange)(VARIANT handler) = 0;
+  STDMETHOD(get_onfilterchange)(VARIANT* handler) = 0;
+  STDMETHOD(get_children)(IDispatch** children) = 0;
+  STDMETHOD(get_all)(IDispatch** all) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLElement, "3050F1FF-98B5-11CF-BB82-00AA00BDCE0B")
+inline constexpr IID IID_IHTMLElement = tw::GuidFromText("3050F1FF-98B5-11CF-BB82-00AA00BDCE0B");
+
+// --- the control ---
+
+inline constexpr CLSID CLSID_WebBrowser = tw::GuidFromText("8856F961-340A-11D0-A96B-00C04FD705A2");
+
+// The control's events: a dispatch interface, called through IDispatch::Invoke with these ids.
+// Arguments come in DISPPARAMS order (the last argument first), as Windows sends them.
+inline constexpr IID DIID_DWebBrowserEvents2 = tw::GuidFromText("34A715A0-6587-11D0-924A-0020AFC7AC4D");
+enum : DISPID {
+  DISPID_STATUSTEXTCHANGE = 102,      // (BSTR text)
+  DISPID_DOWNLOADCOMPLETE = 104,      // ()
+  DISPID_COMMANDSTATECHANGE = 105,    // (LONG command, VARIANT_BOOL enabled)
+  DISPID_DOWNLOADBEGIN = 106,         // ()
+  DISPID_PROGRESSCHANGE = 108,        // (LONG progress, LONG progressMax)
+  DISPID_TITLECHANGE = 113,           // (BSTR title)
+  DISPID_BEFORENAVIGATE2 = 250,       // (IDispatch*, VARIANT* url, flags, frame, postData, headers, VARIANT_BOOL* cancel)
+  DISPID_NAVIGATECOMPLETE2 = 252,     // (IDispatch*, VARIANT* url)
+  DISPID_DOCUMENTCOMPLETE = 259,      // (IDispatch*, VARIANT* url)
+  DISPID_NAVIGATEERROR = 271,         // (IDispatch*, VARIANT* url, VARIANT* frame, VARIANT* status, VARIANT_BOOL* cancel)
+  DISPID_NEWWINDOW3 = 273,            // (IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD flags, BSTR urlContext, BSTR url)
+};
+// CommandStateChange's command: the back and forward buttons.
+enum : LONG {
+  CSC_UPDATECOMMANDS = -1,
+  CSC_NAVIGATEFORWARD = 1,
+  CSC_NAVIGATEBACK = 2,
+};
+// NavigateError's status for a server that could not be reached (the HTTP status otherwise).
+inline constexpr LONG INET_E_CANNOT_CONNECT = static_cast<LONG>(0x800C0004L);
+inline constexpr LONG INET_E_RESOURCE_NOT_FOUND = static_cast<LONG>(0x800C0005L);
+
+// The host's download control, which the control asks of the ambient dispatch object as the
+// property DISPID_AMBIENT_DLCONTROL before each page; without an answer images are fetched.
+enum : DWORD {
+  DLCTL_DLIMAGES = 0x10,
+  DLCTL_VIDEOS = 0x20,
+  DLCTL_BGSOUNDS = 0x40,
+  DLCTL_NO_SCRIPTS = 0x80,
+  DLCTL_NO_JAVA = 0x100,
+  DLCTL_NO_RUNACTIVEXCTLS = 0x200,
+  DLCTL_NO_DLACTIVEXCTLS = 0x400,
+  DLCTL_DOWNLOADONLY = 0x800,
+  DLCTL_NO_FRAMEDOWNLOAD = 0x1000,
+  DLCTL_RESYNCHRONIZE = 0x2000,
+  DLCTL_PRAGMA_NO_CACHE = 0x4000,
+  DLCTL_SILENT = 0x40000000,
+};
+
+namespace tw::web {
+
+// Places the control in `parent` at `bounds` (parent client coordinates) and creates its windows
+// on the calling thread. `ambient` (may be null; the control keeps a reference) answers the
+// host's ambient properties. E_INVALIDARG for a browser that is not the area's control or a
+// parent that is not a window; a second attach moves the windows to the new parent.
+TW_PLATFORM_API HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds, IDispatch* ambient);
+TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds);
+// The innermost window, where the page is painted and input arrives; null before the attach.
+TW_PLATFORM_API HWND WebBrowserServerWindow(IWebBrowser2* browser);
+
+// Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
+// which tests set to play the page's side. Without a hook nothing runs and the call answers
+// S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.
+using ScriptHook = std::function<HRESULT(IWebBrowser2* browser, std::u16string_view script, VARIANT* result)>;
+TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
+
+}  // namespace tw::web

@@ -1,0 +1,286 @@
+// The control's automation surface, its connection point and its place in the class table.
+#include "web/WebBrowserControl.h"
+
+#include "platform/utf16.h"
+
+namespace tw::web {
+
+namespace {
+
+ScriptHook& Hook() {
+  static ScriptHook hook;
+  return hook;
+}
+
+HRESULT GiveBool(bool value, VARIANT_BOOL* out) {
+  if (!out) return E_POINTER;
+  *out = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+// In the class table from the start, as the system's own control is on Windows.
+const DWORD g_webBrowserClass = tw::RegisterComClass(CLSID_WebBrowser, [](IUnknown*, REFIID riid, void** object) {
+  auto control = WebBrowserControl::Make();
+  return control ? control->QueryInterface(riid, object) : E_OUTOFMEMORY;
+});
+
+}  // namespace
+
+void SetScriptHook(ScriptHook hook) { Hook() = std::move(hook); }
+
+HRESULT RunScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result) {
+  ScriptHook hook = Hook();
+  if (!hook) return E_NOTIMPL;
+  return hook(browser, script, result);
+}
+
+WebBrowserControl* ControlOf(IWebBrowser2* browser) {
+  if (!browser) return nullptr;
+  void* found = nullptr;
+  if (FAILED(browser->QueryInterface(kWebBrowserControlId, &found)) || !found) return nullptr;
+  auto* control = static_cast<WebBrowserControl*>(static_cast<IWebBrowser2*>(found));
+  control->Release();
+  return control;
+}
+
+HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds, IDispatch* ambient) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control || !IsWindow(parent)) return E_INVALIDARG;
+  return control->Attach(parent, bounds, ambient);
+}
+
+HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  control->SetBounds(bounds);
+  return S_OK;
+}
+
+HWND WebBrowserServerWindow(IWebBrowser2* browser) {
+  WebBrowserControl* control = ControlOf(browser);
+  return control ? control->server() : nullptr;
+}
+
+// --- the connection point ---
+
+WebEventPoint::~WebEventPoint() {
+  // Sinks that never unadvised are let go with the control.
+  for (auto& [cookie, sink] : sinks_) sink->Release();
+}
+
+HRESULT WebEventPoint::GetConnectionInterface(IID* iid) {
+  if (!iid) return E_POINTER;
+  *iid = DIID_DWebBrowserEvents2;
+  return S_OK;
+}
+
+HRESULT WebEventPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+  if (!container) return E_POINTER;
+  *container = owner_;
+  if (!owner_) return E_UNEXPECTED;
+  owner_->AddRef();
+  return S_OK;
+}
+
+HRESULT WebEventPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (!sink || !cookie) return E_POINTER;
+  *cookie = 0;
+  void* dispatch = nullptr;
+  if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, &dispatch)) || !dispatch) {
+    if (FAILED(sink->QueryInterface(IID_IDispatch, &dispatch)) || !dispatch) return CONNECT_E_CANNOTCONNECT;
+  }
+  *cookie = nextCookie_++;
+  sinks_[*cookie] = static_cast<IDispatch*>(dispatch);
+  return S_OK;
+}
+
+HRESULT WebEventPoint::Unadvise(DWORD cookie) {
+  auto found = sinks_.find(cookie);
+  if (found == sinks_.end()) return CONNECT_E_NOCONNECTION;
+  IDispatch* sink = found->second;
+  sinks_.erase(found);
+  sink->Release();
+  return S_OK;
+}
+
+HRESULT WebEventPoint::EnumConnections(IEnumConnections** connections) {
+  if (connections) *connections = nullptr;
+  return E_NOTIMPL;
+}
+
+void WebEventPoint::Fire(DISPID id, std::vector<VARIANTARG>& args) {
+  // A sink may unadvise (or advise another) while it is called: call the ones there at the start
+  // that are still there, each held for the length of its call.
+  std::vector<DWORD> cookies;
+  for (const auto& [cookie, sink] : sinks_) cookies.push_back(cookie);
+  for (DWORD cookie : cookies) {
+    auto found = sinks_.find(cookie);
+    if (found == sinks_.end()) continue;
+    IDispatch* sink = found->second;
+    sink->AddRef();
+    DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    sink->Release();
+  }
+}
+
+// --- the properties ---
+
+HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {
+  if (!url) return E_INVALIDARG;
+  return NavigateTo(TextOf(url), -1);
+}
+HRESULT WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* frame, VARIANT* postData, VARIANT* headers) {
+  if (!url) return E_INVALIDARG;
+  const VARIANT* value = url->vt == (VT_VARIANT | VT_BYREF) ? url->pvarVal : url;
+  if (!value || value->vt != VT_BSTR) return E_INVALIDARG;
+  return Navigate(value->bstrVal, flags, frame, postData, headers);
+}
+HRESULT WebBrowserControl::GoBack() {
+  if (historyIndex_ <= 0) return E_FAIL;
+  return NavigateTo(history_[historyIndex_ - 1], historyIndex_ - 1);
+}
+HRESULT WebBrowserControl::GoForward() {
+  if (historyIndex_ < 0 || historyIndex_ + 1 >= static_cast<int>(history_.size())) return E_FAIL;
+  return NavigateTo(history_[historyIndex_ + 1], historyIndex_ + 1);
+}
+HRESULT WebBrowserControl::Refresh() {
+  if (historyIndex_ < 0) return S_OK;
+  return NavigateTo(history_[historyIndex_], historyIndex_);
+}
+HRESULT WebBrowserControl::Refresh2(VARIANT*) { return Refresh(); }
+HRESULT WebBrowserControl::Stop() {
+  ++generation_;  // what the workers still bring is dropped
+  if (busy_) {
+    busy_ = false;
+    readyState_ = document_ ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+    std::vector<VARIANTARG> none;
+    events_->Fire(DISPID_DOWNLOADCOMPLETE, none);
+  }
+  return S_OK;
+}
+HRESULT WebBrowserControl::GoHome() { return E_NOTIMPL; }
+HRESULT WebBrowserControl::GoSearch() { return E_NOTIMPL; }
+
+HRESULT WebBrowserControl::get_Application(IDispatch** application) {
+  if (!application) return E_POINTER;
+  *application = static_cast<IWebBrowser2*>(this);
+  AddRef();
+  return S_OK;
+}
+HRESULT WebBrowserControl::get_Parent(IDispatch** parent) { return get_Application(parent); }
+HRESULT WebBrowserControl::get_Container(IDispatch** container) {
+  if (container) *container = nullptr;
+  return E_NOINTERFACE;
+}
+HRESULT WebBrowserControl::get_Document(IDispatch** document) {
+  if (!document) return E_POINTER;
+  *document = nullptr;
+  if (!htmlDocument_) return S_OK;  // nothing shown yet
+  return htmlDocument_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(document));
+}
+HRESULT WebBrowserControl::get_TopLevelContainer(VARIANT_BOOL* topLevel) { return GiveBool(false, topLevel); }
+HRESULT WebBrowserControl::get_Type(BSTR* type) { return GiveText(document_ ? "HTML Document" : "", type); }
+HRESULT WebBrowserControl::get_LocationName(BSTR* name) { return GiveText(locationName_, name); }
+HRESULT WebBrowserControl::get_LocationURL(BSTR* url) { return GiveText(location_, url); }
+HRESULT WebBrowserControl::get_Busy(VARIANT_BOOL* busy) { return GiveBool(busy_, busy); }
+HRESULT WebBrowserControl::get_ReadyState(READYSTATE* state) {
+  if (!state) return E_POINTER;
+  *state = readyState_;
+  return S_OK;
+}
+HRESULT WebBrowserControl::get_HWND(SHANDLE_PTR* window) {
+  if (!window) return E_POINTER;
+  *window = 0;
+  return E_FAIL;  // the control is not a top-level browser
+}
+HRESULT WebBrowserControl::get_Silent(VARIANT_BOOL* silent) { return GiveBool(silent_, silent); }
+HRESULT WebBrowserControl::put_Silent(VARIANT_BOOL silent) {
+  silent_ = silent != VARIANT_FALSE;
+  return S_OK;
+}
+HRESULT WebBrowserControl::get_StatusText(BSTR* text) { return GiveText(statusText_, text); }
+HRESULT WebBrowserControl::put_StatusText(BSTR text) {
+  statusText_ = TextOf(text);
+  FireText(DISPID_STATUSTEXTCHANGE, statusText_);
+  return S_OK;
+}
+HRESULT WebBrowserControl::get_Name(BSTR* name) { return GiveText("Microsoft Web Browser Control", name); }
+
+HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
+  if (!status) return E_POINTER;
+  bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY;
+  bool enabled = command == OLECMDID_COPY ? !selection_.Empty() : command == OLECMDID_SELECTALL ? document_ != nullptr
+                                                                                                 : busy_;
+  *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0) : 0);
+  return known ? S_OK : OLECMDERR_E_NOTSUPPORTED;
+}
+HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT, VARIANT*, VARIANT*) {
+  switch (command) {
+    case OLECMDID_STOP: return Stop();
+    case OLECMDID_SELECTALL: SelectAll(); return S_OK;
+    case OLECMDID_COPY: return CopySelection() ? S_OK : OLECMDERR_E_DISABLED;
+    default: return OLECMDERR_E_NOTSUPPORTED;
+  }
+}
+
+HRESULT WebBrowserControl::EnumConnectionPoints(IEnumConnectionPoints** points) {
+  if (points) *points = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT WebBrowserControl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+  if (!point) return E_POINTER;
+  *point = nullptr;
+  if (iid != DIID_DWebBrowserEvents2) return CONNECT_E_NOCONNECTION;
+  *point = events_.Get();
+  events_->AddRef();
+  return S_OK;
+}
+
+// The window-frame properties of a top-level browser mean nothing to a control in a page.
+#define TW_WEB_CONTROL_FLAG(Name)                                                           \
+  HRESULT WebBrowserControl::get_##Name(VARIANT_BOOL* value) { return GiveBool(false, value); } \
+  HRESULT WebBrowserControl::put_##Name(VARIANT_BOOL) { return S_OK; }
+TW_WEB_CONTROL_FLAG(Visible)
+TW_WEB_CONTROL_FLAG(StatusBar)
+TW_WEB_CONTROL_FLAG(MenuBar)
+TW_WEB_CONTROL_FLAG(FullScreen)
+TW_WEB_CONTROL_FLAG(Offline)
+TW_WEB_CONTROL_FLAG(RegisterAsBrowser)
+TW_WEB_CONTROL_FLAG(RegisterAsDropTarget)
+TW_WEB_CONTROL_FLAG(TheaterMode)
+TW_WEB_CONTROL_FLAG(AddressBar)
+TW_WEB_CONTROL_FLAG(Resizable)
+#undef TW_WEB_CONTROL_FLAG
+
+#define TW_WEB_CONTROL_EDGE(Name)                                                   \
+  HRESULT WebBrowserControl::get_##Name(LONG* value) {                              \
+    if (!value) return E_POINTER;                                                   \
+    *value = 0;                                                                     \
+    return S_OK;                                                                    \
+  }                                                                                 \
+  HRESULT WebBrowserControl::put_##Name(LONG) { return S_OK; }
+TW_WEB_CONTROL_EDGE(Left)
+TW_WEB_CONTROL_EDGE(Top)
+TW_WEB_CONTROL_EDGE(Width)
+TW_WEB_CONTROL_EDGE(Height)
+#undef TW_WEB_CONTROL_EDGE
+
+HRESULT WebBrowserControl::get_ToolBar(int* toolBar) {
+  if (!toolBar) return E_POINTER;
+  *toolBar = 0;
+  return S_OK;
+}
+HRESULT WebBrowserControl::put_ToolBar(int) { return S_OK; }
+HRESULT WebBrowserControl::Quit() { return E_FAIL; }
+HRESULT WebBrowserControl::ClientToWindow(int*, int*) { return E_NOTIMPL; }
+HRESULT WebBrowserControl::PutProperty(BSTR, VARIANT) { return E_NOTIMPL; }
+HRESULT WebBrowserControl::GetProperty(BSTR, VARIANT* value) {
+  if (value) VariantInit(value);
+  return E_NOTIMPL;
+}
+HRESULT WebBrowserControl::get_FullName(BSTR* fullName) { return GiveText("", fullName); }
+HRESULT WebBrowserControl::get_Path(BSTR* path) { return GiveText("", path); }
+HRESULT WebBrowserControl::ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
+
+}  // namespace tw::web

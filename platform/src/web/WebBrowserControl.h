@@ -1,0 +1,222 @@
+// The WebBrowser control: the automation object, its event connection point, its three windows
+// and its loader. Pages are fetched and parsed on worker threads; everything else, including
+// every event, happens on the thread that attached the control (the window's thread). Results
+// of the workers come back through the server window's queue, so that a page whose load was
+// stopped or replaced is dropped there.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/com/object.h"
+#include "platform/web.h"
+#include "web/WebDocument.h"
+#include "web/WebDocumentContainer.h"
+#include "web/WebFetch.h"
+#include "web/WebScriptless.h"
+#include "web/WebSelection.h"
+
+namespace tw::web {
+
+// The id by which the area recognises its own control behind an IWebBrowser2.
+inline constexpr IID kWebBrowserControlId = tw::GuidFromText("6C1D9F42-7A0B-4E55-9D3E-2B8F61A0C7E4");
+
+class WebEventPoint final : public tw::ComObject<WebEventPoint, IConnectionPoint> {
+ public:
+  explicit WebEventPoint(IConnectionPointContainer* owner) : owner_(owner) {}
+  ~WebEventPoint() override;
+  STDMETHOD(GetConnectionInterface)(IID* iid) override;
+  STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** container) override;
+  STDMETHOD(Advise)(IUnknown* sink, DWORD* cookie) override;
+  STDMETHOD(Unadvise)(DWORD cookie) override;
+  STDMETHOD(EnumConnections)(IEnumConnections** connections) override;
+  // Calls every sink; `args` are in DISPPARAMS order (the last argument first).
+  void Fire(DISPID id, std::vector<VARIANTARG>& args);
+  void Disconnect() { owner_ = nullptr; }
+
+ private:
+  IConnectionPointContainer* owner_;
+  std::map<DWORD, IDispatch*> sinks_;
+  DWORD nextCookie_ = 1;
+};
+
+// What the workers hand back.
+struct LoadedPage {
+  int worker = 0;
+  int generation = 0;
+  std::string url;
+  FetchResult fetch;
+  std::shared_ptr<WebDocumentContainer> container;
+  litehtml::document::ptr document;
+};
+struct LoadedImage {
+  int worker = 0;
+  int generation = 0;
+  std::string url;
+  gdi::DecodedImage image;
+};
+struct WorkerInbox {
+  std::mutex lock;
+  HWND window = nullptr;
+  std::deque<LoadedPage> pages;
+  std::deque<LoadedImage> images;
+};
+
+class WebBrowserControl final
+    : public tw::ComObject<WebBrowserControl,
+                           tw::AlsoAnswers<Scriptless<IWebBrowser2>, tw::kInterfaceId<IWebBrowserApp>, tw::kInterfaceId<IWebBrowser>,
+                                           tw::kInterfaceId<IDispatch>, kWebBrowserControlId>,
+                           IConnectionPointContainer> {
+ public:
+  WebBrowserControl();
+  ~WebBrowserControl() override;
+
+  HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
+  void SetBounds(const RECT& bounds);
+  HWND server() const { return server_; }
+  int ScrollY() const { return scrollY_; }
+  LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // What the page's document asks of the control that shows it.
+  void DocumentTitleChanged(const std::string& title);
+  HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
+
+  // IWebBrowser
+  STDMETHOD(GoBack)() override;
+  STDMETHOD(GoForward)() override;
+  STDMETHOD(GoHome)() override;
+  STDMETHOD(GoSearch)() override;
+  STDMETHOD(Navigate)(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData, VARIANT* headers) override;
+  STDMETHOD(Refresh)() override;
+  STDMETHOD(Refresh2)(VARIANT* level) override;
+  STDMETHOD(Stop)() override;
+  STDMETHOD(get_Application)(IDispatch** application) override;
+  STDMETHOD(get_Parent)(IDispatch** parent) override;
+  STDMETHOD(get_Container)(IDispatch** container) override;
+  STDMETHOD(get_Document)(IDispatch** document) override;
+  STDMETHOD(get_TopLevelContainer)(VARIANT_BOOL* topLevel) override;
+  STDMETHOD(get_Type)(BSTR* type) override;
+  STDMETHOD(get_Left)(LONG* left) override;
+  STDMETHOD(put_Left)(LONG left) override;
+  STDMETHOD(get_Top)(LONG* top) override;
+  STDMETHOD(put_Top)(LONG top) override;
+  STDMETHOD(get_Width)(LONG* width) override;
+  STDMETHOD(put_Width)(LONG width) override;
+  STDMETHOD(get_Height)(LONG* height) override;
+  STDMETHOD(put_Height)(LONG height) override;
+  STDMETHOD(get_LocationName)(BSTR* name) override;
+  STDMETHOD(get_LocationURL)(BSTR* url) override;
+  STDMETHOD(get_Busy)(VARIANT_BOOL* busy) override;
+  // IWebBrowserApp
+  STDMETHOD(Quit)() override;
+  STDMETHOD(ClientToWindow)(int* width, int* height) override;
+  STDMETHOD(PutProperty)(BSTR name, VARIANT value) override;
+  STDMETHOD(GetProperty)(BSTR name, VARIANT* value) override;
+  STDMETHOD(get_Name)(BSTR* name) override;
+  STDMETHOD(get_HWND)(SHANDLE_PTR* window) override;
+  STDMETHOD(get_FullName)(BSTR* fullName) override;
+  STDMETHOD(get_Path)(BSTR* path) override;
+  STDMETHOD(get_Visible)(VARIANT_BOOL* visible) override;
+  STDMETHOD(put_Visible)(VARIANT_BOOL visible) override;
+  STDMETHOD(get_StatusBar)(VARIANT_BOOL* statusBar) override;
+  STDMETHOD(put_StatusBar)(VARIANT_BOOL statusBar) override;
+  STDMETHOD(get_StatusText)(BSTR* text) override;
+  STDMETHOD(put_StatusText)(BSTR text) override;
+  STDMETHOD(get_ToolBar)(int* toolBar) override;
+  STDMETHOD(put_ToolBar)(int toolBar) override;
+  STDMETHOD(get_MenuBar)(VARIANT_BOOL* menuBar) override;
+  STDMETHOD(put_MenuBar)(VARIANT_BOOL menuBar) override;
+  STDMETHOD(get_FullScreen)(VARIANT_BOOL* fullScreen) override;
+  STDMETHOD(put_FullScreen)(VARIANT_BOOL fullScreen) override;
+  // IWebBrowser2
+  STDMETHOD(Navigate2)(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                       VARIANT* headers) override;
+  STDMETHOD(QueryStatusWB)(OLECMDID command, OLECMDF* status) override;
+  STDMETHOD(ExecWB)(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) override;
+  STDMETHOD(ShowBrowserBar)(VARIANT* clsid, VARIANT* show, VARIANT* size) override;
+  STDMETHOD(get_ReadyState)(READYSTATE* state) override;
+  STDMETHOD(get_Offline)(VARIANT_BOOL* offline) override;
+  STDMETHOD(put_Offline)(VARIANT_BOOL offline) override;
+  STDMETHOD(get_Silent)(VARIANT_BOOL* silent) override;
+  STDMETHOD(put_Silent)(VARIANT_BOOL silent) override;
+  STDMETHOD(get_RegisterAsBrowser)(VARIANT_BOOL* registered) override;
+  STDMETHOD(put_RegisterAsBrowser)(VARIANT_BOOL registered) override;
+  STDMETHOD(get_RegisterAsDropTarget)(VARIANT_BOOL* registered) override;
+  STDMETHOD(put_RegisterAsDropTarget)(VARIANT_BOOL registered) override;
+  STDMETHOD(get_TheaterMode)(VARIANT_BOOL* theaterMode) override;
+  STDMETHOD(put_TheaterMode)(VARIANT_BOOL theaterMode) override;
+  STDMETHOD(get_AddressBar)(VARIANT_BOOL* addressBar) override;
+  STDMETHOD(put_AddressBar)(VARIANT_BOOL addressBar) override;
+  STDMETHOD(get_Resizable)(VARIANT_BOOL* resizable) override;
+  STDMETHOD(put_Resizable)(VARIANT_BOOL resizable) override;
+  // IConnectionPointContainer
+  STDMETHOD(EnumConnectionPoints)(IEnumConnectionPoints** points) override;
+  STDMETHOD(FindConnectionPoint)(REFIID iid, IConnectionPoint** point) override;
+
+ private:
+  // Navigation (WebBrowserNavigation.cpp).
+  HRESULT NavigateTo(const std::string& url, int travelIndex);
+  bool FireBeforeNavigate(const std::string& url);
+  void StartLoad(const std::string& url);
+  void StartImage(const std::string& url);
+  void DrainInbox();
+  void CommitPage(LoadedPage page);
+  void FailPage(const LoadedPage& page);
+  void ImageArrived(LoadedImage image);
+  void FinishIfComplete();
+  void AnchorClicked(const std::string& url, const std::string& target);
+  void FireNewWindow(const std::string& url);
+  void FireText(DISPID id, const std::string& text);
+  void FireUrl(DISPID id, const std::string& url);
+  void FireCommandStates();
+  void FireProgress(LONG progress, LONG progressMax);
+  bool ImagesAllowed();
+  void JoinWorkers();
+  void JoinWorker(int worker);
+  void StartWantedImages();
+  // The windows (WebBrowserWindows.cpp).
+  void Relayout();
+  void Paint();
+  void ScrollTo(int y);
+  int ClientHeight() const;
+  bool KeyDown(WPARAM key);
+  void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
+  void SelectAll();
+  void HoverStatus(int x, int y, int clientX, int clientY);
+  bool CopySelection();
+
+  ComRef<WebEventPoint> events_;
+  ComRef<IDispatch> ambient_;
+  HWND embedding_ = nullptr;
+  HWND view_ = nullptr;
+  HWND server_ = nullptr;
+  HINTERNET session_ = nullptr;
+  std::shared_ptr<WorkerInbox> inbox_;
+  std::map<int, std::thread> workers_;  // joined as their results are taken
+  int nextWorker_ = 1;
+  int generation_ = 0;
+  int pendingTravel_ = -1;  // the history index the load in progress goes to, -1 for a new entry
+  std::shared_ptr<WebDocumentContainer> container_;
+  litehtml::document::ptr document_;
+  ComRef<WebDocument> htmlDocument_;
+  std::string location_;
+  std::string locationName_;
+  std::string statusText_;
+  std::vector<std::string> history_;
+  int historyIndex_ = -1;
+  READYSTATE readyState_ = READYSTATE_UNINITIALIZED;
+  bool busy_ = false;
+  bool silent_ = false;
+  bool documentCompleteDue_ = false;
+  int scrollY_ = 0;
+  WebSelection selection_;
+  bool selecting_ = false;
+};
+
+WebBrowserControl* ControlOf(IWebBrowser2* browser);
+
+}  // namespace tw::web

@@ -1,0 +1,287 @@
+// The control's windows: "Shell Embedding" and "Shell DocObject View" only hold the one inside
+// them; "Internet Explorer_Server" paints the page and takes the input (wheel and keys scroll,
+// clicks follow links).
+#include <strings.h>
+
+#include <algorithm>
+
+#include "platform/kernel.h"
+#include "web/WebBrowserControl.h"
+
+namespace tw::web {
+
+UINT WorkerDoneMessage();
+
+namespace {
+
+constexpr int kWheelStep = 100;  // pixels per notch
+constexpr int kLineStep = 40;
+constexpr int kPageKeyPrior = 0x21;
+constexpr int kPageKeyNext = 0x22;
+constexpr int kKeyEnd = 0x23;
+constexpr int kKeyHome = 0x24;
+
+const char16_t kEmbeddingClass[] = u"Shell Embedding";
+const char16_t kViewClass[] = u"Shell DocObject View";
+const char16_t kServerClass[] = u"Internet Explorer_Server";
+
+// The outer windows keep their only child filling them.
+LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SIZE) {
+    HWND child = GetWindow(window, GW_CHILD);
+    if (child) MoveWindow(child, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT ServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* control = reinterpret_cast<WebBrowserControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  if (!control) return DefWindowProcW(window, message, wParam, lParam);
+  return control->ServerMessage(message, wParam, lParam);
+}
+
+// The class table can be replaced (each platform root has its own): registered at each attach,
+// a class already there is left as it is.
+void RegisterClasses() {
+  {
+    WNDCLASSEXW holder{};
+    holder.cbSize = sizeof(holder);
+    holder.lpfnWndProc = HolderProc;
+    holder.hInstance = GetModuleHandleW(nullptr);
+    holder.lpszClassName = kEmbeddingClass;
+    RegisterClassExW(&holder);
+    holder.lpszClassName = kViewClass;
+    RegisterClassExW(&holder);
+    WNDCLASSEXW server = holder;
+    server.lpfnWndProc = ServerProc;
+    server.style = CS_DBLCLKS;
+    server.lpszClassName = kServerClass;
+    RegisterClassExW(&server);
+  }
+}
+
+}  // namespace
+
+HRESULT WebBrowserControl::Attach(HWND parent, const RECT& bounds, IDispatch* ambient) {
+  ambient_.Reset();
+  if (ambient) {
+    ambient->AddRef();
+    ambient_ = ComRef<IDispatch>::Adopt(ambient);
+  }
+  if (embedding_) {
+    SetParent(embedding_, parent);
+    SetBounds(bounds);
+    return S_OK;
+  }
+  RegisterClasses();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+  int width = bounds.right - bounds.left;
+  int height = bounds.bottom - bounds.top;
+  embedding_ = CreateWindowExW(0, kEmbeddingClass, nullptr, style, bounds.left, bounds.top, width, height, parent,
+                               nullptr, instance, nullptr);
+  view_ = CreateWindowExW(0, kViewClass, nullptr, style, 0, 0, width, height, embedding_, nullptr, instance, nullptr);
+  server_ = CreateWindowExW(0, kServerClass, nullptr, style, 0, 0, width, height, view_, nullptr, instance, nullptr);
+  if (!embedding_ || !view_ || !server_) return E_FAIL;
+  SetWindowLongPtrW(server_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  std::lock_guard<std::mutex> hold(inbox_->lock);
+  inbox_->window = server_;
+  // A worker that finished before the window existed had nowhere to say so.
+  if (!inbox_->pages.empty() || !inbox_->images.empty()) PostMessageW(server_, WorkerDoneMessage(), 0, 0);
+  return S_OK;
+}
+
+void WebBrowserControl::SetBounds(const RECT& bounds) {
+  if (embedding_) {
+    MoveWindow(embedding_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+  }
+}
+
+int WebBrowserControl::ClientHeight() const {
+  RECT client{};
+  if (server_) GetClientRect(server_, &client);
+  return client.bottom - client.top;
+}
+
+void WebBrowserControl::Relayout() {
+  if (!document_ || !container_) return;
+  selection_.Clear();  // its positions were those of the old layout
+  RECT client{};
+  if (server_) GetClientRect(server_, &client);
+  int width = std::max<int>(client.right - client.left, 1);
+  container_->SetViewport(width, std::max<int>(client.bottom - client.top, 1));
+  document_->media_changed();
+  document_->render(width);
+  ScrollTo(scrollY_);
+  if (server_) InvalidateRect(server_, nullptr, FALSE);
+}
+
+void WebBrowserControl::ScrollTo(int y) {
+  int most = document_ ? std::max(0, document_->height() - ClientHeight()) : 0;
+  int clamped = std::clamp(y, 0, most);
+  if (clamped == scrollY_) return;
+  scrollY_ = clamped;
+  if (server_) InvalidateRect(server_, nullptr, FALSE);
+}
+
+namespace {
+
+// The colour of the page's canvas: the root element's background, else the body's, which a page
+// sets for its whole window; white when neither has one.
+COLORREF CanvasColour(const litehtml::document::ptr& document) {
+  litehtml::element::ptr root = document ? document->root() : nullptr;
+  if (!root) return RGB(255, 255, 255);
+  auto colour = [](const litehtml::element::ptr& element) -> const litehtml::background* {
+    const litehtml::background* background = element->get_background(true);
+    return background && background->m_color.alpha ? background : nullptr;
+  };
+  const litehtml::background* chosen = colour(root);
+  for (std::size_t i = 0; !chosen && i < root->get_children_count(); ++i) {
+    litehtml::element::ptr child = root->get_child(static_cast<int>(i));
+    if (child && child->is_body()) chosen = colour(child);
+  }
+  if (!chosen) return RGB(255, 255, 255);
+  return RGB(chosen->m_color.red, chosen->m_color.green, chosen->m_color.blue);
+}
+
+}  // namespace
+
+void WebBrowserControl::Paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(server_, &paint);
+  if (!dc) return;
+  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
+  FillRect(dc, &paint.rcPaint, canvas);
+  DeleteObject(canvas);
+  if (document_ && container_) {
+    const RECT& r = paint.rcPaint;
+    litehtml::position clip(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    container_->SetPaintDc(dc);
+    document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), 0, -scrollY_, &clip);
+    container_->SetPaintDc(nullptr);
+    selection_.Paint(dc, scrollY_);
+  }
+  EndPaint(server_, &paint);
+}
+
+void WebBrowserControl::SelectAll() {
+  if (!document_ || !container_) return;
+  selection_.SelectAll(document_, *container_);
+  InvalidateRect(server_, nullptr, FALSE);
+}
+
+bool WebBrowserControl::CopySelection() {
+  if (selection_.Empty() || !OpenClipboard(server_)) return false;
+  std::u16string text = selection_.Text();
+  EmptyClipboard();
+  bool stored = false;
+  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
+    if (void* bytes = GlobalLock(block)) {
+      std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<char16_t*>(bytes));
+      GlobalUnlock(block);
+      stored = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    if (!stored) GlobalFree(block);
+  }
+  CloseClipboard();
+  return stored;
+}
+
+bool WebBrowserControl::KeyDown(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) < 0) {
+    if (key == 'A') SelectAll();
+    if (key == 'C') CopySelection();
+    return key == 'A' || key == 'C';
+  }
+  int page = std::max(ClientHeight() - kLineStep, kLineStep);
+  switch (key) {
+    case VK_DOWN: ScrollTo(scrollY_ + kLineStep); return true;
+    case VK_UP: ScrollTo(scrollY_ - kLineStep); return true;
+    case kPageKeyNext:
+    case VK_SPACE: ScrollTo(scrollY_ + page); return true;
+    case kPageKeyPrior: ScrollTo(scrollY_ - page); return true;
+    case kKeyHome: ScrollTo(0); return true;
+    case kKeyEnd: ScrollTo(document_ ? document_->height() : 0); return true;
+    default: return false;
+  }
+}
+
+void WebBrowserControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!document_ || !container_) return;
+  int x = GET_X_LPARAM(lParam);
+  int y = GET_Y_LPARAM(lParam);
+  litehtml::position::vector redraw;
+  bool repaint = false;
+  // The document may be replaced by what the click starts: hold this one to the end.
+  litehtml::document::ptr document = document_;
+  if (message == WM_LBUTTONDOWN) {
+    SetFocus(server_);
+    SetCapture(server_);
+    repaint = !selection_.Empty();
+    selection_.Begin(document, *container_, x, y + scrollY_);
+    selecting_ = true;
+    document->on_lbutton_down(x, y + scrollY_, x, y, redraw);
+  } else if (message == WM_LBUTTONUP) {
+    selecting_ = false;
+    ReleaseCapture();
+    // A drag that selected text is no click on the link it started on.
+    if (selection_.Empty()) {
+      document->on_lbutton_up(x, y + scrollY_, x, y, redraw);
+    } else {
+      document->on_mouse_leave(redraw);
+    }
+  } else {
+    if (selecting_ && (wParam & MK_LBUTTON)) repaint = selection_.Extend(x, y + scrollY_);
+    document->on_mouse_over(x, y + scrollY_, x, y, redraw);
+    HoverStatus(x, y + scrollY_, x, y);
+  }
+  if ((repaint || !redraw.empty()) && server_) InvalidateRect(server_, nullptr, FALSE);
+}
+
+// The status text names the link under the pointer, and goes back to empty off it.
+void WebBrowserControl::HoverStatus(int x, int y, int clientX, int clientY) {
+  std::string href;
+  for (litehtml::element::ptr element = document_->root()->get_element_by_point(x, y, clientX, clientY); element;
+       element = element->parent()) {
+    const char* tag = element->get_tagName();
+    const char* link = element->get_attr("href");
+    if (tag && strcasecmp(tag, "a") == 0 && link) {
+      href = container_->ResolveLink(link);
+      break;
+    }
+  }
+  if (href == statusText_) return;
+  statusText_ = href;
+  FireText(DISPID_STATUSTEXTCHANGE, statusText_);
+}
+
+LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WorkerDoneMessage()) {
+    // Held: a sink called from here may let go of the last reference.
+    ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
+    DrainInbox();
+    return 0;
+  }
+  switch (message) {
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: Relayout(); return 0;
+    case WM_MOUSEWHEEL: ScrollTo(scrollY_ - static_cast<short>(HIWORD(wParam)) * kWheelStep / 120); return 0;
+    case WM_KEYDOWN:
+      if (KeyDown(wParam)) return 0;
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE: {
+      ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
+      Mouse(message, wParam, lParam);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(server_, message, wParam, lParam);
+}
+
+}  // namespace tw::web

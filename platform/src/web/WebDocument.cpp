@@ -1,0 +1,163 @@
+#include "web/WebDocument.h"
+
+#include <cstring>
+
+#include "platform/utf16.h"
+#include "web/WebBrowserControl.h"
+#include "web/WebElement.h"
+
+namespace tw::web {
+
+namespace {
+
+// The host part of an address ("" for one without).
+std::string HostOf(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  std::size_t start = scheme + 3;
+  std::size_t end = url.find_first_of(":/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+const char* ReadyStateText(READYSTATE state) {
+  switch (state) {
+    case READYSTATE_LOADING: return "loading";
+    case READYSTATE_LOADED: return "loaded";
+    case READYSTATE_INTERACTIVE: return "interactive";
+    case READYSTATE_COMPLETE: return "complete";
+    default: return "uninitialized";
+  }
+}
+
+}  // namespace
+
+WebDocument::WebDocument(WebBrowserControl* control, Page page) : control_(control), page_(std::move(page)) {}
+
+WebDocument::~WebDocument() = default;
+
+const std::string& WebDocument::Title() const {
+  return titleSet_ || !page_.container ? title_ : page_.container->title();
+}
+
+HRESULT WebDocument::get_Script(IDispatch** script) {
+  if (script) *script = nullptr;
+  return E_NOTIMPL;
+}
+
+litehtml::element::ptr WebDocument::Body() const {
+  litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
+  for (std::size_t i = 0; root && i < root->get_children_count(); ++i) {
+    litehtml::element::ptr child = root->get_child(static_cast<int>(i));
+    if (child && child->is_body()) return child;
+  }
+  return root;
+}
+
+HRESULT WebDocument::get_body(IHTMLElement** body) { return WebElement::Give(this, Body(), body); }
+// Nothing takes the focus inside a page here: the body is the active element.
+HRESULT WebDocument::get_activeElement(IHTMLElement** element) { return WebElement::Give(this, Body(), element); }
+
+HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
+  if (!element) return E_POINTER;
+  *element = nullptr;
+  litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
+  if (!root) return S_OK;
+  // The point is in the window's client area; the page may be scrolled.
+  int top = control_ ? control_->ScrollY() : 0;
+  litehtml::element::ptr found = root->get_element_by_point(x, y + top, x, y);
+  // Text is no element of its own: the point is in the element around it.
+  while (found && (!found->get_tagName() || !*found->get_tagName())) found = found->parent();
+  return WebElement::Give(this, found ? found : Body(), element);
+}
+
+HRESULT WebDocument::get_title(BSTR* title) { return GiveText(Title(), title); }
+HRESULT WebDocument::put_title(BSTR title) {
+  title_ = TextOf(title);
+  titleSet_ = true;
+  if (control_) control_->DocumentTitleChanged(title_);
+  return S_OK;
+}
+HRESULT WebDocument::get_readyState(BSTR* state) { return GiveText(ReadyStateText(readyState_), state); }
+HRESULT WebDocument::get_URL(BSTR* url) { return GiveText(page_.url, url); }
+HRESULT WebDocument::put_URL(BSTR url) {
+  if (!url) return E_INVALIDARG;
+  return control_ ? control_->NavigateFromDocument(TextOf(url)) : E_FAIL;
+}
+HRESULT WebDocument::get_domain(BSTR* domain) { return GiveText(HostOf(page_.url), domain); }
+HRESULT WebDocument::put_domain(BSTR) { return E_ACCESSDENIED; }
+HRESULT WebDocument::get_protocol(BSTR* protocol) {
+  bool secure = page_.url.rfind("https:", 0) == 0;
+  return GiveText(secure ? "HyperText Transfer Protocol with Privacy" : "HyperText Transfer Protocol", protocol);
+}
+HRESULT WebDocument::get_mimeType(BSTR* mimeType) {
+  std::string type = page_.contentType.substr(0, page_.contentType.find(';'));
+  return GiveText(type == "text/html" || type.empty() ? "HTML Document" : type, mimeType);
+}
+HRESULT WebDocument::get_charset(BSTR* charset) { return GiveText("utf-8", charset); }
+HRESULT WebDocument::get_defaultCharset(BSTR* charset) { return GiveText("utf-8", charset); }
+HRESULT WebDocument::get_nameProp(BSTR* name) { return GiveText(Title(), name); }
+HRESULT WebDocument::get_fileSize(BSTR* size) { return GiveText(std::to_string(page_.size), size); }
+HRESULT WebDocument::get_lastModified(BSTR* lastModified) { return GiveText("", lastModified); }
+HRESULT WebDocument::get_referrer(BSTR* referrer) { return GiveText("", referrer); }
+HRESULT WebDocument::get_cookie(BSTR* cookie) { return GiveText("", cookie); }
+HRESULT WebDocument::put_cookie(BSTR) { return E_NOTIMPL; }
+HRESULT WebDocument::toString(BSTR* text) { return GiveText("[object]", text); }
+HRESULT WebDocument::get_designMode(BSTR* mode) { return GiveText(designMode_, mode); }
+HRESULT WebDocument::put_designMode(BSTR mode) {
+  std::string value = TextOf(mode);
+  if (strcasecmp(value.c_str(), "on") != 0 && strcasecmp(value.c_str(), "off") != 0 &&
+      strcasecmp(value.c_str(), "inherit") != 0) {
+    return E_INVALIDARG;
+  }
+  designMode_ = value;
+  return S_OK;
+}
+HRESULT WebDocument::get_expando(VARIANT_BOOL* expando) {
+  if (!expando) return E_POINTER;
+  *expando = VARIANT_TRUE;
+  return S_OK;
+}
+HRESULT WebDocument::put_expando(VARIANT_BOOL) { return S_OK; }
+
+// No editing commands run in a page shown for reading.
+#define TW_WEB_DOCUMENT_NO_COMMAND(Name)                        \
+  HRESULT WebDocument::Name(BSTR, VARIANT_BOOL* result) {       \
+    if (!result) return E_POINTER;                              \
+    *result = VARIANT_FALSE;                                    \
+    return S_OK;                                                \
+  }
+TW_WEB_DOCUMENT_NO_COMMAND(queryCommandSupported)
+TW_WEB_DOCUMENT_NO_COMMAND(queryCommandEnabled)
+TW_WEB_DOCUMENT_NO_COMMAND(queryCommandState)
+TW_WEB_DOCUMENT_NO_COMMAND(queryCommandIndeterm)
+#undef TW_WEB_DOCUMENT_NO_COMMAND
+HRESULT WebDocument::execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL* result) {
+  if (result) *result = VARIANT_FALSE;
+  return OLECMDERR_E_NOTSUPPORTED;
+}
+
+#define TW_WEB_DOCUMENT_HANDLER(Event)                                                             \
+  HRESULT WebDocument::put_on##Event(VARIANT handler) { return handlers_.Put(#Event, handler); }   \
+  HRESULT WebDocument::get_on##Event(VARIANT* handler) { return handlers_.Get(#Event, handler); }
+TW_WEB_DOCUMENT_HANDLER(help)
+TW_WEB_DOCUMENT_HANDLER(click)
+TW_WEB_DOCUMENT_HANDLER(dblclick)
+TW_WEB_DOCUMENT_HANDLER(keyup)
+TW_WEB_DOCUMENT_HANDLER(keydown)
+TW_WEB_DOCUMENT_HANDLER(keypress)
+TW_WEB_DOCUMENT_HANDLER(mouseup)
+TW_WEB_DOCUMENT_HANDLER(mousedown)
+TW_WEB_DOCUMENT_HANDLER(mousemove)
+TW_WEB_DOCUMENT_HANDLER(mouseout)
+TW_WEB_DOCUMENT_HANDLER(mouseover)
+TW_WEB_DOCUMENT_HANDLER(readystatechange)
+TW_WEB_DOCUMENT_HANDLER(afterupdate)
+TW_WEB_DOCUMENT_HANDLER(rowexit)
+TW_WEB_DOCUMENT_HANDLER(rowenter)
+TW_WEB_DOCUMENT_HANDLER(dragstart)
+TW_WEB_DOCUMENT_HANDLER(selectstart)
+TW_WEB_DOCUMENT_HANDLER(beforeupdate)
+TW_WEB_DOCUMENT_HANDLER(errorupdate)
+#undef TW_WEB_DOCUMENT_HANDLER
+
+}  // namespace tw::web

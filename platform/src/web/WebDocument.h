@@ -1,0 +1,160 @@
+// The page's document as IHTMLDocument2: one object per page shown, answering for that page
+// even after the control went on to another (as a script holding it would expect). What a page
+// without script has no use for answers E_NOTIMPL; event handler properties keep what they are
+// given.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/com/object.h"
+#include "platform/web.h"
+#include "web/WebDocumentContainer.h"
+#include "web/WebScriptless.h"
+
+namespace tw::web {
+
+class WebBrowserControl;
+
+class WebDocument final
+    : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
+                                                         tw::kInterfaceId<IDispatch>>> {
+ public:
+  struct Page {
+    std::string url;
+    std::string contentType;
+    std::size_t size = 0;
+    std::shared_ptr<WebDocumentContainer> container;
+    litehtml::document::ptr document;
+  };
+  WebDocument(WebBrowserControl* control, Page page);
+  ~WebDocument() override;
+
+  // The control let go of the page (another page, or the control's end).
+  void Detach() { control_ = nullptr; }
+  void SetReadyState(READYSTATE state) { readyState_ = state; }
+  const std::string& Title() const;
+  litehtml::element::ptr Body() const;
+
+  STDMETHOD(get_Script)(IDispatch** script) override;
+  STDMETHOD(get_all)(IHTMLElementCollection** all) override;
+  STDMETHOD(get_body)(IHTMLElement** body) override;
+  STDMETHOD(get_activeElement)(IHTMLElement** element) override;
+  STDMETHOD(get_images)(IHTMLElementCollection** images) override;
+  STDMETHOD(get_applets)(IHTMLElementCollection** applets) override;
+  STDMETHOD(get_links)(IHTMLElementCollection** links) override;
+  STDMETHOD(get_forms)(IHTMLElementCollection** forms) override;
+  STDMETHOD(get_anchors)(IHTMLElementCollection** anchors) override;
+  STDMETHOD(put_title)(BSTR title) override;
+  STDMETHOD(get_title)(BSTR* title) override;
+  STDMETHOD(get_scripts)(IHTMLElementCollection** scripts) override;
+  STDMETHOD(put_designMode)(BSTR mode) override;
+  STDMETHOD(get_designMode)(BSTR* mode) override;
+  STDMETHOD(get_selection)(IHTMLSelectionObject** selection) override;
+  STDMETHOD(get_readyState)(BSTR* state) override;
+  STDMETHOD(get_frames)(IHTMLFramesCollection2** frames) override;
+  STDMETHOD(get_embeds)(IHTMLElementCollection** embeds) override;
+  STDMETHOD(get_plugins)(IHTMLElementCollection** plugins) override;
+  STDMETHOD(put_alinkColor)(VARIANT color) override;
+  STDMETHOD(get_alinkColor)(VARIANT* color) override;
+  STDMETHOD(put_bgColor)(VARIANT color) override;
+  STDMETHOD(get_bgColor)(VARIANT* color) override;
+  STDMETHOD(put_fgColor)(VARIANT color) override;
+  STDMETHOD(get_fgColor)(VARIANT* color) override;
+  STDMETHOD(put_linkColor)(VARIANT color) override;
+  STDMETHOD(get_linkColor)(VARIANT* color) override;
+  STDMETHOD(put_vlinkColor)(VARIANT color) override;
+  STDMETHOD(get_vlinkColor)(VARIANT* color) override;
+  STDMETHOD(get_referrer)(BSTR* referrer) override;
+  STDMETHOD(get_location)(IHTMLLocation** location) override;
+  STDMETHOD(get_lastModified)(BSTR* lastModified) override;
+  STDMETHOD(put_URL)(BSTR url) override;
+  STDMETHOD(get_URL)(BSTR* url) override;
+  STDMETHOD(put_domain)(BSTR domain) override;
+  STDMETHOD(get_domain)(BSTR* domain) override;
+  STDMETHOD(put_cookie)(BSTR cookie) override;
+  STDMETHOD(get_cookie)(BSTR* cookie) override;
+  STDMETHOD(put_expando)(VARIANT_BOOL expando) override;
+  STDMETHOD(get_expando)(VARIANT_BOOL* expando) override;
+  STDMETHOD(put_charset)(BSTR charset) override;
+  STDMETHOD(get_charset)(BSTR* charset) override;
+  STDMETHOD(put_defaultCharset)(BSTR charset) override;
+  STDMETHOD(get_defaultCharset)(BSTR* charset) override;
+  STDMETHOD(get_mimeType)(BSTR* mimeType) override;
+  STDMETHOD(get_fileSize)(BSTR* fileSize) override;
+  STDMETHOD(get_fileCreatedDate)(BSTR* date) override;
+  STDMETHOD(get_fileModifiedDate)(BSTR* date) override;
+  STDMETHOD(get_fileUpdatedDate)(BSTR* date) override;
+  STDMETHOD(get_security)(BSTR* security) override;
+  STDMETHOD(get_protocol)(BSTR* protocol) override;
+  STDMETHOD(get_nameProp)(BSTR* name) override;
+  STDMETHOD(write)(SAFEARRAY* texts) override;
+  STDMETHOD(writeln)(SAFEARRAY* texts) override;
+  STDMETHOD(open)(BSTR url, VARIANT name, VARIANT features, VARIANT replace, IDispatch** window) override;
+  STDMETHOD(close)() override;
+  STDMETHOD(clear)() override;
+  STDMETHOD(queryCommandSupported)(BSTR command, VARIANT_BOOL* result) override;
+  STDMETHOD(queryCommandEnabled)(BSTR command, VARIANT_BOOL* result) override;
+  STDMETHOD(queryCommandState)(BSTR command, VARIANT_BOOL* result) override;
+  STDMETHOD(queryCommandIndeterm)(BSTR command, VARIANT_BOOL* result) override;
+  STDMETHOD(queryCommandText)(BSTR command, BSTR* text) override;
+  STDMETHOD(queryCommandValue)(BSTR command, VARIANT* value) override;
+  STDMETHOD(execCommand)(BSTR command, VARIANT_BOOL showUi, VARIANT value, VARIANT_BOOL* result) override;
+  STDMETHOD(execCommandShowHelp)(BSTR command, VARIANT_BOOL* result) override;
+  STDMETHOD(createElement)(BSTR tag, IHTMLElement** element) override;
+  STDMETHOD(put_onhelp)(VARIANT handler) override;
+  STDMETHOD(get_onhelp)(VARIANT* handler) override;
+  STDMETHOD(put_onclick)(VARIANT handler) override;
+  STDMETHOD(get_onclick)(VARIANT* handler) override;
+  STDMETHOD(put_ondblclick)(VARIANT handler) override;
+  STDMETHOD(get_ondblclick)(VARIANT* handler) override;
+  STDMETHOD(put_onkeyup)(VARIANT handler) override;
+  STDMETHOD(get_onkeyup)(VARIANT* handler) override;
+  STDMETHOD(put_onkeydown)(VARIANT handler) override;
+  STDMETHOD(get_onkeydown)(VARIANT* handler) override;
+  STDMETHOD(put_onkeypress)(VARIANT handler) override;
+  STDMETHOD(get_onkeypress)(VARIANT* handler) override;
+  STDMETHOD(put_onmouseup)(VARIANT handler) override;
+  STDMETHOD(get_onmouseup)(VARIANT* handler) override;
+  STDMETHOD(put_onmousedown)(VARIANT handler) override;
+  STDMETHOD(get_onmousedown)(VARIANT* handler) override;
+  STDMETHOD(put_onmousemove)(VARIANT handler) override;
+  STDMETHOD(get_onmousemove)(VARIANT* handler) override;
+  STDMETHOD(put_onmouseout)(VARIANT handler) override;
+  STDMETHOD(get_onmouseout)(VARIANT* handler) override;
+  STDMETHOD(put_onmouseover)(VARIANT handler) override;
+  STDMETHOD(get_onmouseover)(VARIANT* handler) override;
+  STDMETHOD(put_onreadystatechange)(VARIANT handler) override;
+  STDMETHOD(get_onreadystatechange)(VARIANT* handler) override;
+  STDMETHOD(put_onafterupdate)(VARIANT handler) override;
+  STDMETHOD(get_onafterupdate)(VARIANT* handler) override;
+  STDMETHOD(put_onrowexit)(VARIANT handler) override;
+  STDMETHOD(get_onrowexit)(VARIANT* handler) override;
+  STDMETHOD(put_onrowenter)(VARIANT handler) override;
+  STDMETHOD(get_onrowenter)(VARIANT* handler) override;
+  STDMETHOD(put_ondragstart)(VARIANT handler) override;
+  STDMETHOD(get_ondragstart)(VARIANT* handler) override;
+  STDMETHOD(put_onselectstart)(VARIANT handler) override;
+  STDMETHOD(get_onselectstart)(VARIANT* handler) override;
+  STDMETHOD(elementFromPoint)(LONG x, LONG y, IHTMLElement** element) override;
+  STDMETHOD(get_parentWindow)(IHTMLWindow2** window) override;
+  STDMETHOD(get_styleSheets)(IHTMLStyleSheetsCollection** styleSheets) override;
+  STDMETHOD(put_onbeforeupdate)(VARIANT handler) override;
+  STDMETHOD(get_onbeforeupdate)(VARIANT* handler) override;
+  STDMETHOD(put_onerrorupdate)(VARIANT handler) override;
+  STDMETHOD(get_onerrorupdate)(VARIANT* handler) override;
+  STDMETHOD(toString)(BSTR* text) override;
+  STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
+
+ private:
+  WebBrowserControl* control_;
+  Page page_;
+  std::string title_;
+  bool titleSet_ = false;
+  std::string designMode_ = "Inherit";
+  READYSTATE readyState_ = READYSTATE_INTERACTIVE;
+  HandlerSlots handlers_;
+};
+
+}  // namespace tw::web

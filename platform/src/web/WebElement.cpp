@@ -1,0 +1,169 @@
+#include "web/WebElement.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "web/WebDocument.h"
+#include "web/WebMarkup.h"
+
+namespace tw::web {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+WebElement::WebElement(WebDocument* document, litehtml::element::ptr element)
+    : document_(document), element_(std::move(element)) {
+  document_->AddRef();
+}
+
+WebElement::~WebElement() { document_->Release(); }
+
+HRESULT WebElement::Give(WebDocument* document, const litehtml::element::ptr& element, IHTMLElement** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!element || !document) return S_OK;
+  auto wrapper = WebElement::Make(document, element);
+  if (!wrapper) return E_OUTOFMEMORY;
+  *out = wrapper.Detach();
+  return S_OK;
+}
+
+HRESULT WebElement::GiveAttribute(const char* name, BSTR* out) {
+  const char* value = element_->get_attr(name);
+  return GiveText(value ? value : "", out);
+}
+
+HRESULT WebElement::PutAttribute(const char* name, BSTR value) {
+  element_->set_attr(name, TextOf(value).c_str());
+  return S_OK;
+}
+
+HRESULT WebElement::setAttribute(BSTR name, VARIANT value, LONG) {
+  if (!name) return E_INVALIDARG;
+  VARIANT text;
+  VariantInit(&text);
+  if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) return DISP_E_TYPEMISMATCH;
+  element_->set_attr(Lower(TextOf(name)).c_str(), TextOf(text.bstrVal).c_str());
+  VariantClear(&text);
+  return S_OK;
+}
+
+HRESULT WebElement::getAttribute(BSTR name, LONG, VARIANT* value) {
+  if (!value) return E_POINTER;
+  VariantInit(value);
+  const char* found = name ? element_->get_attr(Lower(TextOf(name)).c_str()) : nullptr;
+  if (!found) {
+    value->vt = VT_NULL;
+    return S_OK;
+  }
+  value->vt = VT_BSTR;
+  return GiveText(found, &value->bstrVal);
+}
+
+HRESULT WebElement::removeAttribute(BSTR name, LONG, VARIANT_BOOL* removed) {
+  if (!removed) return E_POINTER;
+  bool erased = name && RemoveAttribute(element_, Lower(TextOf(name)));
+  *removed = erased ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT WebElement::put_className(BSTR name) { return PutAttribute("class", name); }
+HRESULT WebElement::get_className(BSTR* name) { return GiveAttribute("class", name); }
+HRESULT WebElement::put_id(BSTR id) { return PutAttribute("id", id); }
+HRESULT WebElement::get_id(BSTR* id) { return GiveAttribute("id", id); }
+HRESULT WebElement::put_title(BSTR title) { return PutAttribute("title", title); }
+HRESULT WebElement::get_title(BSTR* title) { return GiveAttribute("title", title); }
+HRESULT WebElement::put_lang(BSTR lang) { return PutAttribute("lang", lang); }
+HRESULT WebElement::get_lang(BSTR* lang) { return GiveAttribute("lang", lang); }
+
+HRESULT WebElement::get_tagName(BSTR* tag) {
+  std::string name = element_->get_tagName() ? element_->get_tagName() : "";
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  return GiveText(name, tag);
+}
+
+HRESULT WebElement::get_parentElement(IHTMLElement** parent) { return Give(document_, element_->parent(), parent); }
+HRESULT WebElement::get_offsetParent(IHTMLElement** parent) { return Give(document_, element_->parent(), parent); }
+
+HRESULT WebElement::get_document(IDispatch** document) {
+  if (!document) return E_POINTER;
+  return document_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(document));
+}
+
+HRESULT WebElement::contains(IHTMLElement* child, VARIANT_BOOL* result) {
+  if (!result) return E_POINTER;
+  *result = VARIANT_FALSE;
+  void* mine = nullptr;
+  if (!child || FAILED(child->QueryInterface(IID_IHTMLElement, &mine))) return S_OK;
+  // Only wrappers of this area answer with an element of the same tree.
+  auto* other = dynamic_cast<WebElement*>(static_cast<IHTMLElement*>(mine));
+  for (litehtml::element::ptr at = other ? other->element_ : nullptr; at; at = at->parent()) {
+    if (at == element_) *result = VARIANT_TRUE;
+  }
+  child->Release();
+  return S_OK;
+}
+
+// The placement is the element's content box in page coordinates, as litehtml lays it out.
+#define TW_WEB_ELEMENT_PLACEMENT(Name, field)       \
+  HRESULT WebElement::get_##Name(LONG* value) {     \
+    if (!value) return E_POINTER;                   \
+    *value = element_->get_placement().field;       \
+    return S_OK;                                    \
+  }
+TW_WEB_ELEMENT_PLACEMENT(offsetLeft, x)
+TW_WEB_ELEMENT_PLACEMENT(offsetTop, y)
+TW_WEB_ELEMENT_PLACEMENT(offsetWidth, width)
+TW_WEB_ELEMENT_PLACEMENT(offsetHeight, height)
+#undef TW_WEB_ELEMENT_PLACEMENT
+
+HRESULT WebElement::get_innerHTML(BSTR* html) { return GiveText(InnerHtml(element_), html); }
+HRESULT WebElement::get_outerHTML(BSTR* html) { return GiveText(OuterHtml(element_), html); }
+HRESULT WebElement::get_innerText(BSTR* text) { return GiveText(InnerText(element_), text); }
+HRESULT WebElement::get_outerText(BSTR* text) { return GiveText(InnerText(element_), text); }
+HRESULT WebElement::toString(BSTR* text) { return GiveText("[object]", text); }
+
+HRESULT WebElement::click() {
+  const char* tag = element_->get_tagName();
+  const char* href = element_->get_attr("href");
+  litehtml::document_container* container = element_->get_document()->container();
+  if (tag && strcasecmp(tag, "a") == 0 && href && container) container->on_anchor_click(href, element_);
+  return S_OK;
+}
+
+#define TW_WEB_ELEMENT_HANDLER(Event)                                                              \
+  HRESULT WebElement::put_on##Event(VARIANT handler) { return handlers_.Put(#Event, handler); }    \
+  HRESULT WebElement::get_on##Event(VARIANT* handler) { return handlers_.Get(#Event, handler); }
+TW_WEB_ELEMENT_HANDLER(help)
+TW_WEB_ELEMENT_HANDLER(click)
+TW_WEB_ELEMENT_HANDLER(dblclick)
+TW_WEB_ELEMENT_HANDLER(keydown)
+TW_WEB_ELEMENT_HANDLER(keyup)
+TW_WEB_ELEMENT_HANDLER(keypress)
+TW_WEB_ELEMENT_HANDLER(mouseout)
+TW_WEB_ELEMENT_HANDLER(mouseover)
+TW_WEB_ELEMENT_HANDLER(mousemove)
+TW_WEB_ELEMENT_HANDLER(mousedown)
+TW_WEB_ELEMENT_HANDLER(mouseup)
+TW_WEB_ELEMENT_HANDLER(selectstart)
+TW_WEB_ELEMENT_HANDLER(dragstart)
+TW_WEB_ELEMENT_HANDLER(beforeupdate)
+TW_WEB_ELEMENT_HANDLER(afterupdate)
+TW_WEB_ELEMENT_HANDLER(errorupdate)
+TW_WEB_ELEMENT_HANDLER(rowexit)
+TW_WEB_ELEMENT_HANDLER(rowenter)
+TW_WEB_ELEMENT_HANDLER(datasetchanged)
+TW_WEB_ELEMENT_HANDLER(dataavailable)
+TW_WEB_ELEMENT_HANDLER(datasetcomplete)
+TW_WEB_ELEMENT_HANDLER(filterchange)
+#undef TW_WEB_ELEMENT_HANDLER
+
+}  // namespace tw::web

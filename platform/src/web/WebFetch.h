@@ -1,0 +1,24 @@
+// One fetch of an address through WinINet, whole, on the calling thread (the loader's); a
+// "file:" address reads the local file.
+#pragma once
+
+#include <string>
+
+#include "platform/net.h"
+
+namespace tw::web {
+
+struct FetchResult {
+  DWORD error = 0;  // the WinINet error when nothing came back; 0 when the server answered
+  DWORD status = 0;  // the HTTP status
+  std::string contentType;
+  std::string body;
+  bool Ok() const { return error == 0 && status >= 200 && status < 300; }
+};
+
+FetchResult FetchUrl(HINTERNET session, const std::string& url);
+
+// "%XX" escapes undone; a bad escape stays as written.
+std::string PercentDecoded(const std::string& text);
+
+}  // namespace tw::web

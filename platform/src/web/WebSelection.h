@@ -1,0 +1,56 @@
+// The selection of a page: two positions in its text leaves (the leaf in reading order and the
+// character within it), made by dragging with the left button or by Select All, painted
+// inverted over the page's drawing and copied as text.
+#pragma once
+
+#include <litehtml/litehtml.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace tw::web {
+
+class WebDocumentContainer;
+
+class WebSelection {
+ public:
+  // Starts at the point (page coordinates) with nothing selected yet.
+  void Begin(const litehtml::document::ptr& document, WebDocumentContainer& container, int x, int y);
+  // Moves the end to the point; false when nothing changed.
+  bool Extend(int x, int y);
+  void SelectAll(const litehtml::document::ptr& document, WebDocumentContainer& container);
+  void Clear();
+  bool Empty() const { return leaves_.empty() || anchor_ == focus_; }
+  // The selected text, lines apart by "\r\n".
+  std::u16string Text() const;
+  // Inverts the selected parts; `top` is the page's scroll offset.
+  void Paint(HDC dc, int top) const;
+
+ private:
+  struct Leaf {
+    litehtml::position box;  // page coordinates
+    std::u16string text;
+    litehtml::uint_ptr font = 0;
+  };
+  struct Position {
+    int leaf = 0;
+    int offset = 0;
+    bool operator==(const Position& other) const { return leaf == other.leaf && offset == other.offset; }
+    bool operator<(const Position& other) const {
+      return leaf != other.leaf ? leaf < other.leaf : offset < other.offset;
+    }
+  };
+  void Collect(const litehtml::element::ptr& element);
+  Position At(int x, int y) const;
+  int OffsetIn(const Leaf& leaf, int x) const;
+  int WidthOf(const Leaf& leaf, int characters) const;
+
+  WebDocumentContainer* container_ = nullptr;
+  std::vector<Leaf> leaves_;
+  Position anchor_;
+  Position focus_;
+};
+
+}  // namespace tw::web

@@ -1,0 +1,618 @@
+// The WebBrowser control against pages of the loopback server: what it fetches, the events it
+// sends in their order, how it fails, and what it paints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "platform/com.h"
+#include "platform/testing/DibCanvas.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
+#include "platform/user/window_extras.h"
+#include "platform/utf16.h"
+#include "platform/web.h"
+
+namespace {
+
+using tw::standins::LoopbackHttpServer;
+
+constexpr std::uint32_t kSheetBackground = 0x2E8B57;
+constexpr std::uint32_t kPictureColour = 0xE02020;
+
+std::string Text(BSTR text) { return text ? tw::Utf16ToUtf8(reinterpret_cast<const char16_t*>(text)) : ""; }
+
+std::string UrlArgument(const VARIANTARG& arg) {
+  const VARIANT* value = arg.vt == (VT_VARIANT | VT_BYREF) ? arg.pvarVal : &arg;
+  return value && value->vt == VT_BSTR ? Text(value->bstrVal) : "";
+}
+
+struct Event {
+  DISPID id;
+  std::string text;  // the address, the title or the status text
+  LONG status = 0;   // NavigateError's
+};
+
+// Records what the control says; answers NewWindow3 by cancelling it.
+class EventSink final : public tw::ComObject<EventSink, IDispatch> {
+ public:
+  std::vector<Event> events;
+
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { *count = 0; return S_OK; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    Event event{id, ""};
+    VARIANTARG* args = params->rgvarg;
+    switch (id) {
+      case DISPID_BEFORENAVIGATE2: event.text = UrlArgument(args[5]); break;
+      case DISPID_NAVIGATECOMPLETE2:
+      case DISPID_DOCUMENTCOMPLETE: event.text = UrlArgument(args[0]); break;
+      case DISPID_TITLECHANGE:
+      case DISPID_STATUSTEXTCHANGE: event.text = Text(args[0].bstrVal); break;
+      case DISPID_NEWWINDOW3:
+        event.text = Text(args[0].bstrVal);
+        *args[3].pboolVal = VARIANT_TRUE;
+        break;
+      case DISPID_NAVIGATEERROR:
+        event.text = UrlArgument(args[3]);
+        event.status = args[1].pvarVal->lVal;
+        break;
+      default: break;
+    }
+    events.push_back(event);
+    return S_OK;
+  }
+
+  std::vector<DISPID> Ids(std::initializer_list<DISPID> wanted) const {
+    std::vector<DISPID> ids;
+    for (const Event& e : events) {
+      if (std::find(wanted.begin(), wanted.end(), e.id) != wanted.end()) ids.push_back(e.id);
+    }
+    return ids;
+  }
+  std::optional<Event> Last(DISPID id) const {
+    for (auto e = events.rbegin(); e != events.rend(); ++e) {
+      if (e->id == id) return *e;
+    }
+    return std::nullopt;
+  }
+  int Count(DISPID id) const {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [id](const Event& e) { return e.id == id; }));
+  }
+};
+
+// The host's ambient properties: only the download control.
+class Ambient final : public tw::ComObject<Ambient, IDispatch> {
+ public:
+  explicit Ambient(DWORD flags) : flags_(flags) {}
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { *count = 0; return S_OK; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id != DISPID_AMBIENT_DLCONTROL) return DISP_E_MEMBERNOTFOUND;
+    result->vt = VT_I4;
+    result->lVal = static_cast<LONG>(flags_);
+    return S_OK;
+  }
+
+ private:
+  DWORD flags_;
+};
+
+// A square 32-bit BMP file of one colour.
+std::string SolidBmp(int size, std::uint32_t rgb) {
+  std::string file;
+  auto put = [&file](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const std::uint32_t pixels = static_cast<std::uint32_t>(size * size * 4);
+  file += "BM";
+  put(54 + pixels, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(size, 4);
+  put(size, 4);
+  put(1, 2);
+  put(32, 2);
+  put(0, 4);
+  put(pixels, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  for (int i = 0; i < size * size; ++i) put(0xFF000000u | rgb, 4);
+  return file;
+}
+
+class WebBrowserControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    server_.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back(request.target);
+      }
+      if (request.target == "/hang.html") HoldUntilLetGo();
+      return std::nullopt;
+    });
+    // BASE sends the sheet and the picture to /site/.
+    server_.AddPage("/index.html",
+                    "<html><head><title>First page</title><base href=\"/site/\">"
+                    "<link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+                    "<a id=\"next\" href=\"/next.html\">NEXT</a>"
+                    "<a id=\"pop\" href=\"/pop.html\" target=\"_blank\">POP</a>"
+                    "<h1>Heading text</h1><img src=\"pic.bmp\">"
+                    "<iframe src=\"/frame.html\" width=\"100\" height=\"60\"></iframe></body></html>");
+    server_.AddPage("/frame.html",
+                    "<html><head><link rel=\"stylesheet\" href=\"frame.css\"></head>"
+                    "<body><div>x</div></body></html>");
+    server_.AddPage("/frame.css", "body { margin: 0 } div { height: 60px; background-color: #ffff00; color: #ffff00 }",
+                    "text/css");
+    server_.AddPage("/site/style.css",
+                    "html, body { background-color: #2e8b57; margin: 0; }\n"
+                    "a { display: block; height: 40px; }\n"
+                    "h1 { color: #101010; font-size: 40px; }\n",
+                    "text/css");
+    server_.AddPage("/site/pic.bmp", SolidBmp(30, kPictureColour), "image/bmp");
+    server_.AddPage("/next.html", "<html><head><title>Next page</title></head><body>next</body></html>");
+    ASSERT_TRUE(server_.Start());
+    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
+                               reinterpret_cast<void**>(&browser_)),
+              S_OK);
+    IConnectionPointContainer* container = nullptr;
+    ASSERT_EQ(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point_), S_OK);
+    container->Release();
+    ASSERT_EQ(point_->Advise(sink_.Get(), &cookie_), S_OK);
+  }
+
+  void TearDown() override {
+    LetGo();
+    if (point_) {
+      point_->Unadvise(cookie_);
+      point_->Release();
+    }
+    if (browser_) browser_->Release();
+    CoUninitialize();
+  }
+
+  void Attach(IDispatch* ambient = nullptr) {
+    ASSERT_EQ(tw::web::AttachWebBrowser(browser_, window_, RECT{0, 0, 400, 300}, ambient), S_OK);
+  }
+
+  void Go(const std::string& url) {
+    std::u16string wide = tw::Utf8ToUtf16(url);
+    BSTR address = SysAllocString(reinterpret_cast<LPCOLESTR>(wide.c_str()));
+    ASSERT_EQ(browser_->Navigate(address, nullptr, nullptr, nullptr, nullptr), S_OK);
+    SysFreeString(address);
+  }
+
+  bool WaitFor(DISPID id, int count = 1) {
+    return tw::testing::PumpUntil([&] { return sink_->Count(id) >= count; });
+  }
+
+  bool Saw(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::find(seen_.begin(), seen_.end(), target) != seen_.end();
+  }
+
+  void Click(int x, int y) {
+    HWND server = tw::web::WebBrowserServerWindow(browser_);
+    SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+
+  // The page's document, with a reference for the caller; null when there is none.
+  IHTMLDocument2* Document() {
+    IDispatch* dispatch = nullptr;
+    if (browser_->get_Document(&dispatch) != S_OK || !dispatch) return nullptr;
+    IHTMLDocument2* document = nullptr;
+    dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document));
+    dispatch->Release();
+    return document;
+  }
+
+  std::string LocationName() {
+    BSTR name = nullptr;
+    browser_->get_LocationName(&name);
+    std::string text = Text(name);
+    SysFreeString(name);
+    return text;
+  }
+
+  // A request for /hang.html is answered once the test lets go, or after the wait bound.
+  void HoldUntilLetGo() {
+    std::unique_lock<std::mutex> hold(lock_);
+    letGo_.wait_for(hold, tw::testing::kWaitBound, [this] { return letGoNow_; });
+    answered_ = true;
+  }
+  void LetGo() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      letGoNow_ = true;
+    }
+    letGo_.notify_all();
+  }
+  bool Answered() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return answered_;
+  }
+
+  LoopbackHttpServer server_;
+  std::mutex lock_;
+  std::condition_variable letGo_;
+  bool letGoNow_ = false;
+  bool answered_ = false;
+  std::vector<std::string> seen_;
+  tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
+  IWebBrowser2* browser_ = nullptr;
+  IConnectionPoint* point_ = nullptr;
+  DWORD cookie_ = 0;
+  tw::ComRef<EventSink> sink_ = EventSink::Make();
+};
+
+TEST_F(WebBrowserControl, PageWithSheetBaseImageAndFrameCompletesWithItsEventsInOrder) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(sink_->Ids({DISPID_BEFORENAVIGATE2, DISPID_DOWNLOADBEGIN, DISPID_NAVIGATECOMPLETE2, DISPID_TITLECHANGE,
+                        DISPID_DOWNLOADCOMPLETE, DISPID_DOCUMENTCOMPLETE}),
+            (std::vector<DISPID>{DISPID_BEFORENAVIGATE2, DISPID_DOWNLOADBEGIN, DISPID_NAVIGATECOMPLETE2,
+                                 DISPID_TITLECHANGE, DISPID_DOWNLOADCOMPLETE, DISPID_DOCUMENTCOMPLETE}));
+  EXPECT_EQ(sink_->Last(DISPID_BEFORENAVIGATE2)->text, server_.Url("/index.html"));
+  EXPECT_EQ(sink_->Last(DISPID_DOCUMENTCOMPLETE)->text, server_.Url("/index.html"));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "First page");
+  EXPECT_TRUE(Saw("/site/style.css"));
+  EXPECT_TRUE(Saw("/site/pic.bmp"));
+  EXPECT_TRUE(Saw("/frame.html"));
+  EXPECT_TRUE(Saw("/frame.css"));  // the frame's own sheet, from the frame's address
+  EXPECT_EQ(LocationName(), "First page");
+  READYSTATE state = READYSTATE_UNINITIALIZED;
+  VARIANT_BOOL busy = VARIANT_TRUE;
+  browser_->get_ReadyState(&state);
+  browser_->get_Busy(&busy);
+  EXPECT_EQ(state, READYSTATE_COMPLETE);
+  EXPECT_EQ(busy, VARIANT_FALSE);
+}
+
+TEST_F(WebBrowserControl, TheDocumentAnswersForItsPageAndItsTitleCanBeSet) {
+  Attach();
+  IDispatch* none = reinterpret_cast<IDispatch*>(1);
+  ASSERT_EQ(browser_->get_Document(&none), S_OK);
+  EXPECT_EQ(none, nullptr);  // nothing shown yet
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  auto text = [document](HRESULT (STDMETHODCALLTYPE IHTMLDocument2::*get)(BSTR*)) {
+    BSTR value = nullptr;
+    EXPECT_EQ((document->*get)(&value), S_OK);
+    std::string result = Text(value);
+    SysFreeString(value);
+    return result;
+  };
+  EXPECT_EQ(text(&IHTMLDocument2::get_title), "First page");
+  EXPECT_EQ(text(&IHTMLDocument2::get_URL), server_.Url("/index.html"));
+  EXPECT_EQ(text(&IHTMLDocument2::get_readyState), "complete");
+  EXPECT_EQ(text(&IHTMLDocument2::get_domain), "127.0.0.1");
+  BSTR title = SysAllocString(u"Renamed");
+  EXPECT_EQ(document->put_title(title), S_OK);
+  SysFreeString(title);
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Renamed");
+  EXPECT_EQ(LocationName(), "Renamed");
+  document->Release();
+}
+
+std::string ElementText(IHTMLElement* element, HRESULT (STDMETHODCALLTYPE IHTMLElement::*get)(BSTR*)) {
+  BSTR value = nullptr;
+  EXPECT_EQ((element->*get)(&value), S_OK);
+  std::string text = Text(value);
+  SysFreeString(value);
+  return text;
+}
+
+TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPlace) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+
+  IHTMLElement* heading = nullptr;
+  ASSERT_EQ(document->elementFromPoint(20, 130, &heading), S_OK);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_tagName), "H1");
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_innerText), "Heading text");
+  EXPECT_EQ(ElementText(heading, &IHTMLElement::get_outerHTML), "<h1>Heading text</h1>");
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(heading->get_parentElement(&body), S_OK);
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_tagName), "BODY");
+  std::string markup = ElementText(body, &IHTMLElement::get_innerHTML);
+  EXPECT_NE(markup.find("<img src=\"pic.bmp\">"), std::string::npos) << markup;
+  EXPECT_NE(markup.find("<a href=\"/next.html\" id=\"next\">NEXT</a>"), std::string::npos) << markup;
+  VARIANT_BOOL inside = VARIANT_FALSE;
+  EXPECT_EQ(body->contains(heading, &inside), S_OK);
+  EXPECT_EQ(inside, VARIANT_TRUE);
+  heading->Release();
+  body->Release();
+
+  IHTMLElement* link = nullptr;
+  ASSERT_EQ(document->elementFromPoint(10, 10, &link), S_OK);
+  EXPECT_EQ(ElementText(link, &IHTMLElement::get_id), "next");
+  VARIANT href;
+  BSTR name = SysAllocString(u"HREF");
+  ASSERT_EQ(link->getAttribute(name, 0, &href), S_OK);
+  SysFreeString(name);
+  ASSERT_EQ(href.vt, VT_BSTR);
+  EXPECT_EQ(Text(href.bstrVal), "/next.html");
+  VariantClear(&href);
+  LONG width = 0;
+  EXPECT_EQ(link->get_offsetWidth(&width), S_OK);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(link->click(), S_OK);  // follows the link as a user's click does
+  link->Release();
+  document->Release();
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(LocationName(), "Next page");
+}
+
+TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {
+  server_.AddPage("/tall.html",
+                  "<html><body style=\"margin:0\"><div style=\"height:1000px;background-color:#ff0000\"></div>"
+                  "<div style=\"height:1000px;background-color:#0000ff\"></div></body></html>");
+  Attach();
+  Go(server_.Url("/tall.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  auto centre = [&] {
+    tw::testing::DibCanvas canvas(400, 300);
+    UpdateWindow(server);
+    EXPECT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+    return canvas.At(200, 150) & 0xFFFFFF;
+  };
+  EXPECT_EQ(centre(), 0xFF0000u);
+  for (int notch = 0; notch < 12; ++notch) {
+    SendMessageW(server, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 150));
+  }
+  EXPECT_EQ(centre(), 0x0000FFu);
+  SendMessageW(server, WM_KEYDOWN, 0x24, 0);  // Home
+  EXPECT_EQ(centre(), 0xFF0000u);
+}
+
+TEST_F(WebBrowserControl, PaintsTheSheetsBackgroundTheDarkHeadingTheImageAndTheFrame) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  int background = 0, dark = 0, picture = 0, frame = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      std::uint32_t pixel = canvas.At(x, y) & 0xFFFFFF;
+      background += pixel == kSheetBackground;
+      dark += pixel == 0x101010;
+      picture += pixel == kPictureColour;
+      frame += pixel == 0xFFFF00;
+    }
+  }
+  EXPECT_GT(background, 400 * 300 / 2);
+  EXPECT_GT(dark, 50);  // the heading's glyphs
+  EXPECT_EQ(picture, 30 * 30);
+  EXPECT_EQ(frame, 100 * 60);  // the frame's page fills its box inside the border
+}
+
+TEST_F(WebBrowserControl, APageFramingItselfStopsAFewFramesDeep) {
+  int served = 0;
+  server_.AddPage("/self.html", "<html><body><iframe src=\"/self.html\"></iframe></body></html>");
+  Attach();
+  Go(server_.Url("/self.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    served = static_cast<int>(std::count(seen_.begin(), seen_.end(), "/self.html"));
+  }
+  EXPECT_GE(served, 2);
+  EXPECT_LE(served, 5);  // the page and at most four frames inside each other
+}
+
+TEST_F(WebBrowserControl, TheBodysBackgroundFillsTheWholeWindowOutsideItsMargins) {
+  server_.AddPage("/short.html", "<html><body style=\"margin:30px;background-color:#2e8b57\">short</body></html>");
+  Attach();
+  Go(server_.Url("/short.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  for (POINT corner : {POINT{2, 2}, POINT{397, 297}}) {
+    EXPECT_EQ(canvas.At(corner.x, corner.y) & 0xFFFFFF, kSheetBackground) << corner.x << "," << corner.y;
+  }
+}
+
+TEST_F(WebBrowserControl, WithoutImageDownloadInTheHostsControlNoImageIsFetched) {
+  tw::ComRef<Ambient> ambient = Ambient::Make(DWORD{DLCTL_NO_SCRIPTS});
+  Attach(ambient.Get());
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_TRUE(Saw("/site/style.css"));
+  EXPECT_FALSE(Saw("/site/pic.bmp"));
+}
+
+TEST_F(WebBrowserControl, ALinkClickBringsTheNextPageAndBackBringsTheFirst) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  Click(20, 20);  // the first link, a block at the top
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_TRUE(Saw("/next.html"));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Next page");
+  ASSERT_EQ(browser_->GoBack(), S_OK);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  EXPECT_EQ(LocationName(), "First page");
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);  // nothing before the first page
+  ASSERT_EQ(browser_->GoForward(), S_OK);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 4));
+  EXPECT_EQ(LocationName(), "Next page");
+}
+
+TEST_F(WebBrowserControl, ABlankTargetAsksTheHostForANewWindowAndStays) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  Click(20, 60);  // the second link
+  ASSERT_EQ(sink_->Count(DISPID_NEWWINDOW3), 1);
+  EXPECT_EQ(sink_->Last(DISPID_NEWWINDOW3)->text, server_.Url("/pop.html"));
+  EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 1);
+  EXPECT_FALSE(Saw("/pop.html"));
+}
+
+TEST_F(WebBrowserControl, AMissingPageAndARefusedPortGiveNavigateError) {
+  LoopbackHttpServer gone;
+  ASSERT_TRUE(gone.Start());
+  std::string refused = gone.Url("/index.html");
+  gone.Stop();
+  struct Case {
+    std::string url;
+    LONG status;
+  } cases[] = {{server_.Url("/missing.html"), 404}, {refused, INET_E_CANNOT_CONNECT}};
+  Attach();
+  int errors = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Go(c.url);
+    ASSERT_TRUE(WaitFor(DISPID_NAVIGATEERROR, ++errors));
+    EXPECT_EQ(sink_->Last(DISPID_NAVIGATEERROR)->text, c.url);
+    EXPECT_EQ(sink_->Last(DISPID_NAVIGATEERROR)->status, c.status);
+  }
+  EXPECT_EQ(sink_->Count(DISPID_DOCUMENTCOMPLETE), 0);
+  VARIANT_BOOL busy = VARIANT_TRUE;
+  browser_->get_Busy(&busy);
+  EXPECT_EQ(busy, VARIANT_FALSE);
+}
+
+std::u16string ClipboardText() {
+  std::u16string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    if (const void* bytes = GlobalLock(block)) {
+      text = static_cast<const char16_t*>(bytes);
+      GlobalUnlock(block);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(WebBrowserControl, DraggingAcrossTheHeadingSelectsItsTextForCopy) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  OLECMDF status{};
+  ASSERT_EQ(browser_->QueryStatusWB(OLECMDID_COPY, &status), S_OK);
+  EXPECT_EQ(status, OLECMDF_SUPPORTED);  // nothing selected yet
+  SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 130));
+  SendMessageW(server, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 131));
+  SendMessageW(server, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(399, 132));
+  SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(399, 132));
+  EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 1);  // a drag is no click
+  ASSERT_EQ(browser_->QueryStatusWB(OLECMDID_COPY, &status), S_OK);
+  EXPECT_EQ(status, OLECMDF_SUPPORTED | OLECMDF_ENABLED);
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ClipboardText(), u"Heading text");
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  EXPECT_EQ(ClipboardText(), u"NEXT\r\nPOP\r\nHeading text");
+}
+
+TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  SendMessageW(server, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  ASSERT_TRUE(sink_->Last(DISPID_STATUSTEXTCHANGE));
+  EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, server_.Url("/next.html"));
+  SendMessageW(server, WM_MOUSEMOVE, 0, MAKELPARAM(300, 280));
+  EXPECT_EQ(sink_->Last(DISPID_STATUSTEXTCHANGE)->text, "");
+}
+
+TEST_F(WebBrowserControl, ReleasingTheControlEndsALoadThatTheServerHasNotAnsweredAndLetsGoOfItsSinks) {
+  tw::ComRef<EventSink> forgetful = EventSink::Make();
+  DWORD forgotten = 0;
+  ASSERT_EQ(point_->Advise(forgetful.Get(), &forgotten), S_OK);  // never unadvised
+  Attach();
+  Go(server_.Url("/hang.html"));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return Saw("/hang.html"); }));
+  point_->Unadvise(cookie_);
+  point_->Release();
+  point_ = nullptr;
+  browser_->Release();  // the last reference: the control ends here
+  browser_ = nullptr;
+  EXPECT_FALSE(Answered());
+  LetGo();
+  EXPECT_EQ(forgetful->AddRef(), 2u);  // the holder's and this one
+  forgetful->Release();
+}
+
+TEST_F(WebBrowserControl, AFilePageShowsWithItsSheetBesideIt) {
+  std::string folder = ::testing::TempDir() + "web control page";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/page.html") << "<html><head><title>Local page</title>"
+                                          "<link rel=\"stylesheet\" href=\"look.css\"></head><body>here</body></html>";
+  std::ofstream(folder + "/look.css") << "body { margin: 0; background-color: #2e8b57 }";
+  std::string url = "file://" + folder + "/page.html";
+  for (std::size_t at; (at = url.find(' ')) != std::string::npos;) url.replace(at, 1, "%20");
+  Attach();
+  Go(url);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(LocationName(), "Local page");
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  EXPECT_EQ(canvas.At(200, 200) & 0xFFFFFF, kSheetBackground);
+  Go("file://" + folder + "/missing.html");
+  ASSERT_TRUE(WaitFor(DISPID_NAVIGATEERROR));
+  EXPECT_EQ(sink_->Last(DISPID_NAVIGATEERROR)->status, INET_E_RESOURCE_NOT_FOUND);
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebBrowserControl, AboutBlankIsAnEmptyPageMadeWithoutAFetch) {
+  Attach();
+  Go("about:blank");
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(sink_->Last(DISPID_DOCUMENTCOMPLETE)->text, "about:blank");
+  EXPECT_EQ(sink_->Count(DISPID_NAVIGATEERROR), 0);
+  BSTR url = nullptr;
+  ASSERT_EQ(browser_->get_LocationURL(&url), S_OK);
+  EXPECT_EQ(Text(url), "about:blank");
+  SysFreeString(url);
+}
+
+TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {
+  std::u16string played;
+  tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {
+    played = script;
+    return S_OK;
+  });
+  Attach();
+  Go("javascript:show(%22a%20b%22)");
+  tw::web::SetScriptHook(nullptr);
+  EXPECT_EQ(played, u"show(\"a b\")");
+  EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 0);
+}
+
+}  // namespace
