@@ -31,8 +31,13 @@ class ProfileStore final : public IeSettingsStore {
     if (value == kAbsent) return std::nullopt;
     return value;
   }
+  // Straight to the user's layer: the INI profile module skips a value equal to the default and
+  // so would keep the user's earlier one (a proxy switched back to the system's, a cleared
+  // exception list) for the next start.
   void Write(const std::u16string& key, const std::u16string& value) override {
-    if (auto profile = Profile()) profile->WriteString(key.c_str(), value.c_str());
+    if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
+      properties->SetValue((u"client.IEBrowser-" + key).c_str(), value.c_str());
+    }
   }
 
  private:

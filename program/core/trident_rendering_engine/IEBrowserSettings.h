@@ -16,8 +16,9 @@
 
 class TridentModule;
 
-// Where the settings live: the INI profile module's section "IEBrowser" in the running client,
-// a table in tests. A missing key reads as nothing, so that the caller's default applies.
+// Where the settings live: the INI profile module's section "IEBrowser" in the running client
+// (written back into the user's layer of PropertyService), a table in tests. A missing key
+// reads as nothing, so that the caller's default applies.
 class IeSettingsStore {
  public:
   virtual ~IeSettingsStore() = default;
