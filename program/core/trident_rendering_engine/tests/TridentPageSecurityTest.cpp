@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "IEBrowserSettings.h"
 #include "TridentPageSecurity.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -64,6 +65,26 @@ TEST(TridentPageSecurityTest, SelectedLinksAreCopiedAsCountedWhenTheSelectionGre
   WCHAR* again[1] = {reinterpret_cast<WCHAR*>(1)};
   list.CopyInto(again);
   EXPECT_EQ(reinterpret_cast<WCHAR*>(1), again[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The running client's store writes into the user's layer even where the value equals the
+// default, so that switching back to the default is kept.
+TEST(TridentSettingsStoreTest, WriteBackReplacesTheUsersValueAlsoWithTheDefault) {
+  tw::testing::ScopedPlatformRoot root;
+  core_library::testing::FakePropertyService properties;
+  TestServiceCore core;
+  core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+  properties.defaults[u"client.IEBrowser-ProxyType"] = u"0";
+  properties.values[u"client.IEBrowser-ProxyType"] = u"2";
+  properties.values[u"client.IEBrowser-Proxy_Exception"] = u"*.intra";
+  ClientIeSettingsStore().Write(u"ProxyType", u"0");
+  ClientIeSettingsStore().Write(u"Proxy_Exception", u"");
+  EXPECT_EQ(u"0", properties.values[u"client.IEBrowser-ProxyType"]);
+  EXPECT_EQ(u"", properties.values[u"client.IEBrowser-Proxy_Exception"]);
 }
 
 }  // namespace
