@@ -27,6 +27,24 @@ class YIEventManager : public YIPlugin {
 };
 TW_DECLARE_INTERFACE_ID(YIEventManager, "70DC123B-CF93-4E3E-A8E4-883C1EEE1239")
 
+// The old plug-ins' notice of a new page object: told the page and its first address before the
+// page is made; the plug-in may set the flag, which nobody reads. Every engine's pages tell it.
+class YIBrowserCreateSink : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBrowserCreate(YIBrowser* browser, const WCHAR* address, bool* flag) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserCreateSink, "77F2F1EE-B184-4B7E-BDCD-70ED7BB40C83")
+
+// A plug-in that follows the engine's settings: an engine tells it the new content permissions
+// (one bit per kind of content) and the popup switch when the user changes them.
+class YIEngineSettingsListener : public IDispatch {
+ public:
+  virtual void STDMETHODCALLTYPE EngineSettingsReserved7() = 0;
+  virtual void STDMETHODCALLTYPE OnContentPermissionsChanged(DWORD flags) = 0;  // 8
+  virtual void STDMETHODCALLTYPE OnBlockPopupChanged(bool block) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIEngineSettingsListener, "D155977A-89D6-432D-83E5-76DDB3C7C797")
+
 class YIWindowEventSink : public YIEventSink {
  public:
   virtual bool STDMETHODCALLTYPE OnNewWindow(IUnknown* window) = 0;

@@ -17,14 +17,6 @@
 #include "modules/resourcemanager/ResourceManagerModule.h"
 #include "ombrixlib/YIBrowser.h"
 
-// The old plug-ins' notice of a new page object: told the page and its first address before the
-// page is made; the plug-in may set the flag, which nobody reads.
-class YIBrowserCreateSink : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnBrowserCreate(YIBrowser* browser, const WCHAR* address, bool* flag) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIBrowserCreateSink, "77F2F1EE-B184-4B7E-BDCD-70ED7BB40C83")
-
 // The event sinks an engine module and its page objects answer: they take part in the skin and
 // resource events and handle every notification by doing nothing.
 template <class Sink>

@@ -2,6 +2,7 @@
 
 #include "ChromiumLoaderModule.h"
 #include "LegacyModules.h"
+#include "TridentModule.h"
 #include "core_library/Contract.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
@@ -36,6 +37,7 @@ LegacyModuleTable CoreLegacyModuleTable() {
       {"dragdropmanager.yx", &CreateDragDropManagerModule},
       {"eventmanager.yx", &CreateEventManagerModule},
       {"historypanel.yx", &CreateHistoryPanelModule},
+      {"iebrowser.yx", &CreateIeBrowserModule},
       {"iniprofile.yx", &CreateIniProfileModule},
       {"jumplistextension.yx", &CreateJumpListExtensionModule},
       {"readclientsetting.yx", &CreateReadClientSettingModule},

@@ -1,0 +1,93 @@
+#include "TridentModule.h"
+
+#include "ombrixlib/YyxInit.h"
+
+namespace {
+
+constexpr IID kNotifyTargetId = tw::GuidFromText("B1F57A33-A0BC-49F0-91EA-B538B5489AC6");
+
+}  // namespace
+
+TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
+    : LegacyModule(kPluginGuid), process_(process), configuration_(settings_, features_, store, process) {
+  settings_.owner = this;
+}
+
+// Whatever the host did before, the user's registry gets back its feature controls.
+TridentModule::~TridentModule() {
+  configuration_.RestoreFeatures();
+  process_.FreeUrlmon(settings_.urlmon);
+}
+
+bool TridentModule::InitializePlugin() {
+  userAgentInEffect_ = configuration_.ReadIeBrowserSettings();
+  multiThreadInEffect_ = settings_.UseMultiThread;
+  if (YIClient* client = YyxGetClient()) {
+    ComPtr<YIPlugin> plugin = ComPtr<YIPlugin>::Adopt(client->FindPlugin(kNotifyPluginGuid));
+    if (plugin) plugin->QueryInterface(kNotifyTargetId, pluginNotifyTarget_.PutVoid());
+  }
+  return true;
+}
+
+bool TridentModule::FinalizePlugin() {
+  configuration_.WriteProxySettings();
+  settings_.proxy.Reset();
+  pluginNotifyTarget_.Reset();
+  return true;
+}
+
+void TridentModule::GetObjectIid(IID* iid) {
+  if (iid) *iid = __uuidof(YIBrowser);
+}
+
+// The page object is not built yet: the host reports the page as not created.
+bool TridentModule::CreateInstance(REFIID, void**) { return false; }
+
+void TridentModule::GetName(WCHAR** name) {
+  if (name) *name = CopyStringToYyxAlloc(u"Trident");
+}
+
+void TridentModule::GetEngineGuid(WCHAR** guid) {
+  if (guid) *guid = CopyStringToYyxAlloc(kEngineGuid);
+}
+
+bool TridentModule::SetProxy(int type, IUnknown* proxy) {
+  ComPtr<YIProxySettings> own;
+  if (proxy) proxy->QueryInterface(kProxySettingsObjectId, own.PutVoid());
+  if (own) return configuration_.SetProxy(type, static_cast<ProxySettings*>(own.Get()));
+  // Another object of the proxy table is copied, so that the session's lists come from ours.
+  ComPtr<YIProxySettings> other;
+  if (proxy) proxy->QueryInterface(__uuidof(YIProxySettings), other.PutVoid());
+  auto copy = ProxySettings::Make();
+  if (!other || !copy) return configuration_.SetProxy(type, nullptr);
+  for (int i = 0; i < ProxySettings::kProtocolCount; ++i) {
+    FrameworkStringBuffer server;
+    int port = 8080;
+    other->GetServer(i, server.Put(), &port);
+    copy->SetServer(i, server.Text(), port);
+  }
+  FrameworkStringBuffer name, exception;
+  other->GetName(name.Put());
+  other->GetException(exception.Put());
+  copy->SetName(name.Text().c_str());
+  copy->exception = exception.Text();
+  copy->applyAll = other->GetApplyAll();
+  copy->disableLocal = other->GetDisableLocal();
+  return configuration_.SetProxy(type, copy.Get());
+}
+
+void TridentModule::GetProxy(int* type, IUnknown** proxy) {
+  if (type) *type = settings_.ProxyType;
+  if (!proxy) return;
+  *proxy = nullptr;
+  if (settings_.proxy) {
+    settings_.proxy->AddRef();
+    *proxy = static_cast<YIProxySettings*>(settings_.proxy.Get());
+  }
+}
+
+IUnknown* CreateIeBrowserModuleOver(IeSettingsStore& store, IeProcess& process) {
+  return static_cast<YIPlugin*>(TridentModule::Make(store, process).Detach());
+}
+
+IUnknown* CreateIeBrowserModule() { return CreateIeBrowserModuleOver(ClientIeSettingsStore(), ClientIeProcess()); }

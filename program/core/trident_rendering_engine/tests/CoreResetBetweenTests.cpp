@@ -1,0 +1,6 @@
+// The tests of this program share one process: each meets the core's stored services afresh.
+#include "core_library/testing/CoreResetBetweenTests.h"
+
+namespace {
+const bool coreResetInstalled = core_testing::InstallCoreResetBetweenTests();
+}  // namespace
