@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AccountServiceProcess.h"
@@ -36,6 +35,11 @@ constexpr std::uint32_t kLogoBlue = 0x266EC8;
 // ("Log in...") to the right of the menu.
 constexpr int kSyncFolderRow = 74;
 constexpr int kSubmenuOffsetX = 150;
+// The title menu, by its first entry in either language; the light blue of the entry under the
+// pointer and the near white of the others.
+constexpr char kTitleMenuByFirstEntry[] = "^(新しいタブ|New tab)\n";
+constexpr std::uint32_t kLitMenuEntry = 0xDEECFC;
+constexpr std::uint32_t kMenuFace = 0xFCFCFD;
 
 // The account service stand-in with the test's account.
 class AccountService : public host_testing::AccountServiceProcess {
@@ -105,23 +109,57 @@ class AccountDialogsOnXvfb : public ::testing::Test {
     return boxes;
   }
   // The login entry of the title menu's sync folder, as a user reaches it; `typedAtOnce` is typed
-  // right after the click, before the dialog shows.
+  // right after the click, before the dialog shows. Each step waits for what the user would wait
+  // for: the menu shown where it stays, the submenu drawn beside it, the entry lit under the
+  // pointer.
   bool OpenLoginFromTheTitleMenu(const std::string& typedAtOnce = "") {
     const std::optional<RECT> window = browser.WindowRectangle();
     if (!window || !browser.FocusMainWindow()) return false;
     const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
     if (!browser.Click(button)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::optional<RECT> title, before;
+    if (!host_testing::WaitUntilSeen([&] {
+          before = title;
+          title = browser.ShownWindowNamed(kTitleMenuByFirstEntry);
+          return title && before && title->left == before->left && title->top == before->top &&
+                 title->bottom == before->bottom;
+        }))
+      return false;
     const POINT folder{button.x + 40, window->top + kSyncFolderRow};
-    if (!browser.MoveTo(folder) || !browser.Click(folder)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Shot(browser, "account-title-menu.png");
-    // The pointer rests on the submenu's first entry, "Log in...", before the click.
+    if (!browser.Click(folder)) return false;
+    // The submenu opens at the folder's row, beside the title menu, its face drawn.
     const POINT entry{folder.x + kSubmenuOffsetX, folder.y};
+    std::optional<RECT> submenu;
+    if (!host_testing::WaitUntilSeen([&] {
+          submenu = SubmenuAt(*title, entry);
+          const auto shot = browser.Capture();
+          const RECT face{submenu ? submenu->left + 4 : 0, submenu ? submenu->top + 4 : 0, submenu ? submenu->right - 4 : 0,
+                          submenu ? submenu->bottom - 4 : 0};
+          return submenu && shot && host_testing::ShareNear(*shot, face, kMenuFace, 8) > 0.5;
+        }))
+      return false;
+    Shot(browser, "account-title-menu.png");
+    // The pointer rests on the submenu's first entry, "Log in...", lit under it, before the click:
+    // the entry's start, left of its text, takes the light blue.
     if (!browser.MoveTo(entry)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (typedAtOnce.empty()) return browser.Click(entry);
+    const RECT entryStart{submenu->left + 5, entry.y - 3, submenu->left + 20, entry.y + 3};
+    if (!host_testing::WaitUntilSeen([&] {
+          const auto shot = browser.Capture();
+          return shot && host_testing::ShareNear(*shot, entryStart, kLitMenuEntry, 8) > 0.9;
+        }))
+      return false;
+    if (typedAtOnce.empty()) return browser.Xdotool({"click", "1"});
     return browser.Xdotool({"click", "1", "type", "--delay", "30", typedAtOnce});
+  }
+  // A named window other than the title menu, beside it, that holds the point: the submenu.
+  std::optional<RECT> SubmenuAt(const RECT& title, POINT point) {
+    for (const auto& shown : browser.server().ShownWindows()) {
+      const RECT& r = shown.rect;
+      if (shown.name.empty() || (r.left == title.left && r.top == title.top)) continue;
+      if (r.left >= title.right - 8 && point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+        return r;
+    }
+    return std::nullopt;
   }
 
   XvfbBrowser browser;

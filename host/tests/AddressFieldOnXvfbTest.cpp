@@ -521,8 +521,15 @@ TEST(AddressButtonOnXvfb, ShowsTheHostOfTheTabInFrontAfterANewTabAndEachSwitch) 
   EXPECT_GT(Unlike(first, second), 3 * kSameText) << "the first tab's host is drawn as the second's";
   ASSERT_TRUE(browser.Keys({"ctrl+Tab"}));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") != std::string::npos; }));
-  const std::vector<int> back = AddressTextOtherThan(browser, first);
-  EXPECT_LT(Unlike(back, second), kSameText) << "the switch back does not show the second tab's host";
+  // The face is drawn anew after the switch: what it settles on is the second tab's host, whatever
+  // a busy machine showed of the repaint on its way.
+  std::vector<int> back;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    if (window && shot) back = InkColumns(*shot, AddressButtonText(*window));
+    return window && shot && Unlike(back, second) < kSameText;
+  })) << "the switch back does not show the second tab's host: " << Unlike(back, second);
 
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("[second]") == std::string::npos; }));

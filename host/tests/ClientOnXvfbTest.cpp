@@ -108,29 +108,31 @@ TEST(ClientOnXvfb, TheMainWindowOpensAtItsSavedPlacementDrawnFromTheSkinAndItsCl
   for (int y = kCloseCell.top; y < kCloseCell.bottom; ++y)
     for (int x = kCloseCell.left; x < kCloseCell.right; ++x) opaque += buttons->alpha[std::size_t(y) * std::size_t(buttons->width) + std::size_t(x)] == 255;
   ASSERT_GT(opaque, 10) << "the close button's glyph has too few opaque pixels to be found by";
-  // The caption bar's picture is a vertical gradient stretched over the whole bar: beside the
-  // buttons, in the free space left of them, the rows run from its top colour to its bottom one.
-  const auto column = [](POINT at) { return at.x - 3 * 46 - 10; };
-  const auto captionDrawn = [&](const ScreenPixels& pixels, POINT at) {
-    return NearColour(pixels.At(column(at), at.y - 3), mainbar->At(0, 0), 6) &&
-           NearColour(pixels.At(column(at), at.y + 29), mainbar->At(0, mainbar->height - 1), 6);
-  };
-  // The screen as the user sees it; the window shows before its first paint reaches it, and the
-  // buttons can reach it before the rest of the caption, so it is looked at again until both have.
   std::optional<ScreenPixels> shot;
   std::optional<POINT> close;
+  // The caption bar's picture is a vertical gradient stretched over the whole bar: beside the
+  // buttons, in the free space left of them, the rows run from its top colour to its bottom one.
+  const auto column = [&] { return close->x - 3 * 46 - 10; };
+  const auto barDrawn = [&] {
+    const int top = close->y - 3, bottom = close->y + 29;
+    return NearColour(shot->At(column(), top), mainbar->At(0, 0), 6) &&
+           NearColour(shot->At(column(), bottom), mainbar->At(0, mainbar->height - 1), 6);
+  };
+  // The screen as the user sees it; the window shows before its first paint reaches it, and the
+  // paint reaches it in parts, so it is looked at again until the button and the bar are there.
   host_testing::WaitUntilSeen([&] {
     shot = server.Capture();
     if (shot) close = FindCell(*shot, *buttons, kCloseCell, rect->top, rect->top + 60);
-    return close && captionDrawn(*shot, *close);
+    return close && barDrawn();
   });
   ASSERT_TRUE(close) << "the close button's picture is not on the screen";
   // At the top right corner, inside the window's frame.
   EXPECT_NEAR(close->x + (kCloseCell.right - kCloseCell.left), rect->right, 4) << "right edge";
   EXPECT_LT(close->y - rect->top, 10);
   const int top = close->y - 3, bottom = close->y + 29;
-  EXPECT_TRUE(NearColour(shot->At(column(*close), top), mainbar->At(0, 0), 6)) << std::hex << shot->At(column(*close), top);
-  EXPECT_TRUE(NearColour(shot->At(column(*close), bottom), mainbar->At(0, mainbar->height - 1), 6)) << std::hex << shot->At(column(*close), bottom);
+  EXPECT_TRUE(NearColour(shot->At(column(), top), mainbar->At(0, 0), 6)) << std::hex << shot->At(column(), top);
+  EXPECT_TRUE(NearColour(shot->At(column(), bottom), mainbar->At(0, mainbar->height - 1), 6))
+      << std::hex << shot->At(column(), bottom);
 
   // A click on it ends the run: the process exits with 0 and writes its settings back.
   const POINT centre{close->x + 23, close->y + 15};

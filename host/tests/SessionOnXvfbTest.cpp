@@ -41,12 +41,13 @@ constexpr std::uint32_t kColours[] = {0xC0392B, 0x2471A3, 0xD4AC0D, 0x7D3C98, 0x
 struct Page {
   std::string path;
   std::string title;
+  std::uint32_t colour = 0;
 };
 
 // A page of its own colour; with `next`, one that goes on to that address by itself.
 Page AddPage(XvfbBrowser& browser, int index, const std::string& next = "") {
-  Page page{"/page" + std::to_string(index), "Page " + std::to_string(index)};
-  std::string body = host_testing::ColouredPage(page.title, kColours[index % std::size(kColours)]);
+  Page page{"/page" + std::to_string(index), "Page " + std::to_string(index), kColours[index % std::size(kColours)]};
+  std::string body = host_testing::ColouredPage(page.title, page.colour);
   if (!next.empty()) body.insert(body.find("</head>"), "<meta http-equiv=\"refresh\" content=\"1;url=" + next + "\">");
   browser.pages().AddPage(page.path, body);
   return page;
@@ -278,18 +279,30 @@ TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
   ASSERT_EQ(browser.Start(), "");
   EXPECT_TRUE(Shows(browser, second)) << browser.Session();
 
-  // Killed at a random moment within 3 s of the session naming the page, again and again. From
-  // the second unclean end in a row on, the start asks first, and the user restores.
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> moment(0, 3000);
+  // Killed again and again once the session names the page, at a moment of the program's own
+  // progress drawn at random: at once, once the title names the page, or once the page is drawn
+  // in its page area. From the second unclean end in a row on, the start asks first, and the user
+  // restores.
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment(0, 2);
+  const char* const moments[] = {"at once", "once the title named it", "once it was drawn"};
   int uncleanEnds = 1;
   for (const Page& page : rounds) {
     const SecondStart opened = StartAgain(browser, {browser.pages().Url(page.path)});
     ASSERT_EQ(opened.status, 0) << opened.errors;
     ASSERT_TRUE(SessionNames(browser, {page})) << browser.Session();
-    // The crash's own moment, not a wait for anything: whenever it comes, the page is back.
-    const int wait = moment(random);
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    // Whenever the crash comes, the page is back.
+    const int when = moment(random);
+    if (when >= 1) {
+      ASSERT_TRUE(Shows(browser, page)) << browser.Title();
+    }
+    if (when == 2) {
+      const std::optional<RECT> area = browser.PageArea();
+      ASSERT_TRUE(area);
+      const std::optional<double> shown = browser.WaitForColour(*area, page.colour, 0.6);
+      ASSERT_TRUE(shown && *shown >= 0.6) << page.path << " is not drawn";
+    }
     browser.Stop();
     ++uncleanEnds;
     ASSERT_EQ(browser.Start(), "") << page.path;
@@ -298,7 +311,8 @@ TEST(SessionOnXvfb, AKilledBrowserComesBackWithThePageItShowedJustBefore) {
       ASSERT_TRUE(box) << page.path;
       ASSERT_TRUE(Answer(browser, *box, true));
     }
-    EXPECT_TRUE(Shows(browser, page)) << page.path << " killed " << wait << " ms after it was saved";
+    EXPECT_TRUE(Shows(browser, page)) << page.path << " killed " << moments[when] << " after it was saved (seed " << seed
+                                      << ")";
   }
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
@@ -367,8 +381,9 @@ TEST(SessionOnXvfb, EnterAnswersTheRestoreBoxThatAStartAsks) {
   const std::optional<RestoreBox> box = WaitForRestoreBox(browser);
   ASSERT_TRUE(box);
   WaitUntilPainted(browser, *box);
-  // Whatever the start does a moment after the box appears comes first.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The keyboard's focus is put into the main window while the box asks, as the start does: the
+  // X server delivers that before the key, so the key finds the focus already moved.
+  ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.server().TopLevelPresent(box->window); },
                                           std::chrono::seconds(5)))

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "ProgramRuns.h"
@@ -78,6 +79,73 @@ bool WaitFor(std::chrono::milliseconds bound, Done done) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(kLookInterval);
   }
+}
+
+// The profiles the program's own install made in this binary's run, each with the environment
+// it ran in. An install holds no path of its own and leaves the platform root as it found it,
+// so the same environment over an empty root makes the same profile wherever it goes: a later
+// install of the kind is a copy, which saves each test a run of the program.
+struct InstalledProfile {
+  std::string environment;
+  fs::path folder;
+};
+
+std::vector<InstalledProfile>& InstalledProfiles() {
+  static std::vector<InstalledProfile> profiles;
+  return profiles;
+}
+
+const fs::path& InstalledProfilesFolder() {
+  static const tw::testing::ScopedTempDir folder;  // removed at the binary's exit
+  static const fs::path path = folder.path();
+  return path;
+}
+
+// The environment the program inherits, but for the test's own platform root.
+std::string InstallEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::string_view(*entry).rfind("TARNWICK_PLATFORM_ROOT=", 0) != 0) entries.emplace_back(*entry);
+  std::sort(entries.begin(), entries.end());
+  std::string joined;
+  for (const std::string& entry : entries) joined += entry + '\n';
+  return joined;
+}
+
+bool PlatformRootEmpty() {
+  const char* root = std::getenv("TARNWICK_PLATFORM_ROOT");
+  std::error_code error;
+  return root && (!fs::exists(root, error) || fs::is_empty(root, error)) && !error;
+}
+
+bool CopyInstalledProfile(const fs::path& profile) {
+  std::error_code exists;
+  if (fs::exists(profile, exists) || exists || !PlatformRootEmpty()) return false;
+  const std::string environment = InstallEnvironment();
+  for (const InstalledProfile& installed : InstalledProfiles()) {
+    if (installed.environment != environment) continue;
+    std::error_code error;
+    fs::copy(installed.folder, profile, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (!error) return true;
+    fs::remove_all(profile, error);
+    return false;
+  }
+  return false;
+}
+
+void KeepInstalledProfile(const fs::path& profile) {
+  if (!PlatformRootEmpty()) return;
+  const std::string environment = InstallEnvironment();
+  for (const InstalledProfile& installed : InstalledProfiles())
+    if (installed.environment == environment) return;
+  const fs::path kept = InstalledProfilesFolder() / std::to_string(InstalledProfiles().size());
+  std::error_code error;
+  fs::copy(profile, kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  if (error) {
+    fs::remove_all(kept, error);
+    return;
+  }
+  InstalledProfiles().push_back({environment, kept});
 }
 
 // How long the processes of a run have to go after SIGKILL before the test says so.
@@ -158,10 +226,15 @@ XvfbBrowser::~XvfbBrowser() {
 
 std::string XvfbBrowser::Install(const std::string& extraSettings) {
   profile_ = fs::path(folder_.path()) / "profile";
-  const ProgramRun install = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile_.string(), "install"});
-  if (install.status != 0) return "the profile was not installed: " + install.errors;
+  std::string errors;
+  if (!CopyInstalledProfile(profile_)) {
+    const ProgramRun install = RunProgram(TARNWICK_PROGRAM_PATH, {"--profile", profile_.string(), "install"});
+    if (install.status != 0) return "the profile was not installed: " + install.errors;
+    errors = install.errors;
+    if (!UserSettings().empty()) KeepInstalledProfile(profile_);
+  }
   const fs::path user = UserSettings();
-  if (user.empty()) return "the installed profile has no user settings: " + install.errors;
+  if (user.empty()) return "the installed profile has no user settings: " + errors;
   std::ofstream(user, std::ios::app) << "\r\n[Window]\r\nLeft=\"" << kSavedPlacement.left << "\"\r\nTop=\""
                                      << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
                                      << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
@@ -357,8 +430,30 @@ std::optional<RECT> XvfbBrowser::MenuAt(POINT openedAt) const {
   return std::nullopt;
 }
 
+std::optional<POINT> XvfbBrowser::PointerAt() const {
+  tw::testing::ChildProcess tool("/usr/bin/xdotool", {"getmouselocation", "--shell"},
+                                 {.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true});
+  if (tool.Finish() != 0) return std::nullopt;
+  std::optional<long> x, y;
+  std::istringstream lines(tool.output());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0) x = std::strtol(line.c_str() + 2, nullptr, 10);
+    if (line.rfind("Y=", 0) == 0) y = std::strtol(line.c_str() + 2, nullptr, 10);
+  }
+  if (!x || !y) return std::nullopt;
+  return POINT{LONG(*x), LONG(*y)};
+}
+
 bool XvfbBrowser::MoveTo(POINT screen) {
-  return server_.Xdotool({"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)});
+  const auto move = [&](LONG x, LONG y) {
+    return server_.Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  };
+  // xdotool's --sync waits for the pointer to leave where it was, which a move to where it
+  // already is never does (it gives up after 15 s). A hand that comes back to the same place
+  // moves all the same: the pointer steps aside first, and the program sees it arrive.
+  if (const std::optional<POINT> at = PointerAt(); at && at->x == screen.x && at->y == screen.y)
+    return move(screen.x > 0 ? screen.x - 1 : screen.x + 1, screen.y) && move(screen.x, screen.y);
+  return move(screen.x, screen.y);
 }
 
 bool XvfbBrowser::Click(POINT screen, int button) { return MoveTo(screen) && server_.Xdotool({"click", std::to_string(button)}); }

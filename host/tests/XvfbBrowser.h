@@ -94,7 +94,8 @@ class XvfbBrowser {
 
   // Installs a fresh profile with the program's own "install", with kSavedPlacement and then
   // `extraSettings` (INI text, "\r\n" lines) added to its user settings. Empty when done, else
-  // what failed.
+  // what failed. An install the binary made before in the same environment, over an empty
+  // platform root, is copied instead of run again: it would make the same files.
   std::string Install(const std::string& extraSettings = "");
   // Starts the program on the profile with the start-up addresses and waits for its main window
   // at the saved placement. Empty when it is there, else what failed.
@@ -149,6 +150,8 @@ class XvfbBrowser {
   // Text typed character by character (UTF-8; characters without a key are typed through a
   // key that xdotool maps to them for the moment).
   bool Type(const std::string& text);
+  // Where the pointer is on the screen; nullopt when it cannot be read.
+  std::optional<POINT> PointerAt() const;
   bool MoveTo(POINT screen);
   bool Click(POINT screen, int button = 1);
   // Wheel notches at the point: positive scrolls the page down (button 5), negative up.

@@ -52,3 +52,9 @@ STDMETHODIMP HttpNetworkService::RemoveSharedSession(LPCWSTR name) {
   if (FAILED(sessions_->GetValue(name, removed.Put()))) removed.Reset();
   return sessions_->Remove(name);
 }
+
+int HttpNetworkService::SharedSessionCount() {
+  std::lock_guard<std::mutex> guard(lock_);
+  INT count = 0;
+  return SUCCEEDED(sessions_->GetCount(&count)) ? count : 0;
+}

@@ -19,6 +19,9 @@ class HttpNetworkService final : public tw::ComObject<HttpNetworkService, YzIHtt
   STDMETHODIMP GetSharedSession(LPCWSTR name, YzIHttpSession** session) override;
   // Any thread.
   STDMETHODIMP RemoveSharedSession(LPCWSTR name) override;
+  // The named sessions still registered, those whose callback has not come yet; any thread.
+  // Lets a caller know that every answer it asked for has been delivered.
+  int SharedSessionCount();
 
  private:
   friend ComObject;

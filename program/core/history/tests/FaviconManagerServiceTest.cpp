@@ -129,9 +129,14 @@ TEST_F(FaviconServiceTest, ARequestedPageDownloadsItsIconOnceAndKeepsItInTheTabl
   EXPECT_EQ(after[u"uri-id"], page);
   EXPECT_EQ(Service()->GetPageFaviconPath(page.c_str(), path.Put()), S_OK);
   EXPECT_EQ(tab::TextOf(path.Get()), Wide(file));
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_EQ(Afters().size(), 1u);
-  EXPECT_EQ(server.requests(), 1);
+  // The worker serves its queue in order: once an icon asked for later has come, nothing the
+  // second request could have queued is still on its way.
+  server.AddPage("/later.png", Png(16, 0xFF20A020), "image/png");
+  Service()->UpdateFavicon(Url("/later.png").c_str(), path.Put());
+  ASSERT_TRUE(Settled(2));
+  EXPECT_EQ(Afters().size(), 2u);
+  EXPECT_EQ(Afters().back()[u"link"], Url("/later.png"));
+  EXPECT_EQ(server.requests(), 2);
 
   Finalize();
   const std::string table = ReadBytes(Folder() / "favicon.json");

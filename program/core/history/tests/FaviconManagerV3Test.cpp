@@ -93,6 +93,16 @@ class FaviconStoreTest : public ::testing::Test {
   bool RequestsSettled(std::size_t afters) {
     return tw::testing::PumpUntil([&] { return Count(u"Request", u"after") >= afters; });
   }
+  // Every download's answer came back to the UI thread and went through the store.
+  bool AnswersDelivered() {
+    return tw::testing::PumpUntil([&] { return network->SharedSessionCount() == 0; });
+  }
+  // The coalesced "after" waits for its moment.
+  bool AnnouncementPending() {
+    bool pending = true;
+    model.tasks->IsTaskPending(u"YzFaviconManagerV3.raiseFaviconLoadedEvent", &pending);
+    return pending;
+  }
   std::u16string Url(const std::string& path) const { return tw::Utf8ToUtf16(server.Url(path)); }
   std::u16string Wide(const fs::path& path) const { return tw::Utf8ToUtf16(path.string()); }
 
@@ -104,6 +114,13 @@ class FaviconStoreTest : public ::testing::Test {
   std::vector<std::map<std::u16string, std::u16string>> changed;
   FaviconManagerV3* store = nullptr;  // one reference
 };
+
+// The clock is installed before the services, whose timers it then drives: the moment of an
+// announcement comes only when the test moves it.
+struct VirtualClockFirst {
+  tw::testing::VirtualClock clock;
+};
+class FaviconBurstTest : public VirtualClockFirst, public FaviconStoreTest {};
 
 TEST(Md4HexTest, GivesTheDigestsOfTheStandard) {
   const std::pair<std::string, std::u16string> cases[] = {
@@ -145,7 +162,7 @@ TEST_F(FaviconStoreTest, AResolvedPageWithoutAnIconDownloadsItIntoAnMd4NamedFile
   EXPECT_NE(table.find("\t"), std::string::npos);
 }
 
-TEST_F(FaviconStoreTest, ABurstOfDownloadsIsAnnouncedOnceAfterTheLast) {
+TEST_F(FaviconBurstTest, ABurstOfDownloadsIsAnnouncedOnceAfterTheLast) {
   Store();
   Fire(u"BookmarkManagerV3.Update", {{u"type", u"deserialize"}});
   for (int i = 0; i < 3; ++i) {
@@ -153,12 +170,18 @@ TEST_F(FaviconStoreTest, ABurstOfDownloadsIsAnnouncedOnceAfterTheLast) {
     server.AddPage(path, PngBytes(fs::path(temp.path()) / "scratch.png", 8 + i, 0xFF10A010u + i), "image/png");
     ASSERT_EQ(Store()->DownloadFavicon(Url(path).c_str()), S_OK);
   }
-  ASSERT_TRUE(RequestsSettled(1));
-  // Every icon is there; the later ones did not add announcements of their own.
+  // Every answer is in and every icon stored; the clock has not moved, so the announcement still
+  // waits for its moment after the last.
+  ASSERT_TRUE(AnswersDelivered());
   std::size_t icons = 0;
   for (auto& entry : fs::directory_iterator(Folder())) icons += entry.path().extension() == ".png";
   EXPECT_EQ(icons, 3u);
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(700));
+  EXPECT_EQ(Count(u"Request", u"after"), 0u);
+  clock.Advance(500);
+  ASSERT_TRUE(RequestsSettled(1));
+  EXPECT_FALSE(AnnouncementPending());
+  clock.Advance(1000);
+  tw::testing::PumpMessages();
   EXPECT_EQ(Count(u"Request", u"after"), 1u);
   EXPECT_EQ(Count(u"Request", u"before"), 3u);
 }
@@ -175,12 +198,10 @@ TEST_F(FaviconStoreTest, BodiesThatAreNoIconAreRefusedWithoutSuccess) {
   fs::remove(fs::path(temp.path()) / "canvas.png");
   for (const char* path : {"/fake.png", "/page.ico", "/huge.png", "/canvas.png", "/status/404"})
     ASSERT_EQ(Store()->DownloadFavicon(Url(path).c_str()), S_OK) << path;
-  EXPECT_TRUE(tw::testing::PumpUntil([&] {
-    bool pending = true;
-    model.tasks->IsTaskPending(u"INetSession.RequestAsyncImpl", &pending);
-    return !pending && Count(u"Request", u"before") == 5;
-  }));
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(700));
+  // With every answer delivered and no announcement waiting, none can come any more.
+  ASSERT_TRUE(AnswersDelivered());
+  EXPECT_EQ(Count(u"Request", u"before"), 5u);
+  EXPECT_FALSE(AnnouncementPending());
   EXPECT_EQ(Count(u"Request", u"after"), 0u);
   for (auto& entry : fs::directory_iterator(Folder()))
     EXPECT_TRUE(entry.path().filename() == "default.ico" || entry.path().filename() == "favicon3.json") << entry.path();

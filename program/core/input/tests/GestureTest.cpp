@@ -342,7 +342,8 @@ TEST_F(PointerTest, WheelTurnsDownThenRightCloseTheTabWithTheWheelGestureOn) {
     }
     for (int i = 0; i < 4; ++i)
       handler->OnMouseHWheel(MSG{main.hwnd(), WM_MOUSEHWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y), 0, screen});
-    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    // The sideways turns are handled by tasks the handler posts to this thread.
+    tw::testing::PumpMessages();
   };
   swipe();
   EXPECT_TRUE(actions.ran.empty());
@@ -501,7 +502,11 @@ TEST_F(PointerTest, AStillPressOnALinkStartsHoldAndGoUnlessReleasedFirst) {
   };
   press(IDC_HAND, true);
   press(IDC_ARROW, false);
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  // Nothing is left to start one later.
+  tw::testing::PumpMessages();
+  bool pending = true;
+  model.tasks->IsTaskPending(u"YzInputHandler.StartHoldAndGo", &pending);
+  EXPECT_FALSE(pending);
   EXPECT_TRUE(started.empty());
   EXPECT_EQ(mode(), 1);
   tw::InjectKey(VK_LBUTTON, false);

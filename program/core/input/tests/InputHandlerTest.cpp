@@ -141,7 +141,8 @@ class InputHandlerTest : public ::testing::Test {
     return handled;
   }
   std::vector<std::u16string> Texts() {
-    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    // The texts are events queued on this thread.
+    tw::testing::PumpMessages();
     std::vector<std::u16string> texts;
     for (auto& entry : statusTexts) texts.push_back(entry[u"text"]);
     return texts;
@@ -355,7 +356,8 @@ TEST_F(InputHandlerTest, TheMainWindowAndThePagesShareOneImeState) {
   // Off unless the setting says so.
   setOpen(true);
   handler->OnImeNotify(notify);
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  // The notice is looked at by a task queued on this thread, which tells by a queued event.
+  tw::testing::PumpMessages();
   EXPECT_TRUE(told.empty());
   properties->SetValue(u"client.ClientSetting-ImeSync", u"true");
   handler->OnImeNotify(notify);
@@ -365,7 +367,7 @@ TEST_F(InputHandlerTest, TheMainWindowAndThePagesShareOneImeState) {
   model.events->FireEventNow(u"TridentEngine.ImeStatusChanged", tab::MakeParameters({{u"status", u"false"}}).Get(), nullptr);
   EXPECT_FALSE(isOpen());
   handler->OnImeNotify(notify);
-  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  tw::testing::PumpMessages();
   EXPECT_EQ(told.size(), 1u);
 }
 
