@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -745,9 +748,34 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
   }
   buttons_.WaitForNone(tab.session, std::chrono::milliseconds(HeldInput::kWaitMs));
   const uint64_t ticket = PictureAsked(tab);
-  auto result = Call(tab, "Page.captureScreenshot", shot);
-  ApplyViewportAfterPicture(tab, ticket);
-  return result && DecodeJpegBase64((*result)["data"].asString(), image);
+  // Chromium puts back the metrics it held when the picture began once the picture is done,
+  // however late that is: the view is asked for again then, and the input waits until then,
+  // not only until this wait gives up. Asked again at the give-up, it would be undone by the
+  // late picture, and the page left under an old zoom or the picture's own scale for good.
+  struct Answer {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<std::string> data;  // empty once the asking failed
+  };
+  const auto answer = std::make_shared<Answer>();
+  pipe_.CallLater("Page.captureScreenshot", shot, tab.session,
+                  [this, id = tab.id, ticket, answer](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    {
+                      std::lock_guard hold(answer->lock);
+                      answer->data = result ? (*result)["data"].asString() : std::string();
+                    }
+                    answer->done.notify_all();
+                    post_([this, id, ticket] {
+                      if (Tab* taken = ById(id)) ApplyViewportAfterPicture(*taken, ticket);
+                    });
+                  });
+  std::unique_lock hold(answer->lock);
+  if (!answer->done.wait_for(hold, std::chrono::milliseconds(HeldInput::kWaitMs), [&] { return answer->data.has_value(); })) {
+    log_("devtools error: Page.captureScreenshot: no answer");
+    return false;
+  }
+  return !answer->data->empty() && DecodeJpegBase64(*answer->data, image);
 }
 
 void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
