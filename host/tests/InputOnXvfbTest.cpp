@@ -137,6 +137,8 @@ TEST(InputOnXvfb, AnAddressTypedAtOnceAfterCtrlTGoesWholeIntoTheNewTabsField) {
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "A is not shown";
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(a)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
   ASSERT_TRUE(browser.Click(POINT{(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
   const std::string typed = browser.pages().Url("/page/typed");
   // xdotool types every word after "type": Enter goes in a call of its own, straight after.
@@ -147,9 +149,11 @@ TEST(InputOnXvfb, AnAddressTypedAtOnceAfterCtrlTGoesWholeIntoTheNewTabsField) {
       << title;
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, tw::standins::LoopbackHttpServer::kPageBackground); }))
       << "the typed address's page does not fill the page area";
+  // One tab more, the typed page's, beside the one it was typed from.
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     const std::string session = browser.Session();
-    return session.find(AsInSession(typed)) != std::string::npos && session.find(AsInSession(a)) != std::string::npos;
+    return SessionTabs(browser) == tabs + 1 && session.find(AsInSession(typed)) != std::string::npos &&
+           session.find(AsInSession(a)) != std::string::npos;
   })) << browser.Session();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
