@@ -773,6 +773,9 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
   std::unique_lock hold(answer->lock);
   if (!answer->done.wait_for(hold, std::chrono::milliseconds(HeldInput::kWaitMs), [&] { return answer->data.has_value(); })) {
     log_("devtools error: Page.captureScreenshot: no answer");
+    // Chromium may never answer it (its window changed size meanwhile) and keep the picture's
+    // emulation: the view is asked for now as well, and once more should the answer still come.
+    pipe_.Post("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session);
     return false;
   }
   return !answer->data->empty() && DecodeJpegBase64(*answer->data, image);
