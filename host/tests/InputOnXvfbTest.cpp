@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "LoopbackHttpServer.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -119,6 +120,41 @@ TEST(InputOnXvfb, ShortcutsTypedInThePageRunTheirActionsInsteadOfReachingIt) {
       [&](const std::string& t) { return t.find("A ") != std::string::npos && t.substr(t.find("A "), 3) != before; },
       &title))
       << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// With the keyboard in the page, Ctrl+T and an address typed at once after it: the new blank tab
+// gives the address field the keyboard before the next key, so every character goes into the
+// field, and Enter there opens the address in the new tab, beside the page it was typed from.
+TEST(InputOnXvfb, AnAddressTypedAtOnceAfterCtrlTGoesWholeIntoTheNewTabsField) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(browser.pagesOk());
+  // Of another colour than the typed address's page.
+  browser.pages().AddPage("/a", host_testing::ColouredPage("A", kColourB));
+  const std::string a = browser.pages().Url("/a");
+  ASSERT_EQ(browser.InstallAndStart("", {a}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "A is not shown";
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.Session().find(AsInSession(a)) != std::string::npos; }));
+  const std::size_t tabs = SessionTabs(browser);
+  ASSERT_TRUE(browser.Click(POINT{(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
+  const std::string typed = browser.pages().Url("/page/typed");
+  // xdotool types every word after "type": Enter goes in a call of its own, straight after.
+  ASSERT_TRUE(browser.Xdotool({"key", "--clearmodifiers", "ctrl+t", "type", "--delay", "30", typed}));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("typed") != std::string::npos; }, &title))
+      << title;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, tw::standins::LoopbackHttpServer::kPageBackground); }))
+      << "the typed address's page does not fill the page area";
+  // One tab more, the typed page's, beside the one it was typed from.
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const std::string session = browser.Session();
+    return SessionTabs(browser) == tabs + 1 && session.find(AsInSession(typed)) != std::string::npos &&
+           session.find(AsInSession(a)) != std::string::npos;
+  })) << browser.Session();
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -88,6 +88,33 @@ TEST_F(KeyState, AHandlerReadsTheModifiersOfItsMessageThoughTheyAreUpByNow) {
   }
 }
 
+// A key's handler posts the work it leaves for later, as a find bar does with its Enter: the
+// posted message is handled before the input read after the key, so its handler still sees Shift
+// down, while GetAsyncKeyState says it is up by now.
+TEST_F(KeyState, APostedMessagesHandlerSeesTheKeysOfTheInputBeforeItNotThoseReadSince) {
+  constexpr UINT kLater = WM_APP + 7;
+  bool shiftInLater = false, asyncShiftInLater = true;
+  int laters = 0;
+  tw::testing::TestWindow window([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) PostMessageW(hwnd, kLater, 0, 0);
+    if (message == kLater) {
+      ++laters;
+      shiftInLater = Down(GetKeyState(VK_SHIFT));
+      asyncShiftInLater = Down(GetAsyncKeyState(VK_SHIFT));
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  });
+  SetActiveWindow(window);
+  SetFocus(window);
+  INPUT chord[] = {Key(VK_SHIFT, true), Key(VK_RETURN, true), Key(VK_RETURN, false), Key(VK_SHIFT, false)};
+  ASSERT_EQ(SendInput(4, chord, sizeof(INPUT)), 4u);
+  Dispatch();
+  EXPECT_EQ(laters, 1);
+  EXPECT_TRUE(shiftInLater) << "the posted message saw the release read after the Enter";
+  EXPECT_FALSE(asyncShiftInLater);
+  EXPECT_FALSE(Down(GetKeyState(VK_SHIFT)));
+}
+
 TEST_F(KeyState, BothShiftKeysHoldShiftUntilTheLastIsReleased) {
   tw::testing::TestWindow window;
   SetActiveWindow(window);

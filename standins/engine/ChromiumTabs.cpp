@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -152,6 +155,8 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
     if (method == "Fetch.requestPaused") return OnRequestPaused(params, session);
     if (method == "Page.screencastFrame") return OnFrameArrived(params, session);
     if (method == "Target.attachedToTarget" && !OnAttachedToTarget(params)) return;
+    // Told here, as the main thread may be waiting for the press that opened the dialog.
+    if (method == "Page.javascriptDialogOpening") buttons_.Forget(session);
     if (!PassesRestore(method, params, session)) return;
     post_([this, method, params, session] { OnEvent(method, params, session); });
   });
@@ -741,10 +746,39 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
     shot["clip"]["height"] = height;
     shot["clip"]["scale"] = 1;
   }
+  buttons_.WaitForNone(tab.session, std::chrono::milliseconds(HeldInput::kWaitMs));
   const uint64_t ticket = PictureAsked(tab);
-  auto result = Call(tab, "Page.captureScreenshot", shot);
-  ApplyViewportAfterPicture(tab, ticket);
-  return result && DecodeJpegBase64((*result)["data"].asString(), image);
+  // Chromium puts back the metrics it held when the picture began once the picture is done,
+  // however late that is: the view is asked for again then, and the input waits until then,
+  // not only until this wait gives up. Asked again at the give-up, it would be undone by the
+  // late picture, and the page left under an old zoom or the picture's own scale for good.
+  struct Answer {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<std::string> data;  // empty once the asking failed
+  };
+  const auto answer = std::make_shared<Answer>();
+  pipe_.CallLater("Page.captureScreenshot", shot, tab.session,
+                  [this, id = tab.id, ticket, answer](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    {
+                      std::lock_guard hold(answer->lock);
+                      answer->data = result ? (*result)["data"].asString() : std::string();
+                    }
+                    answer->done.notify_all();
+                    post_([this, id, ticket] {
+                      if (Tab* taken = ById(id)) ApplyViewportAfterPicture(*taken, ticket);
+                    });
+                  });
+  std::unique_lock hold(answer->lock);
+  if (!answer->done.wait_for(hold, std::chrono::milliseconds(HeldInput::kWaitMs), [&] { return answer->data.has_value(); })) {
+    log_("devtools error: Page.captureScreenshot: no answer");
+    // Chromium may never answer it (its window changed size meanwhile) and keep the picture's
+    // emulation: the view is asked for now as well, and once more should the answer still come.
+    pipe_.Post("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session);
+    return false;
+  }
+  return !answer->data->empty() && DecodeJpegBase64(*answer->data, image);
 }
 
 void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
@@ -815,8 +849,24 @@ void ChromiumTabs::Mouse(uint32_t id, const std::string& type, int32_t x, int32_
   SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchMouseEvent", event}, pressOrRelease));
 }
 
+bool ChromiumTabs::InputBusy(const Tab& tab) const { return tab.input.holding() || buttons_.Any(tab.session); }
+
 void ChromiumTabs::SendInput(Tab& tab, std::vector<HeldInput::Message> ready) {
-  for (const auto& [method, params] : ready) pipe_.Post(method, params, tab.session);
+  for (const auto& [method, params] : ready) {
+    const std::string type = params.get("type", "").asString();
+    if (method != "Input.dispatchMouseEvent" || (type != "mousePressed" && type != "mouseReleased")) {
+      pipe_.Post(method, params, tab.session);
+      continue;
+    }
+    const uint64_t ticket = buttons_.Sent(tab.session);
+    pipe_.CallLater(method, params, tab.session,
+                    [this, id = tab.id, session = tab.session, ticket](std::optional<Json::Value>, const std::string&) {
+                      buttons_.Answered(session, ticket);
+                      post_([this, id] {
+                        if (Tab* answered = ById(id)) SendInput(*answered, {});
+                      });
+                    });
+  }
   if (tab.input.holding()) {
     if (tab.inputTimer) return;
     g_settling = this;
@@ -825,6 +875,7 @@ void ChromiumTabs::SendInput(Tab& tab, std::vector<HeldInput::Message> ready) {
     if (tab.inputTimer) inputTimers_[tab.inputTimer] = tab.id;
     return;
   }
+  if (buttons_.Any(tab.session)) return;
   const uint32_t id = tab.id;
   if (std::exchange(tab.pictureAfterInput, false)) PictureInsteadOfFrame(tab, std::exchange(tab.freshPictureAfterInput, false));
   if (Tab* settling = ById(id); settling && std::exchange(settling->settleAfterInput, false)) Settle(id);
@@ -948,7 +999,7 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
 // short beside the last page's pixels. A picture of the view, taken as the frame comes, is
 // drawn instead.
 void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
-  if (tab.input.holding()) {
+  if (InputBusy(tab)) {
     tab.pictureAfterInput = true;
     tab.freshPictureAfterInput = tab.freshPictureAfterInput || fresh;
     return;
@@ -1020,7 +1071,7 @@ void ChromiumTabs::Settle(uint32_t id) {
   Tab* tab = ById(id);
   if (!tab) return;
   tab->settleTimer = 0;
-  if (tab->input.holding()) {
+  if (InputBusy(*tab)) {
     tab->settleAfterInput = true;
     return;
   }
@@ -1097,6 +1148,7 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     // Pictures of a page that went away are never answered: its input waits for them no longer.
     for (auto& [id, known] : tabs_) {
       if (known.target == params.get("targetId", "").asString() || known.session == params.get("sessionId", "").asString()) {
+        buttons_.Forget(known.session);
         SendInput(known, known.input.Release());
         break;
       }
@@ -1288,6 +1340,8 @@ void ChromiumTabs::Finished(Tab& tab) {
 namespace engine_standin {
 
 void ChromiumTabs::OnDialogOpening(Tab& tab, const Json::Value& params) {
+  // The press that opened it is not answered until it closes: the pictures asked meanwhile go.
+  SendInput(tab, {});
   const std::string type = params["type"].asString();
   const DialogBox box = DialogOf(type, params["message"].asString(), params.get("url", tab.history->CurrentUrl()).asString(),
                                  params.get("defaultPrompt", "").asString());

@@ -116,7 +116,8 @@ class ChromiumTabs {
   // Input for the tab, sent without waiting for chromium's answer: "mousePressed",
   // "mouseReleased", "mouseMoved" or "mouseWheel" (with its deltas); a key's down or up with its
   // Windows key code; text. A press or a release, and what comes after it, waits for the
-  // pictures of the tab on their way (HeldInput.h).
+  // pictures of the tab on their way, and no picture is asked while a press or a release is on
+  // its way (HeldInput.h).
   void Mouse(uint32_t tab, const std::string& type, int32_t x, int32_t y, const std::string& button, int32_t clicks,
              int32_t modifiers, int32_t deltaX = 0, int32_t deltaY = 0);
   void Key(uint32_t tab, bool down, int32_t virtualKey, int32_t modifiers);
@@ -158,8 +159,8 @@ class ChromiumTabs {
     PictureOrder pictures;        // which pictures on their way may still be drawn
     HeldInput input;              // behind the pictures on their way
     UINT_PTR inputTimer = 0;      // gives up the pictures that input waits for, if chromium never answers
-    // Pictures asked while input waits are taken once it has gone, so that the input waits for
-    // the pictures asked before it only.
+    // Pictures asked while input waits, or while a press or a release is on its way, are taken
+    // once it has gone, so that the input waits for the pictures asked before it only.
     bool pictureAfterInput = false;
     bool freshPictureAfterInput = false;
     bool settleAfterInput = false;
@@ -187,6 +188,8 @@ class ChromiumTabs {
   // Sends the input that is to go now; while some waits, a timer gives up its pictures in time,
   // and once none waits the pictures asked meanwhile are taken.
   void SendInput(Tab& tab, std::vector<HeldInput::Message> ready);
+  // Input waits, or a press or release is on its way: a picture asked now waits behind it.
+  bool InputBusy(const Tab& tab) const;
   static void OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD);
   // A picture's ticket for the input it holds, and the view asked again after it.
   uint64_t PictureAsked(Tab& tab);
@@ -233,6 +236,7 @@ class ChromiumTabs {
   FrameSink frames_;
   std::map<UINT_PTR, uint32_t> settleTimers_;  // the tab of each settling timer
   std::map<UINT_PTR, uint32_t> inputTimers_;   // the tab of each held input's timer
+  ButtonsOnTheirWay buttons_;
   Requester request_;
   Adopter adopt_;
   // What the reader thread decides alone for a paused request: the main thread may be waiting

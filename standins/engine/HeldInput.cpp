@@ -48,4 +48,39 @@ std::optional<uint32_t> HeldInput::UntilGivenUp(uint32_t now) const {
   return until;
 }
 
+uint64_t ButtonsOnTheirWay::Sent(const std::string& session) {
+  std::lock_guard hold(lock_);
+  sent_[session].insert(++next_);
+  return next_;
+}
+
+void ButtonsOnTheirWay::Answered(const std::string& session, uint64_t ticket) {
+  {
+    std::lock_guard hold(lock_);
+    const auto it = sent_.find(session);
+    if (it == sent_.end()) return;
+    it->second.erase(ticket);
+    if (it->second.empty()) sent_.erase(it);
+  }
+  answered_.notify_all();
+}
+
+void ButtonsOnTheirWay::Forget(const std::string& session) {
+  {
+    std::lock_guard hold(lock_);
+    sent_.erase(session);
+  }
+  answered_.notify_all();
+}
+
+bool ButtonsOnTheirWay::Any(const std::string& session) const {
+  std::lock_guard hold(lock_);
+  return sent_.count(session) != 0;
+}
+
+bool ButtonsOnTheirWay::WaitForNone(const std::string& session, std::chrono::milliseconds bound) {
+  std::unique_lock hold(lock_);
+  return answered_.wait_for(hold, bound, [&] { return sent_.count(session) == 0; });
+}
+
 }  // namespace engine_standin

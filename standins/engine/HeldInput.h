@@ -16,9 +16,13 @@
 // tick counts in milliseconds. One per tab, on the stand-in's main thread.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +60,31 @@ class HeldInput {
   std::map<uint64_t, uint32_t> pictures_;  // on their way: when each was asked for, by ticket
   uint64_t next_ = 0;
   std::vector<Message> held_;
+};
+
+// The presses and releases sent to a page and not yet answered. Chromium answers one once the
+// page has handled it, and hands it to the page on a way of its own, apart from the commands: a
+// picture asked after a press was sent can still start its emulation before the page handles the
+// press, which then lands by the picture's measure. So no picture is asked while a press or a
+// release of its page is on its way. Answers come on the pipe's reader thread, the asking and
+// waiting is the main thread's; by session.
+class ButtonsOnTheirWay {
+ public:
+  // A press or release is sent: the ticket that Answered gives back.
+  uint64_t Sent(const std::string& session);
+  void Answered(const std::string& session, uint64_t ticket);
+  // Chromium answers no press before the dialog it opened is closed, and none of a target gone:
+  // what was on its way is not waited for.
+  void Forget(const std::string& session);
+  bool Any(const std::string& session) const;
+  // Waits until none of the session's is on its way; false when some still is after `bound`.
+  bool WaitForNone(const std::string& session, std::chrono::milliseconds bound);
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable answered_;
+  std::map<std::string, std::set<uint64_t>> sent_;  // under lock_
+  uint64_t next_ = 0;                               // under lock_
 };
 
 }  // namespace engine_standin

@@ -13,6 +13,7 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIDirectoryService.h"
 
@@ -311,12 +312,16 @@ void TabOpener::ShowTab(const Request& request, YzITab* tab) {
   ComPtr<YzITabGroup> tabGroup;
   if (FAILED(tab->GetGroup(tabGroup.Put())) || !tabGroup) tabGroup = request.group;
   if (request.activate) {
-    if (controller_.Startup().IsInitialized() &&
-        ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
-                        u"client.AddressBarSetting-BlankToFocus", true) &&
-        request.uri == u"about:blank")
-      SetTabBool(tab, u"focus-to-searchbar", true);
+    const bool toField = controller_.Startup().IsInitialized() &&
+                         ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                         u"client.AddressBarSetting-BlankToFocus", true) &&
+                         request.uri == u"about:blank";
+    if (toField) SetTabBool(tab, u"focus-to-searchbar", true);
     tabGroup->SetActiveTab(tab);
+    // The field takes the keyboard here, before the next key is handled: what the user types
+    // at once after asking for the blank tab goes into it, none of it to the new page.
+    auto actions = toField ? PluginByName<YzIActionManager>("ActionManager") : ComPtr<YzIActionManager>();
+    if (actions) actions->ExecuteAction(u"SetFocusPortalField({'action':'clear'})", nullptr);
   } else {
     auto empty = YziStringDictionary::Create();
     FireNow(u"XmlWidget.UpdateNow", empty.Get());

@@ -1,7 +1,9 @@
 // A page's input while pictures of it are being taken under chromium's own emulation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeldInput.h"
@@ -90,6 +92,29 @@ TEST(HeldInput, APictureThatIsNeverAnsweredHoldsTheInputNoLongerThanItsBoundOrIt
     EXPECT_FALSE(input.UntilGivenUp(4));
     EXPECT_EQ(Names(input.Input(4, Numbered("release", 3), true)), Sent{"release3"});
   }
+}
+
+TEST(ButtonsOnTheirWay, APictureWaitsUntilEveryPressOfItsPageIsAnsweredOrForgotten) {
+  ButtonsOnTheirWay buttons;
+  const uint64_t press = buttons.Sent("page");
+  const uint64_t release = buttons.Sent("page");
+  buttons.Sent("other");
+  buttons.Answered("page", press);
+  EXPECT_TRUE(buttons.Any("page")) << "the release is still on its way";
+  // An answer of another page's, or one given back twice, answers nothing of this page's.
+  buttons.Answered("page", press);
+  EXPECT_TRUE(buttons.Any("page"));
+  EXPECT_FALSE(buttons.WaitForNone("page", std::chrono::milliseconds(0)));
+  // The answer comes on the pipe's reader thread while the main thread waits for it.
+  std::thread reader([&] { buttons.Answered("page", release); });
+  EXPECT_TRUE(buttons.WaitForNone("page", std::chrono::seconds(60)));
+  reader.join();
+  EXPECT_FALSE(buttons.Any("page"));
+  EXPECT_TRUE(buttons.Any("other"));
+  // A dialog the press opened: chromium answers it only once the dialog is closed.
+  std::thread dialog([&] { buttons.Forget("other"); });
+  EXPECT_TRUE(buttons.WaitForNone("other", std::chrono::seconds(60)));
+  dialog.join();
 }
 
 }  // namespace

@@ -510,6 +510,22 @@ HWND WindowBelowAt(HWND from, POINT screen, const std::vector<HWND>& passed) {
   return DeepestChildAtLocked(w, screen, passed, thread);
 }
 
+// The window of ours under the pointer as the thread takes its input, in the top-level window it
+// was read for: input taken before it may have shown, hidden or moved a window there. A held
+// page's window there leaves it to the window it was read for.
+HWND OursUnderPointer(HWND read, POINT screen) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto w = FindWindowLocked(read);
+  if (!w) return read;
+  while ((w->style & WS_CHILD) && w->parent && w->parent != HWND_MESSAGE) {
+    auto parent = FindWindowLocked(w->parent);
+    if (!parent) return read;
+    w = parent;
+  }
+  HWND now = DeepestChildAtLocked(w, screen);
+  return FindWindowLocked(now) ? now : read;
+}
+
 // The key as its thread takes it: it goes where the keyboard is once every earlier input of the
 // thread has had its effect (the window it was read for, when no window has the focus or the
 // activation), with the character it came with.
@@ -607,6 +623,7 @@ std::optional<MSG> ResolveDisplayInput(const MSG& queued) {
     m.message = message;
     return m;
   }
+  target = OursUnderPointer(target, screen);
   LRESULT hit = HTCLIENT;
   std::vector<HWND> passed;
   for (;;) {
