@@ -43,24 +43,14 @@ std::optional<RECT> OpenTitleMenu(XvfbBrowser& browser) {
   return placed ? menu : std::nullopt;
 }
 
-// The value of the first `"key":"value"` of the text at or after `from`, or before it when
-// `backwards`; empty when there is none.
-std::string ValueOf(const std::string& text, const std::string& key, std::size_t from, bool backwards) {
-  const std::string marker = "\"" + key + "\":\"";
-  const std::size_t at = backwards ? text.rfind(marker, from) : text.find(marker, from);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + marker.size();
-  return text.substr(start, text.find('"', start) - start);
-}
-
 // Whether the saved session shows, in the group of the tab of `path`, another tab in front: the
 // one a new tab opened (a blank tab is shown, not saved).
 bool AnotherTabInFrontOf(const XvfbBrowser& browser, const std::string& path) {
   const std::string session = browser.Session();
   const std::size_t page = session.find(path + "\"");
   if (page == std::string::npos) return false;
-  const std::string tab = ValueOf(session, "tab-id", page, true);
-  const std::string active = ValueOf(session, "active-tab", page, true);
+  const std::string tab = host_testing::SessionValueBefore(session, "tab-id", page);
+  const std::string active = host_testing::SessionValueBefore(session, "active-tab", page);
   return !tab.empty() && !active.empty() && tab != active;
 }
 

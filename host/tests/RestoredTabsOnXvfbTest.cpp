@@ -110,6 +110,9 @@ TEST(RestoredTabsOnXvfb, TabsRestoredBehindTheShownOneAfterAKillShowTheirPicture
       if (session.find(host_testing::AsInSession(address)) == std::string::npos) return false;
     return true;
   })) << browser.Session();
+  // The tab the user came back to is the one saved in front, as a timed save follows the change.
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return host_testing::SessionShowsInFront(browser.Session(), addresses[2]); }))
+      << browser.Session();
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return KeptPictures(browser) == std::size(kPages); }))
       << KeptPictures(browser) << " pictures kept";
   KeepScreen(browser, "before-kill");

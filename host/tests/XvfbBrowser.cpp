@@ -217,6 +217,21 @@ std::string AsInSession(const std::string& address) {
   return escaped;
 }
 
+std::string SessionValueBefore(const std::string& session, const std::string& key, std::size_t from) {
+  const std::string marker = "\"" + key + "\":\"";
+  const std::size_t at = session.rfind(marker, from);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + marker.size();
+  return session.substr(start, session.find('"', start) - start);
+}
+
+bool SessionShowsInFront(const std::string& session, const std::string& address) {
+  const std::size_t page = session.find("\"" + AsInSession(address) + "\"");
+  if (page == std::string::npos) return false;
+  const std::string tab = SessionValueBefore(session, "tab-id", page);
+  return !tab.empty() && tab == SessionValueBefore(session, "active-tab", page);
+}
+
 XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) { pagesOk_ = pages_.Start(); }
 
 XvfbBrowser::~XvfbBrowser() {

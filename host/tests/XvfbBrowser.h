@@ -70,6 +70,11 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
 // An address as the session file keeps it: its slashes escaped.
 std::string AsInSession(const std::string& address);
+// The value of the last `"key":"value"` of the session file's text before `from`; empty when
+// there is none. Before a tab's address, "tab-id" is that tab's and "active-tab" its group's.
+std::string SessionValueBefore(const std::string& session, const std::string& key, std::size_t from);
+// Whether the session file's text holds the tab of `address` as the one its group shows.
+bool SessionShowsInFront(const std::string& session, const std::string& address);
 
 // The user interface language of the programs a test starts while it lives: LC_ALL and
 // LC_MESSAGES are cleared so that LANG ("C.UTF-8" for English, "ja_JP.UTF-8" for Japanese)
