@@ -13,7 +13,6 @@
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/SystemInfo.h"
-#include "core_library/YzIActionManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIDirectoryService.h"
 
@@ -319,9 +318,13 @@ void TabOpener::ShowTab(const Request& request, YzITab* tab) {
     if (toField) SetTabBool(tab, u"focus-to-searchbar", true);
     tabGroup->SetActiveTab(tab);
     // The field takes the keyboard here, before the next key is handled: what the user types
-    // at once after asking for the blank tab goes into it, none of it to the new page.
-    auto actions = toField ? PluginByName<YzIActionManager>("ActionManager") : ComPtr<YzIActionManager>();
-    if (actions) actions->ExecuteAction(u"SetFocusPortalField({'action':'clear'})", nullptr);
+    // at once after asking for the blank tab goes into it, none of it to the new page. It is
+    // shown now rather than through the action, whose queued steps a busy thread may leave
+    // for the task timer, which comes after the typed keys.
+    if (toField) {
+      auto clear = MakeParameters({{u"action", u"clear"}});
+      FireNow(u"PortalField.Show", clear.Get());
+    }
   } else {
     auto empty = YziStringDictionary::Create();
     FireNow(u"XmlWidget.UpdateNow", empty.Get());
