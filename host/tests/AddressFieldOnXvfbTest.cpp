@@ -442,8 +442,15 @@ TEST(AddressFieldDropDownOnXvfb, InANarrowWindowTheOpenFieldStaysInsideIt) {
   ASSERT_NO_FATAL_FAILURE(StartOnAColouredPage(browser, "/garden", "Garden", page));
   ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "480", "640"}));
   std::optional<RECT> window;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (window = browser.WindowRectangle()) && window->right - window->left == 480; }));
+  // The program keeps a least width of its own, which its layout gives (520 pixels was seen on
+  // a busy machine): what matters here is a window narrower than the open field (622 pixels).
+  constexpr int kNarrowerThanTheField = 600;
+  ASSERT_TRUE(host_testing::WaitUntilSeen(
+      [&] { return (window = browser.WindowRectangle()) && window->right - window->left < kNarrowerThanTheField; }))
+      << "the window is " << (window ? window->right - window->left : -1) << " wide";
   ASSERT_TRUE(browser.FocusMainWindow());
+  window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
   const RECT desktop{window->left - 110, window->top + host_testing::kCaptionLineHeight, window->left - 1, window->top + 320};
   const auto before = browser.Capture();
   ASSERT_TRUE(before);
