@@ -454,8 +454,18 @@ TEST(AddressFieldDropDownOnXvfb, InANarrowWindowTheOpenFieldStaysInsideIt) {
   const RECT desktop{window->left - 110, window->top + host_testing::kCaptionLineHeight, window->left - 1, window->top + 320};
   const auto before = browser.Capture();
   ASSERT_TRUE(before);
-  // Typed at once after Ctrl+L, as the field takes every character typed after it.
+  // The field's place is what this test looks at, not its keys (the address field's key tests
+  // type at once after Ctrl+L): the text is typed once the open field is on the screen, the tool
+  // bar's row changed under it.
   ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+  const int row = window->top + host_testing::kCaptionLineHeight + 12;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    for (int x = window->left; x < window->right; ++x)
+      if (shot->At(x, row) != before->At(x, row)) return true;
+    return false;
+  })) << "the field did not open";
   ASSERT_TRUE(browser.Type("gard"));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
