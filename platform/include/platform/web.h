@@ -429,5 +429,8 @@ TW_PLATFORM_API HWND WebBrowserServerWindow(IWebBrowser2* browser);
 // S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.
 using ScriptHook = std::function<HRESULT(IWebBrowser2* browser, std::u16string_view script, VARIANT* result)>;
 TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
+// The document window's execScript: the text goes to the hook as it is, and its answer comes
+// back (E_NOTIMPL without a hook). On the control's thread.
+TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result);
 
 }  // namespace tw::web

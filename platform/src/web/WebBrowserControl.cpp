@@ -34,6 +34,11 @@ HRESULT RunScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* re
   return hook(browser, script, result);
 }
 
+HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result) {
+  if (result) VariantInit(result);
+  return RunScript(browser, script, result);
+}
+
 WebBrowserControl* ControlOf(IWebBrowser2* browser) {
   if (!browser) return nullptr;
   void* found = nullptr;

@@ -1,5 +1,7 @@
 #include "TridentModule.h"
 
+#include "TridentBrowser.h"
+
 #include "ombrixlib/YyxInit.h"
 
 namespace {
@@ -40,8 +42,20 @@ void TridentModule::GetObjectIid(IID* iid) {
   if (iid) *iid = __uuidof(YIBrowser);
 }
 
-// The page object is not built yet: the host reports the page as not created.
-bool TridentModule::CreateInstance(REFIID, void**) { return false; }
+bool TridentModule::CreateInstance(REFIID iid, void** object) {
+  // Another id leaves the caller's pointer as it was.
+  if (!object || iid != __uuidof(YIBrowser)) return false;
+  TridentPageContext context;
+  context.owner = this;
+  context.settings = &settings_;
+  context.pluginNotifyTarget = pluginNotifyTarget_.Get();
+  context.multiThread = multiThreadInEffect_;
+  context.ieVersion = process_.InstalledIeVersion();
+  context.makeView = makeView_;
+  context.userAgentById = [&process = process_](const std::u16string& id) { return process.UserAgentById(id); };
+  *object = MakeTridentBrowser(context);
+  return *object != nullptr;
+}
 
 void TridentModule::GetName(WCHAR** name) {
   if (name) *name = CopyStringToYyxAlloc(u"Trident");
