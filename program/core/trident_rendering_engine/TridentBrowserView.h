@@ -193,6 +193,10 @@ class BrowserView : public IDispatch {
   BrowserControlHost& ControlHost() { return *controlHost_; }
   YIBrowser* Owner() const { return owner_; }
   DWORD OwnerValue() const { return ownerValue_; }
+  // The user agent SetUserAgent gave this page; empty until then.
+  std::u16string UserAgent() const;
+  // True when `browser` is this page's own control (not one of its frames).
+  bool IsOwnControl(IUnknown* browser) const;
 
  protected:
   BrowserView(DWORD downloadFlags, const TridentBrowserOptions* options, DWORD ownerValue);
@@ -232,6 +236,7 @@ class BrowserView : public IDispatch {
   BrowserViewPage* page_ = nullptr;
   bool frameRepairPending_ = true;
   bool imageChecked_ = false;
+  std::u16string userAgent_;
 
   void SetCurrentAddress(std::u16string address);
   void SetTitle(std::u16string title);
