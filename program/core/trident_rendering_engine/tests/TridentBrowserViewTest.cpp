@@ -1,0 +1,335 @@
+// A Trident page's view over the real control and the loopback server: the windows it makes on
+// the tab's window, the first navigation by start address, the download flags the control is
+// answered, the view window's messages and the page's events as the core and the page see them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "LoopbackHttpServer.h"
+#include "TridentBrowserView.h"
+#include "TridentControlHost.h"
+#include "TridentDocumentEvents.h"
+#include "browser/NullBrowser.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "platform/com.h"
+#include "platform/gdi.h"
+#include "platform/testing/DibCanvas.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
+#include "platform/user/window_extras.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using core_library::testing::FakeEventService;
+using core_library::testing::FakePropertyService;
+using tw::standins::LoopbackHttpServer;
+
+constexpr std::uint32_t kPageBackground = 0x336699;
+constexpr std::uint32_t kPictureColour = 0xE02020;
+
+// The page object as the view sees it: its YIBrowser (activation and navigation recorded), its
+// fields and its tab's browser.
+class FakePage final : public NullBrowser, public BrowserViewPage {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(YIBrowser)) {
+      *out = static_cast<YIBrowser*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  void STDMETHODCALLTYPE SetFocus() override { ++activations; }
+  void STDMETHODCALLTYPE Navigate(const WCHAR* address) override { navigated.push_back(address); }
+
+  TridentPageFields& PageFields() override { return fields; }
+  void ApplyPendingTabState() override { ++tabStates; }
+  bool ApplyPendingTravelLog() override { return false; }
+  IUnknown* ParentBrowser() override { return nullptr; }
+
+  TridentPageFields fields;
+  int activations = 0;
+  int tabStates = 0;
+  std::vector<std::u16string> navigated;
+};
+
+// The solid 32-bit BMP picture of the page.
+std::string SolidBmp(int size, std::uint32_t rgb) {
+  std::string file;
+  auto put = [&file](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto pixels = static_cast<std::uint32_t>(size * size * 4);
+  file += "BM";
+  for (std::uint32_t v : {54 + pixels, 0u, 54u, 40u}) put(v, 4);
+  put(static_cast<std::uint32_t>(size), 4);
+  put(static_cast<std::uint32_t>(size), 4);
+  put(1, 2);
+  put(32, 2);
+  for (std::uint32_t v : {0u, pixels, 2835u, 2835u, 0u, 0u}) put(v, 4);
+  for (int i = 0; i < size * size; ++i) put(0xFF000000u | rgb, 4);
+  return file;
+}
+
+std::u16string ClassOf(HWND window) {
+  char16_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+class TridentBrowserView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    core_.Add("EventService", static_cast<YzIEventService*>(&events_));
+    core_.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
+    server_.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+      std::lock_guard<std::mutex> hold(lock_);
+      seen_.push_back(request.target);
+      return std::nullopt;
+    });
+    server_.AddPage("/index.html",
+                    "<html><head><title>View page</title><style>html, body { background-color: #336699; margin: 0 }"
+                    "</style></head><body><a id=\"next\" href=\"/next.html\" style=\"display:block;height:40px\">NEXT"
+                    "</a><img src=\"/pic.bmp\"></body></html>");
+    server_.AddPage("/next.html", "<html><head><title>Next page</title></head><body>next</body></html>");
+    server_.AddPage("/pic.bmp", SolidBmp(30, kPictureColour), "image/bmp");
+    ASSERT_TRUE(server_.Start());
+  }
+
+  void TearDown() override {
+    view_.reset();
+    CoUninitialize();
+  }
+
+  std::u16string Url(const std::string& path) { return tw::Utf8ToUtf16(server_.Url(path)); }
+
+  bool Saw(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::find(seen_.begin(), seen_.end(), target) != seen_.end();
+  }
+  int Requests() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(seen_.size());
+  }
+
+  // Makes the view on the tab's window for the address; false when Create refuses.
+  bool Open(const std::u16string& address, DWORD flags = DLCTL_DLIMAGES, HWND parent = nullptr) {
+    view_ = std::make_unique<DirectBrowserView>(flags, &options_, 7);
+    view_->SetOwner(&page_, &page_);
+    view_->SetStartAddress(address);
+    IWebBrowser2* control = nullptr;
+    const bool made = view_->Create(static_cast<YIBrowser*>(&page_), nullptr, u"IEBrowserFrame",
+                                    BrowserView::kDefaultStyle, RECT{0, 0, 400, 300}, parent ? parent : tab_.hwnd(),
+                                    BrowserView::kDefaultControlId, &control);
+    if (control) control->Release();
+    return made;
+  }
+
+  bool WaitLoaded() {
+    return tw::testing::PumpUntil([&] { return page_.fields.loadState == 2 && !view_->CurrentAddress().empty(); });
+  }
+
+  // How many pixels of the view window have the colour.
+  int PixelsOf(std::uint32_t colour) {
+    tw::testing::DibCanvas canvas(400, 300);
+    EXPECT_TRUE(PrintWindow(view_->GetWindowHandle(), canvas.dc, 0));
+    int count = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+      for (int x = 0; x < canvas.width; ++x) count += (canvas.At(x, y) & 0xFFFFFF) == colour;
+    }
+    return count;
+  }
+
+  tw::testing::ScopedPlatformRoot root_;
+  FakeEventService events_;
+  FakePropertyService properties_;
+  LoopbackHttpServer server_;
+  std::mutex lock_;
+  std::vector<std::string> seen_;
+  tw::testing::TestWindow tab_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
+  TridentBrowserOptions options_;
+  FakePage page_;
+  std::unique_ptr<DirectBrowserView> view_;
+  TestServiceCore core_;  // made last, so that it goes first
+};
+
+TEST_F(TridentBrowserView, ShowsTheLoopbackPageInItsWindowOnTheTab) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  HWND view = view_->GetWindowHandle();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(GetParent(view), tab_.hwnd());
+  EXPECT_EQ(GetDlgCtrlID(view), 123);
+  EXPECT_EQ(ClassOf(view), u"IEBrowserFrame");
+  HWND host = view_->ControlHostWindow();
+  EXPECT_EQ(GetParent(host), view);
+  EXPECT_EQ(GetDlgCtrlID(host), 100);
+  EXPECT_EQ(ClassOf(GetWindow(host, GW_CHILD)), u"Shell Embedding");
+  EXPECT_TRUE(view_->GetControlForThread());
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(view_->CurrentAddress(), Url("/index.html"));
+  EXPECT_EQ(view_->Title(), u"View page");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return PixelsOf(kPictureColour) >= 30 * 30; }));
+  EXPECT_GT(PixelsOf(kPageBackground), 400 * 300 / 2);
+  EXPECT_EQ(BrowserView::FindDocumentWindow(host), tw::web::WebBrowserServerWindow(view_->GetControlForThread()));
+}
+
+TEST_F(TridentBrowserView, StartAddressDecidesTheFirstNavigation) {
+  // A page opened without an address navigates nowhere and stays a placeholder.
+  ASSERT_TRUE(Open(u"http://"));
+  EXPECT_TRUE(view_->IsPlaceholderStart());
+  EXPECT_FALSE(view_->IsBlankPage());
+  view_->Close();
+  ASSERT_TRUE(Open(u"about:blank"));
+  EXPECT_FALSE(view_->IsPlaceholderStart());
+  // The blank page's own BeforeNavigate2 took the blank-start flag and went to nobody.
+  EXPECT_FALSE(view_->IsBlankPage());
+  EXPECT_TRUE(events_.SubEvents(u"Browser.Changed").empty());
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return page_.fields.loadState == 2; }));
+  EXPECT_EQ(Requests(), 0);
+  view_->Close();
+  ASSERT_TRUE(Open(Url("/index.html")));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(Requests(), 2);  // the page and its picture
+}
+
+TEST_F(TridentBrowserView, ControlIsAnsweredTheDownloadFlags) {
+  ASSERT_TRUE(Open(Url("/index.html"), DLCTL_SILENT));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_FALSE(Saw("/pic.bmp"));
+  EXPECT_EQ(view_->GetDownloadFlags(), DWORD(DLCTL_SILENT));
+  // The new flags hold from the next page on.
+  view_->SetActiveDownloadFlags(DLCTL_DLIMAGES, true);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return Saw("/pic.bmp"); }));
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  IDispatch* ambient = view_->ControlHost().AmbientDispatch();
+  EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                            nullptr),
+            S_OK);
+  EXPECT_EQ(result.vt, VT_I4);
+  EXPECT_EQ(result.lVal, LONG(DLCTL_DLIMAGES));
+}
+
+TEST_F(TridentBrowserView, ViewWindowSizesFocusesAndCloses) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  HWND view = view_->GetWindowHandle();
+  HWND host = view_->ControlHostWindow();
+  HWND server = tw::web::WebBrowserServerWindow(view_->GetControlForThread());
+  MoveWindow(view, 0, 0, 250, 120, TRUE);
+  RECT rect{};
+  GetClientRect(host, &rect);
+  EXPECT_EQ(rect.right, 250);
+  EXPECT_EQ(rect.bottom, 120);
+  GetClientRect(server, &rect);
+  EXPECT_EQ(rect.right, 250);
+  EXPECT_EQ(rect.bottom, 120);
+
+  // Focus goes only to windows inside the view, and by way of the view window's queue.
+  SetFocus(tab_.hwnd());
+  EXPECT_FALSE(view_->FocusWindow(tab_.hwnd()));
+  EXPECT_FALSE(view_->FocusWindow(nullptr));
+  tw::testing::PumpMessages();
+  EXPECT_EQ(GetFocus(), tab_.hwnd());
+  ASSERT_TRUE(view_->FocusWindow(server));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetFocus() == server; }));
+  // The control host hands its focus on to the page.
+  SetFocus(tab_.hwnd());
+  view_->FocusControl();
+  EXPECT_EQ(GetFocus(), server);
+
+  // The tab's window going takes the view down with it: closed, no control, no windows.
+  DestroyWindow(view);
+  EXPECT_TRUE(view_->IsClosing());
+  EXPECT_FALSE(view_->GetControlForThread());
+  EXPECT_FALSE(IsWindow(host));
+  EXPECT_FALSE(view_->RunWithControl([](IWebBrowser2*, void*) {}, nullptr));
+  EXPECT_TRUE(view_->Close());
+}
+
+TEST_F(TridentBrowserView, CreateWithoutAParentFailsAndCloseStillAnswers) {
+  EXPECT_FALSE(Open(Url("/index.html"), DLCTL_DLIMAGES, reinterpret_cast<HWND>(0x7FFFFFF0)));
+  EXPECT_FALSE(view_->GetWindowHandle());
+  EXPECT_FALSE(view_->IsWindowCreated());
+  EXPECT_TRUE(view_->Close());
+  EXPECT_EQ(Requests(), 0);
+}
+
+TEST_F(TridentBrowserView, AutoRefreshKeepsItsIntervalInBounds) {
+  ASSERT_TRUE(Open(u"http://"));
+  struct Case {
+    int seconds;
+    UINT interval;
+  };
+  for (const Case& c : {Case{0, 1000}, Case{5, 5000}, Case{5000000, 3600000000u}}) {
+    ASSERT_TRUE(Open(u"http://"));
+    view_->StartAutoRefresh(c.seconds);
+    EXPECT_TRUE(view_->IsAutoRefreshRunning());
+    EXPECT_EQ(view_->AutoRefreshInterval(), c.interval) << c.seconds;
+    view_->StartAutoRefresh(1);
+    EXPECT_EQ(view_->AutoRefreshInterval(), c.interval) << "a second start changes nothing";
+  }
+}
+
+TEST_F(TridentBrowserView, AutoRefreshTickReloadsThePage) {
+  ASSERT_TRUE(Open(Url("/next.html")));
+  ASSERT_TRUE(WaitLoaded());
+  SetLastPageClickTime(1234);
+  view_->StartAutoRefresh(3600);
+  SendMessageW(view_->GetWindowHandle(), WM_TIMER, BrowserView::kAutoRefreshTimer, 0);
+  EXPECT_EQ(LastPageClickTime(), 0u);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return server_.Served("/next.html") == 2; }));
+}
+
+TEST_F(TridentBrowserView, LinkClickReportsTheNavigationInOrder) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  ASSERT_TRUE(WaitLoaded());
+  events_.fired.clear();
+  page_.fields.loadState = -1;
+  HWND server = tw::web::WebBrowserServerWindow(view_->GetControlForThread());
+  SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return view_->Title() == u"Next page" && page_.fields.loadState == 2; }));
+  EXPECT_EQ(view_->CurrentAddress(), Url("/next.html"));
+  std::vector<std::u16string> order;
+  for (const auto& fired : events_.fired) order.push_back(fired.id + u":" + fired.Get(u"event"));
+  const std::vector<std::u16string> expected{u"Browser.Changed:OnBeforeNavigate",
+                                             u"_eventV2.BrowserEvent:OnDocumentComplete"};
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(events_.fired[0].Get(u"navigation-uri"), Url("/next.html"));
+  EXPECT_EQ(events_.fired[1].Get(u"param"), Url("/next.html"));
+  EXPECT_EQ(events_.fired[1].Get(u"timing"), u"after");
+  EXPECT_EQ(page_.fields.progressPercent, 100);
+  EXPECT_TRUE(page_.fields.canGoBack);
+  EXPECT_FALSE(page_.fields.canGoForward);
+  EXPECT_GE(page_.tabStates, 2);
+}
+
+TEST_F(TridentBrowserView, CanceledBeforeNavigateKeepsThePage) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  ASSERT_TRUE(WaitLoaded());
+  auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([](LPCWSTR, YzIEvent* event) {
+    if (EventParameterText(event, u"event") == u"OnBeforeNavigate") event->AddResult(u"canceled");
+    return S_OK;
+  }));
+  events_.AddEventListener(u"Browser.Changed", listener.Get(), true);
+  BSTR next = SysAllocString(Url("/next.html").c_str());
+  view_->GetControlForThread()->Navigate(next, nullptr, nullptr, nullptr, nullptr);
+  SysFreeString(next);
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(Saw("/next.html"));
+  EXPECT_EQ(view_->CurrentAddress(), Url("/index.html"));
+}
+
+}  // namespace
