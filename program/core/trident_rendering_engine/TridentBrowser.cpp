@@ -127,7 +127,7 @@ HWND TridentBrowser::CreateFrame(HWND parent, const std::u16string& requested, b
   view_->SetAddress(address);
   navigatingUri_ = address;
   TridentFrameRequest request;
-  request.owner = static_cast<YIBrowser*>(this);
+  request.owner = this;
   request.notifyTarget = pluginNotifyTarget_.Get();
   request.className = blank ? u"IeBrowserFrame" : u"IEBrowserFrame";
   request.style = kFrameStyle;

@@ -65,9 +65,9 @@ class TridentBrowser final
   void STDMETHODCALLTYPE GoHome() override;
   bool STDMETHODCALLTYPE CanGoHome() override { return true; }
   void STDMETHODCALLTYPE GoBack() override;
-  bool STDMETHODCALLTYPE CanGoBack() override { return canGoBack_; }
+  bool STDMETHODCALLTYPE CanGoBack() override { return canGoBack_ || (view_ && view_->CanGoBack()); }
   void STDMETHODCALLTYPE GoForward() override;
-  bool STDMETHODCALLTYPE CanGoForward() override { return canGoForward_; }
+  bool STDMETHODCALLTYPE CanGoForward() override { return canGoForward_ || (view_ && view_->CanGoForward()); }
   void STDMETHODCALLTYPE ShowFind() override;
   bool STDMETHODCALLTYPE CanShowFind() override { return true; }
   void STDMETHODCALLTYPE ShowProperties() override { Exec(OLECMDID_PROPERTIES, OLECMDEXECOPT_DODEFAULT); }

@@ -1,6 +1,7 @@
 #include "TridentModule.h"
 
 #include "TridentBrowser.h"
+#include "TridentPageViews.h"
 
 #include "ombrixlib/YyxInit.h"
 
@@ -11,7 +12,10 @@ constexpr IID kNotifyTargetId = tw::GuidFromText("B1F57A33-A0BC-49F0-91EA-B538B5
 }  // namespace
 
 TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
-    : LegacyModule(kPluginGuid), process_(process), configuration_(settings_, features_, store, process) {
+    : LegacyModule(kPluginGuid),
+      process_(process),
+      configuration_(settings_, features_, store, process),
+      makeView_(&MakeTridentPageView) {
   settings_.owner = this;
 }
 

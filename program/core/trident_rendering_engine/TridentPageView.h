@@ -14,7 +14,7 @@
 struct IEBrowserSettings;
 
 struct TridentFrameRequest {
-  IUnknown* owner = nullptr;         // the page, not counted
+  YIBrowser* owner = nullptr;        // the page, not counted
   IUnknown* notifyTarget = nullptr;  // the module's notify target of a legacy plug-in, may be null
   std::u16string className;
   DWORD style = 0;
@@ -46,6 +46,9 @@ class TridentPageView {
   // The window the page's scroll messages go to.
   virtual HWND DocumentWindow() const = 0;
   virtual void Focus(HWND window) = 0;
+  // The back and forward states the view's event handling keeps.
+  virtual bool CanGoBack() const { return false; }
+  virtual bool CanGoForward() const { return false; }
   // The selection of the page shown, read on the control's thread: its text and its markup.
   virtual std::u16string SelectionText() = 0;
   virtual std::u16string SelectionMarkup() = 0;

@@ -2,14 +2,17 @@
 // position, over a browser view of test windows with a recording control or the web area's own.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "LegacyBrowserTestSupport.h"
 #include "TridentBrowser.h"
 #include "TridentModule.h"
 #include "TridentPageTestSupport.h"
+#include "TridentPageViews.h"
 #include "browser/LegacyBrowser.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 
 namespace {
 
@@ -293,6 +296,32 @@ TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndNoCompanionYet) {
   EXPECT_EQ(E_NOINTERFACE, page->QueryInterface(__uuidof(YIBrowserFind), none.PutVoid()));
   EXPECT_EQ(nullptr, none.Get());
   Dispose(page);
+}
+
+TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/trident-view.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi</body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(page->HasControl());
+    EXPECT_TRUE(tw::testing::PumpUntil([&] {
+      WCHAR* title = nullptr;
+      page->GetTitle(&title);
+      return Taken(title) == u"Shown by the view";
+    }));
+    WCHAR* location = nullptr;
+    page->GetLocationUrl(&location);
+    EXPECT_EQ(address, Taken(location));
+    EXPECT_TRUE(IsWindow(page->GetWindowHandle()));
+    Dispose(page);
+  }
+  EXPECT_EQ(0, TridentBrowser::LivePageCount());
+  CoUninitialize();
 }
 
 }  // namespace
