@@ -3,6 +3,7 @@
 #include "IEBrowserSettings.h"
 #include "TridentBrowser.h"
 #include "TridentBrowserView.h"
+#include "TridentUserAgentStore.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ class DirectPageView final : public TridentPageView, public BrowserViewPage {
  public:
   DirectPageView(DWORD downloadControl, const IEBrowserSettings* settings)
       : options_(OptionsOf(settings)), view_(downloadControl, &options_, 0) {}
-  ~DirectPageView() override { view_.Close(); }
+  ~DirectPageView() override {
+    view_.Close();
+    ForgetThreadUserAgent(this);
+  }
 
   HWND CreateFrame(const TridentFrameRequest& request, IWebBrowser2** control) override {
     page_ = request.owner;
@@ -71,7 +75,11 @@ class DirectPageView final : public TridentPageView, public BrowserViewPage {
   }
   void SetDownloadControl(DWORD value) override { view_.SetDownloadFlags(value); }
   void ApplyDownloadControl(DWORD value, int applyValue) override { view_.SetActiveDownloadFlags(value, applyValue != 0); }
-  void SetUserAgent(const std::u16string& userAgent, bool notify) override { view_.SetUserAgent(userAgent.c_str(), notify); }
+  // Every view here shares the UI thread: the text is this view's entry, not the thread's.
+  void SetUserAgent(const std::u16string& userAgent, bool notify) override {
+    SetThreadUserAgent(userAgent, this);
+    view_.SetUserAgent(userAgent.c_str(), notify);
+  }
   bool RefreshTimerRunning() const override { return view_.IsAutoRefreshRunning(); }
   void StartRefreshTimer(int seconds) override { view_.StartAutoRefresh(seconds); }
   // The view keeps its refresh timer until it closes.
