@@ -66,6 +66,11 @@ HWND WebBrowserServerWindow(IWebBrowser2* browser) {
   return control ? control->server() : nullptr;
 }
 
+std::u16string WebBrowserSelectedText(IWebBrowser2* browser) {
+  WebBrowserControl* control = ControlOf(browser);
+  return control ? control->SelectedText() : std::u16string();
+}
+
 // --- the connection point ---
 
 WebEventPoint::~WebEventPoint() {

@@ -55,8 +55,11 @@ class DirectPageView final : public TridentPageView, public BrowserViewPage {
   void Focus(HWND window) override { view_.FocusWindow(window); }
   bool CanGoBack() const override { return fields_.canGoBack; }
   bool CanGoForward() const override { return fields_.canGoForward; }
-  // The web area keeps its selection to itself: the page sees none.
-  std::u16string SelectionText() override { return {}; }
+  std::u16string SelectionText() override {
+    IWebBrowser2* control = view_.GetControlForThread();
+    return control ? tw::web::WebBrowserSelectedText(control) : std::u16string();
+  }
+  // The web area gives its selection as text only: the selection has no markup, and no links.
   std::u16string SelectionMarkup() override { return {}; }
   bool RunOnBrowserThread(const std::function<void()>& work) override {
     if (view_.IsClosing()) return false;

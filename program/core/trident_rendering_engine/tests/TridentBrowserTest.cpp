@@ -318,6 +318,12 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
     page->GetLocationUrl(&location);
     EXPECT_EQ(address, Taken(location));
     EXPECT_TRUE(IsWindow(page->GetWindowHandle()));
+    WCHAR* selected = nullptr;
+    EXPECT_FALSE(page->GetSelectedText(&selected));
+    EXPECT_EQ(nullptr, selected);
+    page->SelectAll();
+    ASSERT_TRUE(page->GetSelectedText(&selected));
+    EXPECT_EQ(u"hi", Taken(selected));
     Dispose(page);
   }
   EXPECT_EQ(0, TridentBrowser::LivePageCount());
