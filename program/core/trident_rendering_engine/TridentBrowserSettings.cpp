@@ -4,6 +4,7 @@
 
 #include "IEBrowserSettings.h"
 #include "TridentBrowser.h"
+#include "TridentPageTabs.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "core_library/StringEncoding.h"
 #include "ombrixlib/YIEventSinks.h"
@@ -47,6 +48,10 @@ bool Named(const WCHAR* name, const char16_t* expected) { return tw::WideCompare
 }  // namespace
 
 void TridentBrowser::SetNavigationLock(bool lock, bool persistent) {
+  // The tab controller keeps the lock with the tab: 2 locked for good, 4 for now, 1 unlocked.
+  ComPtr<YzITab> tab = FindTabOfPage(this);
+  ComPtr<YzITabController> controller = tab ? GetTabController() : ComPtr<YzITabController>();
+  if (controller) controller->SetNavigationLock(tab.Get(), lock ? (persistent ? 2 : 4) : 1);
   if (persistent) {
     lockedPersistent_ = lock;
   } else {
@@ -56,6 +61,10 @@ void TridentBrowser::SetNavigationLock(bool lock, bool persistent) {
 
 bool TridentBrowser::UpdateNavigationLock() {
   lockedPersistent_ = false;
+  ComPtr<YzITab> tab = FindTabOfPage(this);
+  ComPtr<YzITabController> controller = tab ? GetTabController() : ComPtr<YzITabController>();
+  if (controller && controller->IsNavigationLocked(tab.Get()) == S_OK)
+    lockedPersistent_ = controller->CheckNavigationLock(tab.Get(), 0x10000) == S_OK;
   return lockedPersistent_;
 }
 

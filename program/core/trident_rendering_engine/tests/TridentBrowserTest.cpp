@@ -9,8 +9,10 @@
 #include "TridentBrowser.h"
 #include "TridentModule.h"
 #include "TridentPageTestSupport.h"
+#include "TridentPageTabs.h"
 #include "TridentPageViews.h"
 #include "browser/LegacyBrowser.h"
+#include "core_library/Contract.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 
@@ -296,6 +298,70 @@ TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndNoCompanionYet) {
   EXPECT_EQ(E_NOINTERFACE, page->QueryInterface(__uuidof(YIBrowserFind), none.PutVoid()));
   EXPECT_EQ(nullptr, none.Get());
   Dispose(page);
+}
+
+// The tab controller's lock of one tab, as TabController keeps it.
+class LockingTabController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR id, YzITab** found) override {
+    if (!tab || id != browserId) return E_NOINTERFACE;
+    *found = ComPtr<YzITab>(tab).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return lock.empty() ? S_FALSE : S_OK; }
+  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD mode) override {
+    if ((mode & 0xFFFF) == 2) return lock == u"locked" ? S_OK : S_FALSE;
+    if ((mode & 0xFFFF) == 0) return lock.empty() ? S_FALSE : S_OK;
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP SetNavigationLock(YzITab*, DWORD mode) override {
+    modes.push_back(mode);
+    lock = mode == 2 ? u"locked" : mode == 4 ? u"lock" : u"";
+    return S_OK;
+  }
+  ComPtr<YzITab> tab;
+  std::u16string browserId, lock;
+  std::vector<DWORD> modes;
+};
+
+class OneControllerTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  LockingTabController controller;
+};
+
+TEST_F(TridentPageTest, TheNavigationLockIsKeptWithThePagesTab) {
+  legacy_testing::FakeBrowserManager browsers;
+  OneControllerTabManager tabs;
+  plugins_.plugins[MakeContract("BrowserManager")] = UnknownPtr(static_cast<YzIBrowserManager*>(&browsers));
+  plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs));
+  tw::ComRef<LegacyBrowserEngine> engine = LegacyBrowserEngine::Make(TridentModule::kPluginGuid);
+  ComPtr<YzIBrowser> wrapper;
+  ASSERT_EQ(S_OK, engine->CreateBrowser(u"http://page.test/", nullptr, wrapper.Put()));
+  YIBrowser* page = static_cast<LegacyBrowser*>(wrapper.Get())->OldBrowser();
+  browsers.pairs.push_back({wrapper, UnknownPtr(page)});
+  StringPtr id;
+  wrapper->GetBrowserId(id.Put());
+  tabs.controller.browserId = GetStdStringFromInterface(id.Get(), u"");
+  tabs.controller.tab = ComPtr<YzITab>(legacy_testing::FakeTab::Make(u"tab-1", nullptr).Get());
+
+  page->SetNavigationLock(true, false);
+  page->SetNavigationLock(true, true);
+  page->SetNavigationLock(false, false);
+  EXPECT_EQ((std::vector<DWORD>{4, 2, 1}), tabs.controller.modes);
+  // The persistent lock is read back from the tab, whatever the page kept.
+  EXPECT_FALSE(page->UpdateNavigationLock());
+  tabs.controller.lock = u"locked";
+  EXPECT_TRUE(page->UpdateNavigationLock());
+  EXPECT_TRUE(IsTabNavigationLocked(page));
+
+  browsers.pairs.clear();
+  wrapper.Reset();
+  plugins_.plugins.erase(MakeContract("BrowserManager"));
+  plugins_.plugins.erase(MakeContract("TabManager"));
 }
 
 TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
