@@ -1,6 +1,7 @@
 // The page's commands, focus, address and title, and the selection's text and links.
 #include "TridentBrowser.h"
 #include "TridentDocumentOps.h"
+#include "TridentPageTabs.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com.h"
@@ -109,6 +110,11 @@ HWND TridentBrowser::KillFocus() {
 void TridentBrowser::SetFocus() {
   focusDone_ = false;
   if (!created_ || closing_ || !view_) return;
+  // A page in a tab behind the active one leaves the keyboard where it is.
+  if (!IsActiveTabPage(this)) {
+    focusDone_ = true;
+    return;
+  }
   if (savedFocus_ && IsWindow(savedFocus_) && IsChild(frameWindow_, savedFocus_)) {
     view_->Focus(savedFocus_);
     focusDone_ = true;

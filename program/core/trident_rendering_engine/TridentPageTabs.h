@@ -10,5 +10,7 @@
 ComPtr<YzITabController> GetTabController();
 // The tab that shows the page (its browser id from BrowserManager's browser list), or null.
 ComPtr<YzITab> FindTabOfPage(YIBrowser* page);
+// Whether the browser of the active tab is the page's (also when neither can be found).
+bool IsActiveTabPage(YIBrowser* page);
 // The page's tab exists and the controller holds it locked with the lock setting (0x10002).
 bool IsTabNavigationLocked(YIBrowser* page);

@@ -330,7 +330,12 @@ class OneControllerTabManager final : public tw::UncountedComObject<core_library
     *out = ComPtr<YzITabController>(&controller).Detach();
     return S_OK;
   }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(active).Detach();
+    return *tab ? S_OK : E_FAIL;
+  }
   LockingTabController controller;
+  ComPtr<YzITab> active;
 };
 
 TEST_F(TridentPageTest, TheNavigationLockIsKeptWithThePagesTab) {
@@ -357,6 +362,13 @@ TEST_F(TridentPageTest, TheNavigationLockIsKeptWithThePagesTab) {
   tabs.controller.lock = u"locked";
   EXPECT_TRUE(page->UpdateNavigationLock());
   EXPECT_TRUE(IsTabNavigationLocked(page));
+
+  // A page behind the active tab takes no keyboard focus, and counts that as done.
+  tw::testing::TestWindow other;
+  ::SetFocus(other);
+  tabs.active = ComPtr<YzITab>(legacy_testing::FakeTab::Make(u"tab-2", nullptr).Get());
+  EXPECT_EQ(S_OK, page->Focus());
+  EXPECT_EQ(HWND(other), GetFocus());
 
   browsers.pairs.clear();
   wrapper.Reset();
