@@ -23,6 +23,7 @@
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/user/imm.h"
 #include "platform/user/window_extras.h"
 #include "platform/utf16.h"
 
@@ -330,6 +331,34 @@ TEST_F(TridentBrowserView, CanceledBeforeNavigateKeepsThePage) {
   tw::testing::PumpMessages();
   EXPECT_FALSE(Saw("/next.html"));
   EXPECT_EQ(view_->CurrentAddress(), Url("/index.html"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TridentBrowserView, ImeStatusFollowsTheOtherEnginesOnlyWithImeSync) {
+  ASSERT_TRUE(Open(u"http://"));
+  HWND host = view_->ControlHostWindow();
+  auto open = [host] {
+    HIMC context = ImmGetContext(host);
+    const bool status = ImmGetOpenStatus(context) != FALSE;
+    ImmReleaseContext(host, context);
+    return status;
+  };
+  events_.Fire(u"ChromiumEngine.ImeStatusChanged", {{u"status", u"true"}});
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(open());
+
+  properties_.values[u"client.ClientSetting-ImeSync"] = u"true";
+  events_.Fire(u"XmlWidget.ImeStatusChanged", {{u"status", u"true"}});
+  ASSERT_TRUE(tw::testing::PumpUntil(open));
+  auto told = events_.Named(u"TridentEngine.SetOpenStatus");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Get(u"status"), u"true");
+  // The status already in place: nothing to tell.
+  SendMessageW(host, BrowserControlHost::kSetImeOpenStatusMessage, 1, 0);
+  EXPECT_EQ(events_.Named(u"TridentEngine.SetOpenStatus").size(), 1u);
 }
 
 }  // namespace
