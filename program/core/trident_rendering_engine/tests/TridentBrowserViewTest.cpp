@@ -13,6 +13,9 @@
 #include "TridentControlHost.h"
 #include "TridentDocumentEvents.h"
 #include "browser/NullBrowser.h"
+#include "client/LegacyClient.h"
+#include "host/LegacyModuleFactories.h"
+#include "ombrixlib/YyxInit.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -359,6 +362,117 @@ TEST_F(TridentBrowserView, ImeStatusFollowsTheOtherEnginesOnlyWithImeSync) {
   // The status already in place: nothing to tell.
   SendMessageW(host, BrowserControlHost::kSetImeOpenStatusMessage, 1, 0);
   EXPECT_EQ(events_.Named(u"TridentEngine.SetOpenStatus").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// One old-API listener of the event `Sink`, writing what it is told into the shared log.
+template <class Self, class Sink>
+class LoggingSink : public tw::ComObject<Self, tw::AlsoAnswers<Sink, __uuidof(YIEventSink)>> {
+ public:
+  explicit LoggingSink(std::vector<std::u16string>* log) : log_(log) {}
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(Sink); }
+
+ protected:
+  void Log(std::u16string text) { log_->push_back(std::move(text)); }
+
+ private:
+  std::vector<std::u16string>* log_;
+};
+
+class BrowseLog final : public LoggingSink<BrowseLog, YIBrowseEventSink> {
+ public:
+  using LoggingSink<BrowseLog, YIBrowseEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnBrowseBegin(YIBrowser*, const WCHAR* uri) override { return this->Log(u"begin " + std::u16string(uri)), true; }
+  bool STDMETHODCALLTYPE OnBrowseComplete(YIBrowser*, const WCHAR* uri) override {
+    return this->Log(u"complete " + std::u16string(uri)), true;
+  }
+  bool STDMETHODCALLTYPE OnBrowseProgress(YIBrowser*, int) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseMessage(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseTitle(YIBrowser*, const WCHAR* title) override {
+    return this->Log(u"title " + std::u16string(title)), true;
+  }
+  bool STDMETHODCALLTYPE BrowseReserved(UINT_PTR, UINT_PTR) override { return true; }
+};
+
+class DocumentLog final : public LoggingSink<DocumentLog, YIDocumentEventSink> {
+ public:
+  using LoggingSink<DocumentLog, YIDocumentEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnTopLevelDocumentComplete(YIBrowser*, const WCHAR* uri) override {
+    return this->Log(u"top-level " + std::u16string(uri)), true;
+  }
+  bool STDMETHODCALLTYPE DocumentReserved(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {
+    return true;
+  }
+};
+
+class BeforeNavigateLog final : public LoggingSink<BeforeNavigateLog, YIBeforeNavigateListener> {
+ public:
+  using LoggingSink<BeforeNavigateLog, YIBeforeNavigateListener>::LoggingSink;
+  bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser*, const WCHAR* address, bool placeholder, bool* cancel) override {
+    this->Log(u"before " + std::u16string(address) + (placeholder ? u" placeholder" : u""));
+    if (std::u16string(address).find(u"refused") != std::u16string::npos) *cancel = true;
+    return true;
+  }
+};
+
+// The old-API client with its event manager, and the three listeners on it.
+class TridentBrowserViewListeners : public TridentBrowserView {
+ protected:
+  void SetUp() override {
+    TridentBrowserView::SetUp();
+    core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    plugins_.plugins["eventmanager.yx"] = UnknownPtr::Adopt(CreateEventManagerModule());
+    client_ = LegacyClient::Make(nullptr).Detach();
+    YyxInit(client_->AsClient(), client_->AsMemory());
+    void* manager = nullptr;
+    ASSERT_TRUE(client_->GetModuleInterface(__uuidof(YIEventManager), &manager) && manager);
+    auto events = ComPtr<YIEventManager>::Adopt(static_cast<YIEventManager*>(manager));
+    for (YIEventSink* sink : {static_cast<YIEventSink*>(BrowseLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(DocumentLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(BeforeNavigateLog::Make(&log_).Detach())}) {
+      events->AddSink(sink);
+      sink->Release();
+    }
+  }
+  void TearDown() override {
+    TridentBrowserView::TearDown();
+    YyxTerminate();
+    client_->Release();
+    plugins_.plugins.clear();
+    core_.Remove("PluginService");
+  }
+
+  core_library::testing::FakePluginService plugins_;
+  LegacyClient* client_ = nullptr;
+  std::vector<std::u16string> log_;
+};
+
+TEST_F(TridentBrowserViewListeners, OldApiListenersHearThePageInOrder) {
+  ASSERT_TRUE(Open(Url("/next.html")));
+  ASSERT_TRUE(WaitLoaded());
+  const std::u16string next = Url("/next.html");
+  const std::vector<std::u16string> expected{u"before " + next, u"begin " + next, u"title Next page",
+                                             u"complete " + next, u"top-level " + next};
+  EXPECT_EQ(log_, expected);
+
+  // A listener's veto keeps the page where it is.
+  log_.clear();
+  BSTR refused = SysAllocString(Url("/refused.html").c_str());
+  view_->GetControlForThread()->Navigate(refused, nullptr, nullptr, nullptr, nullptr);
+  SysFreeString(refused);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"before " + Url("/refused.html")});
+  EXPECT_FALSE(Saw("/refused.html"));
+  EXPECT_EQ(view_->CurrentAddress(), next);
 }
 
 }  // namespace
