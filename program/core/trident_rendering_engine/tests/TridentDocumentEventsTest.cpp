@@ -9,6 +9,8 @@
 #include "TridentHostPolicies.h"
 #include "browser/NullBrowser.h"
 #include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/com.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -30,8 +32,9 @@ class FakePage final : public NullBrowser, public BrowserViewPage {
   TridentPageFields& PageFields() override { return fields; }
   void ApplyPendingTabState() override {}
   bool ApplyPendingTravelLog() override { return false; }
-  IUnknown* ParentBrowser() override { return nullptr; }
+  IUnknown* ParentBrowser() override { return parent; }
 
+  IUnknown* parent = nullptr;
   TridentPageFields fields;
   std::vector<std::u16string> navigated;
 };
@@ -71,6 +74,52 @@ VARIANTARG DispatchRef(IDispatch** value) {
   v.ppdispVal = value;
   return v;
 }
+
+// The page's browser "b1" in the browser list, shown in a tab whose lock the test sets.
+class LockedTab final : public tw::UncountedComObject<YzIBrowserManager, YzIBrowserList, YzIBrowser,
+                                                      core_library::testing::NullTabManager,
+                                                      core_library::testing::NullTabController,
+                                                      core_library::testing::NullTab> {
+ public:
+  // YzIBrowserManager
+  STDMETHODIMP RegisterEngine(LPCWSTR, YzIBrowserEngine*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterEngine(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEngineGuids(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetEngine(LPCWSTR, YzIBrowserEngine**) override { return E_NOTIMPL; }
+  STDMETHODIMP OpenBrowser(LPCWSTR, LPCWSTR, IUnknown*, YzIBrowser**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBrowserList(YzIBrowserList** list) override { return *list = this, S_OK; }
+  STDMETHODIMP RegisterBrowser(LPCWSTR, YzIBrowser*) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterBrowser(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP FindBrowser(LPCWSTR, YzIBrowser**) override { return E_NOTIMPL; }
+  // YzIBrowserList
+  STDMETHODIMP GetLegacyBrowser(YzIBrowser*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBrowserOfLegacy(IUnknown* legacy, YzIBrowser** browser) override {
+    *browser = legacy == page ? static_cast<YzIBrowser*>(this) : nullptr;
+    return *browser ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP RebindLegacy(IUnknown*, YzIBrowser*) override { return E_NOTIMPL; }
+  // YzIBrowser
+  STDMETHODIMP GetBrowserId(YzIString** id) override { return *id = YziString::FromStdString(u"b1"), S_OK; }
+  STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  // the tab model
+  STDMETHODIMP GetTabController(YzITabController** controller) override { return *controller = this, S_OK; }
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR id, YzITab** tab) override {
+    *tab = std::u16string(id) == u"b1" ? static_cast<YzITab*>(this) : nullptr;
+    return *tab ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP GetId(YzIString** id) override { return *id = YziString::FromStdString(u"t1"), S_OK; }
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return locked ? S_OK : S_FALSE; }
+  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD mode) override {
+    return mode == 0x10002 && locked ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP SetNavigationLock(YzITab*, DWORD mode) override { return lockedAt.push_back(mode), S_OK; }
+
+  IUnknown* page = nullptr;
+  bool locked = false;
+  std::vector<DWORD> lockedAt;
+};
 
 class TridentDocumentEvents : public ::testing::Test {
  protected:
@@ -216,6 +265,36 @@ TEST_F(TridentDocumentEvents, ClosingPageRefusesNavigationsAndNewWindows) {
   // Its other events change nothing.
   Send(DISPID_COMMANDSTATECHANGE, {Long(CSC_NAVIGATEBACK), Bool(VARIANT_TRUE)});
   EXPECT_FALSE(page_.fields.canGoBack);
+}
+
+TEST_F(TridentDocumentEvents, NavigationLockedTabKeepsItsPage) {
+  LockedTab tab;  // outlives the plug-in service that holds it
+  core_library::testing::FakePluginService plugins;
+  core_library::testing::FakePropertyService properties;
+  page_.parent = static_cast<YIBrowser*>(&page_);
+  tab.page = page_.parent;
+  plugins.Add("BrowserManager", static_cast<YzIBrowserManager*>(&tab));
+  plugins.Add("TabManager", static_cast<YzITabManager*>(&tab));
+  core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+  core_.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+
+  EXPECT_FALSE(BeforeNavigate(u"http://example.test/a"));
+  EXPECT_EQ(events_.Named(u"Browser.Changed").back().Get(u"tab-id"), u"t1");
+  EXPECT_EQ(events_.Named(u"Browser.Changed").back().Get(u"browser-id"), u"b1");
+  tab.locked = true;
+  EXPECT_TRUE(BeforeNavigate(u"http://example.test/b"));
+  // With the sub-frame setting on, a frame of the locked page still navigates.
+  properties.values[u"client.ClientSetting-NavigateSameSubFrameWhenNavigationLock"] = u"true";
+  EXPECT_FALSE(BeforeNavigate(u"http://example.test/frame"));
+  // A frame's completion with no address locks the tab where it is.
+  VARIANT url;
+  VariantInit(&url);
+  Send(DISPID_DOCUMENTCOMPLETE, {Long(0), Ref(&url)});
+  EXPECT_EQ(tab.lockedAt, std::vector<DWORD>{2});
+  EXPECT_EQ(events_.Named(u"_eventV2.BrowserEvent").back().Get(u"browser-id"), u"b1");
+
+  core_.Remove("PluginService");
+  core_.Remove("PropertyService");
 }
 
 TEST_F(TridentDocumentEvents, EventMapTakesAtMostEightArguments) {
