@@ -117,6 +117,9 @@ WebBrowserControl::~WebBrowserControl() {
   if (htmlDocument_) htmlDocument_->Detach();
   document_.reset();
   container_.reset();
+  // A host may let the control go from its own WM_DESTROY, while the windows below it are still
+  // on their way out: the page window must not reach this object after it has gone.
+  if (server_ && IsWindow(server_)) SetWindowLongPtrW(server_, GWLP_USERDATA, 0);
   if (embedding_ && IsWindow(embedding_)) DestroyWindow(embedding_);
 }
 

@@ -262,6 +262,18 @@ TEST_F(TridentBrowserView, ViewWindowSizesFocusesAndCloses) {
   EXPECT_TRUE(view_->Close());
 }
 
+TEST_F(TridentBrowserView, TabWindowGoingClosesTheViewWhileItLoads) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  HWND host = view_->ControlHostWindow();
+  DestroyWindow(tab_.hwnd());
+  EXPECT_TRUE(view_->IsClosing());
+  EXPECT_FALSE(IsWindow(host));
+  EXPECT_FALSE(view_->GetWindowHandle());
+  // What the page's load still brings goes nowhere.
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(view_->CurrentAddress().empty());
+}
+
 TEST_F(TridentBrowserView, CreateWithoutAParentFailsAndCloseStillAnswers) {
   EXPECT_FALSE(Open(Url("/index.html"), DLCTL_DLIMAGES, reinterpret_cast<HWND>(0x7FFFFFF0)));
   EXPECT_FALSE(view_->GetWindowHandle());
