@@ -584,7 +584,7 @@ bool BrowserDocumentEvents::NewWindow(BrowserView& view, IDispatch** browser, co
   if (!client) return true;
   // "http://" asks for a page that does not navigate: the control sends the address to it.
   LegacyInterfacePtr<YIWindow> window(client->NavigateInNewTab(kTridentEngineId, u"http://", mode, nullptr));
-  YIBrowser* opened = window ? window->GetBrowser() : nullptr;
+  LegacyInterfacePtr<YIBrowser> opened(window ? window->GetBrowser() : nullptr);
   if (!opened) return true;
   IDispatch* control = nullptr;
   opened->GetWebBrowser(&control);

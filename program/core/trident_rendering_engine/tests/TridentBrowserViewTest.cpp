@@ -436,7 +436,19 @@ class BeforeNavigateLog final : public LoggingSink<BeforeNavigateLog, YIBeforeNa
   }
 };
 
-// The old-API client with its event manager, and the three listeners on it.
+class NewWindowLog final : public LoggingSink<NewWindowLog, YINewWindowEventSink> {
+ public:
+  using LoggingSink<NewWindowLog, YINewWindowEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnQueryNewWindow(IUnknown*, const WCHAR* engine, const WCHAR* uri, bool active, UINT_PTR,
+                                          bool* handled) override {
+    this->Log(u"new window " + std::u16string(uri) + (active ? u" active" : u"") + u" " + std::u16string(engine));
+    *handled = takes;
+    return true;
+  }
+  static inline bool takes = false;
+};
+
+// The old-API client with its event manager, and the listeners on it.
 class TridentBrowserViewListeners : public TridentBrowserView {
  protected:
   void SetUp() override {
@@ -450,7 +462,8 @@ class TridentBrowserViewListeners : public TridentBrowserView {
     auto events = ComPtr<YIEventManager>::Adopt(static_cast<YIEventManager*>(manager));
     for (YIEventSink* sink : {static_cast<YIEventSink*>(BrowseLog::Make(&log_).Detach()),
                               static_cast<YIEventSink*>(DocumentLog::Make(&log_).Detach()),
-                              static_cast<YIEventSink*>(BeforeNavigateLog::Make(&log_).Detach())}) {
+                              static_cast<YIEventSink*>(BeforeNavigateLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(NewWindowLog::Make(&log_).Detach())}) {
       events->AddSink(sink);
       sink->Release();
     }
@@ -485,6 +498,56 @@ TEST_F(TridentBrowserViewListeners, OldApiListenersHearThePageInOrder) {
   EXPECT_EQ(log_, std::vector<std::u16string>{u"before " + Url("/refused.html")});
   EXPECT_FALSE(Saw("/refused.html"));
   EXPECT_EQ(view_->CurrentAddress(), next);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TridentBrowserViewListeners, PageOpeningAWindowAsksTheListenersThenTheCore) {
+  server_.AddPage("/opener.html",
+                  "<html><body style=\"margin:0\"><a href=\"/pop.html\" target=\"_blank\" "
+                  "style=\"display:block;height:40px\">POP</a></body></html>");
+  ASSERT_TRUE(Open(Url("/opener.html")));
+  ASSERT_TRUE(WaitLoaded());
+  HWND server = tw::web::WebBrowserServerWindow(view_->GetControlForThread());
+  auto click = [server] {
+    SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  };
+  const std::u16string pop = Url("/pop.html");
+  const std::u16string engine = u" {7522A327-26B5-4034-B065-B941EC37B171}";
+  // A listener that takes the window: the core hears nothing of it.
+  NewWindowLog::takes = true;
+  log_.clear();
+  events_.fired.clear();
+  click();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + engine});
+  EXPECT_TRUE(events_.Named(u"Browser.Changed").empty());
+  // Nobody takes it: the core is asked; with no tab to open it in, the control opens nothing.
+  NewWindowLog::takes = false;
+  properties_.values[u"client.ClientSetting-ActivateNewWindow"] = u"true";
+  log_.clear();
+  click();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + u" active" + engine});
+  auto asked = events_.Named(u"Browser.Changed");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Get(u"event"), u"OnBeforeNewWindow");
+  EXPECT_EQ(asked[0].Get(u"navigation-uri"), pop);
+  // Ctrl turns the activation round, Alt opens it in the background.
+  for (BYTE key : {BYTE(VK_CONTROL), BYTE(VK_MENU)}) {
+    BYTE state[256] = {};
+    state[key] = 0x80;
+    SetKeyboardState(state);
+    log_.clear();
+    click();
+    EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + engine}) << int(key);
+  }
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(Saw("/pop.html"));
+  EXPECT_EQ(view_->CurrentAddress(), Url("/opener.html"));
 }
 
 }  // namespace
