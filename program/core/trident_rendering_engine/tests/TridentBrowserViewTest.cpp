@@ -100,6 +100,11 @@ class TridentBrowserView : public ::testing::Test {
     server_.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
       std::lock_guard<std::mutex> hold(lock_);
       seen_.push_back(request.target);
+      if (request.target == "/form") {
+        posted_ = request;
+        return LoopbackHttpServer::MakeResponse(200, "<html><head><title>Posted</title></head></html>", "",
+                                                "text/html");
+      }
       return std::nullopt;
     });
     server_.AddPage("/index.html",
@@ -161,6 +166,7 @@ class TridentBrowserView : public ::testing::Test {
   LoopbackHttpServer server_;
   std::mutex lock_;
   std::vector<std::string> seen_;
+  tw::standins::LoopbackRequest posted_;
   tw::testing::TestWindow tab_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
   TridentBrowserOptions options_;
   FakePage page_;
@@ -205,6 +211,22 @@ TEST_F(TridentBrowserView, StartAddressDecidesTheFirstNavigation) {
   ASSERT_TRUE(Open(Url("/index.html")));
   ASSERT_TRUE(WaitLoaded());
   EXPECT_EQ(Requests(), 2);  // the page and its picture
+}
+
+TEST_F(TridentBrowserView, FirstNavigationSendsThePostDataAndHeaders) {
+  view_ = std::make_unique<DirectBrowserView>(DLCTL_DLIMAGES, &options_, 0);
+  view_->SetOwner(&page_, &page_);
+  view_->SetStartAddress(Url("/form"));
+  const char body[] = "q=tarnwick&n=1";
+  view_->SetPostData(body, sizeof(body) - 1);
+  view_->SetExtraHeaders(u"X-Page: first\r\n");
+  ASSERT_TRUE(view_->Create(static_cast<YIBrowser*>(&page_), nullptr, u"IEBrowserFrame", BrowserView::kDefaultStyle,
+                            RECT{0, 0, 400, 300}, tab_.hwnd(), BrowserView::kDefaultControlId, nullptr));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return view_->Title() == u"Posted"; }));
+  std::lock_guard<std::mutex> hold(lock_);
+  EXPECT_EQ(posted_.method, "POST");
+  EXPECT_EQ(posted_.body, "q=tarnwick&n=1");
+  EXPECT_NE(posted_.head.find("X-Page: first"), std::string::npos) << posted_.head;
 }
 
 TEST_F(TridentBrowserView, ControlIsAnsweredTheDownloadFlags) {
