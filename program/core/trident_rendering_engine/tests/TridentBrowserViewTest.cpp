@@ -16,6 +16,7 @@
 #include "client/LegacyClient.h"
 #include "host/LegacyModuleFactories.h"
 #include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxMemory.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -282,6 +283,25 @@ TEST_F(TridentBrowserView, ViewWindowSizesFocusesAndCloses) {
   EXPECT_FALSE(IsWindow(host));
   EXPECT_FALSE(view_->RunWithControl([](IWebBrowser2*, void*) {}, nullptr));
   EXPECT_TRUE(view_->Close());
+}
+
+TEST_F(TridentBrowserView, SmallAnswersOfTheView) {
+  ASSERT_TRUE(Open(u"http://"));
+  // The control reports no text size: the middle one.
+  EXPECT_EQ(view_->GetTextZoom(view_->GetControlForThread()), 2);
+  EXPECT_EQ(view_->GetTextZoom(nullptr), 2);
+  EXPECT_EQ(BrowserView::FindDocumentWindow(tab_.hwnd()), nullptr);
+  WCHAR* address = nullptr;
+  view_->GetCurrentAddress(&address);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address), u"");
+  YyxFree(address);
+  // A file dropped from outside the cache opens nothing; with drag images on the drop is taken.
+  constexpr UINT kDropFiles = 0x0233;
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), kDropFiles, 0, 0), 0);
+  properties_.values[u"client.IEBrowser-EnableDragImages"] = u"true";
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), kDropFiles, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), WM_ERASEBKGND, 0, 0), 0);
 }
 
 TEST_F(TridentBrowserView, TabWindowGoingClosesTheViewWhileItLoads) {
