@@ -42,8 +42,11 @@ enum OLECMDID : int {
   OLECMDID_COPY = 12,
   OLECMDID_PASTE = 13,
   OLECMDID_SELECTALL = 17,
+  OLECMDID_ZOOM = 19,
   OLECMDID_STOP = 23,
   OLECMDID_FIND = 32,
+  OLECMDID_SHOWSCRIPTERROR = 40,
+  OLECMDID_SHOWMESSAGE = 41,
   OLECMDID_OPTICAL_ZOOM = 63,
 };
 #define OLECMDERR_E_NOTSUPPORTED ((HRESULT)0x80040100L)
@@ -385,6 +388,13 @@ enum : DISPID {
   DISPID_DOCUMENTCOMPLETE = 259,      // (IDispatch*, VARIANT* url)
   DISPID_NAVIGATEERROR = 271,         // (IDispatch*, VARIANT* url, VARIANT* frame, VARIANT* status, VARIANT_BOOL* cancel)
   DISPID_NEWWINDOW3 = 273,            // (IDispatch** ppDisp, VARIANT_BOOL* cancel, DWORD flags, BSTR urlContext, BSTR url)
+  // Sent by the control of the other platform only; a host answers them all the same.
+  DISPID_PROPERTYCHANGE = 112,        // (BSTR property)
+  DISPID_NEWWINDOW2 = 251,            // (IDispatch** ppDisp, VARIANT_BOOL* cancel)
+  DISPID_ONQUIT = 253,                // ()
+  DISPID_SETSECURELOCKICON = 269,     // (LONG state)
+  DISPID_FILEDOWNLOAD = 270,          // (VARIANT_BOOL activeDocument, VARIANT_BOOL* cancel)
+  DISPID_PRIVACYIMPACTEDSTATECHANGE = 272,  // (VARIANT_BOOL impacted)
 };
 // CommandStateChange's command: the back and forward buttons.
 enum : LONG {
