@@ -455,26 +455,23 @@ TEST(AddressFieldDropDownOnXvfb, InANarrowWindowTheOpenFieldStaysInsideIt) {
   const auto before = browser.Capture();
   ASSERT_TRUE(before);
   // The field's place is what this test looks at, not its keys (the address field's key tests
-  // type at once after Ctrl+L): the text is typed once the open field is on the screen, the tool
-  // bar's row changed under it.
+  // type at once after Ctrl+L): the text is typed once the open field's face covers the top of
+  // the page. The tool bar's row is no sign of it: it changes anyway while the narrowed window
+  // lays its tool bar out again.
   ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-  const int row = window->top + host_testing::kCaptionLineHeight + 12;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    if (!shot) return false;
-    for (int x = window->left; x < window->right; ++x)
-      if (shot->At(x, row) != before->At(x, row)) return true;
-    return false;
-  })) << "the field did not open";
+  RECT under = UnderTheOpenAddressField(*window);
+  under.left = std::max(under.left, window->left + 10);
+  const auto open = browser.WaitForColour(under, kFieldColour, 0.9);
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
   ASSERT_TRUE(browser.Type("gard"));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     return shot && LongestRun(*shot, window->right - 300, window->top, page->bottom, kSearchRowColour).second >= kSearchRowHeight;
   })) << "no search row";
-  const auto open = browser.Capture();
-  ASSERT_TRUE(open);
+  const auto dropped = browser.Capture();
+  ASSERT_TRUE(dropped);
   browser.SaveScreenshot(browser.folder() / "narrow-window.png");
-  EXPECT_LT(ShareChanged(*before, *open, desktop), 0.02) << "the open field spills out of the window";
+  EXPECT_LT(ShareChanged(*before, *dropped, desktop), 0.02) << "the open field spills out of the window";
   ASSERT_TRUE(browser.Keys({"Escape"}));
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }

@@ -4,6 +4,7 @@
 // and not the stop button of a load that never ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,32 @@ bool SamePicture(const std::vector<std::uint32_t>& a, const std::vector<std::uin
   return same >= a.size() * 97 / 100;
 }
 
+// The stop button is a cross, whose strokes meet in the middle of its drawing; the reload
+// button's arrow is a ring, open there. A loaded page's tool bar may still show the cross for a
+// while on a busy machine, until chromium's load ends, so the picture at rest is told by its
+// shape, not by its standing still.
+bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button) {
+  const auto dark = [&](int x, int y) {
+    const std::uint32_t c = shot.At(x, y);
+    return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 180;
+  };
+  int left = button.right, right = button.left - 1, top = button.bottom, bottom = button.top - 1;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      if (!dark(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return false;
+  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+  for (int y = cy - 1; y <= cy + 1; ++y) {
+    for (int x = cx - 1; x <= cx + 1; ++x) {
+      if (dark(x, y)) return true;
+    }
+  }
+  return false;
+}
+
 void KeepScreen(XvfbBrowser& browser, const std::string& step) {
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
   if (folder && *folder) browser.SaveScreenshot(std::filesystem::path(folder) / ("ErrorPageOnXvfb-" + step + ".png"));
@@ -98,16 +125,16 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   ASSERT_TRUE(window);
   const RECT button = ReloadButton(*window);
 
-  // The button at rest on a loaded page, the pointer away from it.
+  // The reload button at rest on a loaded page, the pointer away from it.
   ASSERT_TRUE(browser.MoveTo(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
   std::vector<std::uint32_t> reload;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto first = browser.Capture();
     const auto second = browser.Capture();
-    if (!first || !second) return false;
+    if (!first || !second || ShowsTheStopCross(*first, button)) return false;
     reload = Picture(*first, button);
     return SamePicture(reload, Picture(*second, button));
-  }));
+  })) << "the loaded page's tool bar never showed the reload button";
 
   std::optional<double> open;
   for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
@@ -128,14 +155,14 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   // server keeps the try waiting for its answer.
   const bool stopShown = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && !SamePicture(Picture(*shot, button), reload);
+    return shot && ShowsTheStopCross(*shot, button);
   });
   KeepScreen(browser, "during-own-try");
   letTheTryFail();
   EXPECT_TRUE(stopShown) << "the tool bar did not show the error page's own try";
   const bool reloadBack = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && SamePicture(Picture(*shot, button), reload);
+    return shot && !ShowsTheStopCross(*shot, button) && SamePicture(Picture(*shot, button), reload);
   });
   KeepScreen(browser, "after-own-try");
   EXPECT_TRUE(reloadBack) << "the tool bar kept the stop button after the error page's own try";

@@ -181,7 +181,7 @@ TEST(PanelMenusAndFindOnXvfb, AMainWindowClosedWhileTheSidePanelPopupIsUpEndsThe
   // As another program or the end of the desktop session closes it.
   browser.RequestClose();
   const std::optional<int> status = browser.WaitForEnd(std::chrono::seconds(20));
-  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end with the popup up";
+  EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end with the popup up: " << browser.errors();
   if (!status) browser.Stop();
 }
 

@@ -629,12 +629,21 @@ TEST_F(DisplayOnXvfb, TheScreenGivesSizeWorkAreaAndResolution) {
   EXPECT_EQ(child.Finish(), 0);
 }
 
-// A window that outlives its X server: it goes on headless.
+// A window that outlives its X server: it is told that the session ends, as at a log-off, and
+// goes on headless until its program ends.
 TW_CHILD_MODE(display_survivor) {
-  TestWindow window({.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Survivor"});
+  LPARAM ending = 0;
+  TestWindow window(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_QUERYENDSESSION) return ending = l, TRUE;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Survivor"});
   UpdateWindow(window);
   Say(tw::DisplayActive() ? "shown" : "headless");
   if (!tw::testing::PumpUntil([] { return !tw::DisplayActive(); })) return 2;
+  if (!tw::testing::PumpUntil([&] { return ending != 0; })) return 3;
+  Say(ending == LPARAM(ENDSESSION_LOGOFF) ? "asked to end at a log-off" : "asked to end");
   SetWindowTextW(window, u"Still here");
   SetWindowPos(window, nullptr, 20, 20, 60, 60, SWP_NOZORDER);
   TestWindow another({.style = WS_POPUP | WS_VISIBLE, .text = u"Another"});
@@ -648,6 +657,7 @@ TEST_F(DisplayOnXvfb, WindowsGoOnHeadlessWhenTheServerEnds) {
   ASSERT_EQ(child.ReadLine(), "shown");
   ASSERT_TRUE(server_.WaitForWindow(pid_t(child.id()), "Survivor"));
   server_.Kill();
+  EXPECT_EQ(child.ReadLine(), "asked to end at a log-off");
   EXPECT_EQ(child.ReadLine(), "headless");
   EXPECT_EQ(child.Finish(), 0);
   EXPECT_NE(child.errors().find("broke; windows go on headless"), std::string::npos) << child.errors();

@@ -189,6 +189,8 @@ struct INITCOMMONCONTROLSEX {
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUERYENDSESSION 0x0011
+// lParam of WM_QUERYENDSESSION: the user logs off (the desktop session ends).
+#define ENDSESSION_LOGOFF 0x80000000
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SYSCOLORCHANGE 0x0015

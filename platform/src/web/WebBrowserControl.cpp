@@ -136,9 +136,38 @@ void WebEventPoint::Fire(DISPID id, std::vector<VARIANTARG>& args) {
 
 // --- the properties ---
 
-HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) {
+namespace {
+
+const VARIANT* ValueOf(const VARIANT* argument) {
+  return argument && argument->vt == (VT_VARIANT | VT_BYREF) ? argument->pvarVal : argument;
+}
+
+// The post data (a byte array: the body of a POST) and the headers of Navigate and Navigate2.
+FetchSend SendOf(const VARIANT* postData, const VARIANT* headers) {
+  FetchSend send;
+  const VARIANT* data = ValueOf(postData);
+  if (data && (data->vt == (VT_ARRAY | VT_UI1) || data->vt == (VT_ARRAY | VT_UI1 | VT_BYREF))) {
+    SAFEARRAY* array = (data->vt & VT_BYREF) ? (data->pparray ? *data->pparray : nullptr) : data->parray;
+    LONG lower = 0;
+    LONG upper = -1;
+    void* bytes = nullptr;
+    send.post = array != nullptr;
+    if (array && SUCCEEDED(SafeArrayGetLBound(array, 1, &lower)) && SUCCEEDED(SafeArrayGetUBound(array, 1, &upper)) &&
+        upper >= lower && SUCCEEDED(SafeArrayAccessData(array, &bytes))) {
+      send.body.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(upper - lower + 1));
+      SafeArrayUnaccessData(array);
+    }
+  }
+  const VARIANT* text = ValueOf(headers);
+  if (text && text->vt == VT_BSTR && text->bstrVal) send.headers = reinterpret_cast<const char16_t*>(text->bstrVal);
+  return send;
+}
+
+}  // namespace
+
+HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT* postData, VARIANT* headers) {
   if (!url) return E_INVALIDARG;
-  return NavigateTo(TextOf(url), -1);
+  return NavigateTo(TextOf(url), -1, SendOf(postData, headers));
 }
 HRESULT WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* frame, VARIANT* postData, VARIANT* headers) {
   if (!url) return E_INVALIDARG;

@@ -161,9 +161,10 @@ class WebBrowserControl final
 
  private:
   // Navigation (WebBrowserNavigation.cpp).
-  HRESULT NavigateTo(const std::string& url, int travelIndex);
-  bool FireBeforeNavigate(const std::string& url);
-  void StartLoad(const std::string& url);
+  // `send` carries the body (a POST) and headers of a navigation the host asked for.
+  HRESULT NavigateTo(const std::string& url, int travelIndex, const FetchSend& send = {});
+  bool FireBeforeNavigate(const std::string& url, const FetchSend& send);
+  void StartLoad(const std::string& url, const FetchSend& send);
   void StartImage(const std::string& url);
   void DrainInbox();
   void CommitPage(LoadedPage page);

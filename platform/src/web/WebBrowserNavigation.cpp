@@ -63,7 +63,7 @@ void PostToWindow(const std::shared_ptr<WorkerInbox>& inbox) {
 
 // The page the worker built: the document parsed with its style sheets fetched on this thread.
 LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, bool imagesAllowed,
-                     WebDocumentContainer::Callbacks callbacks) {
+                     WebDocumentContainer::Callbacks callbacks, const FetchSend& send) {
   LoadedPage page;
   page.generation = generation;
   page.url = url;
@@ -72,7 +72,7 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
     page.fetch.status = 200;
     page.fetch.contentType = "text/html";
   } else {
-    page.fetch = FetchUrl(session, url);
+    page.fetch = FetchUrl(session, url, send);
   }
   if (!page.fetch.Ok()) return page;
   callbacks.fetchText = [session](const std::string& sheet) -> std::optional<std::string> {
@@ -117,6 +117,9 @@ WebBrowserControl::~WebBrowserControl() {
   if (htmlDocument_) htmlDocument_->Detach();
   document_.reset();
   container_.reset();
+  // A host may let the control go from its own WM_DESTROY, while the windows below it are still
+  // on their way out: the page window must not reach this object after it has gone.
+  if (server_ && IsWindow(server_)) SetWindowLongPtrW(server_, GWLP_USERDATA, 0);
   if (embedding_ && IsWindow(embedding_)) DestroyWindow(embedding_);
 }
 
@@ -134,13 +137,13 @@ void WebBrowserControl::JoinWorker(int worker) {
   workers_.erase(found);
 }
 
-HRESULT WebBrowserControl::NavigateTo(const std::string& url, int travelIndex) {
+HRESULT WebBrowserControl::NavigateTo(const std::string& url, int travelIndex, const FetchSend& send) {
   if (StartsWithNoCase(url, "javascript:")) {
     std::u16string script = Utf8ToUtf16(PercentDecoded(url.substr(std::strlen("javascript:"))));
     RunScript(this, script, nullptr);
     return S_OK;
   }
-  if (!FireBeforeNavigate(url)) return S_OK;
+  if (!FireBeforeNavigate(url, send)) return S_OK;
   Stop();
   pendingTravel_ = travelIndex;
   busy_ = true;
@@ -148,11 +151,11 @@ HRESULT WebBrowserControl::NavigateTo(const std::string& url, int travelIndex) {
   std::vector<VARIANTARG> none;
   events_->Fire(DISPID_DOWNLOADBEGIN, none);
   FireProgress(0, 100);
-  StartLoad(url);
+  StartLoad(url, send);
   return S_OK;
 }
 
-bool WebBrowserControl::FireBeforeNavigate(const std::string& url) {
+bool WebBrowserControl::FireBeforeNavigate(const std::string& url, const FetchSend& send) {
   VARIANT address = TextArg(Bstr(url));
   VARIANT flags;
   VariantInit(&flags);
@@ -161,16 +164,28 @@ bool WebBrowserControl::FireBeforeNavigate(const std::string& url) {
   VARIANT frame = TextArg(nullptr);
   VARIANT postData;
   VariantInit(&postData);
-  VARIANT headers = TextArg(nullptr);
+  if (send.post) {
+    // The host's listeners see the body it sends, as a byte array.
+    postData.vt = VT_ARRAY | VT_UI1;
+    postData.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(send.body.size()));
+    void* bytes = nullptr;
+    if (postData.parray && !send.body.empty() && SUCCEEDED(SafeArrayAccessData(postData.parray, &bytes))) {
+      std::memcpy(bytes, send.body.data(), send.body.size());
+      SafeArrayUnaccessData(postData.parray);
+    }
+  }
+  VARIANT headers = TextArg(send.headers.empty() ? nullptr : SysAllocString(send.headers.c_str()));
   VARIANT_BOOL cancel = VARIANT_FALSE;
   std::vector<VARIANTARG> args{BoolRefArg(&cancel), RefArg(&headers), RefArg(&postData), RefArg(&frame),
                                RefArg(&flags),      RefArg(&address), DispatchArg(static_cast<IWebBrowser2*>(this))};
   events_->Fire(DISPID_BEFORENAVIGATE2, args);
   VariantClear(&address);
+  VariantClear(&postData);
+  VariantClear(&headers);
   return cancel == VARIANT_FALSE;
 }
 
-void WebBrowserControl::StartLoad(const std::string& url) {
+void WebBrowserControl::StartLoad(const std::string& url, const FetchSend& send) {
   int generation = generation_;
   std::shared_ptr<WorkerInbox> inbox = inbox_;
   HINTERNET session = session_;
@@ -180,8 +195,8 @@ void WebBrowserControl::StartLoad(const std::string& url) {
   WebDocumentContainer::Callbacks callbacks;
   callbacks.anchorClick = [this](const std::string& link, const std::string& target) { AnchorClicked(link, target); };
   int worker = nextWorker_++;
-  workers_[worker] = std::thread([inbox, session, generation, url, imagesAllowed, callbacks, worker]() mutable {
-    LoadedPage page = BuildPage(session, generation, url, imagesAllowed, std::move(callbacks));
+  workers_[worker] = std::thread([inbox, session, generation, url, imagesAllowed, callbacks, worker, send]() mutable {
+    LoadedPage page = BuildPage(session, generation, url, imagesAllowed, std::move(callbacks), send);
     page.worker = worker;
     {
       std::lock_guard<std::mutex> hold(inbox->lock);

@@ -51,15 +51,51 @@ FetchResult FetchFile(const std::string& url) {
 
 }  // namespace
 
-FetchResult FetchUrl(HINTERNET session, const std::string& url) {
+// The request of an HTTP address sent as POST with its body; null when the address is not one.
+HINTERNET OpenPost(HINTERNET session, const std::u16string& url, const FetchSend& send, HINTERNET* connection) {
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwSchemeLength = 1;
+  parts.dwHostNameLength = 1;
+  parts.dwUrlPathLength = 1;
+  parts.dwExtraInfoLength = 1;
+  if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts) || !parts.lpszHostName) return nullptr;
+  const std::u16string host(parts.lpszHostName, parts.dwHostNameLength);
+  std::u16string path = parts.lpszUrlPath ? std::u16string(parts.lpszUrlPath, parts.dwUrlPathLength) : u"/";
+  if (parts.lpszExtraInfo) path += std::u16string(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = u"/";
+  *connection = InternetConnectW(session, host.c_str(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  if (!*connection) return nullptr;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+  HINTERNET request = HttpOpenRequestW(*connection, u"POST", path.c_str(), nullptr, nullptr, nullptr, flags, 0);
+  if (!request) return nullptr;
+  void* body = send.body.empty() ? nullptr : const_cast<char*>(send.body.data());
+  if (!HttpSendRequestW(request, send.headers.empty() ? nullptr : send.headers.c_str(),
+                        static_cast<DWORD>(send.headers.size()), body, static_cast<DWORD>(send.body.size()))) {
+    const DWORD error = GetLastError();
+    InternetCloseHandle(request);
+    SetLastError(error);
+    return nullptr;
+  }
+  return request;
+}
+
+FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send) {
   if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
   FetchResult result;
   std::u16string wide = Utf8ToUtf16(url);
-  HINTERNET request = InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, 0,
-                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  HINTERNET connection = nullptr;
+  HINTERNET request =
+      send.post ? OpenPost(session, wide, send, &connection)
+                : InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()),
+                                   send.headers.empty() ? nullptr : send.headers.c_str(),
+                                   static_cast<DWORD>(send.headers.size()),
+                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (!request) {
     result.error = GetLastError();
     if (result.error == 0) result.error = ERROR_INTERNET_CANNOT_CONNECT;
+    if (connection) InternetCloseHandle(connection);
     return result;
   }
   DWORD status = 0;
@@ -74,6 +110,7 @@ FetchResult FetchUrl(HINTERNET session, const std::string& url) {
   DWORD read = 0;
   while (InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0) result.body.append(buffer, read);
   InternetCloseHandle(request);
+  if (connection) InternetCloseHandle(connection);
   return result;
 }
 

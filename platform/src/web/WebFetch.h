@@ -16,7 +16,15 @@ struct FetchResult {
   bool Ok() const { return error == 0 && status >= 200 && status < 300; }
 };
 
-FetchResult FetchUrl(HINTERNET session, const std::string& url);
+// What a navigation sends beyond its address: a body (sent as POST) and request headers
+// ("Name: value" lines, each ended by CR LF).
+struct FetchSend {
+  bool post = false;
+  std::string body;
+  std::u16string headers;
+};
+
+FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send = {});
 
 // "%XX" escapes undone; a bad escape stays as written.
 std::string PercentDecoded(const std::string& text);

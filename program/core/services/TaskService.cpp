@@ -642,6 +642,10 @@ void TaskService::RunDuePass() {
     if (!queue_->Next(run, start, dropped, nextDue)) break;
     ExecuteGuarded(run.task.Get());
   }
+  // A pass cut short by its time leaves tasks that are due already: they go on in a pass of
+  // their own, which comes before the input waiting in the queue, as a timer would not. The
+  // steps of a shortcut's action would otherwise run after the keys typed right behind it.
+  if (nextDue <= Now()) RequestPass();
   ArmTimer(nextDue);
 }
 

@@ -225,7 +225,6 @@ class BrowserView : public IDispatch {
   std::u16string navigatingAddress_;
   bool windowCreated_ = false;
   std::u16string newWindowAddress_;
-  bool newWindowFlag_ = false;
   DWORD ownerValue_;
   mutable std::mutex textLock_;
   std::u16string currentAddress_;

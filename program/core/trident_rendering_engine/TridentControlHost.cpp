@@ -201,7 +201,8 @@ void BrowserControlHost::OnDestroy() {
   comStarted_ = false;
 }
 
-HRESULT BrowserControlHost::NotifyDownloadFlags() { return browser_ ? S_OK : 0; }
+// Nothing to send: the control asks the ambient object again before every page.
+HRESULT BrowserControlHost::NotifyDownloadFlags() { return S_OK; }
 
 void BrowserControlHost::OnControlWindowDestroyed() {
   if (!MainWindowExists()) return;

@@ -155,6 +155,47 @@ std::u16string TabIdOfBrowserId(const std::u16string& browserId) {
   return GetStdStringFromInterface(id.Get(), u"");
 }
 
+// The tab that shows the page, with the controller that answers for it; both null when a step
+// fails.
+struct PageTab {
+  ComPtr<YzITabController> controller;
+  ComPtr<YzITab> tab;
+};
+
+PageTab TabOfPage(IUnknown* legacy) {
+  PageTab found;
+  const std::u16string browserId = BrowserIdOfPage(legacy);
+  auto manager = PluginByName<YzITabManager>("TabManager");
+  if (browserId.empty() || !manager || FAILED(manager->GetTabController(found.controller.Put())) ||
+      !found.controller || FAILED(found.controller->FindTabByBrowserId(browserId.c_str(), found.tab.Put())) ||
+      !found.tab)
+    return {};
+  return found;
+}
+
+// A tab with a navigation lock keeps the address it has come to.
+void LockAtItsAddress(IUnknown* legacy) {
+  PageTab page = TabOfPage(legacy);
+  if (page.tab && page.controller->IsNavigationLocked(page.tab.Get()) == S_OK) {
+    page.controller->SetNavigationLock(page.tab.Get(), 2);
+  }
+}
+
+// "_eventV2.BrowserEvent" for the core's bridge, at once; nothing without EventService.
+void FireBridgeDocumentComplete(YIBrowser* owner, IUnknown* legacy, const std::u16string& address) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = MakeTextParameters({{u"event", u"OnDocumentComplete"}, {u"param", address}, {u"timing", u"after"}});
+  if (!events || !parameters) return;
+  if (owner) {
+    char text[32];
+    snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(owner)));
+    parameters->SetValue(u"browser-ip", tw::Utf8ToUtf16(text).c_str());
+  }
+  const std::u16string browserId = BrowserIdOfPage(legacy);
+  if (!browserId.empty()) parameters->SetValue(u"browser-id", browserId.c_str());
+  events->FireEventNow(u"_eventV2.BrowserEvent", parameters.Get(), nullptr);
+}
+
 bool HasCanceledResult(YzIStringArray* results) {
   UINT index = 0;
   return results && results->IndexOf(u"canceled", &index) == S_OK;
@@ -477,9 +518,27 @@ bool BrowserDocumentEvents::BeforeNavigate(BrowserView& view, IDispatch* browser
   view.placeholderStart_ = false;
   if (cancel) return true;
   if (!StartsWithNoCase(address, u"javascript:")) SetLastPageClickTime(0);
+  if (NavigationLockRefuses(view, browser, address, legacy)) return true;
   view.navigatingAddress_ = address;
   if (view.page_) view.page_->PageFields().beforeNavigateMark = false;
   return false;
+}
+
+bool BrowserDocumentEvents::NavigationLockRefuses(BrowserView& view, IDispatch* browser, const std::u16string& address,
+                                                  IUnknown* legacy) {
+  PageTab page = TabOfPage(legacy);
+  // "Locked" with the lock setting asked too.
+  if (!page.tab || page.controller->CheckNavigationLock(page.tab.Get(), 0x10002) != S_OK) return false;
+  const bool sameSubFrame = ServiceByName<YzIPropertyService>("PropertyService")
+                                ? ReadBoolSetting(u"client.ClientSetting-NavigateSameSubFrameWhenNavigationLock", false)
+                                : true;
+  if (sameSubFrame && !view.IsOwnControl(browser)) return false;
+  YIClient* client = YyxGetClient();
+  if (client && client->IsNewWindowWhenNavigationLock()) {
+    const int mode = GetKeyState(VK_CONTROL) < 0 ? 4 : 3;
+    LegacyInterfacePtr<YIWindow> opened(client->NavigateInNewTab(kTridentEngineId, address.c_str(), mode, nullptr));
+  }
+  return true;
 }
 
 void BrowserDocumentEvents::OnNewWindow2(BrowserView& view, IDispatch** browser, VARIANT_BOOL* cancel) {
@@ -525,7 +584,7 @@ bool BrowserDocumentEvents::NewWindow(BrowserView& view, IDispatch** browser, co
   if (!client) return true;
   // "http://" asks for a page that does not navigate: the control sends the address to it.
   LegacyInterfacePtr<YIWindow> window(client->NavigateInNewTab(kTridentEngineId, u"http://", mode, nullptr));
-  YIBrowser* opened = window ? window->GetBrowser() : nullptr;
+  LegacyInterfacePtr<YIBrowser> opened(window ? window->GetBrowser() : nullptr);
   if (!opened) return true;
   IDispatch* control = nullptr;
   opened->GetWebBrowser(&control);
@@ -554,17 +613,9 @@ void BrowserDocumentEvents::DocumentComplete(BrowserView& view, IDispatch* brows
   if (view.IsClosing()) return;
   if (view.page_) view.page_->ApplyPendingTabState();
   if (view.IsOwnControl(browser)) view.imageChecked_ = true;
-  auto events = ServiceByName<YzIEventService>("EventService");
-  if (!events) return;
-  char text[32];
-  snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(view.owner_)));
   IUnknown* legacy = view.page_ ? view.page_->ParentBrowser() : nullptr;
-  const std::u16string browserId = BrowserIdOfPage(legacy);
-  auto parameters = MakeTextParameters({{u"event", u"OnDocumentComplete"}, {u"param", address}, {u"timing", u"after"}});
-  if (!parameters) return;
-  if (view.owner_) parameters->SetValue(u"browser-ip", tw::Utf8ToUtf16(text).c_str());
-  if (!browserId.empty()) parameters->SetValue(u"browser-id", browserId.c_str());
-  events->FireEventNow(u"_eventV2.BrowserEvent", parameters.Get(), nullptr);
+  FireBridgeDocumentComplete(view.owner_, legacy, address);
+  if (address.empty()) LockAtItsAddress(legacy);
 }
 
 void BrowserDocumentEvents::LoadFinished(BrowserView& view) {
@@ -578,6 +629,7 @@ void BrowserDocumentEvents::LoadFinished(BrowserView& view) {
     fields->pendingCharset.clear();
     view.owner_->SetEncoding(charset.c_str(), true);
   }
+  if (address != u"about:blank") LockAtItsAddress(view.page_ ? view.page_->ParentBrowser() : nullptr);
   ForEachLegacySink<YIBrowseEventSink>([&](YIBrowseEventSink* sink) {
     sink->OnBrowseComplete(view.owner_, address.c_str());
     return false;

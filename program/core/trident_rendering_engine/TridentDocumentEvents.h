@@ -97,4 +97,7 @@ class BrowserDocumentEvents {
   static bool BeforeNavigate(BrowserView& view, IDispatch* browser, const std::u16string& address,
                              const std::string& postData, const std::u16string& headers);
   static bool NewWindow(BrowserView& view, IDispatch** browser, const std::u16string& address);
+  // True when the tab's navigation lock keeps the page: the address may open in a new tab.
+  static bool NavigationLockRefuses(BrowserView& view, IDispatch* browser, const std::u16string& address,
+                                    IUnknown* legacy);
 };

@@ -18,7 +18,7 @@
 HRESULT HostCommandExec(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out);
 
 // The host's ambient-properties object: answers DISPID_AMBIENT_DLCONTROL with the flags it
-// reads from its host. Part of the host, not reference-counted.
+// reads from its host. It lives inside the host and is not reference-counted.
 class HostAmbientProperties final : public IDispatch {
  public:
   explicit HostAmbientProperties(const DWORD* flags) : flags_(flags) {}

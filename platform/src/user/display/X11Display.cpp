@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/root.h"
 #include "user/display/Display.h"
@@ -183,6 +184,22 @@ void Dispatch(XEvent& event) {
   HandleWindowEvent(event);
 }
 
+// The display went with the desktop session: this process's top-level windows are told that the
+// session ends, as at a log-off, so that a program writes what it keeps and ends instead of going
+// on with windows that nobody can see or reach (and holding what its next start would need).
+void AnnounceSessionEnd() {
+  std::vector<HWND> windows;
+  EnumWindows(
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  for (HWND hwnd : windows) PostMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+}
+
 void DisplayThread(::Display* d) {
   const int fd = ConnectionNumber(d);
   while (!g_lost) {
@@ -206,6 +223,7 @@ void DisplayThread(::Display* d) {
       XPending(d);
     }
   }
+  AnnounceSessionEnd();
 }
 
 bool FindWindowManager(::Display* d) {

@@ -13,6 +13,10 @@
 #include "TridentControlHost.h"
 #include "TridentDocumentEvents.h"
 #include "browser/NullBrowser.h"
+#include "client/LegacyClient.h"
+#include "host/LegacyModuleFactories.h"
+#include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxMemory.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -23,6 +27,7 @@
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/user/imm.h"
 #include "platform/user/window_extras.h"
 #include "platform/utf16.h"
 
@@ -96,6 +101,11 @@ class TridentBrowserView : public ::testing::Test {
     server_.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
       std::lock_guard<std::mutex> hold(lock_);
       seen_.push_back(request.target);
+      if (request.target == "/form") {
+        posted_ = request;
+        return LoopbackHttpServer::MakeResponse(200, "<html><head><title>Posted</title></head></html>", "",
+                                                "text/html");
+      }
       return std::nullopt;
     });
     server_.AddPage("/index.html",
@@ -157,6 +167,7 @@ class TridentBrowserView : public ::testing::Test {
   LoopbackHttpServer server_;
   std::mutex lock_;
   std::vector<std::string> seen_;
+  tw::standins::LoopbackRequest posted_;
   tw::testing::TestWindow tab_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
   TridentBrowserOptions options_;
   FakePage page_;
@@ -201,6 +212,22 @@ TEST_F(TridentBrowserView, StartAddressDecidesTheFirstNavigation) {
   ASSERT_TRUE(Open(Url("/index.html")));
   ASSERT_TRUE(WaitLoaded());
   EXPECT_EQ(Requests(), 2);  // the page and its picture
+}
+
+TEST_F(TridentBrowserView, FirstNavigationSendsThePostDataAndHeaders) {
+  view_ = std::make_unique<DirectBrowserView>(DLCTL_DLIMAGES, &options_, 0);
+  view_->SetOwner(&page_, &page_);
+  view_->SetStartAddress(Url("/form"));
+  const char body[] = "q=tarnwick&n=1";
+  view_->SetPostData(body, sizeof(body) - 1);
+  view_->SetExtraHeaders(u"X-Page: first\r\n");
+  ASSERT_TRUE(view_->Create(static_cast<YIBrowser*>(&page_), nullptr, u"IEBrowserFrame", BrowserView::kDefaultStyle,
+                            RECT{0, 0, 400, 300}, tab_.hwnd(), BrowserView::kDefaultControlId, nullptr));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return view_->Title() == u"Posted"; }));
+  std::lock_guard<std::mutex> hold(lock_);
+  EXPECT_EQ(posted_.method, "POST");
+  EXPECT_EQ(posted_.body, "q=tarnwick&n=1");
+  EXPECT_NE(posted_.head.find("X-Page: first"), std::string::npos) << posted_.head;
 }
 
 TEST_F(TridentBrowserView, ControlIsAnsweredTheDownloadFlags) {
@@ -256,6 +283,37 @@ TEST_F(TridentBrowserView, ViewWindowSizesFocusesAndCloses) {
   EXPECT_FALSE(IsWindow(host));
   EXPECT_FALSE(view_->RunWithControl([](IWebBrowser2*, void*) {}, nullptr));
   EXPECT_TRUE(view_->Close());
+}
+
+TEST_F(TridentBrowserView, SmallAnswersOfTheView) {
+  ASSERT_TRUE(Open(u"http://"));
+  // The control reports no text size: the middle one.
+  EXPECT_EQ(view_->GetTextZoom(view_->GetControlForThread()), 2);
+  EXPECT_EQ(view_->GetTextZoom(nullptr), 2);
+  EXPECT_EQ(BrowserView::FindDocumentWindow(tab_.hwnd()), nullptr);
+  WCHAR* address = nullptr;
+  view_->GetCurrentAddress(&address);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address), u"");
+  YyxFree(address);
+  // A file dropped from outside the cache opens nothing; with drag images on the drop is taken.
+  constexpr UINT kDropFiles = 0x0233;
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), kDropFiles, 0, 0), 0);
+  properties_.values[u"client.IEBrowser-EnableDragImages"] = u"true";
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), kDropFiles, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(view_->GetWindowHandle(), WM_ERASEBKGND, 0, 0), 0);
+}
+
+TEST_F(TridentBrowserView, TabWindowGoingClosesTheViewWhileItLoads) {
+  ASSERT_TRUE(Open(Url("/index.html")));
+  HWND host = view_->ControlHostWindow();
+  DestroyWindow(tab_.hwnd());
+  EXPECT_TRUE(view_->IsClosing());
+  EXPECT_FALSE(IsWindow(host));
+  EXPECT_FALSE(view_->GetWindowHandle());
+  // What the page's load still brings goes nowhere.
+  tw::testing::PumpMessages();
+  EXPECT_TRUE(view_->CurrentAddress().empty());
 }
 
 TEST_F(TridentBrowserView, CreateWithoutAParentFailsAndCloseStillAnswers) {
@@ -330,6 +388,208 @@ TEST_F(TridentBrowserView, CanceledBeforeNavigateKeepsThePage) {
   tw::testing::PumpMessages();
   EXPECT_FALSE(Saw("/next.html"));
   EXPECT_EQ(view_->CurrentAddress(), Url("/index.html"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TridentBrowserView, ImeStatusFollowsTheOtherEnginesOnlyWithImeSync) {
+  ASSERT_TRUE(Open(u"http://"));
+  HWND host = view_->ControlHostWindow();
+  auto open = [host] {
+    HIMC context = ImmGetContext(host);
+    const bool status = ImmGetOpenStatus(context) != FALSE;
+    ImmReleaseContext(host, context);
+    return status;
+  };
+  events_.Fire(u"ChromiumEngine.ImeStatusChanged", {{u"status", u"true"}});
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(open());
+
+  properties_.values[u"client.ClientSetting-ImeSync"] = u"true";
+  events_.Fire(u"XmlWidget.ImeStatusChanged", {{u"status", u"true"}});
+  ASSERT_TRUE(tw::testing::PumpUntil(open));
+  auto told = events_.Named(u"TridentEngine.SetOpenStatus");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Get(u"status"), u"true");
+  // The status already in place: nothing to tell.
+  SendMessageW(host, BrowserControlHost::kSetImeOpenStatusMessage, 1, 0);
+  EXPECT_EQ(events_.Named(u"TridentEngine.SetOpenStatus").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// One old-API listener of the event `Sink`, writing what it is told into the shared log.
+template <class Self, class Sink>
+class LoggingSink : public tw::ComObject<Self, tw::AlsoAnswers<Sink, __uuidof(YIEventSink)>> {
+ public:
+  explicit LoggingSink(std::vector<std::u16string>* log) : log_(log) {}
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  bool STDMETHODCALLTYPE IsEventEnabled(REFGUID id) override { return id == __uuidof(Sink); }
+
+ protected:
+  void Log(std::u16string text) { log_->push_back(std::move(text)); }
+
+ private:
+  std::vector<std::u16string>* log_;
+};
+
+class BrowseLog final : public LoggingSink<BrowseLog, YIBrowseEventSink> {
+ public:
+  using LoggingSink<BrowseLog, YIBrowseEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnBrowseBegin(YIBrowser*, const WCHAR* uri) override { return this->Log(u"begin " + std::u16string(uri)), true; }
+  bool STDMETHODCALLTYPE OnBrowseComplete(YIBrowser*, const WCHAR* uri) override {
+    return this->Log(u"complete " + std::u16string(uri)), true;
+  }
+  bool STDMETHODCALLTYPE OnBrowseProgress(YIBrowser*, int) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseMessage(YIBrowser*, const WCHAR*) override { return true; }
+  bool STDMETHODCALLTYPE OnBrowseTitle(YIBrowser*, const WCHAR* title) override {
+    return this->Log(u"title " + std::u16string(title)), true;
+  }
+  bool STDMETHODCALLTYPE BrowseReserved(UINT_PTR, UINT_PTR) override { return true; }
+};
+
+class DocumentLog final : public LoggingSink<DocumentLog, YIDocumentEventSink> {
+ public:
+  using LoggingSink<DocumentLog, YIDocumentEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnTopLevelDocumentComplete(YIBrowser*, const WCHAR* uri) override {
+    return this->Log(u"top-level " + std::u16string(uri)), true;
+  }
+  bool STDMETHODCALLTYPE DocumentReserved(UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR, UINT_PTR) override {
+    return true;
+  }
+};
+
+class BeforeNavigateLog final : public LoggingSink<BeforeNavigateLog, YIBeforeNavigateListener> {
+ public:
+  using LoggingSink<BeforeNavigateLog, YIBeforeNavigateListener>::LoggingSink;
+  bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser*, const WCHAR* address, bool placeholder, bool* cancel) override {
+    this->Log(u"before " + std::u16string(address) + (placeholder ? u" placeholder" : u""));
+    if (std::u16string(address).find(u"refused") != std::u16string::npos) *cancel = true;
+    return true;
+  }
+};
+
+class NewWindowLog final : public LoggingSink<NewWindowLog, YINewWindowEventSink> {
+ public:
+  using LoggingSink<NewWindowLog, YINewWindowEventSink>::LoggingSink;
+  bool STDMETHODCALLTYPE OnQueryNewWindow(IUnknown*, const WCHAR* engine, const WCHAR* uri, bool active, UINT_PTR,
+                                          bool* handled) override {
+    this->Log(u"new window " + std::u16string(uri) + (active ? u" active" : u"") + u" " + std::u16string(engine));
+    *handled = takes;
+    return true;
+  }
+  static inline bool takes = false;
+};
+
+// The old-API client with its event manager, and the listeners on it.
+class TridentBrowserViewListeners : public TridentBrowserView {
+ protected:
+  void SetUp() override {
+    TridentBrowserView::SetUp();
+    core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    plugins_.plugins["eventmanager.yx"] = UnknownPtr::Adopt(CreateEventManagerModule());
+    client_ = LegacyClient::Make(nullptr).Detach();
+    YyxInit(client_->AsClient(), client_->AsMemory());
+    void* manager = nullptr;
+    ASSERT_TRUE(client_->GetModuleInterface(__uuidof(YIEventManager), &manager) && manager);
+    auto events = ComPtr<YIEventManager>::Adopt(static_cast<YIEventManager*>(manager));
+    for (YIEventSink* sink : {static_cast<YIEventSink*>(BrowseLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(DocumentLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(BeforeNavigateLog::Make(&log_).Detach()),
+                              static_cast<YIEventSink*>(NewWindowLog::Make(&log_).Detach())}) {
+      events->AddSink(sink);
+      sink->Release();
+    }
+  }
+  void TearDown() override {
+    TridentBrowserView::TearDown();
+    YyxTerminate();
+    client_->Release();
+    plugins_.plugins.clear();
+    core_.Remove("PluginService");
+  }
+
+  core_library::testing::FakePluginService plugins_;
+  LegacyClient* client_ = nullptr;
+  std::vector<std::u16string> log_;
+};
+
+TEST_F(TridentBrowserViewListeners, OldApiListenersHearThePageInOrder) {
+  ASSERT_TRUE(Open(Url("/next.html")));
+  ASSERT_TRUE(WaitLoaded());
+  const std::u16string next = Url("/next.html");
+  const std::vector<std::u16string> expected{u"before " + next, u"begin " + next, u"title Next page",
+                                             u"complete " + next, u"top-level " + next};
+  EXPECT_EQ(log_, expected);
+
+  // A listener's veto keeps the page where it is.
+  log_.clear();
+  BSTR refused = SysAllocString(Url("/refused.html").c_str());
+  view_->GetControlForThread()->Navigate(refused, nullptr, nullptr, nullptr, nullptr);
+  SysFreeString(refused);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"before " + Url("/refused.html")});
+  EXPECT_FALSE(Saw("/refused.html"));
+  EXPECT_EQ(view_->CurrentAddress(), next);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TridentBrowserViewListeners, PageOpeningAWindowAsksTheListenersThenTheCore) {
+  server_.AddPage("/opener.html",
+                  "<html><body style=\"margin:0\"><a href=\"/pop.html\" target=\"_blank\" "
+                  "style=\"display:block;height:40px\">POP</a></body></html>");
+  ASSERT_TRUE(Open(Url("/opener.html")));
+  ASSERT_TRUE(WaitLoaded());
+  HWND server = tw::web::WebBrowserServerWindow(view_->GetControlForThread());
+  auto click = [server] {
+    SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+  };
+  const std::u16string pop = Url("/pop.html");
+  const std::u16string engine = u" {7522A327-26B5-4034-B065-B941EC37B171}";
+  // A listener that takes the window: the core hears nothing of it.
+  NewWindowLog::takes = true;
+  log_.clear();
+  events_.fired.clear();
+  click();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + engine});
+  EXPECT_TRUE(events_.Named(u"Browser.Changed").empty());
+  // Nobody takes it: the core is asked; with no tab to open it in, the control opens nothing.
+  NewWindowLog::takes = false;
+  properties_.values[u"client.ClientSetting-ActivateNewWindow"] = u"true";
+  log_.clear();
+  click();
+  EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + u" active" + engine});
+  auto asked = events_.Named(u"Browser.Changed");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Get(u"event"), u"OnBeforeNewWindow");
+  EXPECT_EQ(asked[0].Get(u"navigation-uri"), pop);
+  // Ctrl turns the activation round, Alt opens it in the background.
+  for (BYTE key : {BYTE(VK_CONTROL), BYTE(VK_MENU)}) {
+    BYTE state[256] = {};
+    state[key] = 0x80;
+    SetKeyboardState(state);
+    log_.clear();
+    click();
+    EXPECT_EQ(log_, std::vector<std::u16string>{u"new window " + pop + engine}) << int(key);
+  }
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+  tw::testing::PumpMessages();
+  EXPECT_FALSE(Saw("/pop.html"));
+  EXPECT_EQ(view_->CurrentAddress(), Url("/opener.html"));
 }
 
 }  // namespace
