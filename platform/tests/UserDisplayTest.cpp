@@ -640,10 +640,14 @@ TW_CHILD_MODE(display_survivor) {
       },
       {.style = WS_POPUP | WS_VISIBLE, .x = 10, .y = 10, .width = 50, .height = 50, .text = u"Survivor"});
   UpdateWindow(window);
-  Say(tw::DisplayActive() ? "shown" : "headless");
+  const bool shown = tw::DisplayActive();
+  Say(shown ? "shown" : "headless");
   if (!tw::testing::PumpUntil([] { return !tw::DisplayActive(); })) return 2;
-  if (!tw::testing::PumpUntil([&] { return ending != 0; })) return 3;
-  Say(ending == LPARAM(ENDSESSION_LOGOFF) ? "asked to end at a log-off" : "asked to end");
+  // Only a display that went away ends a session; one that never answered had none.
+  if (shown) {
+    if (!tw::testing::PumpUntil([&] { return ending != 0; })) return 3;
+    Say(ending == LPARAM(ENDSESSION_LOGOFF) ? "asked to end at a log-off" : "asked to end");
+  }
   SetWindowTextW(window, u"Still here");
   SetWindowPos(window, nullptr, 20, 20, 60, 60, SWP_NOZORDER);
   TestWindow another({.style = WS_POPUP | WS_VISIBLE, .text = u"Another"});
