@@ -87,6 +87,30 @@ class YINewWindowEventSink : public YIEventSink {
 };
 TW_DECLARE_INTERFACE_ID(YINewWindowEventSink, "72D9C121-E344-49FE-A8EF-7E244D6AE1DB")
 
+// Told before a page of the old engines navigates, in three forms; a listener may cancel it.
+class YIBeforeNavigateListener : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, const WCHAR* address, bool placeholderStart,
+                                                  bool* cancel) = 0;  // 8
+};
+TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener, "A46F1C9B-DEB4-4765-93AD-50A14A91E475")
+
+class YIBeforeNavigateListener2 : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, const WCHAR* address, const WCHAR* headers,
+                                                  const BYTE* postData, DWORD postDataLength, bool placeholderStart,
+                                                  bool* cancel) = 0;  // 8
+};
+TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener2, "427081ED-52AD-4123-9ED8-EC2905A97863")
+
+class YIBeforeNavigateListener3 : public YIEventSink {
+ public:
+  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, IUnknown* frame, const WCHAR* address,
+                                                  const WCHAR* headers, const BYTE* postData, DWORD postDataLength,
+                                                  bool placeholderStart, bool* cancel) = 0;  // 8
+};
+TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener3, "A3FF0E50-F321-4E9D-9B1E-48D4152106A8")
+
 // Page events of the old engines.
 class YIBrowseEventSink : public YIEventSink {
  public:

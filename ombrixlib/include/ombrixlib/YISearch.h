@@ -55,13 +55,6 @@ class YIPageLinkSink : public YIEventSink {
 };
 TW_DECLARE_INTERFACE_ID(YIPageLinkSink, "EA1AE9E6-6F85-4220-BADB-83711219BD7D")
 
-// A page event of the old engines, which no engine of this system raises.
-class YIPageEventSink : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnPageEvent(UINT_PTR first, UINT_PTR second) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIPageEventSink, "A46F1C9B-DEB4-4765-93AD-50A14A91E475")
-
 // The search bar's listeners: told of the host's notifications to the bar and of the bar's
 // height after a skin change.
 class YISearchBarListener : public YIEventSink {

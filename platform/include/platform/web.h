@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/com/automation.h"
@@ -433,11 +434,16 @@ TW_PLATFORM_API HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, con
 TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds);
 // The innermost window, where the page is painted and input arrives; null before the attach.
 TW_PLATFORM_API HWND WebBrowserServerWindow(IWebBrowser2* browser);
+// The text the user selected in the page, lines apart by "\r\n"; empty without a selection.
+TW_PLATFORM_API std::u16string WebBrowserSelectedText(IWebBrowser2* browser);
 
 // Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
 // which tests set to play the page's side. Without a hook nothing runs and the call answers
 // S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.
 using ScriptHook = std::function<HRESULT(IWebBrowser2* browser, std::u16string_view script, VARIANT* result)>;
 TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
+// The document window's execScript: the text goes to the hook as it is, and its answer comes
+// back (E_NOTIMPL without a hook). On the control's thread.
+TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result);
 
 }  // namespace tw::web

@@ -34,6 +34,11 @@ HRESULT RunScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* re
   return hook(browser, script, result);
 }
 
+HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result) {
+  if (result) VariantInit(result);
+  return RunScript(browser, script, result);
+}
+
 WebBrowserControl* ControlOf(IWebBrowser2* browser) {
   if (!browser) return nullptr;
   void* found = nullptr;
@@ -59,6 +64,11 @@ HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds) {
 HWND WebBrowserServerWindow(IWebBrowser2* browser) {
   WebBrowserControl* control = ControlOf(browser);
   return control ? control->server() : nullptr;
+}
+
+std::u16string WebBrowserSelectedText(IWebBrowser2* browser) {
+  WebBrowserControl* control = ControlOf(browser);
+  return control ? control->SelectedText() : std::u16string();
 }
 
 // --- the connection point ---

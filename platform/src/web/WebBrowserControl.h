@@ -83,6 +83,8 @@ class WebBrowserControl final
   LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // What the page's document asks of the control that shows it.
   void DocumentTitleChanged(const std::string& title);
+  void DocumentContentChanged() { Relayout(); }
+  std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
 
   // IWebBrowser

@@ -35,6 +35,10 @@ WebDocument::WebDocument(WebBrowserControl* control, Page page) : control_(contr
 
 WebDocument::~WebDocument() = default;
 
+void WebDocument::ContentChanged() {
+  if (control_) control_->DocumentContentChanged();
+}
+
 const std::string& WebDocument::Title() const {
   return titleSet_ || !page_.container ? title_ : page_.container->title();
 }

@@ -34,6 +34,8 @@ class WebDocument final
   // The control let go of the page (another page, or the control's end).
   void Detach() { control_ = nullptr; }
   void SetReadyState(READYSTATE state) { readyState_ = state; }
+  // The tree changed under an element: the control shows the page laid out again.
+  void ContentChanged();
   const std::string& Title() const;
   litehtml::element::ptr Body() const;
 

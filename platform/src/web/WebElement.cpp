@@ -126,6 +126,26 @@ TW_WEB_ELEMENT_PLACEMENT(offsetHeight, height)
 #undef TW_WEB_ELEMENT_PLACEMENT
 
 HRESULT WebElement::get_innerHTML(BSTR* html) { return GiveText(InnerHtml(element_), html); }
+// The content is parsed into the element's place and the page laid out again.
+HRESULT WebElement::put_innerHTML(BSTR html) {
+  litehtml::document::ptr owner = element_->get_document();
+  if (!owner) return E_FAIL;
+  element_->clearRecursive();
+  owner->append_children_from_utf8(*element_, TextOf(html).c_str());
+  // litehtml parses the fragment as a document of its own: the children of its body are the
+  // fragment's elements.
+  litehtml::element::ptr wrapper = element_->get_children_count() == 1 ? element_->get_child(0) : nullptr;
+  if (wrapper && wrapper->get_tagName() && strcasecmp(wrapper->get_tagName(), "html") == 0) {
+    element_->removeChild(wrapper);
+    for (std::size_t i = 0; i < wrapper->get_children_count(); ++i) {
+      litehtml::element::ptr part = wrapper->get_child(static_cast<int>(i));
+      if (!part->is_body()) continue;
+      for (std::size_t j = 0; j < part->get_children_count(); ++j) element_->appendChild(part->get_child(static_cast<int>(j)));
+    }
+  }
+  document_->ContentChanged();
+  return S_OK;
+}
 HRESULT WebElement::get_outerHTML(BSTR* html) { return GiveText(OuterHtml(element_), html); }
 HRESULT WebElement::get_innerText(BSTR* text) { return GiveText(InnerText(element_), text); }
 HRESULT WebElement::get_outerText(BSTR* text) { return GiveText(InnerText(element_), text); }

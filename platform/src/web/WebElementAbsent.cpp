@@ -25,9 +25,6 @@ HRESULT WebElement::get_recordNumber(VARIANT* number) {
   if (number) VariantInit(number);
   return E_NOTIMPL;
 }
-HRESULT WebElement::put_innerHTML(BSTR) {
-  return E_NOTIMPL;
-}
 HRESULT WebElement::put_innerText(BSTR) {
   return E_NOTIMPL;
 }

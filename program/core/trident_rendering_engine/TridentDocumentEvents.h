@@ -16,31 +16,6 @@
 #include "core_library/YzIValueObjects.h"
 #include "ombrixlib/YIEventSinks.h"
 
-// The old-API before-navigate listeners (the other listeners are OmbrixLib's sinks of the same
-// ids: YIBrowseEventSink, YIDocumentEventSink, YIUriActionDocumentEventSink,
-// YIBrowserViewEventSink, YINewWindowEventSink).
-class YIBeforeNavigateListener : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, const WCHAR* address, bool placeholderStart,
-                                                  bool* cancel) = 0;  // 8
-};
-TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener, "A46F1C9B-DEB4-4765-93AD-50A14A91E475")
-
-class YIBeforeNavigateListener2 : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, const WCHAR* address, const WCHAR* headers,
-                                                  const BYTE* postData, DWORD postDataLength, bool placeholderStart,
-                                                  bool* cancel) = 0;  // 8
-};
-TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener2, "427081ED-52AD-4123-9ED8-EC2905A97863")
-
-class YIBeforeNavigateListener3 : public YIEventSink {
- public:
-  virtual bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser* browser, IUnknown* frame, const WCHAR* address,
-                                                  const WCHAR* headers, const BYTE* postData, DWORD postDataLength,
-                                                  bool placeholderStart, bool* cancel) = 0;  // 8
-};
-TW_DECLARE_INTERFACE_ID(YIBeforeNavigateListener3, "A3FF0E50-F321-4E9D-9B1E-48D4152106A8")
 
 inline constexpr char16_t kTridentEngineId[] = u"{7522A327-26B5-4034-B065-B941EC37B171}";
 

@@ -1,5 +1,8 @@
 #include "TridentModule.h"
 
+#include "TridentBrowser.h"
+#include "TridentPageViews.h"
+
 #include "ombrixlib/YyxInit.h"
 
 namespace {
@@ -9,7 +12,10 @@ constexpr IID kNotifyTargetId = tw::GuidFromText("B1F57A33-A0BC-49F0-91EA-B538B5
 }  // namespace
 
 TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
-    : LegacyModule(kPluginGuid), process_(process), configuration_(settings_, features_, store, process) {
+    : LegacyModule(kPluginGuid),
+      process_(process),
+      configuration_(settings_, features_, store, process),
+      makeView_(&MakeTridentPageView) {
   settings_.owner = this;
 }
 
@@ -40,8 +46,20 @@ void TridentModule::GetObjectIid(IID* iid) {
   if (iid) *iid = __uuidof(YIBrowser);
 }
 
-// The page object is not built yet: the host reports the page as not created.
-bool TridentModule::CreateInstance(REFIID, void**) { return false; }
+bool TridentModule::CreateInstance(REFIID iid, void** object) {
+  // Another id leaves the caller's pointer as it was.
+  if (!object || iid != __uuidof(YIBrowser)) return false;
+  TridentPageContext context;
+  context.owner = this;
+  context.settings = &settings_;
+  context.pluginNotifyTarget = pluginNotifyTarget_.Get();
+  context.multiThread = multiThreadInEffect_;
+  context.ieVersion = process_.InstalledIeVersion();
+  context.makeView = makeView_;
+  context.userAgentById = [&process = process_](const std::u16string& id) { return process.UserAgentById(id); };
+  *object = MakeTridentBrowser(context);
+  return *object != nullptr;
+}
 
 void TridentModule::GetName(WCHAR** name) {
   if (name) *name = CopyStringToYyxAlloc(u"Trident");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "IEBrowserSettings.h"
+#include "TridentPageView.h"
 #include "modules/LegacyModule.h"
 #include "ombrixlib/YIBrowser.h"
 
@@ -74,6 +75,8 @@ class TridentModule final
   bool MultiThreadInEffect() const { return multiThreadInEffect_; }
   const std::u16string& UserAgentInEffect() const { return userAgentInEffect_; }
   IUnknown* PluginNotifyTarget() const { return pluginNotifyTarget_.Get(); }
+  // What makes each new page's browser view.
+  void SetPageViewMaker(TridentPageViewMaker maker) { makeView_ = std::move(maker); }
 
  private:
   friend ComObject;
@@ -88,6 +91,7 @@ class TridentModule final
   bool imeSyncStatus_ = false;
   std::u16string userAgentInEffect_;
   UnknownPtr pluginNotifyTarget_;
+  TridentPageViewMaker makeView_;
 };
 
 // The legacy module table's factory of "iebrowser.yx".

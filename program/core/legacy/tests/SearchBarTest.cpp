@@ -375,7 +375,7 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
        {__uuidof(YIPlugin), __uuidof(YIToolBarPlugin), __uuidof(YISearchBar), __uuidof(YIActionProvider),
         __uuidof(YIPluginInfoProvider), __uuidof(YIPluginInfo), __uuidof(YIWindowEventSink), __uuidof(YIEventSink),
         __uuidof(YIWindowBrowserEventSink), __uuidof(YIButtonSet), __uuidof(YISkinEventSink),
-        __uuidof(YIBrowseEventSink), __uuidof(YIPageEventSink), __uuidof(YIPageLinkSink),
+        __uuidof(YIBrowseEventSink), __uuidof(YIBeforeNavigateListener), __uuidof(YIPageLinkSink),
         __uuidof(YISearchProviderSink)}) {
     UnknownPtr face;
     EXPECT_EQ(module->QueryInterface(id, face.PutVoid()), S_OK) << index++;
@@ -399,7 +399,7 @@ TEST_F(SearchBarTest, TheModuleAnswersItsTablesAndReadsItsSettingsOnce) {
   EXPECT_TRUE(focus->Execute());
   ComPtr<YIPageLinkSink> links = module.As<YIPageLinkSink>();
   for (const IID& served : {__uuidof(YIWindowEventSink), __uuidof(YIWindowBrowserEventSink), __uuidof(YIBrowseEventSink),
-                            __uuidof(YIPageEventSink), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
+                            __uuidof(YIBeforeNavigateListener), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
     EXPECT_TRUE(links->IsEventEnabled(served));
   for (const IID& other : {__uuidof(YIEventSink), __uuidof(YISearchResultListener), __uuidof(YIWindowEvent4)})
     EXPECT_FALSE(links->IsEventEnabled(other));

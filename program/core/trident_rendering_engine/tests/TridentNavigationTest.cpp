@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TridentNavigation.h"
+#include "TridentPageTestSupport.h"
 #include "base/LegacyHelpers.h"
 #include "platform/com.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -17,101 +18,8 @@ namespace {
 constexpr HRESULT kBusy = HRESULT(0x800700AA);
 constexpr HRESULT kSyntaxError = HRESULT(0x80020101);
 
-class RecordingControl final : public NullDispatch<IWebBrowser2> {
- public:
-  STDMETHODIMP QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
-    calls.push_back({u"Navigate", url ? url : u"", {}, {}});
-    return ++answered <= busyAnswers ? kBusy : S_OK;
-  }
-  STDMETHODIMP Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT* postData, VARIANT* headers) override {
-    Call call{u"Navigate2", url->bstrVal, headers->bstrVal, {}};
-    void* bytes = nullptr;
-    if (postData->vt == (VT_ARRAY | VT_UI1) && SUCCEEDED(SafeArrayAccessData(postData->parray, &bytes))) {
-      call.postData.assign(static_cast<const char*>(bytes), postData->parray->rgsabound[0].cElements);
-      SafeArrayUnaccessData(postData->parray);
-    }
-    calls.push_back(call);
-    return ++answered <= busyAnswers ? kBusy : S_OK;
-  }
-  STDMETHODIMP GoBack() override { return E_NOTIMPL; }
-  STDMETHODIMP GoForward() override { return E_NOTIMPL; }
-  STDMETHODIMP GoHome() override { return E_NOTIMPL; }
-  STDMETHODIMP GoSearch() override { return E_NOTIMPL; }
-  STDMETHODIMP Refresh() override { return E_NOTIMPL; }
-  STDMETHODIMP Refresh2(VARIANT*) override { return E_NOTIMPL; }
-  STDMETHODIMP Stop() override { return E_NOTIMPL; }
-  STDMETHODIMP get_Application(IDispatch**) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Parent(IDispatch**) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Container(IDispatch**) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Document(IDispatch**) override { return E_NOTIMPL; }
-  STDMETHODIMP get_TopLevelContainer(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Type(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Left(LONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Left(LONG) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Top(LONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Top(LONG) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Width(LONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Width(LONG) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Height(LONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Height(LONG) override { return E_NOTIMPL; }
-  STDMETHODIMP get_LocationName(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_LocationURL(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Busy(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP Quit() override { return E_NOTIMPL; }
-  STDMETHODIMP ClientToWindow(int*, int*) override { return E_NOTIMPL; }
-  STDMETHODIMP PutProperty(BSTR, VARIANT) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProperty(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Name(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_HWND(SHANDLE_PTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_FullName(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Path(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Visible(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Visible(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_StatusBar(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_StatusBar(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_StatusText(BSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_StatusText(BSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ToolBar(int*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_ToolBar(int) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MenuBar(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_MenuBar(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_FullScreen(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_FullScreen(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryStatusWB(OLECMDID, OLECMDF*) override { return E_NOTIMPL; }
-  STDMETHODIMP ExecWB(OLECMDID, OLECMDEXECOPT, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
-  STDMETHODIMP ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ReadyState(READYSTATE*) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Offline(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Offline(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Silent(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Silent(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_RegisterAsBrowser(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_RegisterAsBrowser(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_RegisterAsDropTarget(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_RegisterAsDropTarget(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_TheaterMode(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_TheaterMode(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_AddressBar(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_AddressBar(VARIANT_BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Resizable(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  STDMETHODIMP put_Resizable(VARIANT_BOOL) override { return E_NOTIMPL; }
-
-  struct Call {
-    std::u16string method;
-    std::u16string address;
-    std::u16string headers;
-    std::string postData;
-  };
-  std::vector<Call> calls;
-  int busyAnswers = 0;
-  std::atomic<int> answered{0};
-};
+// Every navigation the control is asked, with its headers and post data.
+using RecordingControl = trident_testing::RecordingControl;
 
 TEST(TridentNavigationTest, HomeIsReplacedByTheHomePage) {
   EXPECT_EQ(u"https://home.test/", ResolveHomeAddress(u"about:home", u"https://home.test/"));
@@ -161,13 +69,13 @@ TEST(TridentNavigationTest, PostsCarryTheirDataAndHeadersOthersNavigatePlainly) 
                                              u"Content-Type: application/x-www-form-urlencoded\n", "q=1&r=2"}));
   // A post with neither headers nor data is an ordinary navigation.
   EXPECT_EQ(S_OK, NavigateControl(&control, {u"http://c.test/", true, {}, {}}));
-  ASSERT_EQ(3u, control.calls.size());
-  EXPECT_EQ(u"Navigate", control.calls[0].method);
-  EXPECT_EQ(u"http://a.test/", control.calls[0].address);
-  EXPECT_EQ(u"Navigate2", control.calls[1].method);
-  EXPECT_EQ(u"Content-Type: application/x-www-form-urlencoded\n", control.calls[1].headers);
-  EXPECT_EQ("q=1&r=2", control.calls[1].postData);
-  EXPECT_EQ(u"Navigate", control.calls[2].method);
+  ASSERT_EQ(3u, control.navigations.size());
+  EXPECT_EQ(u"Navigate", control.navigations[0].method);
+  EXPECT_EQ(u"http://a.test/", control.navigations[0].address);
+  EXPECT_EQ(u"Navigate2", control.navigations[1].method);
+  EXPECT_EQ(u"Content-Type: application/x-www-form-urlencoded\n", control.navigations[1].headers);
+  EXPECT_EQ("q=1&r=2", control.navigations[1].postData);
+  EXPECT_EQ(u"Navigate", control.navigations[2].method);
 }
 
 TEST(TridentNavigationTest, ABusyControlIsAskedAgainEvery100MsAtMost150Times) {
@@ -191,7 +99,7 @@ TEST(TridentNavigationTest, ABusyControlIsAskedAgainEvery100MsAtMost150Times) {
     }
     navigation.join();
     EXPECT_EQ(row.expected, result) << row.busyAnswers;
-    EXPECT_EQ(row.expectedCalls, control.calls.size()) << row.busyAnswers;
+    EXPECT_EQ(row.expectedCalls, control.navigations.size()) << row.busyAnswers;
     EXPECT_EQ(DWORD(100 * (row.expectedCalls - 1)), GetTickCount() - start) << row.busyAnswers;
   }
 }

@@ -151,7 +151,7 @@ bool SearchBarModule::OnSkinChanged() {
 
 bool SearchBarModule::IsEventEnabled(REFGUID eventId) {
   for (const IID& served : {__uuidof(YIWindowEventSink), __uuidof(YIWindowBrowserEventSink), __uuidof(YIBrowseEventSink),
-                            __uuidof(YIPageEventSink), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
+                            __uuidof(YIBeforeNavigateListener), __uuidof(YISkinEventSink), __uuidof(YIPageLinkSink)})
     if (eventId == served) return true;
   return false;
 }

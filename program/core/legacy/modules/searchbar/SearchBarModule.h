@@ -44,7 +44,7 @@ class SearchBarModule final
                           tw::AlsoAnswers<NullDispatch<YIWindowEventSink>, __uuidof(YIEventSink)>,
                           NullDispatch<YIWindowBrowserEventSink>, NullDispatch<YIButtonSet>,
                           NullDispatch<YISkinEventSink>, NullDispatch<YIBrowseEventSink>,
-                          NullDispatch<YIPageEventSink>, NullDispatch<YIPageLinkSink>, YISearchProviderSink> {
+                          NullDispatch<YIBeforeNavigateListener>, NullDispatch<YIPageLinkSink>, YISearchProviderSink> {
  public:
   SearchBarModule();
 
@@ -133,7 +133,7 @@ class SearchBarModule final
   bool STDMETHODCALLTYPE OnBrowseMessage(YIBrowser*, const WCHAR*) override { return true; }
   bool STDMETHODCALLTYPE OnBrowseTitle(YIBrowser*, const WCHAR*) override { return true; }
   bool STDMETHODCALLTYPE BrowseReserved(UINT_PTR, UINT_PTR) override { return true; }
-  bool STDMETHODCALLTYPE OnPageEvent(UINT_PTR, UINT_PTR) override { return true; }
+  bool STDMETHODCALLTYPE OnBeforeNavigate(YIBrowser*, const WCHAR*, bool, bool*) override { return true; }
   // Tells the search-bar listeners the bar's height after a skin change.
   bool STDMETHODCALLTYPE OnSkinChanged() override;
   bool STDMETHODCALLTYPE OnPageLinks(YIBrowser* browser, YIValueArray* links) override {

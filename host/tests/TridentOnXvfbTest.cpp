@@ -1,0 +1,117 @@
+// The Trident engine as a user meets it: with it chosen as the default engine, a tab shows a
+// real page laid out by the platform's web area, with its style sheet, heading, picture and
+// title; a click on a link brings the next page, the wheel scrolls it, and Alt+Left goes back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::XvfbBrowser;
+
+constexpr char kTridentSettings[] =
+    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n"
+    "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n";
+constexpr std::uint32_t kSheetBackground = 0x2E8B57, kHeading = 0x102030, kPicture = 0xE0A010;
+constexpr std::uint32_t kUpperBand = 0xF4F0E0, kLowerBand = 0x6A5ACD;
+
+// A 48 x 48 picture of one colour, as a 24-bit BMP.
+std::string SolidBmp(std::uint32_t rgb) {
+  constexpr int kSide = 48, kRow = kSide * 3, kPixels = kRow * kSide;
+  std::string bmp;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(char(value >> (8 * i) & 0xFF));
+  };
+  bmp += "BM";
+  put(54 + kPixels, 4), put(0, 4), put(54, 4);
+  put(40, 4), put(kSide, 4), put(kSide, 4), put(1, 2), put(24, 2), put(0, 4), put(kPixels, 4), put(2835, 4), put(2835, 4);
+  put(0, 4), put(0, 4);
+  for (int i = 0; i < kSide * kSide; ++i) put(rgb & 0xFF, 1), put(rgb >> 8 & 0xFF, 1), put(rgb >> 16 & 0xFF, 1);
+  return bmp;
+}
+
+int PixelsNear(const tw::testing::ScreenPixels& shot, const RECT& area, std::uint32_t rgb, int tolerance = 24) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) count += host_testing::NearColour(shot.At(x, y), rgb, tolerance);
+  return count;
+}
+
+// Where the link's text shows: the middle of the pixels in the link colour (blue, as pages
+// draw links unless their sheet says otherwise).
+std::optional<POINT> LinkSeen(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  long x = 0, y = 0, count = 0;
+  for (int row = area.top; row < area.bottom; ++row) {
+    for (int column = area.left; column < area.right; ++column) {
+      const std::uint32_t c = shot.At(column, row);
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      if (b >= 150 && r <= 80 && g <= 80) x += column, y += row, ++count;
+    }
+  }
+  if (count < 20) return std::nullopt;
+  return POINT{LONG(x / count), LONG(y / count)};
+}
+
+TEST(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  auto& pages = browser.pages();
+  char sheet[128];
+  std::snprintf(sheet, sizeof sheet, "body{background:#%06x;margin:8px}h1{color:#%06x}", unsigned(kSheetBackground),
+                unsigned(kHeading));
+  pages.AddPage("/style.css", sheet, "text/css");
+  pages.AddPage("/picture.bmp", SolidBmp(kPicture), "image/bmp");
+  pages.AddPage("/first", "<!DOCTYPE html><html><head><title>Trident page</title><link rel=stylesheet href=/style.css>"
+                          "</head><body><h1>Hello from Trident</h1><p><img src=/picture.bmp width=48 height=48></p>"
+                          "<p><a href=/tall>the tall page</a></p></body></html>");
+  char tall[256];
+  std::snprintf(tall, sizeof tall,
+                "<!DOCTYPE html><html><head><title>Tall page</title></head><body style=margin:0>"
+                "<div style=\"height:1400px;background:#%06x\"></div><div style=\"height:1400px;background:#%06x\"></div>"
+                "</body></html>",
+                unsigned(kUpperBand), unsigned(kLowerBand));
+  pages.AddPage("/tall", tall);
+  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {pages.Url("/first")}), "");
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Trident page") != std::string::npos; }, &title))
+      << title;
+  const std::optional<RECT> area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto background = browser.WaitForColour(*area, kSheetBackground, 0.5);
+  EXPECT_TRUE(background && *background >= 0.5) << "the style sheet's background is not shown";
+  std::optional<POINT> link;
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    link = LinkSeen(*shot, *area);
+    return link && PixelsNear(*shot, *area, kHeading) >= 200 && PixelsNear(*shot, *area, kPicture) >= 48 * 40;
+  })) << "the heading, the picture or the link is not shown";
+  ASSERT_TRUE(link) << "no link to click";
+
+  // The user clicks the link where it shows.
+  ASSERT_TRUE(browser.Click(*link));
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Tall page") != std::string::npos; }, &title))
+      << title;
+  EXPECT_GE(pages.Served("/tall"), 1) << "the server was not asked for the linked page";
+  const auto upper = browser.WaitForColour(*area, kUpperBand, 0.8);
+  EXPECT_TRUE(upper && *upper >= 0.8) << "the tall page's top is not shown";
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  ASSERT_TRUE(browser.Wheel(middle, 15));
+  const auto lower = browser.WaitForColour(*area, kLowerBand, 0.8);
+  EXPECT_TRUE(lower && *lower >= 0.8) << "the wheel did not bring the lower band into view";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+Left"}));
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Trident page") != std::string::npos; }, &title))
+      << title;
+  const auto again = browser.WaitForColour(*area, kSheetBackground, 0.5);
+  EXPECT_TRUE(again && *again >= 0.5) << "Alt+Left did not bring the first page back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+// The Trident page through the host's real browser wrapper and its legacy interface by slot
+// position, over a browser view of test windows with a recording control or the web area's own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "LegacyBrowserTestSupport.h"
+#include "TridentBrowser.h"
+#include "TridentModule.h"
+#include "TridentPageTestSupport.h"
+#include "TridentPageTabs.h"
+#include "TridentPageViews.h"
+#include "browser/LegacyBrowser.h"
+#include "core_library/Contract.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+
+namespace {
+
+namespace tt = trident_testing;
+
+constexpr HRESULT kPageScriptSyntaxError = HRESULT(0x80020101);
+
+std::u16string Taken(WCHAR* text) { return legacy_testing::TakeText(text); }
+
+class EmptyStore final : public IeSettingsStore {
+ public:
+  std::optional<std::u16string> Read(const std::u16string&) override { return std::nullopt; }
+  void Write(const std::u16string&, const std::u16string&) override {}
+};
+
+class QuietProcess final : public IeProcess {
+ public:
+  int InstalledIeVersion() override { return 10; }
+  std::u16string ExecutableName() override { return u"tarnwick.exe"; }
+  std::u16string PlatformUserAgent() override { return u"Mozilla/5.0 (compatible; MSIE 10.0)"; }
+  std::u16string HostUserAgentToken() override { return u"Tarnwick/6"; }
+  std::optional<std::u16string> UserAgentById(const std::u16string& id) override {
+    if (id == u"agent-7") return u"Agent/7";
+    return std::nullopt;
+  }
+  void SetSessionUserAgent(const std::string&) override {}
+  void SetSessionProxy(DWORD, const std::string&, const std::string&) override {}
+  std::optional<DWORD> QueryConnectionOption(DWORD) override { return std::nullopt; }
+  void SetConnectionOption(DWORD, DWORD) override {}
+  UrlmonRecord LoadUrlmon() override { return {}; }
+  void FreeUrlmon(const UrlmonRecord&) override {}
+  void ShowRestartNotice() override {}
+  void TellContentPermissions(DWORD) override {}
+  void TellBlockPopup(bool) override {}
+};
+
+class TridentPageTest : public legacy_testing::LegacyBrowserTest {
+ protected:
+  TridentPageTest() {
+    module_ = UnknownPtr::Adopt(CreateIeBrowserModuleOver(store_, process_));
+    Module().SetPageViewMaker(trident_testing::FakeViewMaker(view_));
+    Module().InitializePlugin();
+    host_->AddPluginForTesting(TridentModule::kPluginGuid, static_cast<YIPlugin*>(&Module()));
+    view_.control = &control_;
+  }
+  ~TridentPageTest() override {
+    host_->AddPluginForTesting(TridentModule::kPluginGuid, nullptr);
+    tw::web::SetScriptHook(nullptr);
+  }
+  TridentModule& Module() { return *static_cast<TridentModule*>(static_cast<YIPlugin*>(module_.Get())); }
+
+  // A page straight from the module, shown under the hidden window at the address.
+  ComPtr<YIBrowser> OpenPage(const char16_t* address = u"http://start.test/") {
+    YIBrowser* made = nullptr;
+    EXPECT_TRUE(Module().CreateInstance(__uuidof(YIBrowser), reinterpret_cast<void**>(&made)));
+    ComPtr<YIBrowser> page = ComPtr<YIBrowser>::Adopt(made);
+    if (page) {
+      EXPECT_TRUE(page->CreateView(hidden_.Window(u"HiddenWindow"), address, 0, 0, 0));
+    }
+    return page;
+  }
+  // The page closed and let go as the wrapper does.
+  static void Dispose(ComPtr<YIBrowser>& page) {
+    EXPECT_TRUE(page->Close());
+    page.Reset();
+  }
+
+  EmptyStore store_;
+  QuietProcess process_;
+  UnknownPtr module_;
+  tt::FakePageView::Shared view_;
+  tt::RecordingControl control_;
+};
+
+TEST_F(TridentPageTest, AWrapperFreesItsPageWithCloseAndOneReleaseAThousandTimesOver) {
+  tw::ComRef<LegacyBrowserEngine> engine = LegacyBrowserEngine::Make(TridentModule::kPluginGuid);
+  for (int i = 0; i < 1000; ++i) {
+    ComPtr<YzIBrowser> browser;
+    ASSERT_EQ(S_OK, engine->CreateBrowser(u"http://page.test/", nullptr, browser.Put()));
+    ASSERT_EQ(1, TridentBrowser::LivePageCount()) << i;
+    browser.Reset();
+    ASSERT_EQ(0, TridentBrowser::LivePageCount()) << i;
+  }
+  EXPECT_EQ(1000, view_.made);
+  EXPECT_EQ(0, view_.live);
+}
+
+TEST_F(TridentPageTest, ASecondCloseIsRefusedAndStrayHoldersKeepTheClosedPage) {
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowser> plugin(page);  // another holder, as a plug-in would be
+  EXPECT_NE(nullptr, page->GetWindowHandle());
+  EXPECT_TRUE(page->Close());
+  EXPECT_FALSE(page->Close());
+  EXPECT_EQ(nullptr, page->GetWindowHandle());
+  page.Reset();
+  EXPECT_EQ(1, TridentBrowser::LivePageCount());
+  plugin.Reset();
+  EXPECT_EQ(0, TridentBrowser::LivePageCount());
+  EXPECT_EQ(1, std::count(view_.calls.begin(), view_.calls.end(), u"DestroyFrame"));
+}
+
+TEST_F(TridentPageTest, AboutHomeIsTheHomePageAtCreationAndOnNavigation) {
+  properties_.values[u"client.ClientSetting-HomePage"] = u"http://home.test/";
+  ComPtr<YIBrowser> page = OpenPage(u"about:home");
+  EXPECT_EQ(u"http://home.test/", view_.address);
+  page->Navigate(u"about:home");
+  EXPECT_EQ(u"Navigate http://home.test/", control_.calls.back());
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, JavaScriptAddressesGoToTheScriptHookDecodedThenAsTyped) {
+  std::vector<std::u16string> scripts;
+  HRESULT decodedAnswer = S_OK;
+  tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {
+    scripts.emplace_back(script);
+    return scripts.size() == 1 ? decodedAnswer : S_OK;
+  });
+  ComPtr<YIBrowser> page = OpenPage();
+  const std::size_t navigations = control_.calls.size();
+  page->Navigate(u"javascript:alert(%22hi%22)");
+  EXPECT_EQ(std::vector<std::u16string>{u"javascript:alert(\"hi\")"}, scripts);
+
+  scripts.clear();
+  decodedAnswer = kPageScriptSyntaxError;
+  page->Navigate(u"javascript:f(%41)");
+  EXPECT_EQ((std::vector<std::u16string>{u"javascript:f(A)", u"javascript:f(%41)"}), scripts);
+  // A script that ran ends the navigation: the control was never asked to load.
+  EXPECT_EQ(navigations, control_.calls.size());
+
+  // A script that fails otherwise goes to the control as an address.
+  scripts.clear();
+  decodedAnswer = E_FAIL;
+  page->Navigate(u"javascript:g(%42)");
+  EXPECT_EQ(1u, scripts.size());
+  EXPECT_EQ(u"Navigate javascript:g(%42)", control_.calls.back());
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, ABusyControlIsAskedAgainEvery100MsUpTo150Times) {
+  ComPtr<YIBrowser> page = OpenPage();
+  tw::testing::VirtualClock clock;
+  control_.busyAnswers = 1000;
+  const std::size_t before = control_.calls.size();
+  const DWORD start = GetTickCount();
+  std::thread navigation([&] { page->Navigate(u"http://busy.test/"); });
+  for (int wait = 1; wait < 150; ++wait) {
+    ASSERT_TRUE(clock.WaitForSleepers(1)) << wait;
+    clock.Advance(100);
+  }
+  navigation.join();
+  EXPECT_EQ(150u, control_.calls.size() - before);
+  EXPECT_EQ(DWORD(149 * 100), GetTickCount() - start);
+  Dispose(page);
+}
+
+// The operation at a slot of the interface's table, called as the host calls it.
+template <class Result, class... Args>
+Result CallSlot(YIBrowser* page, int slot, Args... args) {
+  void** table = *reinterpret_cast<void***>(page);
+  return reinterpret_cast<Result (*)(YIBrowser*, Args...)>(table[slot])(page, args...);
+}
+
+TEST_F(TridentPageTest, EverySlotIsTheOperationOfItsPosition) {
+  ComPtr<YIBrowser> page = OpenPage();
+  // The offered-command queries: true but for saving, the security flag and the plug-in list.
+  for (int slot : {16, 18, 20, 22, 28, 30, 32, 34, 36, 40, 42, 44, 46, 48, 50, 80, 83, 86, 88, 90, 94, 97}) {
+    EXPECT_TRUE(CallSlot<bool>(page.Get(), slot)) << slot;
+  }
+  for (int slot : {38, 76, 92}) {
+    EXPECT_FALSE(CallSlot<bool>(page.Get(), slot)) << slot;
+  }
+  // The commands the control runs, with the command and option each sends.
+  const struct {
+    int slot;
+    const char16_t* call;
+  } commands[] = {{17, u"Refresh"},          {19, u"Stop"},           {21, u"GoHome"},         {23, u"GoBack"},
+                  {25, u"GoForward"},        {27, u"ExecWB 32 0"},    {29, u"ExecWB 10 0"},    {31, u"ExecWB 8 0"},
+                  {33, u"ExecWB 7 0"},       {35, u"ExecWB 6 0"},     {39, u"ExecWB 4 0"},     {41, u"ExecWB 15 0"},
+                  {43, u"ExecWB 11 2"},      {45, u"ExecWB 12 2"},    {47, u"ExecWB 13 2"},    {49, u"ExecWB 17 0"}};
+  for (const auto& row : commands) {
+    control_.calls.clear();
+    if (row.slot == 17) {
+      CallSlot<void>(page.Get(), row.slot, false);
+    } else {
+      CallSlot<void>(page.Get(), row.slot);
+    }
+    ASSERT_FALSE(control_.calls.empty()) << row.slot;
+    EXPECT_EQ(row.call, control_.calls.back()) << row.slot;
+  }
+  control_.calls.clear();
+  CallSlot<void>(page.Get(), 37);  // Save is taken and does nothing
+  CallSlot<void>(page.Get(), 91);
+  EXPECT_TRUE(control_.calls.empty());
+  // The values by position.
+  EXPECT_EQ(page->GetWindowHandle(), CallSlot<HWND>(page.Get(), 107));
+  EXPECT_TRUE(CallSlot<bool>(page.Get(), 102));  // HasControl
+  EXPECT_EQ(0, CallSlot<int>(page.Get(), 56));
+  EXPECT_EQ(2, CallSlot<int>(page.Get(), 57));   // until the first navigation
+  page->Navigate(u"http://next.test/");
+  EXPECT_EQ(0, CallSlot<int>(page.Get(), 57));
+  CallSlot<void>(page.Get(), 95, 150, false);
+  EXPECT_EQ(150, CallSlot<int>(page.Get(), 96));
+  CallSlot<void>(page.Get(), 66, 30);
+  EXPECT_EQ(30u, CallSlot<UINT>(page.Get(), 67));
+  YIBrowserFactory* owner = CallSlot<YIBrowserFactory*>(page.Get(), 13);
+  EXPECT_EQ(static_cast<void*>(static_cast<YIPlugin*>(&Module())), static_cast<void*>(owner));
+  owner->Release();
+  EXPECT_TRUE(CallSlot<bool>(page.Get(), 9));
+  EXPECT_FALSE(CallSlot<bool>(page.Get(), 9));
+}
+
+TEST_F(TridentPageTest, TheLinkCopyHandsOutTheListThatWasCountedWhileTheSelectionGrows) {
+  ComPtr<YIBrowser> page = OpenPage();
+  view_.selectionMarkup = u"<a href=\"http://one.test/\">one</a>";
+  view_.markupAfterFirstRead = u"<a href=\"http://one.test/\">one</a> <a href=\"http://two.test/\">two</a>";
+  const int count = CallSlot<int>(page.Get(), 98);
+  ASSERT_EQ(1, count);
+  // The caller's array is as long as the count, and the selection has grown meanwhile.
+  std::vector<WCHAR*> links(std::size_t(count) + 1, nullptr);
+  CallSlot<void>(page.Get(), 99, links.data());
+  EXPECT_EQ(u"http://one.test/", Taken(links[0]));
+  EXPECT_EQ(nullptr, links[1]);
+  // The next count sees the grown selection.
+  EXPECT_EQ(2, page->GetSelectedLinkCount());
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, ZoomTextSizeUserAgentAndLockFollowTheirRules) {
+  ComPtr<YIBrowser> page = OpenPage();
+  for (const auto& [asked, kept] : {std::pair{5, 20}, {5000, 1000}, {150, 150}}) {
+    page->SetZoom(asked, false);
+    EXPECT_EQ(kept, page->GetZoom()) << asked;
+  }
+  control_.calls.clear();
+  page->SetTextSize(5);
+  page->SetZoom(150, false);
+  EXPECT_TRUE(control_.calls.empty());
+  page->SetZoom(120, true);
+  EXPECT_EQ(u"ExecWB 63 2", control_.calls.back());
+
+  auto text = [](const char16_t* value) { return MakeTextValue(value); };
+  page->SetValue(u"user-agent-id", text(u"agent-7").Get());
+  EXPECT_EQ(u"SetUserAgent Agent/7 notify", view_.calls.back());
+  page->SetValue(u"user-agent-id", text(u"nobody").Get());
+  EXPECT_EQ(u"SetUserAgent  notify", view_.calls.back());
+  EXPECT_EQ(u"", static_cast<TridentBrowser*>(page.Get())->UserAgentId());
+
+  page->SetNavigationLock(true, false);
+  EXPECT_TRUE(page->IsNavigationLocked());
+  EXPECT_FALSE(page->UpdateNavigationLock());  // the persistent lock was never set
+  EXPECT_TRUE(page->IsNavigationLocked());
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsTheControl) {
+  ComPtr<YIBrowser> page = OpenPage(u"http://slow.test/");
+  WCHAR* address = nullptr;
+  page->GetLocationUrl(&address);
+  EXPECT_EQ(u"http://slow.test/", Taken(address));
+  control_.location = u"http://slow.test/done";
+  control_.locationName = u"Done";
+  page->GetLocationUrl(&address);
+  EXPECT_EQ(u"http://slow.test/done", Taken(address));
+  WCHAR* title = nullptr;
+  page->GetTitle(&title);
+  EXPECT_EQ(u"Done", Taken(title));
+  view_.title = u"The view's own";
+  page->GetTitle(&title);
+  EXPECT_EQ(u"The view's own", Taken(title));
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndNoCompanionYet) {
+  ComPtr<YIBrowser> page = OpenPage();
+  for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId}) {
+    UnknownPtr answer;
+    EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
+  }
+
+  UnknownPtr none;
+  EXPECT_EQ(E_NOINTERFACE, page->QueryInterface(__uuidof(YIBrowserFind), none.PutVoid()));
+  EXPECT_EQ(nullptr, none.Get());
+  Dispose(page);
+}
+
+// The tab controller's lock of one tab, as TabController keeps it.
+class LockingTabController final : public tw::UncountedComObject<core_library::testing::NullTabController> {
+ public:
+  STDMETHODIMP FindTabByBrowserId(LPCWSTR id, YzITab** found) override {
+    if (!tab || id != browserId) return E_NOINTERFACE;
+    *found = ComPtr<YzITab>(tab).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return lock.empty() ? S_FALSE : S_OK; }
+  STDMETHODIMP CheckNavigationLock(YzITab*, DWORD mode) override {
+    if ((mode & 0xFFFF) == 2) return lock == u"locked" ? S_OK : S_FALSE;
+    if ((mode & 0xFFFF) == 0) return lock.empty() ? S_FALSE : S_OK;
+    return E_INVALIDARG;
+  }
+  STDMETHODIMP SetNavigationLock(YzITab*, DWORD mode) override {
+    modes.push_back(mode);
+    lock = mode == 2 ? u"locked" : mode == 4 ? u"lock" : u"";
+    return S_OK;
+  }
+  ComPtr<YzITab> tab;
+  std::u16string browserId, lock;
+  std::vector<DWORD> modes;
+};
+
+class OneControllerTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(active).Detach();
+    return *tab ? S_OK : E_FAIL;
+  }
+  LockingTabController controller;
+  ComPtr<YzITab> active;
+};
+
+TEST_F(TridentPageTest, TheNavigationLockIsKeptWithThePagesTab) {
+  legacy_testing::FakeBrowserManager browsers;
+  OneControllerTabManager tabs;
+  plugins_.plugins[MakeContract("BrowserManager")] = UnknownPtr(static_cast<YzIBrowserManager*>(&browsers));
+  plugins_.plugins[MakeContract("TabManager")] = UnknownPtr(static_cast<YzITabManager*>(&tabs));
+  tw::ComRef<LegacyBrowserEngine> engine = LegacyBrowserEngine::Make(TridentModule::kPluginGuid);
+  ComPtr<YzIBrowser> wrapper;
+  ASSERT_EQ(S_OK, engine->CreateBrowser(u"http://page.test/", nullptr, wrapper.Put()));
+  YIBrowser* page = static_cast<LegacyBrowser*>(wrapper.Get())->OldBrowser();
+  browsers.pairs.push_back({wrapper, UnknownPtr(page)});
+  StringPtr id;
+  wrapper->GetBrowserId(id.Put());
+  tabs.controller.browserId = GetStdStringFromInterface(id.Get(), u"");
+  tabs.controller.tab = ComPtr<YzITab>(legacy_testing::FakeTab::Make(u"tab-1", nullptr).Get());
+
+  page->SetNavigationLock(true, false);
+  page->SetNavigationLock(true, true);
+  page->SetNavigationLock(false, false);
+  EXPECT_EQ((std::vector<DWORD>{4, 2, 1}), tabs.controller.modes);
+  // The persistent lock is read back from the tab, whatever the page kept.
+  EXPECT_FALSE(page->UpdateNavigationLock());
+  tabs.controller.lock = u"locked";
+  EXPECT_TRUE(page->UpdateNavigationLock());
+  EXPECT_TRUE(IsTabNavigationLocked(page));
+
+  // A page behind the active tab takes no keyboard focus, and counts that as done.
+  tw::testing::TestWindow other;
+  ::SetFocus(other);
+  tabs.active = ComPtr<YzITab>(legacy_testing::FakeTab::Make(u"tab-2", nullptr).Get());
+  EXPECT_EQ(S_OK, page->Focus());
+  EXPECT_EQ(HWND(other), GetFocus());
+
+  browsers.pairs.clear();
+  wrapper.Reset();
+  plugins_.plugins.erase(MakeContract("BrowserManager"));
+  plugins_.plugins.erase(MakeContract("TabManager"));
+}
+
+TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/trident-view.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi</body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(page->HasControl());
+    EXPECT_TRUE(tw::testing::PumpUntil([&] {
+      WCHAR* title = nullptr;
+      page->GetTitle(&title);
+      return Taken(title) == u"Shown by the view";
+    }));
+    WCHAR* location = nullptr;
+    page->GetLocationUrl(&location);
+    EXPECT_EQ(address, Taken(location));
+    EXPECT_TRUE(IsWindow(page->GetWindowHandle()));
+    WCHAR* selected = nullptr;
+    EXPECT_FALSE(page->GetSelectedText(&selected));
+    EXPECT_EQ(nullptr, selected);
+    page->SelectAll();
+    ASSERT_TRUE(page->GetSelectedText(&selected));
+    EXPECT_EQ(u"hi", Taken(selected));
+    Dispose(page);
+  }
+  EXPECT_EQ(0, TridentBrowser::LivePageCount());
+  CoUninitialize();
+}
+
+}  // namespace
