@@ -35,6 +35,20 @@ void PortalFieldLocalPanelFrame::FollowPanel(HWND panel, const RECT& panelScreen
   // Right below the panel, so that the panel keeps the pointer over the frame's open middle.
   SetWindowPos(Window(), panel, place.left, place.top, place.right - place.left, place.bottom - place.top,
                SWP_NOACTIVATE);
+  // The frame leaves out the panel's face: the pointer there is the panel's even where the
+  // frame comes to lie above it (raised with its owner, the main window). It depends on the
+  // size alone.
+  const SIZE size{place.right - place.left, place.bottom - place.top};
+  if (regionSize_ && regionSize_->cx == size.cx && regionSize_->cy == size.cy) return;
+  regionSize_ = size;
+  const int edge = ScaleByDpi(4);
+  const RECT face{panelScreen.left + edge - place.left, panelScreen.top + edge - place.top,
+                  panelScreen.right - place.left, panelScreen.bottom - edge - place.top};
+  HRGN region = CreateRectRgn(0, 0, place.right - place.left, place.bottom - place.top);
+  HRGN inside = CreateRectRgnIndirect(&face);
+  CombineRgn(region, region, inside, RGN_DIFF);
+  DeleteObject(inside);
+  SetWindowRgn(Window(), region, TRUE);
 }
 
 void PortalFieldLocalPanelFrame::Redraw() {

@@ -4,6 +4,8 @@
 // it, shows it and hides it. Made and owned by the panel; UI thread only.
 #pragma once
 
+#include <optional>
+
 #include "core_library/YzWindow.h"
 
 namespace portal_field {
@@ -23,6 +25,8 @@ class PortalFieldLocalPanelFrame final : public YzWindow {
   PortalFieldLocalPanelFrame() = default;
   ~PortalFieldLocalPanelFrame() override = default;
   void Redraw();
+
+  std::optional<SIZE> regionSize_;  // the size the window region was made for
 };
 
 }  // namespace portal_field

@@ -387,41 +387,52 @@ void LayOverLocked(const ShownWindow& below, const RECT& area, std::vector<std::
   }
 }
 
-// The window's pixels put over what our own windows below it show (black where none does), as a
-// compositing manager would show them.
-std::vector<std::uint32_t> ComposedLocked(::Display* d, const ShownWindow& s, const tw::LayeredWindowContents& contents) {
-  const RECT area{s.placed.left, s.placed.top, s.placed.left + contents.size.cx, s.placed.top + contents.size.cy};
-  std::vector<std::uint32_t> out(std::size_t(contents.size.cx) * std::size_t(contents.size.cy), 0xFF000000u);
+// The part (window coordinates, inside the contents) of the window's pixels put over what our
+// own windows below it show (black where none does), as a compositing manager would show it.
+std::vector<std::uint32_t> ComposedLocked(::Display* d, const ShownWindow& s, const tw::LayeredWindowContents& contents,
+                                          const RECT& part) {
+  const RECT area{s.placed.left + part.left, s.placed.top + part.top, s.placed.left + part.right,
+                  s.placed.top + part.bottom};
+  const LONG width = part.right - part.left;
+  std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(part.bottom - part.top), 0xFF000000u);
   for (::Window x : StackingLocked(d)) {
     if (x == s.xwindow) break;
     const ShownWindow* below = FindShownByXLocked(x);
     if (below && below->mapped) LayOverLocked(*below, area, out);
   }
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = Over(contents.pixels[i], out[i], contents.constantAlpha);
+  for (LONG y = part.top; y < part.bottom; ++y)
+    for (LONG x = part.left; x < part.right; ++x) {
+      std::uint32_t& p = out[std::size_t(y - part.top) * std::size_t(width) + std::size_t(x - part.left)];
+      p = Over(contents.pixels[std::size_t(y) * std::size_t(contents.size.cx) + std::size_t(x)], p, contents.constantAlpha);
+    }
   return out;
 }
 
 void PushLocked(::Display* d, ShownWindow& s, RECT part);
 
-// Puts again the windows composed here that lie over `s` and so show what `s` just changed; a
-// composed window's own push goes no further.
-void RecomposeAboveLocked(::Display* d, const ShownWindow& s) {
+// Puts again what the windows composed here that lie over `s` show of its part (window
+// coordinates), which just changed; a composed window's own push goes no further.
+void RecomposeAboveLocked(::Display* d, const ShownWindow& s, const RECT& part) {
   static int depth = 0;  // under XLock()
   if (depth > 0) return;
-  std::vector<ShownWindow*> over;
+  const RECT changed{s.placed.left + part.left, s.placed.top + part.top, s.placed.left + part.right,
+                     s.placed.top + part.bottom};
+  std::vector<std::pair<ShownWindow*, RECT>> over;
   for (auto& [hwnd, shown] : Shown()) {
     const RECT& a = shown->placed;
-    const bool meet = a.left < s.placed.right && s.placed.left < a.right && a.top < s.placed.bottom && s.placed.top < a.bottom;
-    if (shown.get() != &s && shown->composedHere && shown->mapped && meet)
-      over.push_back(shown.get());
+    const RECT common{std::max(a.left, changed.left), std::max(a.top, changed.top), std::min(a.right, changed.right),
+                      std::min(a.bottom, changed.bottom)};
+    if (shown.get() != &s && shown->composedHere && shown->mapped && common.left < common.right &&
+        common.top < common.bottom)
+      over.emplace_back(shown.get(), RECT{common.left - a.left, common.top - a.top, common.right - a.left,
+                                          common.bottom - a.top});
   }
   if (over.empty()) return;
   const std::vector<::Window> stacking = StackingLocked(d);
   auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
   ++depth;
-  for (ShownWindow* above : over)
-    if (place(above->xwindow) > place(s.xwindow))
-      PushLocked(d, *above, RECT{0, 0, above->placed.right - above->placed.left, above->placed.bottom - above->placed.top});
+  for (auto& [above, inAbove] : over)
+    if (place(above->xwindow) > place(s.xwindow)) PushLocked(d, *above, inAbove);
   --depth;
 }
 
@@ -436,9 +447,13 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
                      (contents.flags & ULW_COLORKEY) ? std::optional<std::uint32_t>(key) : std::nullopt);
     s.composedHere = ComposedHereLocked(d, s, contents);
     if (s.composedHere) {
-      std::vector<std::uint32_t> composed = ComposedLocked(d, s, contents);
-      PutPixelsLocked(d, s, composed.data(), contents.size.cx, contents.size.cy, part);
-      RecomposeAboveLocked(d, s);
+      const RECT inside{std::max<LONG>(part.left, 0), std::max<LONG>(part.top, 0), std::min<LONG>(part.right, contents.size.cx),
+                        std::min<LONG>(part.bottom, contents.size.cy)};
+      if (inside.right <= inside.left || inside.bottom <= inside.top) return;
+      std::vector<std::uint32_t> composed = ComposedLocked(d, s, contents, inside);
+      const int width = inside.right - inside.left, height = inside.bottom - inside.top;
+      PutPixelsLocked(d, s, composed.data(), width, height, RECT{0, 0, width, height}, POINT{inside.left, inside.top});
+      RecomposeAboveLocked(d, s, inside);
       return;
     }
     for (std::uint32_t& p : contents.pixels) {
@@ -448,7 +463,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
         p |= 0xFF000000u;
     }
     PutPixelsLocked(d, s, contents.pixels.data(), contents.size.cx, contents.size.cy, part);
-    RecomposeAboveLocked(d, s);
+    RecomposeAboveLocked(d, s, part);
     return;
   }
   s.composedHere = false;
@@ -460,7 +475,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   if (key || s.keyShaped) ShapeByKeyLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, key);
   if (!s.argb) {
     PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
-    RecomposeAboveLocked(d, s);
+    RecomposeAboveLocked(d, s, part);
     return;
   }
   // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
@@ -479,7 +494,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
       shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
     }
   PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
-  RecomposeAboveLocked(d, s);
+  RecomposeAboveLocked(d, s, part);
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
