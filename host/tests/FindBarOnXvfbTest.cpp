@@ -106,23 +106,22 @@ TEST(FindBarOnXvfb, AWordDroppedOnTheBarsBoxFromAnotherProgramFillsTheBoxAndIsSe
   ASSERT_TRUE(page && window);
   const RECT band{window->left + 2, page->bottom - kBarHeight, window->right - 2, page->bottom};
   const RECT pageBand{page->left + 40, band.top + 4, page->right - 60, band.bottom - 4};
-  ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, pageBand, kPageColour) < 0.2 && CloseButtonOf(*shot, band);
-  })) << "Ctrl+F showed no find bar";
-  Shot(browser, "find-bar-before-drop.png");
   // The keyword box after its magnifier, and the bar's word buttons after the find buttons.
   const RECT box{band.left + 24, band.top + 4, band.left + 128, band.bottom - 4};
   const RECT words{band.left + 320, band.top + 4, band.left + 420, band.bottom - 4};
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
+  // The bar is there once its box stands empty on it, as are the places of the word buttons.
   long before = 0, wordsBefore = 0;
-  {
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    ASSERT_TRUE(shot);
+    if (!shot || host_testing::ShareNear(*shot, pageBand, kPageColour) > 0.2 || !CloseButtonOf(*shot, band)) return false;
     before = InkIn(*shot, box);
     wordsBefore = InkIn(*shot, words);
-  }
+    return before < 40 && wordsBefore < 40;
+  })) << "Ctrl+F showed no find bar with an empty box: " << before << " dark pixels in the box, " << wordsBefore
+      << " where the word buttons come";
+  Shot(browser, "find-bar-before-drop.png");
   const POINT drop{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   tw::testing::ChildOptions options;
   options.environment = browser.server().ChildEnvironment();
