@@ -209,7 +209,33 @@ TW_CHILD_MODE(display_windows) {
       {.style = WS_POPUP, .exStyle = WS_EX_LAYERED, .x = 900, .y = 100, .width = 60, .height = 60, .text = u"Keyed"});
   SetLayeredWindowAttributes(keyed, RGB(255, 255, 255), 0, LWA_COLORKEY);
   ShowWindow(keyed, SW_SHOWNA);
-  if (!tw::testing::PumpUntil([&] { return painted >= 7; })) return 2;
+  // A shadow over a blue window: its left half black at half alpha, its right half clear.
+  TestWindow under(
+      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (PaintIn(h, m, RGB(0, 0, 255))) return ++painted, 0;
+        return DefWindowProcW(h, m, w, l);
+      },
+      {.style = WS_POPUP | WS_VISIBLE, .x = 400, .y = 300, .width = 100, .height = 50, .text = u"Under"});
+  TestWindow shadow({.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_LAYERED, .x = 400, .y = 300, .width = 100,
+                     .height = 50, .text = u"Shadow"});
+  {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -50, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    for (int i = 0; i < 100 * 50; ++i) pixels[i] = i % 100 < 50 ? 0x80000000u : 0u;
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(source, picture);
+    POINT at{400, 300}, from{0, 0};
+    SIZE size{100, 50};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(shadow, nullptr, &at, &size, source, &from, 0, &blend, ULW_ALPHA);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    DeleteObject(picture);
+  }
+  if (!tw::testing::PumpUntil([&] { return painted >= 8; })) return 2;
   // The parent paints again around its child.
   InvalidateRect(caption, nullptr, TRUE);
   UpdateWindow(caption);
@@ -260,6 +286,9 @@ TEST_F(DisplayOnXvfb, WindowsShowTheirPixelsRegionAndOpacityAndNameThemselves) {
   EXPECT_TRUE(server_.WaitForPixel(650, 150, 0x00FF00)) << "a layered window that paints shows its painting";
   EXPECT_TRUE(server_.WaitForPixel(930, 130, 0xFF0000));
   EXPECT_TRUE(server_.WaitForPixel(905, 105, 0x808080)) << "the colour key's pixels show what lies below";
+  // Without a compositing manager the program puts a layered window over its windows below.
+  EXPECT_TRUE(server_.WaitForPixel(425, 325, 0x00007F)) << "a half-clear shadow darkens what lies below it";
+  EXPECT_TRUE(server_.WaitForPixel(475, 325, 0x0000FF)) << "a clear part of a layered window shows what lies below";
   auto screen = server_.Capture();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->At(401, 101), 0x000000u) << "the region's corner shows the root";

@@ -782,6 +782,112 @@ def services_edit(colour):
     return c
 
 
+SELECTED_ROW = (36, 112, 209, 255)
+
+
+def results_background():
+    # 80 x 120, cut by the drop-down's frame window into its corners and bands (30 pixels each):
+    # a grey rule where the panel's face ends (20 in from the left, 21 down from the top and 22
+    # up from the bottom) and a soft shadow outside it. The right side is open: the panel's own
+    # right edge closes the drop-down.
+    width, height = 80, 120
+    c = Canvas(width, height)
+    face = rounded_box(20.5 + 60, height / 2.0, 60, height / 2.0 - 21.5, 4)
+    for y in range(height):
+        for x in range(width):
+            d = face(x + 0.5, y + 0.5)
+            if 0.0 < d < 16.0:
+                t = 1.0 - d / 16.0
+                c.blend(x, y, (0, 0, 0, int(round(44 * t * t))), 1.0)
+    c.shape(outline(face, 1.0), (200, 200, 200, 255))
+    return c
+
+
+def result_row(colour, height=20):
+    # 40 wide: the selected result row, three slices (10-pixel caps).
+    c = Canvas(40, height)
+    c.shape(rounded_box(20, height / 2.0, 19.5, height / 2.0 - 0.5, 3), colour)
+    return c
+
+
+def strong_mark(filled):
+    # 14 x 14 in the mark column: a dot for a strong match, a ring beside it for the strongest.
+    c = Canvas(14, 14)
+    c.shape(circle(7, 7, 3), SELECTED_ROW)
+    if filled:
+        c.shape(outline(circle(7, 7, 5.5), 1.0), SELECTED_ROW)
+    return c
+
+
+def fold_button(up, selected, state):
+    # 18 x 18 fold button: a chevron, on the selected row white over a lighter disc when the
+    # pointer is on it and a darker one when it is pressed.
+    c = Canvas(18, 18)
+    if state == "hovered":
+        c.shape(circle(9, 9, 8), (255, 255, 255, 70))
+    elif state == "pressed":
+        c.shape(circle(9, 9, 8), (0, 0, 0, 70))
+    mark = WHITE if selected else (120, 124, 130, 255)
+    y0, y1 = (11, 7) if up else (7, 11)
+    c.shape(union(segment(5, y0, 9, y1, 1.6), segment(9, y1, 13, y0, 1.6)), mark)
+    return c
+
+
+def tab_group_strip():
+    # One 16 x 16 frame per group colour: a tab seen from the front.
+    c = Canvas(16 * len(GROUP_COLOURS), 16)
+    for i, colour in enumerate(GROUP_COLOURS):
+        x0 = i * 16
+        c.shape(rounded_box(x0 + 8, 9, 6.5, 5.5, 1.5), colour)
+        c.shape(rounded_box(x0 + 5.5, 4, 3, 1.5, 1), colour)
+    return c
+
+
+def star(colour):
+    c = Canvas(16, 16)
+    points = []
+    for i in range(10):
+        radius = 6.5 if i % 2 == 0 else 2.8
+        angle = math.radians(-90 + i * 36)
+        points.append((8 + radius * math.cos(angle), 8.6 + radius * math.sin(angle)))
+    for i in range(5):
+        corners = [(8, 8.6), points[2 * i - 1], points[2 * i], points[(2 * i + 1) % 10]]
+        area = sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(corners, corners[1:] + corners[:1]))
+        c.shape(polygon(corners if area > 0 else corners[::-1]), colour)
+    return c
+
+
+def globe(colour):
+    c = Canvas(16, 16)
+    c.shape(outline(circle(8, 8, 6.5), 1.2), colour)
+    c.shape(outline(lambda x, y: math.hypot((x - 8) * 2.2, y - 8) - 6.5, 1.2), colour)
+    c.shape(segment(1.5, 8, 14.5, 8, 1.0), colour)
+    return c
+
+
+def local_panel_pictures(field):
+    grey = (120, 124, 130, 255)
+    out = {
+        field + "SearchResultsBackground.png": results_background(),
+        field + "SearchResultsSelected.png": result_row(SELECTED_ROW),
+        field + "SearchResultsStrongerSelected.png": result_row((30, 100, 196, 255)),
+        field + "SearchResultsStrongestSelected.png": result_row((22, 86, 180, 255)),
+        field + "SearchResultsStronger.png": strong_mark(False),
+        field + "SearchResultsStrongest.png": strong_mark(True),
+        field + "SearchItemTabGroup.png": tab_group_strip(),
+        field + "SearchItemBookmarked.png": star((232, 168, 40, 255)),
+        field + "SearchItemBookmarkedSelected.png": star(WHITE),
+        field + "FieldSearchGlobe.png": globe(grey),
+        field + "FieldSearchGlobeHovered.png": globe(WHITE),
+    }
+    for up, name in ((False, "SearchItemExpand"), (True, "SearchItemFold")):
+        out[field + name + ".png"] = fold_button(up, False, None)
+        out[field + name + "Selected.png"] = fold_button(up, True, None)
+        out[field + name + "SelectedHovered.png"] = fold_button(up, True, "hovered")
+        out[field + name + "SelectedPressed.png"] = fold_button(up, True, "pressed")
+    return out
+
+
 def portal_field_pictures():
     field = SKIN + "/toolbar/PortalField/"
     grey = (120, 124, 130, 255)
@@ -802,6 +908,7 @@ def portal_field_pictures():
         field + "SearchIconSelected.png": magnifier(WHITE, 20),
         field + "FieldSearchClear.png": clear_button((176, 180, 186, 255)),
         field + "FieldSearchClearPressed.png": clear_button((120, 124, 130, 255)),
+        **local_panel_pictures(field),
     }
 
 

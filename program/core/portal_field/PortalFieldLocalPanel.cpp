@@ -1,14 +1,19 @@
 #include "PortalFieldLocalPanel.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "ClientPainting.h"
+#include "PortalFieldSkin.h"
 #include "TabModelSupport.h"
 #include "core_library/Painting.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/SystemInfo.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/UrlHelpers.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
 #include "core_library/YzIBookmarkManagerV3.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/YzIGraphicResourceService.h"
@@ -63,7 +68,7 @@ void AddBookmarks(std::vector<LocalResultItem>& items, YzIGraphicResourceService
   });
 }
 
-void AddOpenTabs(std::vector<LocalResultItem>& items) {
+void AddOpenTabs(std::vector<LocalResultItem>& items, YzIGraphicResourceService* resources) {
   auto tabs = PluginByName<YzITabManager>("TabManager");
   if (!tabs) return;
   ComPtr<YzITabController> controller;
@@ -76,12 +81,14 @@ void AddOpenTabs(std::vector<LocalResultItem>& items) {
     if (FAILED(tabs->GetTabAt(i, tab.Put())) || !tab) continue;
     if (controller && controller->IsTabClosing(tab.Get()) == 1) continue;
     if (FAILED(tab->GetGroup(group.Put())) || !group) continue;
-    auto item = MakeLocalResultItem(tab::TabText(tab.Get(), u"uri"), tab::TabText(tab.Get(), u"title"));
+    const std::u16string uri = tab::TabText(tab.Get(), u"uri");
+    auto item = MakeLocalResultItem(uri, tab::TabText(tab.Get(), u"title"));
     item.tabId = tab::IdOf(tab.Get());
     item.groupId = tab::IdOf(group.Get());
-    INT index = -1;
-    tabs->GetGroupIndex(group.Get(), &index);
+    INT index = 0;
+    if (FAILED(tabs->GetGroupIndex(group.Get(), &index))) index = 0;
     item.groupIndex = index;
+    item.favicon = FaviconReference(resources, uri);
     items.push_back(std::move(item));
   }
 }
@@ -97,33 +104,121 @@ ComPtr<PortalFieldLocalPanel> PortalFieldLocalPanel::Make() {
   return ComPtr<PortalFieldLocalPanel>::Adopt(new PortalFieldLocalPanel());
 }
 
+PortalFieldLocalPanel::PortalFieldLocalPanel() : frame_(PortalFieldLocalPanelFrame::Make()) {}
+
+PortalFieldLocalPanel::~PortalFieldLocalPanel() {
+  if (frame_ && frame_->Window()) frame_->Destroy();
+  if (smallFont_) DeleteObject(smallFont_);
+}
+
 bool PortalFieldLocalPanel::CreatePanel(HWND owner, HFONT font) {
   if (Window()) return true;
-  font_ = font;
   AddHandlers();
-  return CreateWithClass(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, u"YzPortalFieldLocalPanel", u"", WS_POPUP, owner);
+  if (!CreateWithClass(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, u"YzPortalFieldLocalPanel", u"", WS_POPUP, owner))
+    return false;
+  SendMessageW(Window(), WM_SETFONT, WPARAM(font), FALSE);
+  return true;
 }
 
 void PortalFieldLocalPanel::AddHandlers() {
-  AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+  AddMessageHandler(WM_CREATE, [this](HWND, UINT, WPARAM, LPARAM) {
+    frame_->CreateFrame(GetWidgetHwnd(u"MainWindow"));
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_DESTROY, [this](HWND, UINT, WPARAM, LPARAM) {
+    if (frame_->Window()) frame_->Destroy();
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(0); });
   AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(MA_NOACTIVATE); });
-  AddMessageHandler(WM_PAINT, PaintClientWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
+  AddMessageHandler(WM_PAINT, PaintBufferedWith([this](HDC dc, const RECT& client) { Paint(dc, client); }));
+  AddMessageHandler(WM_SETFONT, [this](HWND, UINT, WPARAM font, LPARAM) {
+    SetFont(reinterpret_cast<HFONT>(font));
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_GETFONT, [this](HWND, UINT, WPARAM, LPARAM) { return LRESULT(font_); });
+  AddMessageHandler(WM_SHOWWINDOW, [this](HWND, UINT, WPARAM shown, LPARAM) {
+    if (HWND frame = frame_->Window()) ShowWindow(frame, shown ? SW_SHOWNA : SW_HIDE);
+    if (POINT cursor{}; shown && GetCursorPos(&cursor)) lastCursor_ = cursor;
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_WINDOWPOSCHANGED, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    OnWindowPosChanged();
+    return DefWindowProcW(window, message, wParam, lParam);
+  });
+  AddPointerHandlers();
+}
+
+void PortalFieldLocalPanel::AddPointerHandlers() {
   AddMessageHandler(WM_MOUSEMOVE, [this](HWND, UINT, WPARAM, LPARAM lParam) {
-    const int row = RowAt(GET_Y_LPARAM(lParam));
-    if (row != kNothing && row != selection_) {
-      selection_ = row;
-      Notify(kPanelSelectionChanged);
+    OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM) {
+    if (toggleHot_)
+      Redraw();  // the fold button shows itself pressed
+    else
+      Notify(kPanelRowClicked);
+    return LRESULT(0);
+  });
+  AddMessageHandler(WM_LBUTTONUP, [this](HWND, UINT, WPARAM, LPARAM) {
+    if (!toggleHot_) return LRESULT(0);
+    if (LocalResultGroup* group = GroupOfRow(selection_)) {
+      group->expanded = !group->expanded;
+      Notify(kPanelLayoutChanged);
       Redraw();
     }
     return LRESULT(0);
   });
-  AddMessageHandler(WM_LBUTTONDOWN, [this](HWND, UINT, WPARAM, LPARAM lParam) {
-    const int row = RowAt(GET_Y_LPARAM(lParam));
-    if (row == kNothing) return LRESULT(0);
-    selection_ = row;
-    Notify(kPanelRowClicked);
-    return LRESULT(0);
-  });
+}
+
+void PortalFieldLocalPanel::SetFont(HFONT font) {
+  font_ = font;
+  HDC dc = GetDC(Window());
+  HGDIOBJ old = SelectObject(dc, font_);
+  RECT measured{0, 0, 0, 0};
+  DrawTextW(dc, u"A", 1, &measured, DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(Window(), dc);
+  textHeight_ = int(measured.bottom - measured.top);
+  rowHeight_ = textHeight_ + ScaleByDpi(6);
+  if (smallFont_) DeleteObject(smallFont_);
+  smallFont_ = nullptr;
+  if (LOGFONTW small{}; font_ && GetObjectW(font_, sizeof(small), &small)) {
+    small.lfHeight += ScaleByDpi(1);
+    smallFont_ = CreateFontIndirectW(&small);
+  }
+}
+
+void PortalFieldLocalPanel::OnMouseMove(POINT client) {
+  POINT screen = client;
+  ClientToScreen(Window(), &screen);
+  // A pointer that did not move (a window shown or moved under it, a repeated message) leaves
+  // the selection where the keys put it.
+  if (lastCursor_ && lastCursor_->x == screen.x && lastCursor_->y == screen.y) return;
+  lastCursor_ = screen;
+  bool onFold = false;
+  const int row = HitTest(client, &onFold);
+  if (row == kNothing) return;
+  if (row == selection_ && onFold == toggleHot_) return;
+  if (row != selection_) Notify(kPanelSelectionChanged);
+  toggleHot_ = onFold;
+  selection_ = row;
+  Redraw();
+}
+
+void PortalFieldLocalPanel::OnWindowPosChanged() {
+  RECT screen{}, client{};
+  GetWindowRect(Window(), &screen);
+  GetClientRect(Window(), &client);
+  frame_->FollowPanel(Window(), screen);
+  // The frame draws the left, top and bottom edges; the panel's own face starts inside them.
+  // Setting the region tells of a change of the window again: only a new size needs one.
+  const SIZE size{client.right, client.bottom};
+  if (regionSize_ && regionSize_->cx == size.cx && regionSize_->cy == size.cy) return;
+  regionSize_ = size;
+  const int inset = ScaleByDpi(4);
+  SetWindowRgn(Window(), CreateRectRgn(inset, inset, client.right, client.bottom - inset), TRUE);
 }
 
 void PortalFieldLocalPanel::Reload() {
@@ -132,15 +227,20 @@ void PortalFieldLocalPanel::Reload() {
   std::vector<LocalResultItem> items;
   AddHistory(items, resources.Get());
   AddBookmarks(items, resources.Get());
-  AddOpenTabs(items);
+  AddOpenTabs(items, resources.Get());
   groups_ = BuildHostGroups(std::move(items));
 }
 
 void PortalFieldLocalPanel::Filter(const std::u16string& text) {
   text_ = text;
+  if (SplitTypedWords(text).empty()) {
+    visible_.clear();
+    Redraw(true);
+    return;
+  }
   visible_ = FilterHostGroups(groups_, text, std::int64_t(std::time(nullptr)), &IsTopSitePage);
-  if (!SplitTypedWords(text).empty()) selection_ = kNothing;
-  Redraw();
+  selection_ = kNothing;
+  Redraw(true);
 }
 
 std::vector<const LocalResultItem*> PortalFieldLocalPanel::Rows() const {
@@ -163,9 +263,20 @@ bool PortalFieldLocalPanel::IsHeadRow(int row) const {
   return false;
 }
 
+LocalResultGroup* PortalFieldLocalPanel::GroupOfRow(int row) {
+  int at = 1;
+  for (auto& group : visible_) {
+    const int rows = group.expanded ? int(group.shown.size()) : 1;
+    if (row >= at && row < at + rows) return &group;
+    at += rows;
+  }
+  return nullptr;
+}
+
 void PortalFieldLocalPanel::SelectAddressRow() {
   if (selection_ == kAddressRow) return;
   Notify(kPanelSelectionChanged);
+  toggleHot_ = false;
   selection_ = kAddressRow;
   Redraw();
 }
@@ -175,6 +286,7 @@ void PortalFieldLocalPanel::SelectFirstRow() {
   if (first == selection_) return;
   selection_ = first;
   Notify(kPanelSelectionChanged);
+  toggleHot_ = false;
   Redraw();
 }
 
@@ -209,23 +321,18 @@ void PortalFieldLocalPanel::MoveSelection(int selection, bool down, bool groupsO
     Notify(down ? kPanelLeftAtBottom : kPanelLeftAtTop, groupsOnly ? 1 : 0);
   else
     Notify(kPanelSelectionChanged);
+  toggleHot_ = false;
   selection_ = selection;
   Redraw();
 }
 
 void PortalFieldLocalPanel::ToggleSelectedGroup() {
   if (selection_ < 1 || !IsHeadRow(selection_ - 1)) return;
-  int at = 0;
-  for (auto& group : visible_) {
-    if (at == selection_ - 1) {
-      if (!group.expanded && group.shown.size() < 2) return;
-      group.expanded = !group.expanded;
-      Notify(kPanelLayoutChanged);
-      Redraw();
-      return;
-    }
-    at += group.expanded ? int(group.shown.size()) : 1;
-  }
+  LocalResultGroup* group = GroupOfRow(selection_);
+  if (!group || (!group->expanded && group->shown.size() < 2)) return;
+  group->expanded = !group->expanded;
+  Notify(kPanelLayoutChanged);
+  Redraw();
 }
 
 void PortalFieldLocalPanel::ClearSelection() {
@@ -238,8 +345,8 @@ void PortalFieldLocalPanel::Notify(UINT message, WPARAM wParam) {
   if (HWND owner = Window() ? GetWindow(Window(), GW_OWNER) : nullptr) PostMessageW(owner, message, wParam, 0);
 }
 
-void PortalFieldLocalPanel::Redraw() {
-  if (Window()) InvalidateRect(Window(), nullptr, FALSE);
+void PortalFieldLocalPanel::Redraw(bool erase) {
+  if (Window()) InvalidateRect(Window(), nullptr, erase ? TRUE : FALSE);
 }
 
 bool PortalFieldLocalPanel::GetSelectedItem(LocalResultItem* item) const {
@@ -249,55 +356,56 @@ bool PortalFieldLocalPanel::GetSelectedItem(LocalResultItem* item) const {
   return true;
 }
 
-int PortalFieldLocalPanel::RowHeight() const { return ScaleByDpi(28); }
-
 int PortalFieldLocalPanel::GetHeight() const {
   const int rows = int(Rows().size());
-  return RowHeight() + 2 * ScaleByDpi(10) + RowHeight() * rows + (rows > 0 ? ScaleByDpi(15) : 0);
+  return rowHeight_ + 2 * ScaleByDpi(10) + rowHeight_ * rows + (rows > 0 ? ScaleByDpi(15) : 0);
 }
 
-int PortalFieldLocalPanel::RowAt(int y) const {
-  const int top = ScaleByDpi(10), rows = int(Rows().size());
-  if (y >= top && y < top + rows * RowHeight()) return (y - top) / RowHeight() + 1;
-  const int address = top + rows * RowHeight() + (rows > 0 ? ScaleByDpi(15) : 0);
-  return y >= address && y < address + RowHeight() ? kAddressRow : kNothing;
+LocalPanelRowRects PortalFieldLocalPanel::GetRowRects(const RECT& rows, int top, int height, bool headRow) {
+  const auto S = [](int length) { return ScaleByDpi(length); };
+  const LONG bottom = top + height, left = rows.left;
+  auto column = [&](LONG from, LONG to) { return RECT{from, top, to, bottom}; };
+  LocalPanelRowRects r{};
+  r.row = column(rows.left, rows.right);
+  r.mark = column(left, left + S(14));
+  r.icon = column(r.mark.right, r.mark.right + S(20));
+  const LONG titleRight = r.icon.right + S(310);
+  r.title = column(r.icon.right + (headRow ? 0 : S(33)), titleRight);
+  r.address = column(titleRight + S(6), titleRight + S(6) + S(276));
+  if (headRow) {
+    r.title.right -= S(23);
+    r.fold = column(r.title.right + 3, titleRight);  // the 3 stays unscaled
+  }
+  const LONG addressRight = r.address.right;
+  r.address.right -= S(40);
+  r.iconPair = column(r.address.right - S(3), addressRight);
+  return r;
 }
 
-void PortalFieldLocalPanel::Paint(HDC dc, const RECT& client) {
-  HBRUSH background = CreateSolidBrush(RGB(252, 252, 252));
-  FillRect(dc, &client, background);
-  DeleteObject(background);
-  HGDIOBJ oldFont = SelectObject(dc, font_);
-  SetBkMode(dc, TRANSPARENT);
-  const int height = RowHeight(), inset = ScaleByDpi(12);
-  auto drawRow = [&](int index, int top, const std::u16string& label, const std::u16string& detail, bool strong) {
-    RECT row{client.left + ScaleByDpi(4), top, client.right - ScaleByDpi(4), top + height};
-    const bool selected = selection_ == index;
-    if (selected) {
-      HBRUSH brush = CreateSolidBrush(RGB(36, 112, 209));
-      FillRect(dc, &row, brush);
-      DeleteObject(brush);
-    } else if (strong) {
-      RECT mark{row.left, row.top + 4, row.left + ScaleByDpi(3), row.bottom - 4};
-      HBRUSH brush = CreateSolidBrush(RGB(36, 112, 209));
-      FillRect(dc, &mark, brush);
-      DeleteObject(brush);
-    }
-    RECT textArea{row.left + inset, row.top, row.right - inset, row.bottom};
-    const COLORREF color = selected ? RGB(255, 255, 255) : RGB(36, 36, 36);
-    const std::u16string line = detail.empty() ? label : label + u"  " + detail;
-    if (selected || text_.empty())
-      DrawTextInColor(dc, line, textArea, color, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    else
-      DrawTextHighlightingMatches(dc, line, text_, textArea, color, RGB(36, 112, 209));
-  };
-  const auto rows = Rows();
-  int top = ScaleByDpi(10);
-  for (std::size_t i = 0; i < rows.size(); ++i, top += height)
-    drawRow(int(i) + 1, top, rows[i]->title.empty() ? rows[i]->uri : rows[i]->title, rows[i]->uri, rows[i]->strong);
-  if (!rows.empty()) top += ScaleByDpi(15);
-  drawRow(kAddressRow, top, TranslateText(u"アドレスとして開く", "PortalFieldLocalPanel", 1), text_, false);
-  SelectObject(dc, oldFont);
+int PortalFieldLocalPanel::HitTest(POINT client, bool* onFold) const {
+  *onFold = false;
+  RECT c{};
+  GetClientRect(Window(), &c);
+  const RECT rows{c.left + ScaleByDpi(5), c.top + ScaleByDpi(10), c.right - ScaleByDpi(5), c.bottom - ScaleByDpi(10)};
+  const int count = int(Rows().size());
+  for (int i = 0; i < count; ++i) {
+    const int top = int(rows.top) + rowHeight_ * i;
+    const bool head = IsHeadRow(i);
+    const LocalPanelRowRects r = GetRowRects(rows, top, rowHeight_, head);
+    if (!PtInRect(&r.row, client)) continue;
+    *onFold = head && PtInRect(&r.fold, client);
+    return i + 1;
+  }
+  const int addressTop = int(c.top) + ScaleByDpi(10) + rowHeight_ * count + ScaleByDpi(5);
+  const RECT address{c.left + ScaleByDpi(1), addressTop, c.right - ScaleByDpi(1), c.bottom - ScaleByDpi(10)};
+  return PtInRect(&address, client) ? kAddressRow : kNothing;
+}
+
+std::u16string PortalFieldLocalPanel::AddressRowText(const std::u16string& typed) {
+  if (LooksLikeUrl(typed)) return tw::WideLower(typed).rfind(u"localhost", 0) == 0 ? u"http://" + typed : typed;
+  if (typed.find(u'.') == std::u16string::npos) return u"http://" + typed + u".com";
+  if (typed.find(u':') != std::u16string::npos) return typed;
+  return u"http://" + typed;
 }
 
 }  // namespace portal_field

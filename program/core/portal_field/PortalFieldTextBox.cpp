@@ -263,10 +263,9 @@ void PortalFieldTextBoxLayered::Render(const RECT& screen) {
   image.Create(width, height);
   HGDIOBJ oldFont = SelectObject(image.dc, font_);
   DrawContent(image.dc, width, height);
-  RECT drawn{25, 1, width - (text_.empty() ? 0 : 25), height + 1};
-  const std::u16string shown = text_.empty() ? TranslateText(u"ウェブ検索", "PortalFieldTextBoxLayered", 442) : text_;
-  DrawTextW(image.dc, shown.c_str(), -1, &drawn, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CALCRECT);
-  RepairTextAlpha(image, drawn);
+  // The text's whole area: a measured rectangle stands at the area's top, above the lower part
+  // of the text drawn centred in it, which then stayed clear and showed what lies below.
+  RepairTextAlpha(image, RECT{25, 1, width - (text_.empty() ? 0 : 25), height + 1});
   SelectObject(image.dc, oldFont);
   if (HBITMAP bitmap = image.CopyToBitmap()) {
     UpdateLayeredWindowFromBitmap(Window(), bitmap, screen.left, screen.top, width, height, 255);

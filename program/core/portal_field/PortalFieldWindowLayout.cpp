@@ -154,7 +154,9 @@ void PortalFieldWindow::Layout() {
     // The drop-down waits for the backdrop to have faded in.
     const bool show = IsWindowVisible(panel) || BackdropFadedIn();
     SetWindowPos(panel, nullptr, place.left, place.bottom + S(20), place.right - place.left, panel_->GetHeight(),
-                 SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // Shown as ShowWindow shows it, so that the panel hears of it and brings its frame along.
+    if (show && !IsWindowVisible(panel)) ShowWindow(panel, SW_SHOWNA);
   } else {
     ShowWindow(panel, SW_HIDE);
   }

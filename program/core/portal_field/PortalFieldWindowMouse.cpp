@@ -10,7 +10,7 @@
 namespace portal_field {
 namespace {
 
-int S(int length) { return ScaleByDpi(length); }
+int Scaled(int length) { return ScaleByDpi(length); }
 bool ShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
 
 // The fixed end of a selection that Ctrl+Shift+Left/Right extends; one for every field of the
@@ -126,23 +126,23 @@ bool PortalFieldWindow::OnMouseHook(UINT message, POINT screen) {
 }
 
 RECT PortalFieldWindow::ClearButton() const {
-  return RECT{fieldFrame_.right - S(24), fieldFrame_.top, fieldFrame_.right, fieldFrame_.bottom};
+  return RECT{fieldFrame_.right - Scaled(24), fieldFrame_.top, fieldFrame_.right, fieldFrame_.bottom};
 }
 
 int PortalFieldWindow::RowAt(POINT point) const {
   RECT client{};
   GetClientRect(Window(), &client);
-  const int rowHeight = textHeight_ + S(6);
+  const int rowHeight = textHeight_ + Scaled(6);
   if (idleView_) {
-    const int top = S(54) + S(11);
-    if (point.x < client.left + S(1) || point.x >= client.right - S(1) || point.y < top) return -1;
+    const int top = Scaled(54) + Scaled(11);
+    if (point.x < client.left + Scaled(1) || point.x >= client.right - Scaled(1) || point.y < top) return -1;
     const int index = (point.y - top) / rowHeight;
     return index < int(recentSearches_.size()) ? index : -1;
   }
   const RECT search = SearchRow(client);
   if (PtInRect(&search, point)) return kSearchRow;
-  const int top = S(54) + S(57);
-  if (point.x < client.left + S(1) || point.x >= client.right - S(1) - S(6) || point.y < top) return kNoRow;
+  const int top = Scaled(54) + Scaled(57);
+  if (point.x < client.left + Scaled(1) || point.x >= client.right - Scaled(1) - Scaled(6) || point.y < top) return kNoRow;
   const int index = (point.y - top) / rowHeight;
   return index < int(suggestions_.size()) ? kFirstSuggestionRow + index : kNoRow;
 }
@@ -173,9 +173,9 @@ void PortalFieldWindow::OnMouseMove(POINT point) {
   if (!hoverTracking_ || (point.x == lastMouse_.x && point.y == lastMouse_.y)) return;
   lastMouse_ = point;
   RECT hover = ClearButton();
-  hover.right = hover.left + S(16);
-  hover.top = (fieldFrame_.top + fieldFrame_.bottom) / 2 - S(8);
-  hover.bottom = hover.top + S(16);
+  hover.right = hover.left + Scaled(16);
+  hover.top = (fieldFrame_.top + fieldFrame_.bottom) / 2 - Scaled(8);
+  hover.bottom = hover.top + Scaled(16);
   if (bool over = PtInRect(&hover, point) != FALSE; over != clearHover_) {
     clearHover_ = over;
     InvalidateRect(Window(), nullptr, FALSE);

@@ -62,6 +62,7 @@ struct ShownWindow {
   bool iconic = false;        // asked to be minimized
   bool maximized = false;     // as _NET_WM_STATE last said or was asked to say
   bool keyShaped = false;     // its shape leaves out its colour key's pixels
+  bool composedHere = false;  // its layered pixels are put over what lies below it by us
   RECT placed{};              // the rectangle last asked of (or reported by) the server
   // The request number of the latest rectangle asked of the server: a report made before the
   // server handled it is one the request overtakes.

@@ -310,6 +310,132 @@ void ShapeByKeyLocked(::Display* d, ShownWindow& s, const std::uint32_t* pixels,
   s.keyShaped = true;
 }
 
+// Whether a compositing manager puts the screen together from the windows' own pixels; asked
+// of the server once per connection.
+bool CompositedLocked(::Display* d) {
+  static ::Display* asked = nullptr;
+  static bool composited = false;
+  if (asked != d) {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(Screen());
+    composited = XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False)) != None;
+    asked = d;
+  }
+  return composited;
+}
+
+// A layered window with per-pixel alpha that nothing on the server would blend: without a
+// compositing manager (or a 32-bit visual) the server shows its pixels as they are, a shadow's
+// clear and half-clear ones black. Such a window is put together here, over what our windows
+// below it show.
+bool ComposedHereLocked(::Display* d, const ShownWindow& s, const tw::LayeredWindowContents& contents) {
+  return contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA) && (!s.argb || !CompositedLocked(d));
+}
+
+// A premultiplied pixel over an opaque one, with the constant alpha on top.
+std::uint32_t Over(std::uint32_t source, std::uint32_t below, unsigned constantAlpha) {
+  const unsigned alpha = (source >> 24) * constantAlpha / 255;
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const unsigned s = ((source >> shift) & 0xFF) * constantAlpha / 255, b = (below >> shift) & 0xFF;
+    out |= std::uint32_t(std::min(255u, s + b * (255 - alpha) / 255)) << shift;
+  }
+  return out;
+}
+
+// The X windows on the root, bottom first.
+std::vector<::Window> StackingLocked(::Display* d) {
+  ::Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<::Window> stacking;
+  if (XQueryTree(d, Root(), &rootReturn, &parentReturn, &children, &count)) stacking.assign(children, children + count);
+  if (children) XFree(children);
+  return stacking;
+}
+
+// One window's pixels (its store, or its layered contents) laid over `under`, the screen's
+// rectangle `area`, where the window's region lets them show.
+void LayOverLocked(const ShownWindow& below, const RECT& area, std::vector<std::uint32_t>& under) {
+  tw::LayeredWindowContents contents;
+  const bool layered = tw::GetLayeredWindowContents(below.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0;
+  const std::uint32_t* pixels = layered ? contents.pixels.data() : below.storeBits;
+  const SIZE size = layered ? contents.size : below.storeSize;
+  if (!pixels || size.cx <= 0 || size.cy <= 0) return;
+  const bool blended = layered && contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA);
+  const unsigned constantAlpha = layered && (contents.flags & ULW_ALPHA) ? contents.constantAlpha : 255;
+  const std::optional<std::uint32_t> key =
+      layered && (contents.flags & ULW_COLORKEY) ? std::optional<std::uint32_t>(KeyOf(contents.colorKey)) : std::nullopt;
+  std::vector<RECT> parts{RECT{0, 0, size.cx, size.cy}};
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto w = FindWindowLocked(below.hwnd); w && w->region.handle) parts = gdi::RegionRectangles(w->region.handle);
+  }
+  const LONG width = area.right - area.left;
+  for (const RECT& part : parts) {
+    // The part in the screen's coordinates, cut to the area and to the window's pixels.
+    const LONG left = std::max<LONG>(below.placed.left + std::max<LONG>(part.left, 0), area.left);
+    const LONG top = std::max<LONG>(below.placed.top + std::max<LONG>(part.top, 0), area.top);
+    const LONG right = std::min<LONG>(below.placed.left + std::min<LONG>(part.right, size.cx), area.right);
+    const LONG bottom = std::min<LONG>(below.placed.top + std::min<LONG>(part.bottom, size.cy), area.bottom);
+    for (LONG y = top; y < bottom; ++y)
+      for (LONG x = left; x < right; ++x) {
+        const std::uint32_t p =
+            pixels[std::size_t(y - below.placed.top) * std::size_t(size.cx) + std::size_t(x - below.placed.left)];
+        if (key && (p & 0xFFFFFFu) == *key) continue;
+        std::uint32_t& out = under[std::size_t(y - area.top) * std::size_t(width) + std::size_t(x - area.left)];
+        out = blended ? Over(p, out, constantAlpha) : (p | 0xFF000000u);
+      }
+  }
+}
+
+// The part (window coordinates, inside the contents) of the window's pixels put over what our
+// own windows below it show (black where none does), as a compositing manager would show it.
+std::vector<std::uint32_t> ComposedLocked(::Display* d, const ShownWindow& s, const tw::LayeredWindowContents& contents,
+                                          const RECT& part) {
+  const RECT area{s.placed.left + part.left, s.placed.top + part.top, s.placed.left + part.right,
+                  s.placed.top + part.bottom};
+  const LONG width = part.right - part.left;
+  std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(part.bottom - part.top), 0xFF000000u);
+  for (::Window x : StackingLocked(d)) {
+    if (x == s.xwindow) break;
+    const ShownWindow* below = FindShownByXLocked(x);
+    if (below && below->mapped) LayOverLocked(*below, area, out);
+  }
+  for (LONG y = part.top; y < part.bottom; ++y)
+    for (LONG x = part.left; x < part.right; ++x) {
+      std::uint32_t& p = out[std::size_t(y - part.top) * std::size_t(width) + std::size_t(x - part.left)];
+      p = Over(contents.pixels[std::size_t(y) * std::size_t(contents.size.cx) + std::size_t(x)], p, contents.constantAlpha);
+    }
+  return out;
+}
+
+void PushLocked(::Display* d, ShownWindow& s, RECT part);
+
+// Puts again what the windows composed here that lie over `s` show of its part (window
+// coordinates), which just changed; a composed window's own push goes no further.
+void RecomposeAboveLocked(::Display* d, const ShownWindow& s, const RECT& part) {
+  static int depth = 0;  // under XLock()
+  if (depth > 0) return;
+  const RECT changed{s.placed.left + part.left, s.placed.top + part.top, s.placed.left + part.right,
+                     s.placed.top + part.bottom};
+  std::vector<std::pair<ShownWindow*, RECT>> over;
+  for (auto& [hwnd, shown] : Shown()) {
+    const RECT& a = shown->placed;
+    const RECT common{std::max(a.left, changed.left), std::max(a.top, changed.top), std::min(a.right, changed.right),
+                      std::min(a.bottom, changed.bottom)};
+    if (shown.get() != &s && shown->composedHere && shown->mapped && common.left < common.right &&
+        common.top < common.bottom)
+      over.emplace_back(shown.get(), RECT{common.left - a.left, common.top - a.top, common.right - a.left,
+                                          common.bottom - a.top});
+  }
+  if (over.empty()) return;
+  const std::vector<::Window> stacking = StackingLocked(d);
+  auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+  ++depth;
+  for (auto& [above, inAbove] : over)
+    if (place(above->xwindow) > place(s.xwindow)) PushLocked(d, *above, inAbove);
+  --depth;
+}
+
 void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   tw::LayeredWindowContents contents;
   if (tw::GetLayeredWindowContents(s.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0) {
@@ -319,6 +445,17 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
     const std::uint32_t key = KeyOf(contents.colorKey);
     ShapeByKeyLocked(d, s, contents.pixels.data(), contents.size.cx, contents.size.cy,
                      (contents.flags & ULW_COLORKEY) ? std::optional<std::uint32_t>(key) : std::nullopt);
+    s.composedHere = ComposedHereLocked(d, s, contents);
+    if (s.composedHere) {
+      const RECT inside{std::max<LONG>(part.left, 0), std::max<LONG>(part.top, 0), std::min<LONG>(part.right, contents.size.cx),
+                        std::min<LONG>(part.bottom, contents.size.cy)};
+      if (inside.right <= inside.left || inside.bottom <= inside.top) return;
+      std::vector<std::uint32_t> composed = ComposedLocked(d, s, contents, inside);
+      const int width = inside.right - inside.left, height = inside.bottom - inside.top;
+      PutPixelsLocked(d, s, composed.data(), width, height, RECT{0, 0, width, height}, POINT{inside.left, inside.top});
+      RecomposeAboveLocked(d, s, inside);
+      return;
+    }
     for (std::uint32_t& p : contents.pixels) {
       if ((contents.flags & ULW_COLORKEY) && (p & 0xFFFFFFu) == key)
         p = 0;
@@ -326,8 +463,10 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
         p |= 0xFF000000u;
     }
     PutPixelsLocked(d, s, contents.pixels.data(), contents.size.cx, contents.size.cy, part);
+    RecomposeAboveLocked(d, s, part);
     return;
   }
+  s.composedHere = false;
   if (!s.store) return;
   for (const auto& [id, compose] : Compositors()) compose(s.hwnd, s.storeBits, s.storeSize, part);
   std::optional<std::uint32_t> key;
@@ -336,6 +475,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   if (key || s.keyShaped) ShapeByKeyLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, key);
   if (!s.argb) {
     PutPixelsLocked(d, s, s.storeBits, s.storeSize.cx, s.storeSize.cy, part);
+    RecomposeAboveLocked(d, s, part);
     return;
   }
   // On the 32-bit visual what GDI painted (its alpha byte left at 0) is opaque, but for the
@@ -354,6 +494,7 @@ void PushLocked(::Display* d, ShownWindow& s, RECT part) {
       shown[std::size_t(y) * std::size_t(width) + std::size_t(x)] = key && (p & 0xFFFFFFu) == *key ? 0 : p | 0xFF000000u;
     }
   PutPixelsLocked(d, s, shown.data(), width, height, RECT{0, 0, width, height}, POINT{part.left, part.top});
+  RecomposeAboveLocked(d, s, part);
 }
 
 void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
@@ -788,6 +929,9 @@ void WindowPlaced(HWND hwnd) {
           s->placeRequest = NextRequest(d);
           XMoveResizeWindow(d, s->xwindow, f.rect.left, f.rect.top, unsigned(f.rect.right - f.rect.left),
                             unsigned(f.rect.bottom - f.rect.top));
+          // What lies under a window composed here changed with its place.
+          if (s->composedHere)
+            PushLocked(d, *s, RECT{0, 0, f.rect.right - f.rect.left, f.rect.bottom - f.rect.top});
         }
         if (s->undecorated != Undecorated(f)) SetFrameHintsLocked(d, *s, f);
         if (f.maximized != s->maximized && !s->overrideRedirect) {

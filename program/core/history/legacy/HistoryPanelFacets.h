@@ -1,10 +1,12 @@
 // Further faces of the legacy history panel module that old hosts asked for: its tool-bar
 // button (pictures, state and texts), its search, which shows the history's search page, a
-// further event face, and the receiver of its tree's drags. The operations keep the order the old plug-ins implement them in. UI thread.
+// further event face; the receiver of its tree's drags is the drag-and-drop module's
+// YIDataDropSink. The operations keep the order the old plug-ins implement them in. UI thread.
 #pragma once
 
 #include "ombrixlib/YIClient.h"
 #include "ombrixlib/YIEventSinks.h"
+#include "modules/dragdropmanager/YIDataDropSink.h"
 #include "platform/com/dragdrop.h"
 
 class YIPanelToolBarButton : public IDispatch {
@@ -36,17 +38,3 @@ class YIPanelEventSink : public YIEventSink {
   virtual bool STDMETHODCALLTYPE PanelEventReserved2() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPanelEventSink, "ADEB29B7-8F5A-44C3-9F00-A4C24D20687C")
-
-// The receiver of a window's drag notifications that the legacy drag-and-drop module is given
-// with the window (enter, leave, over, a further notification, drop), with the window and the
-// OLE drag's values. The effect out-values take what the receiver allows.
-class YIDataDropSink : public IDispatch {
- public:
-  virtual DWORD STDMETHODCALLTYPE DragEnter(HWND window, IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
-  virtual void STDMETHODCALLTYPE DragLeave(HWND window) = 0;
-  virtual DWORD STDMETHODCALLTYPE DragOver(HWND window, IDataObject* data, DWORD keys, POINTL point, DWORD* effect,
-                                           DWORD reserved) = 0;
-  virtual DWORD STDMETHODCALLTYPE DragNotify(HWND window, IDataObject* data, POINTL point, DWORD value) = 0;
-  virtual bool STDMETHODCALLTYPE Drop(HWND window, IDataObject* data, DWORD keys, POINTL point, DWORD* effect) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIDataDropSink, "3B53CABF-A017-4C07-B3E6-36D67D11D1D0")

@@ -17,6 +17,7 @@
 #include "host/LegacyModuleFactories.h"
 #include "host/V2Client.h"
 #include "modules/searchdock/CDropTarget.h"
+#include "modules/searchdock/SearchDropSink.h"
 #include "modules/searchdock/CloseButton.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/windowmanager/WindowManagerModule.h"
@@ -547,6 +548,44 @@ TEST_F(SearchDockTest, ADroppedTextFillsTheKeywordBoxAndIsSearchedWhenStill) {
   EXPECT_EQ(Module().Window().GetKeyword(), u"kestrel");
   ASSERT_TRUE(SearchesReach(1));
   EXPECT_EQ(page_.searches, std::vector<std::u16string>({u"first kestrel"}));
+}
+
+// The drop face the legacy drag-and-drop module knows the window by: it takes what carries text,
+// and a drop puts the text into the keyword box, which searches it; anything else it refuses.
+TEST_F(SearchDockTest, TheLegacyDropSinkTakesDroppedTextIntoTheKeywordBoxAndRefusesOtherData) {
+  ASSERT_TRUE(Dock());
+  YIDataDropSink* sink = Module().Window().DataDropSink();
+  ASSERT_TRUE(sink);
+  ComPtr<YIDataDropSink> asked;
+  EXPECT_EQ(sink->QueryInterface(__uuidof(YIDataDropSink), asked.PutVoid()), S_OK);
+  HWND window = Module().Window().GetHwnd();
+  DWORD effect = DROPEFFECT_COPY;
+  const struct {
+    std::vector<std::pair<CLIPFORMAT, std::u16string>> offered;
+    DWORD accepted;
+  } refused[] = {
+      {{}, 0},
+      {{{Format(u"UniformResourceLocatorW"), u"https://example.test/"}}, 0},
+  };
+  for (const auto& c : refused) {
+    auto data = FormatsObject::Make();
+    data->offered = c.offered;
+    EXPECT_EQ(sink->DragOver(window, data.Get(), 0, POINTL{}, &effect, 0), c.accepted);
+    EXPECT_FALSE(sink->Drop(window, data.Get(), 0, POINTL{}, &effect));
+  }
+  EXPECT_EQ(Module().Window().GetKeyword(), u"");
+
+  for (CLIPFORMAT text : {CLIPFORMAT(CF_TEXT), CLIPFORMAT(CF_UNICODETEXT)}) {
+    auto data = FormatsObject::Make();
+    data->offered = {{text, u"kestrel"}};
+    EXPECT_EQ(sink->DragEnter(window, data.Get(), 0, POINTL{}, &effect), 0u);
+    EXPECT_EQ(sink->DragOver(window, data.Get(), 0, POINTL{}, &effect, 0), 1u) << text;
+    EXPECT_EQ(sink->DragNotify(window, data.Get(), POINTL{}, 0), 0u);
+    EXPECT_TRUE(sink->Drop(window, data.Get(), 0, POINTL{}, &effect)) << text;
+    EXPECT_EQ(Module().Window().GetKeyword(), u"kestrel") << text;
+  }
+  ASSERT_TRUE(SearchesReach(1));
+  EXPECT_EQ(page_.searches.front(), u"first kestrel");
 }
 
 // The page-find command and the provider requests as the bridge hands them to the dock and the

@@ -5,6 +5,7 @@
 #include "modules/searchdock/CloseButton.h"
 #include "modules/searchdock/SearchDockModule.h"
 #include "modules/searchdock/CDropTarget.h"
+#include "modules/searchdock/SearchDropSink.h"
 #include "modules/searchdock/SkinParts.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/RefHolder.h"
@@ -190,9 +191,13 @@ std::vector<std::u16string> SplitSearchDockWords(const std::u16string& text) {
   return words;
 }
 
-YSearchWnd::YSearchWnd(SearchDock* dock) : dock_(dock), subscriptions_(EventSubscriptions::Make()) { Subscribe(); }
+YSearchWnd::YSearchWnd(SearchDock* dock)
+    : dock_(dock), subscriptions_(EventSubscriptions::Make()), dataDropSink_(SearchDropSink::Make(this)) {
+  Subscribe();
+}
 
 YSearchWnd::~YSearchWnd() {
+  if (dataDropSink_) dataDropSink_->Detach();
   if (subscriptions_) subscriptions_->RemoveAll();
   if (GetHwnd()) DestroyWindow();
 }
@@ -303,6 +308,8 @@ bool YSearchWnd::Create(const WCHAR* className, DWORD style, const RECT* rect, H
   }
   return true;
 }
+
+YIDataDropSink* YSearchWnd::DataDropSink() const { return dataDropSink_.Get(); }
 
 void YSearchWnd::TakeDroppedText(const std::u16string& text) {
   keywordBox_.SetEditText(text.c_str());

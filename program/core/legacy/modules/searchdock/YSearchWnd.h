@@ -19,6 +19,8 @@
 class SearchDock;
 class CDropTarget;
 class CloseButton;
+class SearchDropSink;
+class YIDataDropSink;
 class YIToolBarButtonDataEx;
 namespace Gdiplus {
 class Bitmap;
@@ -72,6 +74,8 @@ class YSearchWnd final : public YWnd {
   HWND KeywordEdit() { return keywordBox_.GetHwnd() ? keywordBox_.GetEditHwnd() : nullptr; }
   // The keyword box's text as the drop target or an event hands it in.
   void TakeDroppedText(const std::u16string& text);
+  // The window's face to the legacy drag-and-drop module.
+  YIDataDropSink* DataDropSink() const;
   const std::vector<std::u16string>& Words() const { return words_; }
   const std::vector<std::u16string>& History() const { return history_; }
   // The command ids of the tool bar's buttons, in order (0 for a separator).
@@ -118,4 +122,5 @@ class YSearchWnd final : public YWnd {
   bool backgroundsRead_[2] = {false, false};
   ComPtr<EventSubscriptions> subscriptions_;
   CDropTarget* dropTarget_ = nullptr;
+  ComPtr<SearchDropSink> dataDropSink_;
 };
