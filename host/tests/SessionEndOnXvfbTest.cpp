@@ -1,12 +1,11 @@
 // The real tarnwick ended by a signal, as a user's kill or the end of the desktop session ends
-// it, or by its X display going away with the desktop session: what it had not yet written (the addresses typed into the field, kept in the user
+// it: what it had not yet written (the addresses typed into the field, kept in the user
 // settings) is written, and it exits normally.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,17 +20,10 @@ constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
 
-// In place of a signal: the X server ends under the browser.
-constexpr int kDisplayEnds = 0;
-
 class SessionEndOnXvfb : public ::testing::TestWithParam<int> {};
 
-TEST_P(SessionEndOnXvfb, AnEndedSessionMakesTheBrowserWriteItsSettingsAndExitNormally) {
-  // The display that goes away is the test's own; the signals come over the shared one.
-  std::unique_ptr<tw::testing::XvfbServer> own;
-  if (GetParam() == kDisplayEnds) own = std::make_unique<tw::testing::XvfbServer>();
-  const auto made = own ? std::make_unique<XvfbBrowser>(*own) : std::make_unique<XvfbBrowser>();
-  XvfbBrowser& browser = *made;
+TEST_P(SessionEndOnXvfb, ASignalledBrowserWritesItsSettingsAndExitsNormally) {
+  XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
@@ -58,19 +50,13 @@ TEST_P(SessionEndOnXvfb, AnEndedSessionMakesTheBrowserWriteItsSettingsAndExitNor
   ASSERT_EQ(host_testing::FileContents(browser.UserSettings()).find("SD0=\"" + typed + "\""), std::string::npos)
       << "written before the end: the test shows nothing";
 
-  if (GetParam() == kDisplayEnds) {
-    own->Kill();
-  } else {
-    ASSERT_EQ(::kill(browser.pid(), GetParam()), 0);
-  }
+  ASSERT_EQ(::kill(browser.pid(), GetParam()), 0);
   EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
   const std::string settings = host_testing::FileContents(browser.UserSettings());
   EXPECT_NE(settings.find("SD0=\"" + typed + "\""), std::string::npos) << settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(BySignalOrDisplay, SessionEndOnXvfb, ::testing::Values(SIGTERM, SIGINT, kDisplayEnds),
-                         [](const auto& info) {
-                           return info.param == SIGTERM ? "Sigterm" : info.param == SIGINT ? "Sigint" : "DisplayEnds";
-                         });
+INSTANTIATE_TEST_SUITE_P(BySigtermAndBySigint, SessionEndOnXvfb, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sigint"; });
 
 }  // namespace

@@ -232,9 +232,7 @@ bool SessionShowsInFront(const std::string& session, const std::string& address)
   return !tab.empty() && tab == SessionValueBefore(session, "active-tab", page);
 }
 
-XvfbBrowser::XvfbBrowser() : XvfbBrowser(SharedXvfbServer()) {}
-
-XvfbBrowser::XvfbBrowser(tw::testing::XvfbServer& server) : server_(server) { pagesOk_ = pages_.Start(); }
+XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) { pagesOk_ = pages_.Start(); }
 
 XvfbBrowser::~XvfbBrowser() {
   Stop();

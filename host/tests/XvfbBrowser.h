@@ -93,8 +93,6 @@ class ScopedUiLanguage {
 class XvfbBrowser {
  public:
   XvfbBrowser();
-  // On an X server of the test's own, which it may end under the browser.
-  explicit XvfbBrowser(tw::testing::XvfbServer& server);
   ~XvfbBrowser();
   XvfbBrowser(const XvfbBrowser&) = delete;
   XvfbBrowser& operator=(const XvfbBrowser&) = delete;

@@ -63,11 +63,30 @@ void Wake() {
   }
 }
 
+// The display went with the desktop session: this process's top-level windows are told that the
+// session ends, as at a log-off, so that a program writes what it keeps and ends instead of going
+// on with windows that nobody can see or reach (and holding what its next start would need).
+void AnnounceSessionEnd() {
+  std::vector<HWND> windows;
+  EnumWindows(
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  for (HWND hwnd : windows) PostMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+}
+
 int OnIoError(::Display*) {
   if (!g_lost.exchange(true)) {
     g_display = nullptr;
     std::fprintf(stderr, "tarnwick: the connection to the X display %s broke; windows go on headless\n",
                  g_displayName.c_str());
+    // From a thread of its own: the thread that met the broken connection may hold the window
+    // lock around its X call, and the display thread may be waiting inside Xlib.
+    std::thread(AnnounceSessionEnd).detach();
   }
   return 0;
 }
@@ -184,22 +203,6 @@ void Dispatch(XEvent& event) {
   HandleWindowEvent(event);
 }
 
-// The display went with the desktop session: this process's top-level windows are told that the
-// session ends, as at a log-off, so that a program writes what it keeps and ends instead of going
-// on with windows that nobody can see or reach (and holding what its next start would need).
-void AnnounceSessionEnd() {
-  std::vector<HWND> windows;
-  EnumWindows(
-      [](HWND hwnd, LPARAM list) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(hwnd, &process);
-        if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
-  for (HWND hwnd : windows) PostMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-}
-
 void DisplayThread(::Display* d) {
   const int fd = ConnectionNumber(d);
   while (!g_lost) {
@@ -218,12 +221,12 @@ void DisplayThread(::Display* d) {
         // Nothing to drain: the next poll tells.
       }
     }
+    if (g_lost) break;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
       // XPending meets the broken connection and calls the I/O error handler.
       XPending(d);
     }
   }
-  AnnounceSessionEnd();
 }
 
 bool FindWindowManager(::Display* d) {
