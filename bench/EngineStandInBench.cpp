@@ -7,7 +7,7 @@
 //   frame of the new page; the thumbnail's lag behind LoadCompletedMainFrame beside it;
 //   scrolling: wheel input 60 times a second for 3 s on a 5 000-pixel page, the new pictures a
 //   second in the host window / the screencast frames a second, and their ratio; the lag from
-//   one wheel step over a still page to its first new picture in the host window.
+//   one wheel step, PageDown or End over a still page to its first new picture in the host window.
 // Each is timed by hand, five times (median and slowest as counters). Skipped when chromium is
 // missing.
 #include <benchmark/benchmark.h>
@@ -399,10 +399,21 @@ void StandInScrollFrames(benchmark::State& state) {
 }
 BENCHMARK(StandInScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// From one wheel step to the first new picture in the host window, each step over a still
-// picture of the striped page.
+// The inputs whose lag from input to picture is measured: a wheel step, and the keys that move
+// the view by a page and to the page's end.
+enum class ScrollInput { kWheel, kPageDown, kEnd };
+
+void PostKey(HWND engine, WPARAM key) {
+  PostMessageW(engine, WM_KEYDOWN, key, 1);
+  PostMessageW(engine, WM_KEYUP, key, LPARAM(0xC0000001u));
+}
+
+// From one scrolling input to the first new picture in the host window, each input over a still
+// picture of the striped page. The keys start each time from the page's top (Home, not timed),
+// so that every one of them has somewhere to go.
 void StandInScrollLag(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  const auto input = static_cast<ScrollInput>(state.range(0));
   ShownStandIn standIn;
   if (!standIn.error.empty()) return state.SkipWithError(standIn.error.c_str());
   if (!standIn.Open(PageFile("first", kOtherColour), kOtherColour)) return state.SkipWithError("no frame");
@@ -415,24 +426,38 @@ void StandInScrollLag(benchmark::State& state) {
     host.Compose();
     return host.At(HostWindow::kWidth / 2, 0) == 0 ? 0 : host.ColumnSum(HostWindow::kWidth / 2);
   };
+  const auto stillPicture = [&] {
+    uint64_t still = picture();
+    auto since = Clock::now();
+    HostWindow::Pump([&] {
+      const uint64_t now = picture();
+      if (now != still || now == 0) {
+        still = now;
+        since = Clock::now();
+      }
+      return Clock::now() - since >= kStill;
+    }, std::chrono::seconds(5));
+    return still;
+  };
+  if (input != ScrollInput::kWheel) {
+    // The keys go to the page once a click gave it the keyboard, as a user's do.
+    const LPARAM middle = MAKELPARAM(HostWindow::kWidth / 2, HostWindow::kHeight / 2);
+    PostMessageW(host.engine, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessageW(host.engine, WM_LBUTTONUP, 0, middle);
+  }
   std::vector<double> lags;
   for (auto _ : state) {
     lags.clear();
     for (int step = 0; step < kLagSteps; ++step) {
-      uint64_t still = picture();
-      auto since = Clock::now();
-      HostWindow::Pump([&] {
-        const uint64_t now = picture();
-        if (now != still || now == 0) {
-          still = now;
-          since = Clock::now();
-        }
-        return Clock::now() - since >= kStill;
-      }, std::chrono::seconds(5));
+      if (input != ScrollInput::kWheel) PostKey(host.engine, VK_HOME);
+      const uint64_t still = stillPicture();
       const auto start = Clock::now();
-      PostMessageW(host.engine, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(at.x, at.y));
+      if (input == ScrollInput::kWheel)
+        PostMessageW(host.engine, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(at.x, at.y));
+      else
+        PostKey(host.engine, input == ScrollInput::kPageDown ? VK_NEXT : VK_END);
       if (!HostWindow::Pump([&] { const uint64_t now = picture(); return now != 0 && now != still; }, std::chrono::seconds(2))) {
-        return state.SkipWithError("a wheel step brought no new picture");
+        return state.SkipWithError("a scrolling input brought no new picture");
       }
       lags.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -441,7 +466,8 @@ void StandInScrollLag(benchmark::State& state) {
   state.counters["median_ms"] = Median(lags) * 1000;
   state.counters["max_ms"] = *std::max_element(lags.begin(), lags.end()) * 1000;
 }
-BENCHMARK(StandInScrollLag)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StandInScrollLag)->Arg(int(ScrollInput::kWheel))->Arg(int(ScrollInput::kPageDown))->Arg(int(ScrollInput::kEnd))
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> ChromiumSwitches(int run) {
   std::vector<std::string> switches{"--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
@@ -580,7 +606,7 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
         [](const tw::bench::RatioReporter& times) {
           std::printf("\nthe stand-in in chromium mode beside chromium alone (bounds: start under 3 s; first frame in the "
                       "host window: median under 500 ms, none above 2 s; scrolling: at least 0.8 of chromium's own "
-                      "frames a second, a wheel step's picture in the host window within a median of 50 ms; "
+                      "frames a second, the picture of a wheel step, PageDown or End in the host window within a median of 50 ms; "
                       "ThumbnailCreated within 1 s of LoadCompletedMainFrame; see the counters above):\n");
           tw::bench::PrintTimeRatio(times, "start", "StandInStart/iterations:5/manual_time",
                                     "ChromiumAloneStart/iterations:5/manual_time");
@@ -592,7 +618,9 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
             std::printf("%-40s %8.1f frames/s x%.2f of chromium's screencast (%.1f frames/s)\n", "frames while scrolling",
                         g_standInFrames, g_standInFrames / g_chromiumFrames, g_chromiumFrames);
           }
-          std::printf("%-40s %8.1f ms median\n", "wheel step to picture", times.Time("StandInScrollLag/iterations:1/manual_time"));
+          std::printf("%-40s %8.1f ms median\n", "wheel step to picture", times.Time("StandInScrollLag/0/iterations:1/manual_time"));
+          std::printf("%-40s %8.1f ms median\n", "PageDown to picture", times.Time("StandInScrollLag/1/iterations:1/manual_time"));
+          std::printf("%-40s %8.1f ms median\n", "End to picture", times.Time("StandInScrollLag/2/iterations:1/manual_time"));
         },
     .tearDown = RemoveFolder,
 });

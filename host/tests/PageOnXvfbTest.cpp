@@ -129,12 +129,12 @@ std::string HalvesPage() {
   return page;
 }
 
-// How soon a scroll shows: a frame or two after chromium draws it.
-constexpr std::chrono::milliseconds kScrollShown{1000};
 // A page down keeps a little of the page above in view.
 constexpr double kMostlyShown = 0.6;
 
-TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageAndTheScreenFollowsWithinASecond) {
+// How soon the picture follows the scroll is bench/EngineStandInBench's to measure; here each
+// step waits for the scrolled page on the screen.
+TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageOnTheScreen) {
   XvfbBrowser browser;
   browser.pages().AddPage("/halves", HalvesPage());
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/halves")}), "");
@@ -157,9 +157,13 @@ TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageAndTheScreenFollowsWithinASe
     const auto back = browser.WaitForColour(*area, kFirstColour, kCovered);
     ASSERT_TRUE(back && *back >= kCovered) << "Home did not bring the top back before " << step.what;
     ASSERT_TRUE(step.scroll()) << step.what;
-    const auto lower = browser.WaitForColour(*area, kSecondColour, step.share, kScrollShown);
+    const auto lower = browser.WaitForColour(*area, kSecondColour, step.share);
     ASSERT_TRUE(lower);
-    EXPECT_GE(*lower, step.share) << "the page scrolled by " << step.what << " is not on the screen within a second";
+    // The upper field's share then tells a page that never moved from a picture that shows
+    // something else.
+    const auto shot = browser.Capture();
+    EXPECT_GE(*lower, step.share) << step.what << " did not scroll the page on the screen; the upper field covers "
+                                  << (shot ? ShareNear(*shot, *area, kFirstColour) : -1.0) << " of it";
   }
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }

@@ -130,23 +130,32 @@ TEST(PanelMenusAndFindOnXvfb, ClearHistoryAsksFirstAndEmptiesTheListOnlyOnYes) {
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Wren page") != std::string::npos; }));
+  // The bookmark tab, shown first, has rows and a tool bar where the history tab's come: each is
+  // told from what its band showed before the click, once the page beside the panel shows.
+  const RECT besidePanel{window->left + kFrame + kPanelWidth + kSplitterWidth + 4,
+                         window->top + kCaptionLineHeight + kToolBarHeight + 20, window->right - 8, window->bottom - 40};
+  ASSERT_GE(browser.WaitForColour(besidePanel, kPageColour, 0.9).value_or(0), 0.9) << "the page was not shown beside the panel";
+  const std::optional<tw::testing::ScreenPixels> bookmarks = browser.Capture();
+  ASSERT_TRUE(bookmarks);
   ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Click(HistoryTabButton(*window)));
-  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(TreeRow(*window, 1), 30, 90))) << "no day row";
-  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(ClearHistoryButton(*window), 30, 30)))
+  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(TreeRow(*window, 1), 30, 90), bookmarks)) << "no day row";
+  ASSERT_TRUE(host_testing::RowShowsText(browser, host_testing::RowBand(ClearHistoryButton(*window), 30, 30), bookmarks))
       << "the history tab shows no tool bar";
+  const std::optional<tw::testing::ScreenPixels> days = browser.Capture();
+  ASSERT_TRUE(days);
   ASSERT_TRUE(browser.Click(TreeRow(*window, 1)));
   const RECT visit = host_testing::RowBand(TreeRow(*window, 2), 0, 120);
-  ASSERT_TRUE(host_testing::RowShowsText(browser, visit)) << "the day lists no visit";
+  ASSERT_TRUE(host_testing::RowShowsText(browser, visit, days)) << "the day lists no visit";
 
   for (const char* answer : {"Escape", "Return"}) {
     ASSERT_TRUE(browser.Click(ClearHistoryButton(*window)));
     ASSERT_TRUE(WaitForShown(browser, "^(履歴の消去|Clear history)$")) << "\"Clear history\" asked nothing";
     if (std::string(answer) == "Return") {
-      // The question asked again came after all that the no before it did.
-      const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-      ASSERT_TRUE(shot);
-      EXPECT_TRUE(host_testing::ShowsText(*shot, visit)) << "no cleared the list";
+      // The question asked again came after all that the no before it did: a list the no had
+      // emptied would stay empty. Looked at until the list shows, as what the main window draws
+      // while the question comes up may reach the screen a moment after it.
+      EXPECT_TRUE(host_testing::RowShowsText(browser, visit)) << "no cleared the list";
     }
     ASSERT_TRUE(browser.Keys({answer}));
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^(履歴の消去|Clear history)$"); }))

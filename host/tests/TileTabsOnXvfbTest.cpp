@@ -313,13 +313,15 @@ TEST(TileTabsOnXvfb, ADraggedThumbnailMovesItsTabAndTheTabMenuClosesTheTabClicke
 
 TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
   XvfbBrowser browser;
-  // More than the caption line holds side by side; the one shown (the fifth) apart in
-  // colour from every other, dimmed or not.
+  // More than the caption line of a window of the saved placement's width holds side by side
+  // (in the wider window of the other tests the strip nearly holds eight, and the wheel has only
+  // a few pixels to move them by); the one shown (the fifth) apart in colour from every other,
+  // dimmed or not.
   const std::uint32_t colours[] = {0xB03030, 0x30A030, 0xB0B030, 0x30B0B0, 0xB030B0, 0xE08020, 0x808080, 0x3040B0};
   std::vector<Page> crowd;
   for (std::size_t i = 0; i < std::size(colours); ++i)
     crowd.push_back({"/crowd" + std::to_string(i), "Crowd " + std::to_string(i), colours[i]});
-  ASSERT_EQ(StartOnPages(browser, crowd), "");
+  ASSERT_EQ(StartOnPages(browser, crowd, {}, "", int(host_testing::kSavedPlacement.right - host_testing::kSavedPlacement.left)), "");
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   // The start shows the last page, at the strip's end; one in the middle of the strip is shown
@@ -331,9 +333,14 @@ TEST(TileTabsOnXvfb, TheWheelOverAStripOfMoreTabsThanItHoldsScrollsIt) {
     ASSERT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; })) << title;
   }
   const Page& last = crowd[4];
-  // The pointer rests over the strip first, and the tabs settle under it, so that only the
-  // wheel moves them afterwards.
-  const POINT over{window->left + 250, window->top + 30};
+  // The pointer rests over the middle of the strip first, where the shown tab stands, and the
+  // tabs settle under it, so that only the wheel moves them afterwards. Resting over a squeezed
+  // end instead would spread the tabs of that end out, and the wheel towards it would show
+  // nothing new.
+  ASSERT_TRUE(browser.MoveTo(POINT{window->left + 40, window->bottom - 40}));
+  const auto alone = Thumbnails(browser, {last});
+  ASSERT_TRUE(alone) << "the active tab's thumbnail never stood in the caption line";
+  const POINT over = Centre((*alone)[0]);
   ASSERT_TRUE(browser.MoveTo(over));
   const auto centred = Thumbnails(browser, {last});
   ASSERT_TRUE(centred) << "the active tab's thumbnail never stood in the caption line";

@@ -979,10 +979,10 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     }
   }
   const double castAt = params["metadata"].get("timestamp", 0).asDouble();
-  if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt)) SettleLater(tab);
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
+  if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt, offset != tab.scroll)) SettleLater(tab);
   if (offset != tab.scroll) {
     tab.scroll = offset;
     ScrollOffsetChangedPayload changed;

@@ -1,5 +1,7 @@
 #include "FrameSettling.h"
 
+#include <algorithm>
+
 namespace engine_standin {
 
 namespace {
@@ -7,14 +9,14 @@ namespace {
 constexpr int kBurstFrames = 2;
 }  // namespace
 
-bool FrameSettling::OnFrame(uint32_t now, double castAt) {
+bool FrameSettling::OnFrame(uint32_t now, double castAt, bool moved) {
   if (echoDue_ && castAt > 0 && castAt < askedAtClock_) return false;
   ++frames_;
-  if (echoDue_ && now - askedAt_ < kEchoMs) {
+  if (echoDue_ && !moved && now - askedAt_ < kEchoMs) {
     echoDue_ = false;
     return false;
   }
-  ++burst_;
+  burst_ = moved ? std::max(burst_ + 1, kBurstFrames) : burst_ + 1;
   return true;
 }
 

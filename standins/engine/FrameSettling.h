@@ -23,7 +23,11 @@ class FrameSettling {
   // A cast frame (cast at `castAt`, 0 when chromium did not say) was drawn at `now`: true when it
   // belongs to a burst, whose quiet is then to be awaited (kQuietMs from now). A frame cast before
   // the picture was asked for, late on its way, is neither its echo nor newer than the picture.
-  bool OnFrame(uint32_t now, double castAt = 0);
+  // A frame that `moved` the page (its scroll offset is another than the frame's before) is no
+  // echo, which shows the page at rest, and is taken on its own as a burst is: on a busy machine
+  // a scroll pauses longer than the quiet, its next frame comes within the echo's time, and the
+  // scroll's last state, which chromium may cast no frame of, would never be taken.
+  bool OnFrame(uint32_t now, double castAt = 0, bool moved = false);
   // The cast has been quiet since the last frame that OnFrame counted: true when the picture is
   // to be asked for now (`clockNow` in seconds of the system clock). A lone frame is no burst:
   // nothing came after it to be left out.

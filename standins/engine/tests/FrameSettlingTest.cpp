@@ -51,6 +51,26 @@ TEST(FrameSettling, APictureOvertakenByAFrameIsNotDrawnAndTheFrameMayStartABurst
   EXPECT_TRUE(settling.OnQuiet(1762));
 }
 
+TEST(FrameSettling, AScrollGoingOnAfterTheAskingIsTakenAgainOnceItRests) {
+  // A busy machine paused the scroll for longer than the quiet: the picture was asked half-way.
+  FrameSettling settling;
+  settling.OnFrame(1000, 0, true);
+  settling.OnFrame(1016, 0, true);
+  ASSERT_TRUE(settling.OnQuiet(1166));
+  // Its next frame comes as an echo would, and a single one more after it: each moved the page.
+  EXPECT_TRUE(settling.OnFrame(1190, 0, true)) << "a frame that moved the page passed for the echo";
+  EXPECT_TRUE(settling.OnFrame(1206, 0, true));
+  EXPECT_FALSE(settling.OnPicture()) << "the picture asked half-way is older than the frames";
+  EXPECT_TRUE(settling.OnQuiet(1356)) << "the scroll's last state was never taken";
+  // Its echo, of the page at rest, starts nothing.
+  EXPECT_FALSE(settling.OnFrame(1380));
+  EXPECT_FALSE(settling.OnQuiet(1380 + kQuiet));
+
+  // A lone frame that moved the page, as a scroll of a single step, is taken once it rests.
+  EXPECT_TRUE(settling.OnFrame(3000, 0, true));
+  EXPECT_TRUE(settling.OnQuiet(3000 + kQuiet));
+}
+
 TEST(FrameSettling, AFrameCastBeforeTheAskingThatArrivesLateLeavesThePictureToBeDrawn) {
   FrameSettling settling;
   settling.OnFrame(1000, 50.0);
