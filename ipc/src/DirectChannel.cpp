@@ -56,6 +56,10 @@ bool direct_channel::open(const std::string& channel) {
     return false;
   }
   control_ = static_cast<DirectControl*>(view);
+  // A client started again in place of one that ended goes on from its generations: a section
+  // of the same generation would look, to a server that still maps the old one, like the
+  // message it has read already.
+  outgoing_generation_ = outgoing().generation.load();
   return true;
 }
 

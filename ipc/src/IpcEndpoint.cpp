@@ -301,7 +301,6 @@ void ipc_impl::close_handles() {
   direct_.close();
   CloseIfOpen(to_peer_event_);
   CloseIfOpen(to_us_event_);
-  CloseIfOpen(client_lock_);
   CloseIfOpen(server_lock_);
   CloseIfOpen(send_event_);
   CloseIfOpen(ack_send_event_);
@@ -574,19 +573,18 @@ ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool li
 ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   if (server_ && !server_lock_) return Transmission::kRetry;
   // The server's own handle names the same mutex for the life of the channel, so it is used
-  // as it is; the client opens the lock by name for each exchange, or once with a peer of the
-  // direct channel.
-  const bool perExchange = !server_ && !direct_mode_;
-  if (!server_ && direct_mode_ && !client_lock_) client_lock_ = OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
-  HANDLE lock = server_ ? server_lock_ : direct_mode_ ? client_lock_ : OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
+  // as it is; the client opens the lock by name for each exchange. A handle the client kept
+  // would be inherited by the processes it starts, and once it ended, they would keep the
+  // channel's name taken from the next server.
+  HANDLE lock = server_ ? server_lock_ : OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
   if (!lock) return object_failed(entry, "open", lock_name_, GetLastError());
   const DWORD taken = WaitForSingleObject(lock, kChannelLockWaitMillis);
   // A peer that died holding the lock leaves it abandoned: the lock is ours all the same.
   if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-    if (perExchange) CloseHandle(lock);
+    if (!server_) CloseHandle(lock);
     return Transmission::kRetry;
   }
-  HeldChannelLock held(lock, perExchange);
+  HeldChannelLock held(lock, !server_);
   return direct_mode_ ? transmit_direct(entry) : transmit_sections(entry);
 }
 
@@ -718,14 +716,9 @@ ipc_impl::Transmission ipc_impl::transmit_direct(RequestEntry& entry) {
     return object_failed(entry, "create", failed, error);
   object_failures_ = 0;
   object_failure_reported_ = false;
-  if (!entry.post) {
-    // Our reply comes in the peer's block; a message of the peer's that our listener has not
-    // taken yet goes first.
-    std::uint32_t expected = kBlockFree;
-    if (!direct_.incoming().state.compare_exchange_strong(expected, kBlockAwaited) && expected != kBlockAwaited) {
-      entry.state = kQueued;
-      return Transmission::kRetry;
-    }
+  if (!entry.post && !await_reply_in_incoming()) {
+    entry.state = kQueued;
+    return Transmission::kRetry;
   }
   out.state.store(kBlockFull, std::memory_order_release);
   SetEvent(to_peer_event_);
@@ -742,6 +735,24 @@ ipc_impl::Transmission ipc_impl::transmit_direct(RequestEntry& entry) {
   return Transmission::kDone;
 }
 
+bool ipc_impl::await_reply_in_incoming() {
+  DirectBlock& in = direct_.incoming();
+  std::uint32_t expected = kBlockFree;
+  if (in.state.compare_exchange_strong(expected, kBlockAwaited) || expected == kBlockAwaited) return true;
+  if (expected != kBlockFull) return false;
+  // A reply there was left for a requester that has gone (the peer was started again): it is
+  // dropped. A message of the peer's that our listener has not taken yet goes first.
+  std::shared_ptr<void> owner;
+  std::size_t region = 0;
+  const unsigned char* view = direct_.read(&owner, &region);
+  const std::optional<MessageHeader> header = view ? ReadMessageHeader(view, region) : std::nullopt;
+  if (header && header->flags != kReply) return false;
+  owner.reset();
+  free_incoming();
+  expected = kBlockFree;
+  return in.state.compare_exchange_strong(expected, kBlockAwaited);
+}
+
 ipc_impl::Transmission ipc_impl::await_direct_reply(RequestEntry& entry) {
   DirectBlock& in = direct_.incoming();
   const std::uint64_t start = ClockMonotonicMillis();
@@ -750,7 +761,7 @@ ipc_impl::Transmission ipc_impl::await_direct_reply(RequestEntry& entry) {
     if (waited != Await::kSignalled) {
       // Taking the block back tells a late replier that nobody waits for its reply any more.
       std::uint32_t expected = kBlockAwaited;
-      if (in.state.compare_exchange_strong(expected, kBlockFree)) {
+      if (in.state.compare_exchange_strong(expected, kBlockFree) || expected != kBlockFull) {
         if (waited == Await::kDisconnected) return Transmission::kRetry;
         // Nobody answers this request (the peer may have no listener for it): sending it again
         // would only stall every request behind it.

@@ -106,6 +106,9 @@ class ipc_impl final : public ipc_interface {
   Transmission transmit_direct(RequestEntry& entry);
   // The direct channel's reply to the request just sent, waited for in the incoming block.
   Transmission await_direct_reply(RequestEntry& entry);
+  // Marks the incoming block awaited for the reply to the request about to go; false while it
+  // holds a message of the peer's that our listener has yet to take.
+  bool await_reply_in_incoming();
   // Under transmit_lock_: a named object of the exchange could not be made or opened. Retried
   // a few times, then the request fails with the error on standard error.
   Transmission object_failed(RequestEntry& entry, const char* step, const std::string& name, DWORD error);
@@ -177,7 +180,6 @@ class ipc_impl final : public ipc_interface {
   // Both ends keep the direct channel's sections (decided before the handshake is done).
   direct_channel direct_;
   std::atomic<bool> direct_mode_{false};
-  HANDLE client_lock_ = nullptr;  // the client's handle of the channel lock, with the direct channel
   HANDLE to_peer_event_ = nullptr;  // the direct channel's: set when a message is in our block
   HANDLE to_us_event_ = nullptr;    // set by the peer when a message is in its block
 

@@ -115,21 +115,20 @@ TEST_P(IpcEndpointWithoutObjectFolder, RequestsFailWithAnErrorInsteadOfRetryingF
   ASSERT_TRUE(Call(client_.get(), "ping", "").ok);
   BreakObjectFolder();
   ::testing::internal::CaptureStderr();
-  // The channel keeps its sections, so what fits them still passes; a larger message needs a
-  // new section on each side.
-  EXPECT_TRUE(Call(client_.get(), "ping", "").ok);
+  // The client opens the channel lock by name for each request; the server keeps its section,
+  // so only a message too large for it needs a new one.
+  EXPECT_FALSE(Call(client_.get(), "ping", "").ok);
   const std::string large(256 * 1024, 'x');
-  EXPECT_FALSE(Call(client_.get(), "ping", large).ok);
   EXPECT_FALSE(Call(server_.get(), "pong", large).ok);
   EXPECT_FALSE(Call(server_.get(), "pong", large).ok);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  const std::string client = "cannot create the channel object \"OmbrixIpcDirectFromClient-inproc-2\"";
+  const std::string lock = "cannot open the channel object \"OmbrixIpcLock-inproc\"";
   const std::string section = "cannot create the channel object \"OmbrixIpcDirectFromServer-inproc-2\"";
-  EXPECT_NE(said.find(client), std::string::npos) << said;
+  EXPECT_NE(said.find(lock), std::string::npos) << said;
   // Said once for a run of failures, not for every request.
   EXPECT_EQ(said.find(section), said.rfind(section)) << said;
   EXPECT_NE(said.find(section), std::string::npos) << said;
-  EXPECT_EQ(received(), (std::vector<std::string>{"ping", "ping"}));
+  EXPECT_EQ(received(), std::vector<std::string>{"ping"});
 
   // A client cannot wait for events that can no longer be made.
   Endpoint late = module_.Make();
