@@ -237,10 +237,7 @@ bool ipc_impl::open(bool server, const char* channel) {
       }
       direct_.set_server(false);
       if (direct_.open(channel_) && !open_direct_events(false)) direct_.close();
-      if (direct_.opened()) {
-        direct_.control()->client_direct.store(1);
-        direct_mode_ = true;
-      }
+      if (direct_.opened()) direct_.control()->client_direct.store(1);
     }
     opened_ = true;
     thread_running_ = true;
@@ -297,7 +294,6 @@ bool ipc_impl::open_direct_events(bool server) {
 }
 
 void ipc_impl::close_handles() {
-  direct_mode_ = false;
   direct_.close();
   CloseIfOpen(to_peer_event_);
   CloseIfOpen(to_us_event_);
@@ -437,20 +433,25 @@ void ipc_impl::run_listener() {
         SetEvent(client_initialized_event_);
       } else if (WaitForSingleObject(client_initialized_event_, kHandshakeWaitMillis) != WAIT_OBJECT_0) {
         continue;
-      } else {
-        direct_mode_ = direct_.opened() && direct_.control()->client_direct.load() == 1;
       }
       handshake_done_ = true;
     }
-    HANDLE handles[2] = {direct_mode_ ? to_us_event_ : send_event_, wake_event_};
+    // Messages of both kinds are taken: a client-initialized event left set by the processes of
+    // an ended client lets the server send before its new client has said it keeps sections.
+    // The wake comes last: a wait answers the first signalled handle, and a transmission that
+    // must let the peer's message in first sets the wake again at once.
+    const DWORD count = to_us_event_ ? 3 : 2;
+    HANDLE handles[3] = {send_event_, to_us_event_ ? to_us_event_ : wake_event_, wake_event_};
 #ifdef TW_IPC_HAS_USER
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, handles, kLoopWaitMillis, QS_ALLINPUT, MWMO_ALERTABLE);
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, kLoopWaitMillis, QS_ALLINPUT, MWMO_ALERTABLE);
 #else
-    const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kLoopWaitMillis);
+    const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, kLoopWaitMillis);
 #endif
     if (woken == WAIT_OBJECT_0) {
-      receive_from_peer();
-    } else if (woken == WAIT_OBJECT_0 + 1) {
+      receive_from_peer(send_event_, false);
+    } else if (woken == WAIT_OBJECT_0 + 1 && count == 3) {
+      receive_from_peer(to_us_event_, true);
+    } else if (woken == WAIT_OBJECT_0 + count - 1) {
       ResetEvent(wake_event_);
       transmit_queue();
     } else {
@@ -467,17 +468,21 @@ void ipc_impl::run_listener() {
 #endif
 }
 
-void ipc_impl::receive_from_peer() {
+bool ipc_impl::direct_mode() const {
+  // A server sends through the kept sections once its client has said it keeps them too.
+  return direct_.opened() && (!server_ || direct_.control()->client_direct.load() == 1);
+}
+
+void ipc_impl::receive_from_peer(HANDLE arrived, bool direct) {
   // Both sides' listeners wait on the one send event, and a caller of ours signals it for the
   // peer while this thread may be waking for it, or only now getting to run after a wake that
   // came before. Once no transmission of ours is under way (none starts while the lock is
   // held here), a signalled event can only carry the peer's message.
   std::lock_guard<std::timed_mutex> transmitting(transmit_lock_);
-  HANDLE arrived = direct_mode_ ? to_us_event_ : send_event_;
   if (WaitForSingleObject(arrived, 0) != WAIT_OBJECT_0) return;
   ResetEvent(arrived);
   try {
-    if (direct_mode_)
+    if (direct)
       receive_direct();
     else
       receive();
@@ -585,7 +590,7 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
     return Transmission::kRetry;
   }
   HeldChannelLock held(lock, !server_);
-  return direct_mode_ ? transmit_direct(entry) : transmit_sections(entry);
+  return direct_mode() ? transmit_direct(entry) : transmit_sections(entry);
 }
 
 ipc_impl::Transmission ipc_impl::transmit_sections(RequestEntry& entry) {

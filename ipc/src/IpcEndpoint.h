@@ -112,8 +112,11 @@ class ipc_impl final : public ipc_interface {
   // Under transmit_lock_: a named object of the exchange could not be made or opened. Retried
   // a few times, then the request fails with the error on standard error.
   Transmission object_failed(RequestEntry& entry, const char* step, const std::string& name, DWORD error);
-  // The listener's turn when its arrival event is signalled: receives the peer's message, if it is one.
-  void receive_from_peer();
+  // The listener's turn when an arrival event is signalled (the send event, or the direct
+  // channel's): receives the peer's message, if it is one.
+  void receive_from_peer(HANDLE arrived, bool direct);
+  // Whether messages go through the direct channel's kept sections.
+  bool direct_mode() const;
   void receive();
   void receive_direct();
   // Calls the listener of a received message's name; false when it has none.
@@ -177,9 +180,8 @@ class ipc_impl final : public ipc_interface {
   std::atomic<bool> thread_running_{false};
   std::atomic<bool> closing_{false};
 
-  // Both ends keep the direct channel's sections (decided before the handshake is done).
+  // The sections kept for the channel's life, when both ends keep them.
   direct_channel direct_;
-  std::atomic<bool> direct_mode_{false};
   HANDLE to_peer_event_ = nullptr;  // the direct channel's: set when a message is in our block
   HANDLE to_us_event_ = nullptr;    // set by the peer when a message is in its block
 
