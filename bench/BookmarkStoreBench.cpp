@@ -176,6 +176,8 @@ void BM_WriteTheBytesAlone(benchmark::State& state) {
 BENCHMARK(BM_WriteTheBytesAlone)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     // The document is made before the first benchmark times anything.
     .setUp = [] { return !Document().empty(); },
     .report =

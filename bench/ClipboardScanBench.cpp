@@ -34,6 +34,8 @@ void ScanCopiedText(benchmark::State& state) {
 BENCHMARK(ScanCopiedText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter& times) {
           std::printf("\n10 MB against 1 MB (about 10 when linear):\n");

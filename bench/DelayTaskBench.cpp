@@ -131,6 +131,8 @@ void BM_PlainThreadMessage(benchmark::State& state) {
 BENCHMARK(BM_PlainThreadMessage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 tw::bench::BenchProgramRegistration registration{{
+    .threadsNote = "the benchmark thread and the task thread it posts to",
+    .threads = 2,
     .report =
         [](const tw::bench::RatioReporter& times) {
           tw::bench::PrintTimeRatio(times, "worker event to the UI thread beyond the tick", "BM_DelayTaskHandOver",

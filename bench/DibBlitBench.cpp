@@ -112,6 +112,8 @@ BENCHMARK(ScaleBlend4xToFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PixmanScaleBlend4xToFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .setUp =
         [] {
           Shared();  // the images are made and touched before any timing

@@ -194,6 +194,8 @@ void BM_MsgpackUnpackConvert(benchmark::State& state) {
 BENCHMARK(BM_MsgpackUnpackConvert)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the UI thread dispatching and the listener threads queueing",
+    .threads = 4,
     .report =
         [](const tw::bench::RatioReporter&) {
           if (g_seconds.count("queue")) {

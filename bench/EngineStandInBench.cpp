@@ -602,6 +602,8 @@ void ChromiumAloneScrollFrames(benchmark::State& state) {
 BENCHMARK(ChromiumAloneScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
+    .threadsNote = "this program, the engine stand-in and the chromium it drives (chromium runs many of its own)",
+    .threads = 3,
     .report =
         [](const tw::bench::RatioReporter& times) {
           std::printf("\nthe stand-in in chromium mode beside chromium alone (bounds: start under 3 s; first frame in the "

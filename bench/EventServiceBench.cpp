@@ -74,6 +74,8 @@ BENCHMARK(BM_EventServiceAgainstPlainList)->UseRealTime()->Unit(benchmark::kMill
 
 // Prints the ratio from the best seconds kept, as the reporter's times are of all rounds together.
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter&) {
           if (!g_seconds.count("EventService") || !g_seconds.count("plain list")) return;

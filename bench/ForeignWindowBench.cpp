@@ -199,6 +199,8 @@ bool SetUp() {
 }
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "this process and the peer process that shows the surface",
+    .threads = 2,
     .peer = [](int argc, char** argv) -> std::optional<int> {
       if (argc == 2 && std::strcmp(argv[1], "--foreign-window-peer") == 0) ::_exit(RunPeer());
       return std::nullopt;

@@ -1,8 +1,10 @@
 // ipc round trips (request and reply through ipc.yx's endpoint) against a raw shared-memory
 // and futex ping-pong between the same two processes, at 100 B, 64 KB and 4 MB; prints round
-// trips per second of each and the ratios. The peer is this program started again with
-// --ipc-bench-peer: it answers "echo" as the ipc client and runs the raw echo loop. Two steps
-// of a round trip are also timed alone: one message's named section, one named-event hand-over.
+// trips per second of each and the ratios, of each repetition. The peer is this program started
+// again with --ipc-bench-peer: it answers "echo" as the ipc client and runs the raw echo loop.
+// Each size's ipc and raw runs follow each other, so that a machine whose load changes during
+// the run weighs on both alike. One step of a round trip is also timed alone: a named-event
+// hand-over, of which a round trip makes two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -128,31 +130,8 @@ void RawRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-// The steps a round trip is made of, each alone in this process, to show what sets its floor:
-// one message's section (created, written, opened by name, read out, closed on both sides) ...
-void SectionPerMessage(benchmark::State& state) {
-  Shared& s = State();
-  const auto size = static_cast<DWORD>(state.range(0));
-  for (auto _ : state) {
-    HANDLE written = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0, size, "bench-step");
-    void* in = written ? MapViewOfFile(written, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
-    if (!in) {
-      state.SkipWithError("no section");
-      break;
-    }
-    std::memcpy(in, s.payload.data(), size);
-    UnmapViewOfFile(in);
-    HANDLE read = OpenFileMappingA(FILE_MAP_ALL_ACCESS, TRUE, "bench-step");
-    void* out = read ? MapViewOfFile(read, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
-    if (out) std::memcpy(s.received.data(), out, size);
-    if (out) UnmapViewOfFile(out);
-    if (read) CloseHandle(read);
-    CloseHandle(written);
-  }
-}
-
-// ... and one hand-over through a named event to another thread and back, as each of a round
-// trip's four event steps is.
+// One hand-over through a named event to another thread and back, as each of a round trip's two
+// event steps is.
 void NamedEventHandOver(benchmark::State& state) {
   HANDLE ping = CreateEventA(nullptr, TRUE, FALSE, "bench-ping");
   HANDLE pong = CreateEventA(nullptr, TRUE, FALSE, "bench-pong");
@@ -175,9 +154,12 @@ void NamedEventHandOver(benchmark::State& state) {
   CloseHandle(pong);
 }
 
-BENCHMARK(IpcRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawRoundTrip)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SectionPerMessage)->Arg(100)->Arg(64 * 1024)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(IpcRoundTrip)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawRoundTrip)->Arg(100)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(IpcRoundTrip)->Arg(64 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawRoundTrip)->Arg(64 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(IpcRoundTrip)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawRoundTrip)->Arg(4 * 1024 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NamedEventHandOver)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The peer is this program again, told the channel and the raw mapping; named objects live under
@@ -186,6 +168,8 @@ pid_t g_peer = 0;
 std::string g_rawName;
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "this process's caller and listener threads, the peer process's listener and raw loop",
+    .threads = 4,
     .peer = [](int argc, char** argv) -> std::optional<int> {
       if (argc == 4 && std::strcmp(argv[1], "--ipc-bench-peer") == 0) return RunPeer(argv[2], argv[3]);
       return std::nullopt;
@@ -221,14 +205,20 @@ const tw::bench::BenchProgramRegistration kProgram({
         },
     .report =
         [](const tw::bench::RatioReporter& reporter) {
-          std::printf("\nround trips per second (ipc / raw shared memory and futex; below 1 is slower):\n");
+          std::printf("\nround trips per second (ipc / raw shared memory and futex; below 1 is slower), medians:\n");
+          const char* goals[] = {"5", "4", "2"};
+          int row = 0;
           for (const char* size : {"100", "65536", "4194304"}) {
-            const double ipc = reporter.Time(std::string("IpcRoundTrip/") + size);
-            const double raw = reporter.Time(std::string("RawRoundTrip/") + size);
+            const std::string ipcName = std::string("IpcRoundTrip/") + size, rawName = std::string("RawRoundTrip/") + size;
+            const double ipc = reporter.Time(ipcName);
+            const double raw = reporter.Time(rawName);
+            const char* goal = goals[row++];
             if (ipc <= 0 || raw <= 0) continue;
             // Times are in microseconds per round trip.
-            std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f (%.1f times the raw round trip)\n", size,
-                        1e6 / ipc, 1e6 / raw, raw / ipc, ipc / raw);
+            std::printf("%8s B: ipc %10.1f/s   raw %12.1f/s   ratio x%.4f (%.1f times the raw round trip; goal %s)\n", size,
+                        1e6 / ipc, 1e6 / raw, raw / ipc, ipc / raw, goal);
+            std::printf("%8s   times the raw round trip, each repetition:%s\n", "",
+                        tw::bench::EachRatio(reporter, ipcName, rawName).c_str());
           }
         },
     .tearDown =

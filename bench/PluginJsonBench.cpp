@@ -79,6 +79,8 @@ void BM_JsonCppWrite(benchmark::State& state) {
 BENCHMARK(BM_JsonCppWrite)->Unit(benchmark::kMillisecond);
 
 tw::bench::BenchProgramRegistration registration{{
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter& times) {
           tw::bench::PrintTimeRatio(times, "parse 10 MB", "BM_PluginJsonParse", "BM_JsonCppParse");

@@ -91,6 +91,8 @@ BENCHMARK(PublicSuffixLookupOnJpHosts)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(LibpslRegistrableDomainOnJpHosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter& times) {
           std::printf("\nratios to libpsl for %zu calls (below 1 is faster):\n", kCalls);

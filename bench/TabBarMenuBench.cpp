@@ -48,6 +48,8 @@ void RecentlyClosedMenuEmpty(benchmark::State& state) {
 BENCHMARK(RecentlyClosedMenuEmpty)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .setUp =
         [] {
           strip = std::make_unique<TabStrip>();

@@ -56,6 +56,8 @@ void BM_TabChangedWithoutListeners(benchmark::State& state) { FireTabChanges(sta
 BENCHMARK(BM_TabChangedWithoutListeners)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter&) {
           if (!g_seconds.count("browsers") || !g_seconds.count("none")) return;

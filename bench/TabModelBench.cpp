@@ -71,6 +71,8 @@ void HashLookupOfBrowserIds(benchmark::State& state) {
 BENCHMARK(HashLookupOfBrowserIds);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .setUp =
         [] {
           opened = std::make_unique<OpenedTabs>();

@@ -125,6 +125,8 @@ void ReadIntoValueObjects(benchmark::State& state) {
 BENCHMARK(ReadIntoValueObjects)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .setUp =
         [] {
           fixture = std::make_unique<SavedSession>();
@@ -132,7 +134,9 @@ const tw::bench::BenchProgramRegistration kProgram({
         },
     .report =
         [](const tw::bench::RatioReporter& times) {
-          std::printf("\nratios to the same bytes alone, %d tabs (1 is the file functions' own cost):\n", kTabs);
+          std::printf("\nratios to the same bytes alone, %d tabs (1 is the file functions' own cost; goals: save 5, "
+                      "load 20):\n",
+                      kTabs);
           tw::bench::PrintTimeRatio(times, "SaveSession", "SaveSession", "WriteSameBytes");
           tw::bench::PrintTimeRatio(times, "LoadSession", "LoadSession", "ReadSameBytes");
           std::printf("the steps that set the floors, to the same bytes alone:\n");

@@ -116,6 +116,8 @@ void BM_ConditionVariablePingPong(benchmark::State& state) {
 BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread and the thread it sends to",
+    .threads = 2,
     .report =
         [](const tw::bench::RatioReporter&) {
           const double base = g_nanosPerOp["cv ping-pong"];

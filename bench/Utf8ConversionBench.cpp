@@ -80,6 +80,8 @@ BENCHMARK(BM_MultiByteToWideChar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter& times) {
           const double iconvTime = times.Time("BM_Iconv");

@@ -152,6 +152,8 @@ BENCHMARK(BM_WebDocumentContainer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebBrowserControlLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .report =
         [](const tw::bench::RatioReporter& times) {
           tw::bench::PrintTimeRatio(times, "container/litehtml", "BM_WebDocumentContainer", "BM_LitehtmlAlone");

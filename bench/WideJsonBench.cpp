@@ -182,10 +182,10 @@ void ParseTarnwick(benchmark::State& state) {
 
 void ParseTarnwickFromUtf8(benchmark::State& state) {
   Run(state, "Parse/TarnwickFromUtf8", [] {
-    const std::u16string text = tw::Utf8ToUtf16(DocumentUtf8());
+    const std::string& text = DocumentUtf8();
     WideJsonValue value;
     std::u16string error;
-    ParseWideJson(value, text.data(), text.data() + text.size(), &error);
+    ParseWideJsonUtf8(value, text.data(), text.data() + text.size(), &error);
     if (!error.empty()) std::abort();
   });
 }
@@ -247,7 +247,7 @@ void WriteTarnwick(benchmark::State& state) {
 
 void WriteTarnwickToUtf8(benchmark::State& state) {
   const WideJsonValue& tree = TarnwickTree();
-  Run(state, "Write/TarnwickToUtf8", [&tree] { benchmark::DoNotOptimize(tw::Utf16ToUtf8(tree.Serialize())); });
+  Run(state, "Write/TarnwickToUtf8", [&tree] { benchmark::DoNotOptimize(tree.SerializeUtf8()); });
 }
 
 void WriteJsonCpp(benchmark::State& state) {
@@ -286,11 +286,14 @@ void PrintRatio(const tw::bench::RatioReporter& reporter, const char* ours, cons
   if (ourTime <= 0 || theirTime <= 0) return;
   const double ourPeak = static_cast<double>(Peaks()[oursPeak]);
   const double theirPeak = static_cast<double>(Peaks()[theirsPeak]);
-  std::printf("%-24s vs %-16s time x%.2f   peak heap x%.2f (%.1f MiB vs %.1f MiB)\n", ours, theirs, ourTime / theirTime,
-              ourPeak / theirPeak, ourPeak / 1048576.0, theirPeak / 1048576.0);
+  std::printf("%-24s vs %-16s time x%.2f   peak heap x%.2f (%.1f MiB vs %.1f MiB; time of each repetition:%s)\n",
+              ours, theirs, ourTime / theirTime, ourPeak / theirPeak, ourPeak / 1048576.0, theirPeak / 1048576.0,
+              tw::bench::EachRatio(reporter, ours, theirs).c_str());
 }
 
 const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
     .setUp =
         [] {
           // The input texts exist before any measurement, so that no peak counts them.
@@ -300,7 +303,8 @@ const tw::bench::BenchProgramRegistration kProgram({
         },
     .report =
         [](const tw::bench::RatioReporter& reporter) {
-          std::printf("\nratios (ours / theirs; below 1 is better):\n");
+          std::printf("\nratios (ours / theirs; below 1 is better; goals against RapidJSON from and to UTF-8: parse 2, its "
+                      "peak heap 2, write 2):\n");
           const char* pairs[][2] = {{"ParseTarnwick", "Parse/Tarnwick"},
                                     {"ParseTarnwickFromUtf8", "Parse/TarnwickFromUtf8"},
                                     {"WriteTarnwick", "Write/Tarnwick"},

@@ -3,7 +3,9 @@
 #include <sched.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -13,7 +15,12 @@ namespace tw::bench {
 namespace {
 
 BenchProgram& Program() {
-  static BenchProgram* program = new BenchProgram;
+  static BenchProgram* program = [] {
+    auto* made = new BenchProgram;
+    made->threadsNote = "the benchmark thread";
+    made->threads = 1;
+    return made;
+  }();
   return *program;
 }
 
@@ -51,16 +58,36 @@ class BenchRoot {
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs)
     if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
   ConsoleReporter::ReportRuns(runs);
 }
 
-double RatioReporter::Time(const std::string& name) const {
-  for (const std::string& key : {name, name + "/real_time"}) {
+std::vector<double> RatioReporter::Times(const std::string& name) const {
+  for (const std::string& key : {name, name + "/real_time", name + "/manual_time"}) {
     auto found = times_.find(key);
     if (found != times_.end()) return found->second;
   }
-  return 0;
+  return {};
+}
+
+double RatioReporter::Time(const std::string& name) const {
+  std::vector<double> times = Times(name);
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  const std::size_t middle = times.size() / 2;
+  return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+std::string EachRatio(const RatioReporter& times, const std::string& ours, const std::string& theirs) {
+  const std::vector<double> a = times.Times(ours), b = times.Times(theirs);
+  std::string text;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] <= 0 || b[i] <= 0) continue;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, " x%.2f", a[i] / b[i]);
+    text += figure;
+  }
+  return text;
 }
 
 int AvailableCores() {
@@ -76,7 +103,8 @@ void PrintThreadsOnCores(const char* what, int threads) {
 
 void PrintTimeRatio(const RatioReporter& times, const char* label, const std::string& ours, const std::string& theirs) {
   const double a = times.Time(ours), b = times.Time(theirs);
-  if (a > 0 && b > 0) std::printf("%-28s time x%.2f\n", label, a / b);
+  if (a > 0 && b > 0)
+    std::printf("%-28s time x%.2f (each repetition:%s)\n", label, a / b, EachRatio(times, ours, theirs).c_str());
 }
 
 BenchProgramRegistration::BenchProgramRegistration(BenchProgram program) { Program() = std::move(program); }
@@ -88,12 +116,23 @@ int main(int argc, char** argv) {
   const BenchProgram& program = Program();
   if (program.peer)
     if (std::optional<int> status = program.peer(argc, argv)) return *status;
+  std::vector<char*> arguments(argv, argv + argc);
+  static char defaultRepetitions[] = "--benchmark_repetitions=3";
+  if (std::none_of(arguments.begin(), arguments.end(),
+                   [](const char* argument) { return std::strncmp(argument, "--benchmark_repetitions", 23) == 0; }))
+    arguments.insert(arguments.begin() + 1, defaultRepetitions);
+  argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   BenchRoot root;
+  if (program.threads > 0) PrintThreadsOnCores(program.threadsNote, program.threads);
   if (program.setUp && !program.setUp()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // scripts/bench gathers what follows this line of every program into the table of figures.
+  std::printf("\n-- figures --\n");
   if (program.report) program.report(reporter);
   if (program.tearDown) program.tearDown();
   benchmark::Shutdown();

@@ -38,8 +38,6 @@ constexpr DWORD kLoopWaitMillis = 1000;
 // platform clock.
 void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-constexpr std::chrono::microseconds kSpinBeforeSleep{50};
-
 // How often a named object of the channel that cannot be made or opened (for a reason other
 // than its peer's part of the protocol) is tried before the step fails: a folder of named
 // objects that has gone or become unusable does not come back by itself.
@@ -75,14 +73,6 @@ constexpr std::size_t kMaxHeaderLength = 3 + kMaxNameLength;
 std::size_t ReplyPageSize() {
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return page;
-}
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
 }
 
 void CloseIfOpen(HANDLE& handle) {
@@ -227,6 +217,10 @@ bool ipc_impl::open(bool server, const char* channel) {
         CloseIfOpen(server_lock_);
         return false;
       }
+      // Made before the events, so that a client that has opened them all finds it too. Without
+      // it the channel keeps to a section per message.
+      direct_.set_server(true);
+      if (direct_.create(channel_) && !open_direct_events(true)) direct_.close();
       for (int i = 0; i < 5; ++i) {
         *events[i] = CreateEventA(nullptr, TRUE, FALSE, eventNames[i].c_str());
         if (!*events[i]) {
@@ -241,6 +235,9 @@ bool ipc_impl::open(bool server, const char* channel) {
           return false;
         }
       }
+      direct_.set_server(false);
+      if (direct_.open(channel_) && !open_direct_events(false)) direct_.close();
+      if (direct_.opened()) direct_.control()->client_direct.store(1);
     }
     opened_ = true;
     thread_running_ = true;
@@ -282,7 +279,24 @@ void ipc_impl::await_reply(std::uint64_t seen) {
                         [&] { return replies_filed_ != seen; });
 }
 
+bool ipc_impl::open_direct_events(bool server) {
+  const std::string toServer = kDirectToServerEventPrefix + channel_;
+  const std::string toClient = kDirectToClientEventPrefix + channel_;
+  auto make = [server](const std::string& name) {
+    return server ? CreateEventA(nullptr, TRUE, FALSE, name.c_str()) : OpenEventA(EVENT_ALL_ACCESS, TRUE, name.c_str());
+  };
+  to_peer_event_ = make(server ? toClient : toServer);
+  to_us_event_ = make(server ? toServer : toClient);
+  if (to_peer_event_ && to_us_event_) return true;
+  CloseIfOpen(to_peer_event_);
+  CloseIfOpen(to_us_event_);
+  return false;
+}
+
 void ipc_impl::close_handles() {
+  direct_.close();
+  CloseIfOpen(to_peer_event_);
+  CloseIfOpen(to_us_event_);
   CloseIfOpen(server_lock_);
   CloseIfOpen(send_event_);
   CloseIfOpen(ack_send_event_);
@@ -422,15 +436,22 @@ void ipc_impl::run_listener() {
       }
       handshake_done_ = true;
     }
-    HANDLE handles[2] = {send_event_, wake_event_};
+    // Messages of both kinds are taken: a client-initialized event left set by the processes of
+    // an ended client lets the server send before its new client has said it keeps sections.
+    // The wake comes last: a wait answers the first signalled handle, and a transmission that
+    // must let the peer's message in first sets the wake again at once.
+    const DWORD count = to_us_event_ ? 3 : 2;
+    HANDLE handles[3] = {send_event_, to_us_event_ ? to_us_event_ : wake_event_, wake_event_};
 #ifdef TW_IPC_HAS_USER
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, handles, kLoopWaitMillis, QS_ALLINPUT, MWMO_ALERTABLE);
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles, kLoopWaitMillis, QS_ALLINPUT, MWMO_ALERTABLE);
 #else
-    const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, kLoopWaitMillis);
+    const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, kLoopWaitMillis);
 #endif
     if (woken == WAIT_OBJECT_0) {
-      receive_from_peer();
-    } else if (woken == WAIT_OBJECT_0 + 1) {
+      receive_from_peer(send_event_, false);
+    } else if (woken == WAIT_OBJECT_0 + 1 && count == 3) {
+      receive_from_peer(to_us_event_, true);
+    } else if (woken == WAIT_OBJECT_0 + count - 1) {
       ResetEvent(wake_event_);
       transmit_queue();
     } else {
@@ -447,16 +468,24 @@ void ipc_impl::run_listener() {
 #endif
 }
 
-void ipc_impl::receive_from_peer() {
+bool ipc_impl::direct_mode() const {
+  // A server sends through the kept sections once its client has said it keeps them too.
+  return direct_.opened() && (!server_ || direct_.control()->client_direct.load() == 1);
+}
+
+void ipc_impl::receive_from_peer(HANDLE arrived, bool direct) {
   // Both sides' listeners wait on the one send event, and a caller of ours signals it for the
   // peer while this thread may be waking for it, or only now getting to run after a wake that
   // came before. Once no transmission of ours is under way (none starts while the lock is
   // held here), a signalled event can only carry the peer's message.
   std::lock_guard<std::timed_mutex> transmitting(transmit_lock_);
-  if (WaitForSingleObject(send_event_, 0) != WAIT_OBJECT_0) return;
-  ResetEvent(send_event_);
+  if (WaitForSingleObject(arrived, 0) != WAIT_OBJECT_0) return;
+  ResetEvent(arrived);
   try {
-    receive();
+    if (direct)
+      receive_direct();
+    else
+      receive();
   } catch (...) {
     // A message that cannot be handled is dropped; the channel goes on.
   }
@@ -537,13 +566,7 @@ void ipc_impl::transmit_for(std::uint32_t id) {
 }
 
 ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool limited) {
-  // The peer's side of a step is usually done within microseconds: looking for that long first
-  // spares this thread a sleep and a wake-up, which cost far more on a busy machine.
-  const auto spinEnd = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-  do {
-    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return Await::kSignalled;
-    for (int i = 0; i < 32; ++i) CpuRelax();
-  } while (std::chrono::steady_clock::now() < spinEnd);
+  // No spin first: on a machine of two cores it takes the very core the peer needs to answer.
   for (;;) {
     const DWORD result = WaitForSingleObject(event, kStepMillis);
     if (result == WAIT_OBJECT_0) return Await::kSignalled;
@@ -555,7 +578,9 @@ ipc_impl::Await ipc_impl::await_event(HANDLE event, std::uint64_t start, bool li
 ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   if (server_ && !server_lock_) return Transmission::kRetry;
   // The server's own handle names the same mutex for the life of the channel, so it is used
-  // as it is; the client opens the lock by name for each exchange.
+  // as it is; the client opens the lock by name for each exchange. A handle the client kept
+  // would be inherited by the processes it starts, and once it ended, they would keep the
+  // channel's name taken from the next server.
   HANDLE lock = server_ ? server_lock_ : OpenMutexA(MUTEX_ALL_ACCESS, TRUE, lock_name_.c_str());
   if (!lock) return object_failed(entry, "open", lock_name_, GetLastError());
   const DWORD taken = WaitForSingleObject(lock, kChannelLockWaitMillis);
@@ -565,7 +590,10 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
     return Transmission::kRetry;
   }
   HeldChannelLock held(lock, !server_);
+  return direct_mode() ? transmit_direct(entry) : transmit_sections(entry);
+}
 
+ipc_impl::Transmission ipc_impl::transmit_sections(RequestEntry& entry) {
   entry.state = kWriting;
   shared_section request;
   const std::string header = BuildMessageHeader(entry.post ? kPost : kRequest, entry.name);
@@ -650,6 +678,182 @@ ipc_impl::Transmission ipc_impl::transmit(RequestEntry& entry) {
   }
 }
 
+ipc_impl::Await ipc_impl::await_block(const DirectBlock& block, DirectState wanted, HANDLE event,
+                                      std::uint64_t start) {
+  for (;;) {
+    if (block.state.load(std::memory_order_acquire) == wanted) return Await::kSignalled;
+    // Reset before the second look: a change made after it sets the event again.
+    ResetEvent(event);
+    if (block.state.load(std::memory_order_acquire) == wanted) return Await::kSignalled;
+    const Await waited = await_event(event, start, true);
+    if (waited != Await::kSignalled)
+      return block.state.load(std::memory_order_acquire) == wanted ? Await::kSignalled : waited;
+  }
+}
+
+void ipc_impl::free_incoming() {
+  DirectBlock& in = direct_.incoming();
+  in.state.store(kBlockFree);
+  if (in.sender_waiting.exchange(0)) SetEvent(ack_send_event_);
+}
+
+ipc_impl::Await ipc_impl::await_free(DirectBlock& out) {
+  if (out.state.load() == kBlockFree) return Await::kSignalled;
+  // Said before the next look at the state, so that a reader freeing it after that look sees it.
+  out.sender_waiting.store(1);
+  return await_block(out, kBlockFree, ack_send_event_, ClockMonotonicMillis());
+}
+
+ipc_impl::Transmission ipc_impl::transmit_direct(RequestEntry& entry) {
+  DirectBlock& out = direct_.outgoing();
+  entry.state = kWriting;
+  // The peer frees our last message once it has read it; until then its listener may still be
+  // reading it in place. That wait is bounded like the reply's.
+  switch (await_free(out)) {
+    case Await::kSignalled: break;
+    case Await::kTimedOut: call_dead_peer(); [[fallthrough]];
+    case Await::kDisconnected: entry.state = kQueued; return Transmission::kRetry;
+  }
+  DWORD error = 0;
+  std::string failed;
+  const std::string header = BuildMessageHeader(entry.post ? kPost : kRequest, entry.name);
+  if (!direct_.write(header, entry.data->buffer(), entry.data->total(), &error, &failed))
+    return object_failed(entry, "create", failed, error);
+  object_failures_ = 0;
+  object_failure_reported_ = false;
+  if (!entry.post && !await_reply_in_incoming()) {
+    entry.state = kQueued;
+    return Transmission::kRetry;
+  }
+  out.state.store(kBlockFull, std::memory_order_release);
+  SetEvent(to_peer_event_);
+  entry.state = kAwaitingReply;
+  if (!entry.post) return await_direct_reply(entry);
+  // A server's post is the last message of its channel: the peer takes it before its sections go.
+  switch (await_free(out)) {
+    case Await::kSignalled: break;
+    case Await::kTimedOut: call_dead_peer(); [[fallthrough]];
+    case Await::kDisconnected: return Transmission::kRetry;
+  }
+  entry.state = kComplete;
+  closing_ = true;
+  return Transmission::kDone;
+}
+
+bool ipc_impl::await_reply_in_incoming() {
+  DirectBlock& in = direct_.incoming();
+  std::uint32_t expected = kBlockFree;
+  if (in.state.compare_exchange_strong(expected, kBlockAwaited) || expected == kBlockAwaited) return true;
+  if (expected != kBlockFull) return false;
+  // A reply there was left for a requester that has gone (the peer was started again): it is
+  // dropped. A message of the peer's that our listener has not taken yet goes first.
+  std::shared_ptr<void> owner;
+  std::size_t region = 0;
+  const unsigned char* view = direct_.read(&owner, &region);
+  const std::optional<MessageHeader> header = view ? ReadMessageHeader(view, region) : std::nullopt;
+  if (header && header->flags != kReply) return false;
+  owner.reset();
+  free_incoming();
+  expected = kBlockFree;
+  return in.state.compare_exchange_strong(expected, kBlockAwaited);
+}
+
+ipc_impl::Transmission ipc_impl::await_direct_reply(RequestEntry& entry) {
+  DirectBlock& in = direct_.incoming();
+  const std::uint64_t start = ClockMonotonicMillis();
+  for (;;) {
+    const Await waited = await_block(in, kBlockFull, reply_event_, start);
+    if (waited != Await::kSignalled) {
+      // Taking the block back tells a late replier that nobody waits for its reply any more.
+      std::uint32_t expected = kBlockAwaited;
+      if (in.state.compare_exchange_strong(expected, kBlockFree) || expected != kBlockFull) {
+        if (waited == Await::kDisconnected) return Transmission::kRetry;
+        // Nobody answers this request (the peer may have no listener for it): sending it again
+        // would only stall every request behind it.
+        call_dead_peer();
+        entry.state = kFailed;
+        return Transmission::kDone;
+      }
+      // The reply came as the wait ended: it is taken as usual.
+    }
+    std::shared_ptr<void> owner;
+    std::size_t region = 0;
+    const unsigned char* view = direct_.read(&owner, &region);
+    std::optional<MessageHeader> replyHeader;
+    if (view && region <= static_cast<std::size_t>(INT_MAX)) replyHeader = ReadMessageHeader(view, region);
+    const bool ours = replyHeader && replyHeader->flags == kReply && replyHeader->name == entry.name;
+    const bool copied = ours && entry.data->assign(view, region);
+    owner.reset();
+    if (replyHeader && !ours) {
+      // A late reply to an earlier request that had given up: ours is still to come.
+      in.state.store(kBlockAwaited, std::memory_order_release);
+      continue;
+    }
+    free_incoming();
+    if (!replyHeader || !copied) {
+      entry.state = kFailed;  // an unreadable reply would leave its future waiting for ever
+      return Transmission::kDone;
+    }
+    entry.data->set_offset(replyHeader->length);
+    entry.state = kComplete;
+    return Transmission::kDone;
+  }
+}
+
+bool ipc_impl::call_listener(const std::string& name, ipc_data_impl* message) {
+  ipc_listener listener;
+  {
+    std::lock_guard<std::recursive_mutex> guard(listener_lock_);
+    auto it = listeners_.find(name);
+    if (it == listeners_.end()) return false;
+    listener = it->second;
+  }
+  listener(this, name.c_str(), message);
+  return true;
+}
+
+void ipc_impl::receive_direct() {
+  // Read where it lies, in our view of the peer's section, which the peer does not write again
+  // before this side frees the block.
+  if (direct_.incoming().state.load(std::memory_order_acquire) != kBlockFull) return;
+  std::shared_ptr<void> owner;
+  std::size_t region = 0;
+  const unsigned char* view = direct_.read(&owner, &region);
+  auto message = std::make_shared<ipc_data_impl>();
+  if (view && region <= static_cast<std::size_t>(INT_MAX)) message->borrow(std::move(owner), view, region);
+  struct FreeAtEnd {
+    ipc_impl* endpoint;
+    std::shared_ptr<ipc_data_impl>& message;
+    ~FreeAtEnd() {
+      if (!message) return;
+      message.reset();
+      endpoint->free_incoming();
+    }
+  } freeAtEnd{this, message};
+  if (message->total() == 0) return;
+  const std::optional<MessageHeader> header = ReadMessageHeader(message->buffer(), message->total());
+  // A reply here has nobody waiting for it: whoever asked has given up.
+  if (!header || !IsValidMessageName(header->name) || header->flags == kReply) return;
+  message->set_offset(header->length);
+
+  if (!call_listener(header->name, message.get())) return;
+  if (!server_ && header->flags == kPost) return;
+
+  // The requester marked our block awaited before it sent; a requester that has given up took
+  // it back, and its reply is dropped.
+  DirectBlock& out = direct_.outgoing();
+  if (out.state.load(std::memory_order_acquire) != kBlockAwaited) return;
+  DWORD error = 0;
+  std::string failed;
+  const bool written =
+      direct_.write(BuildMessageHeader(kReply, header->name), message->buffer(), message->total(), &error, &failed);
+  // The request is done with (the reply may have been its own bytes): the peer may send again.
+  message.reset();
+  free_incoming();
+  std::uint32_t expected = kBlockAwaited;
+  if (written && out.state.compare_exchange_strong(expected, kBlockFull)) SetEvent(reply_event_);
+}
+
 ipc_impl::Transmission ipc_impl::object_failed(RequestEntry& entry, const char* step, const std::string& name,
                                                DWORD error) {
   if (++object_failures_ < kObjectAttempts) {
@@ -689,14 +893,7 @@ void ipc_impl::receive() {
   if (!header || !IsValidMessageName(header->name)) return;
   message->set_offset(header->length);
 
-  ipc_listener listener;
-  {
-    std::lock_guard<std::recursive_mutex> guard(listener_lock_);
-    auto it = listeners_.find(header->name);
-    if (it == listeners_.end()) return;
-    listener = it->second;
-  }
-  listener(this, header->name.c_str(), message.get());
+  if (!call_listener(header->name, message.get())) return;
   if (!server_ && header->flags == kPost) return;
 
   shared_section reply;

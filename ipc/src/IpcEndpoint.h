@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DirectChannel.h"
 #include "IpcData.h"
 #include "ipc/ipc_interface.h"
 #include "platform/base.h"
@@ -99,20 +100,44 @@ class ipc_impl final : public ipc_interface {
   // A waiting caller's turn: transmits the queue up to and including request `id`.
   void transmit_for(std::uint32_t id);
   Transmission transmit(RequestEntry& entry);
+  // Under the channel lock: the exchange through a section per message, or through the
+  // direct channel's sections when both ends keep those.
+  Transmission transmit_sections(RequestEntry& entry);
+  Transmission transmit_direct(RequestEntry& entry);
+  // The direct channel's reply to the request just sent, waited for in the incoming block.
+  Transmission await_direct_reply(RequestEntry& entry);
+  // Marks the incoming block awaited for the reply to the request about to go; false while it
+  // holds a message of the peer's that our listener has yet to take.
+  bool await_reply_in_incoming();
   // Under transmit_lock_: a named object of the exchange could not be made or opened. Retried
   // a few times, then the request fails with the error on standard error.
   Transmission object_failed(RequestEntry& entry, const char* step, const std::string& name, DWORD error);
-  // The listener's turn when the send event is signalled: receives the peer's message, if it is one.
-  void receive_from_peer();
+  // The listener's turn when an arrival event is signalled (the send event, or the direct
+  // channel's): receives the peer's message, if it is one.
+  void receive_from_peer(HANDLE arrived, bool direct);
+  // Whether messages go through the direct channel's kept sections.
+  bool direct_mode() const;
   void receive();
+  void receive_direct();
+  // Calls the listener of a received message's name; false when it has none.
+  bool call_listener(const std::string& name, ipc_data_impl* message);
   bool peer_alive();
   void call_dead_peer();
   // Waits for one of the channel's events in 250 ms steps; false when the endpoint stops
   // being connected or, with `limited`, when the transmission limit has passed since `start`.
   enum class Await { kSignalled, kDisconnected, kTimedOut };
   Await await_event(HANDLE event, std::uint64_t start, bool limited);
+  // Waits, with the transmission limit, until the block's state is `wanted`; `event` is the
+  // one the peer sets after changing it.
+  Await await_block(const DirectBlock& block, DirectState wanted, HANDLE event, std::uint64_t start);
+  // Frees the incoming block after its message has been read, for the peer's next one.
+  void free_incoming();
+  // Waits, with the transmission limit, until the peer has freed our outgoing block.
+  Await await_free(DirectBlock& out);
   void release_future(std::uint32_t id);
   void close_handles();
+  // The direct channel's two arrival events: made by the server, opened by the client.
+  bool open_direct_events(bool server);
   // Wakes the futures waiting for replies: an entry has ended, or the endpoint stops.
   void notify_replies();
   std::uint64_t replies_filed();
@@ -154,6 +179,11 @@ class ipc_impl final : public ipc_interface {
   std::thread listener_thread_;
   std::atomic<bool> thread_running_{false};
   std::atomic<bool> closing_{false};
+
+  // The sections kept for the channel's life, when both ends keep them.
+  direct_channel direct_;
+  HANDLE to_peer_event_ = nullptr;  // the direct channel's: set when a message is in our block
+  HANDLE to_us_event_ = nullptr;    // set by the peer when a message is in its block
 
   std::string send_section_name_;
   std::string reply_section_name_;

@@ -71,4 +71,16 @@ void shared_section::close() {
   error_ = 0;
 }
 
+void shared_section::adopt(shared_section& other) {
+  close();
+  handle_ = other.handle_;
+  view_ = other.view_;
+  cursor_ = other.cursor_;
+  error_ = other.error_;
+  other.handle_ = nullptr;
+  other.view_ = nullptr;
+  other.cursor_ = 0;
+  other.error_ = 0;
+}
+
 }  // namespace tw::ipc

@@ -29,6 +29,8 @@ class shared_section {
   bool append(const void* bytes, std::size_t count);
   void unmap();
   void close();
+  // Takes over `other`'s handle and view, leaving it empty.
+  void adopt(shared_section& other);
 
   HANDLE handle() const { return handle_; }
   DWORD last_error() const { return error_; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "IpcTestSupport.h"
+#include "MessageHeader.h"
+#include "ipc/ipc_channel.h"
 #include "platform/root.h"
 #include "platform/testing/Wait.h"
 #if __has_include("platform/testing/ScriptedBoxes.h")
@@ -112,13 +115,15 @@ TEST_P(IpcEndpointWithoutObjectFolder, RequestsFailWithAnErrorInsteadOfRetryingF
   ASSERT_TRUE(Call(client_.get(), "ping", "").ok);
   BreakObjectFolder();
   ::testing::internal::CaptureStderr();
-  // The client opens the channel lock by name for each request; the server makes a section.
+  // The client opens the channel lock by name for each request; the server keeps its section,
+  // so only a message too large for it needs a new one.
   EXPECT_FALSE(Call(client_.get(), "ping", "").ok);
-  EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
-  EXPECT_FALSE(Call(server_.get(), "pong", "").ok);
+  const std::string large(256 * 1024, 'x');
+  EXPECT_FALSE(Call(server_.get(), "pong", large).ok);
+  EXPECT_FALSE(Call(server_.get(), "pong", large).ok);
   const std::string said = ::testing::internal::GetCapturedStderr();
   const std::string lock = "cannot open the channel object \"OmbrixIpcLock-inproc\"";
-  const std::string section = "cannot create the channel object \"OmbrixIpcFileSend-inproc\"";
+  const std::string section = "cannot create the channel object \"OmbrixIpcDirectFromServer-inproc-2\"";
   EXPECT_NE(said.find(lock), std::string::npos) << said;
   // Said once for a run of failures, not for every request.
   EXPECT_EQ(said.find(section), said.rfind(section)) << said;
@@ -155,6 +160,50 @@ TEST(IpcEndpointOpen, AClientOpenedBeforeItsServerWaitsForIt) {
   opener.join();
   ASSERT_TRUE(opened.load());
   EXPECT_EQ(Call(client.get(), "hello", "").text, "hi");
+}
+
+// A peer that knows only a section per message (it never asks for the kept sections): the
+// server speaks that with it, the whole exchange of both acknowledgements included.
+TEST(IpcEndpointOpen, APeerOfASectionPerMessageIsAnsweredThatWay) {
+  IpcModule module;
+  ASSERT_TRUE(module.loaded());
+  Endpoint server = module.Make();
+  ASSERT_TRUE(server->open(true, "per-message"));
+  std::atomic<bool> acknowledged{false};
+  std::thread peer([&] {
+    auto event = [](const char* prefix) { return OpenEventA(EVENT_ALL_ACCESS, FALSE, (prefix + std::string("per-message")).c_str()); };
+    HANDLE send = event(kSendEventPrefix), ackSend = event(kAckSendEventPrefix);
+    HANDLE reply = event(kReplyEventPrefix), ackReply = event(kAckReplyEventPrefix);
+    HANDLE initialized = event(kClientInitializedEventPrefix);
+    SetEvent(initialized);
+    if (WaitForSingleObject(send, 20000) == WAIT_OBJECT_0) {
+      ResetEvent(send);
+      HANDLE request = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "OmbrixIpcFileSend-per-message");
+      std::string payload;
+      if (const char* view = request ? static_cast<const char*>(MapViewOfFile(request, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr) {
+        payload.assign(view + BuildMessageHeader(kRequest, "echo").size());
+        UnmapViewOfFile(view);
+      }
+      if (request) CloseHandle(request);
+      SetEvent(ackSend);
+      const std::string message = BuildMessageHeader(kReply, "echo") + payload + '\0';
+      HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, SEC_COMMIT | PAGE_READWRITE, 0,
+                                          static_cast<DWORD>(message.size()), "OmbrixIpcFileReply-per-message");
+      if (void* view = section ? MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr) {
+        std::memcpy(view, message.data(), message.size());
+        UnmapViewOfFile(view);
+      }
+      SetEvent(reply);
+      acknowledged = WaitForSingleObject(ackReply, 20000) == WAIT_OBJECT_0;
+      ResetEvent(ackReply);
+      if (section) CloseHandle(section);
+    }
+    for (HANDLE handle : {send, ackSend, reply, ackReply, initialized})
+      if (handle) CloseHandle(handle);
+  });
+  EXPECT_EQ(Call(server.get(), "echo", "per message").text, "per message");
+  peer.join();
+  EXPECT_TRUE(acknowledged.load());
 }
 
 }  // namespace

@@ -131,3 +131,9 @@ const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error) {
   return ParseTree(value, begin, end, error);
 }
+
+const char* ParseWideJsonUtf8(WideJsonValue& value, const char* begin, const char* end, std::u16string* error) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(begin);
+  const unsigned char* stopped = ParseTree(value, bytes, bytes + (end - begin), error);
+  return begin + (stopped - bytes);
+}

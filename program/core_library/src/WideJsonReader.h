@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -340,6 +342,20 @@ class WideJsonReader {
       } else {
         text = std::u16string(begin, end);
       }
+    } else if constexpr (std::is_same_v<T, unsigned char>) {
+      // Widened as ASCII while looking for anything past it, in one pass.
+      std::u16string exact;
+      std::u16string& target = size <= kInlineUnits || size <= text.capacity() ? text : exact;
+      target.resize(size);
+      unsigned char any = 0;
+      for (std::size_t i = 0; i < size; ++i) {
+        target[i] = static_cast<char16_t>(begin[i]);
+        any |= begin[i];
+      }
+      if (any >= 0x80)
+        text = DecodeUtf8(begin, end);
+      else if (&target == &exact)
+        text = std::move(exact);
     } else {
       std::u16string exact(size, u'\0');
       for (std::size_t i = 0; i < size; ++i) exact[i] = static_cast<char16_t>(Unit(begin[i]));
@@ -351,11 +367,30 @@ class WideJsonReader {
   static void AppendUnits(std::u16string& text, const Char* begin, const Char* end) {
     if constexpr (sizeof(Char) == sizeof(char16_t)) {
       text.append(begin, end);
+    } else if constexpr (std::is_same_v<Char, unsigned char>) {
+      if (!IsAscii(begin, end)) {
+        text += DecodeUtf8(begin, end);
+        return;
+      }
+      const std::size_t old = text.size();
+      text.resize(old + static_cast<std::size_t>(end - begin));
+      for (std::size_t i = old; begin != end; ++begin, ++i) text[i] = static_cast<char16_t>(*begin);
     } else {
       const std::size_t old = text.size();
       text.resize(old + static_cast<std::size_t>(end - begin));
       for (std::size_t i = old; begin != end; ++begin, ++i) text[i] = static_cast<char16_t>(Unit(*begin));
     }
+  }
+
+  // UTF-8 text (the reader over unsigned char) is decoded a run at a time, as the whole text
+  // would have been: quotes and backslashes are ASCII and never part of a longer sequence.
+  static bool IsAscii(const unsigned char* begin, const unsigned char* end) {
+    unsigned char any = 0;
+    for (; begin != end; ++begin) any |= *begin;
+    return any < 0x80;
+  }
+  static std::u16string DecodeUtf8(const unsigned char* begin, const unsigned char* end) {
+    return tw::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
   }
 
   bool ReadHex4(int& value) {

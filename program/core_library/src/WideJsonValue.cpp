@@ -182,18 +182,19 @@ class CountingSink {
 };
 
 // Writes through a cursor into room sized by the count. The room is checked all the same, so
-// that a count that ever fell short could not write past it.
+// that a count that ever fell short could not write past it. The text is pure ASCII, so its
+// UTF-8 form (Unit char) takes each unit as one byte.
+template <class Unit>
 class CursorSink {
  public:
-  CursorSink(char16_t* cursor, char16_t* end, const std::vector<bool>& plain) : cursor_(cursor), end_(end), plain_(plain) {}
+  CursorSink(Unit* cursor, Unit* end, const std::vector<bool>& plain) : cursor_(cursor), end_(end), plain_(plain) {}
   void Put(char16_t c) {
     Room(1);
-    *cursor_++ = c;
+    *cursor_++ = static_cast<Unit>(c);
   }
   void Append(const char16_t* text, std::size_t count) {
     Room(count);
-    if (count) std::memcpy(cursor_, text, count * sizeof(char16_t));
-    cursor_ += count;
+    Copy(text, count);
   }
   template <std::size_t N>
   void Append(const char16_t (&text)[N]) {
@@ -201,34 +202,43 @@ class CursorSink {
   }
   void Tabs(std::size_t count) {
     Room(count);
-    cursor_ = std::fill_n(cursor_, count, u'\t');
+    cursor_ = std::fill_n(cursor_, count, static_cast<Unit>('\t'));
   }
   void Number(double number) {
     char buffer[64];
     const std::size_t length = FormatNumber(number, buffer);
     Room(length);
-    for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]));
+    for (std::size_t i = 0; i < length; ++i) *cursor_++ = static_cast<Unit>(static_cast<unsigned char>(buffer[i]));
   }
   void String(std::u16string_view text) {
     if (next_ < plain_.size() && plain_[next_++]) {
       Room(text.size() + 2);
-      *cursor_++ = u'"';
-      if (!text.empty()) std::memcpy(cursor_, text.data(), text.size() * sizeof(char16_t));
-      cursor_ += text.size();
-      *cursor_++ = u'"';
+      *cursor_++ = static_cast<Unit>('"');
+      Copy(text.data(), text.size());
+      *cursor_++ = static_cast<Unit>('"');
       return;
     }
     WriteQuoted(*this, text);
   }
-  char16_t* Cursor() const { return cursor_; }
+  Unit* Cursor() const { return cursor_; }
 
  private:
   void Room(std::size_t count) const {
     if (count > static_cast<std::size_t>(end_ - cursor_)) throw std::logic_error("JSON text longer than its count");
   }
+  // Room checked by the caller.
+  void Copy(const char16_t* text, std::size_t count) {
+    if constexpr (sizeof(Unit) == sizeof(char16_t)) {
+      if (count) std::memcpy(cursor_, text, count * sizeof(char16_t));
+      cursor_ += count;
+    } else {
+      for (std::size_t i = 0; i < count; ++i) cursor_[i] = static_cast<Unit>(text[i]);
+      cursor_ += count;
+    }
+  }
 
-  char16_t* cursor_;
-  char16_t* const end_;
+  Unit* cursor_;
+  Unit* const end_;
   const std::vector<bool>& plain_;
   std::size_t next_ = 0;
 };
@@ -704,7 +714,7 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
   WriteTree(counter, *this, depth);  // a tree too deep throws here, before output is touched
   const std::size_t mark = output.size();
   output.resize(mark + counter.Size());
-  CursorSink sink(output.data() + mark, output.data() + output.size(), counter.PlainStrings());
+  CursorSink<char16_t> sink(output.data() + mark, output.data() + output.size(), counter.PlainStrings());
   try {
     WriteTree(sink, *this, depth);
   } catch (...) {
@@ -712,6 +722,16 @@ void WideJsonValue::SerializeTo(std::u16string& output, int depth) const {
     throw;
   }
   output.resize(static_cast<std::size_t>(sink.Cursor() - output.data()));
+}
+
+std::string WideJsonValue::SerializeUtf8() const {
+  CountingSink counter;
+  WriteTree(counter, *this, 0);
+  std::string output(counter.Size(), '\0');
+  CursorSink<char> sink(output.data(), output.data() + output.size(), counter.PlainStrings());
+  WriteTree(sink, *this, 0);
+  output.resize(static_cast<std::size_t>(sink.Cursor() - output.data()));
+  return output;
 }
 
 void WideJsonValue::SerializeString(const std::u16string& text, std::u16string& output) {

@@ -467,6 +467,31 @@ TEST(WideJsonReader, NarrowFormReadsEachByteAsOneCharacter) {
   EXPECT_EQ(error, u"syntax error at line 2 near: \u00ff]");
 }
 
+// The UTF-8 form decodes what the whole text's conversion would: runs past ASCII in plain
+// strings, in strings with escapes and in keys, and the writer's UTF-8 form is its text byte for
+// byte.
+TEST(WideJsonReader, Utf8FormDecodesTextsAsTheirConversionWould) {
+  const std::string text =
+      "{\"cl\xC3\xA9 longue de plus de huit\":\"\xE6\x97\xA5\xE6\x9C\xAC\",\"k\":\"a\\n\xF0\x9F\x98\x80\\u00e9z\","
+      "\"bad\":\"x\xFFy\",\"plain\":\"ascii only, longer than its inline room\"} ";
+  WideJsonValue ours;
+  std::u16string error;
+  const char* stop = ParseWideJsonUtf8(ours, text.data(), text.data() + text.size(), &error);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(stop, text.data() + text.size() - 1);
+  const std::u16string wide = tw::Utf8ToUtf16(text);
+  WideJsonValue converted;
+  ParseWideJson(converted, wide.data(), wide.data() + wide.size(), nullptr);
+  EXPECT_EQ(ours.Serialize(), converted.Serialize());
+  EXPECT_EQ(*ours[u"k"].GetPayload<std::u16string>(), u"a\n\U0001F600\u00e9z");
+  EXPECT_EQ(ours.SerializeUtf8(), tw::Utf16ToUtf8(ours.Serialize()));
+
+  const std::string broken = "[1,\n\"\xC3\xA9\" 2]";
+  ParseWideJsonUtf8(ours, broken.data(), broken.data() + broken.size(), &error);
+  EXPECT_TRUE(ours.IsNull());
+  EXPECT_EQ(error.rfind(u"syntax error at line 2 near: ", 0), 0u) << Narrow(error);
+}
+
 // Nesting beyond the limit fails cleanly, and trees of any depth are copied and destroyed
 // without running out of stack.
 TEST(WideJsonDepth, ReaderRefusesNestingBeyondTheLimit) {

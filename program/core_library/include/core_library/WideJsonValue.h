@@ -267,6 +267,8 @@ class WideJsonValue {
   // deeper than kWideJsonMaxDepth (the output is then left as it was).
   std::u16string Serialize() const;
   void SerializeTo(std::u16string& output, int depth) const;
+  // The same text as UTF-8, written as such (the text is pure ASCII) instead of converted.
+  std::string SerializeUtf8() const;
   // Appends one quoted string, escaped so that the output is pure ASCII. A lone surrogate is
   // written as U+FFFD, since the reader refuses it escaped.
   static void SerializeString(const std::u16string& text, std::u16string& output);
@@ -402,3 +404,6 @@ std::pair<WideJsonObject::iterator, bool> WideJsonObject::insert_or_assign(const
 // success error is left untouched. The 8-bit form reads each byte as one character.
 const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error);
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error);
+// The same over UTF-8 text, read as it is rather than converted to UTF-16 as a whole first:
+// the strings' texts are decoded as they are taken.
+const char* ParseWideJsonUtf8(WideJsonValue& value, const char* begin, const char* end, std::u16string* error);
