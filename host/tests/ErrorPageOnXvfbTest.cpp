@@ -80,6 +80,20 @@ bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button
   return false;
 }
 
+// The reload button as a page that has loaded shows it: its arrow drawn dark, not greyed as it
+// stands while the page it would reload is not there yet (a busy machine shows that a while
+// after the page itself).
+bool ShowsTheReloadArrow(const tw::testing::ScreenPixels& shot, const RECT& button) {
+  int ink = 0;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      const std::uint32_t c = shot.At(x, y);
+      ink += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 100;
+    }
+  }
+  return ink >= 20 && !ShowsTheStopCross(shot, button);
+}
+
 void KeepScreen(XvfbBrowser& browser, const std::string& step) {
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
   if (folder && *folder) browser.SaveScreenshot(std::filesystem::path(folder) / ("ErrorPageOnXvfb-" + step + ".png"));
@@ -131,10 +145,11 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto first = browser.Capture();
     const auto second = browser.Capture();
-    if (!first || !second || ShowsTheStopCross(*first, button)) return false;
+    if (!first || !second || !ShowsTheReloadArrow(*first, button)) return false;
     reload = Picture(*first, button);
     return SamePicture(reload, Picture(*second, button));
   })) << "the loaded page's tool bar never showed the reload button";
+  KeepScreen(browser, "at-rest");
 
   std::optional<double> open;
   for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
@@ -162,7 +177,7 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   EXPECT_TRUE(stopShown) << "the tool bar did not show the error page's own try";
   const bool reloadBack = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && !ShowsTheStopCross(*shot, button) && SamePicture(Picture(*shot, button), reload);
+    return shot && ShowsTheReloadArrow(*shot, button) && SamePicture(Picture(*shot, button), reload);
   });
   KeepScreen(browser, "after-own-try");
   EXPECT_TRUE(reloadBack) << "the tool bar kept the stop button after the error page's own try";
