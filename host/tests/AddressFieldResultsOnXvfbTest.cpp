@@ -30,22 +30,6 @@ constexpr std::uint32_t kSeparatorColour = 0xC8C8C8;
 constexpr std::uint32_t kFoldGlyphColour = 0x787C82;  // the fold button's chevron on an unselected row
 constexpr double kMostOfTheArea = 0.6;
 
-std::string Little(std::uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
-  return out;
-}
-
-// A 24-bit Windows bitmap of one colour: the site's icon.
-std::string SolidBitmap(int size, std::uint32_t rgb) {
-  const std::uint32_t pixels = std::uint32_t(size * size * 3);
-  std::string bmp = "BM" + Little(54 + pixels, 4) + Little(0, 4) + Little(54, 4);
-  bmp += Little(40, 4) + Little(std::uint32_t(size), 4) + Little(std::uint32_t(size), 4) + Little(1, 2) + Little(24, 2) +
-         Little(0, 4) + Little(pixels, 4) + Little(2835, 4) + Little(2835, 4) + Little(0, 4) + Little(0, 4);
-  for (int i = 0; i < size * size; ++i) bmp += {char(rgb & 0xFF), char(rgb >> 8 & 0xFF), char(rgb >> 16 & 0xFF)};
-  return bmp;
-}
-
 std::string PageWithIcon(const std::string& title, std::uint32_t rgb) {
   std::string page = host_testing::ColouredPage(title, rgb);
   page.insert(page.find("</head>"), "<link rel='icon' type='image/bmp' href='/icon.bmp'>");
@@ -123,7 +107,7 @@ TEST(AddressFieldResultsOnXvfb, ASitesPagesShowAsOneFoldedRowThatOpensToItsPages
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/icon.bmp", SolidBitmap(16, kIconColour), "image/bmp");
+  browser.pages().AddPage("/icon.bmp", host_testing::SolidBitmap(16, kIconColour), "image/bmp");
   browser.pages().AddPage("/start", host_testing::ColouredPage("Start", kStartColour));
   browser.pages().AddPage("/garden/roses", PageWithIcon("Garden roses", kRosesColour));
   browser.pages().AddPage("/garden/tulips", PageWithIcon("Garden tulips", kTulipsColour));

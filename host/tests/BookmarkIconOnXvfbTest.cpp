@@ -18,22 +18,6 @@ constexpr std::uint32_t kPageColour = 0x2060C0;
 constexpr std::uint32_t kIconColour = 0xC87800;
 constexpr std::uint32_t kPopupFace = 0xFAFAFA;
 
-std::string Little(std::uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
-  return out;
-}
-
-// A 24-bit Windows bitmap of one colour, as icon files of sites are still served.
-std::string SolidBitmap(int size, std::uint32_t rgb) {
-  const std::uint32_t pixels = std::uint32_t(size * size * 3);  // rows of 16 pixels need no padding
-  std::string bmp = "BM" + Little(54 + pixels, 4) + Little(0, 4) + Little(54, 4);
-  bmp += Little(40, 4) + Little(std::uint32_t(size), 4) + Little(std::uint32_t(size), 4) + Little(1, 2) + Little(24, 2) +
-         Little(0, 4) + Little(pixels, 4) + Little(2835, 4) + Little(2835, 4) + Little(0, 4) + Little(0, 4);
-  for (int i = 0; i < size * size; ++i) bmp += {char(rgb & 0xFF), char(rgb >> 8 & 0xFF), char(rgb >> 16 & 0xFF)};
-  return bmp;
-}
-
 // The bar's row: below the caption line and the tool bar.
 RECT BarRowOf(const RECT& window) {
   return RECT{window.left + 4, window.top + host_testing::kCaptionLineHeight + 36,
@@ -88,7 +72,7 @@ POINT InPopup(const RECT& popup, double across, double down) {
 TEST(BookmarkIconOnXvfb, ABookmarkAddedWithCtrlDShowsThePagesIconOnTheBar) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server";
-  browser.pages().AddPage("/icon.bmp", SolidBitmap(16, kIconColour), "image/bmp");
+  browser.pages().AddPage("/icon.bmp", host_testing::SolidBitmap(16, kIconColour), "image/bmp");
   std::string page = host_testing::ColouredPage("Iconic page", kPageColour);
   page.insert(page.find("</head>"), "<link rel='icon' type='image/bmp' href='/icon.bmp'>");
   browser.pages().AddPage("/iconic", page);

@@ -58,11 +58,10 @@ bool SamePicture(const std::vector<std::uint32_t>& a, const std::vector<std::uin
 // button's arrow is a ring, open there. A loaded page's tool bar may still show the cross for a
 // while on a busy machine, until chromium's load ends, so the picture at rest is told by its
 // shape, not by its standing still.
+int Grey(std::uint32_t c) { return int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3; }
+
 bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button) {
-  const auto dark = [&](int x, int y) {
-    const std::uint32_t c = shot.At(x, y);
-    return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 180;
-  };
+  const auto dark = [&](int x, int y) { return Grey(shot.At(x, y)) < 180; };
   int left = button.right, right = button.left - 1, top = button.bottom, bottom = button.top - 1;
   for (int y = button.top; y < button.bottom; ++y) {
     for (int x = button.left; x < button.right; ++x) {
@@ -86,10 +85,7 @@ bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button
 bool ShowsTheReloadArrow(const tw::testing::ScreenPixels& shot, const RECT& button) {
   int ink = 0;
   for (int y = button.top; y < button.bottom; ++y) {
-    for (int x = button.left; x < button.right; ++x) {
-      const std::uint32_t c = shot.At(x, y);
-      ink += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 100;
-    }
+    for (int x = button.left; x < button.right; ++x) ink += Grey(shot.At(x, y)) < 100;
   }
   return ink >= 20 && !ShowsTheStopCross(shot, button);
 }

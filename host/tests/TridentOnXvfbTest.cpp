@@ -19,21 +19,6 @@ constexpr char kTridentSettings[] =
 constexpr std::uint32_t kSheetBackground = 0x2E8B57, kHeading = 0x102030, kPicture = 0xE0A010;
 constexpr std::uint32_t kUpperBand = 0xF4F0E0, kLowerBand = 0x6A5ACD;
 
-// A 48 x 48 picture of one colour, as a 24-bit BMP.
-std::string SolidBmp(std::uint32_t rgb) {
-  constexpr int kSide = 48, kRow = kSide * 3, kPixels = kRow * kSide;
-  std::string bmp;
-  const auto put = [&](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) bmp.push_back(char(value >> (8 * i) & 0xFF));
-  };
-  bmp += "BM";
-  put(54 + kPixels, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(kSide, 4), put(kSide, 4), put(1, 2), put(24, 2), put(0, 4), put(kPixels, 4), put(2835, 4), put(2835, 4);
-  put(0, 4), put(0, 4);
-  for (int i = 0; i < kSide * kSide; ++i) put(rgb & 0xFF, 1), put(rgb >> 8 & 0xFF, 1), put(rgb >> 16 & 0xFF, 1);
-  return bmp;
-}
-
 int PixelsNear(const tw::testing::ScreenPixels& shot, const RECT& area, std::uint32_t rgb, int tolerance = 24) {
   int count = 0;
   for (int y = area.top; y < area.bottom; ++y)
@@ -65,7 +50,7 @@ TEST(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack)
   std::snprintf(sheet, sizeof sheet, "body{background:#%06x;margin:8px}h1{color:#%06x}", unsigned(kSheetBackground),
                 unsigned(kHeading));
   pages.AddPage("/style.css", sheet, "text/css");
-  pages.AddPage("/picture.bmp", SolidBmp(kPicture), "image/bmp");
+  pages.AddPage("/picture.bmp", host_testing::SolidBitmap(48, kPicture), "image/bmp");
   pages.AddPage("/first", "<!DOCTYPE html><html><head><title>Trident page</title><link rel=stylesheet href=/style.css>"
                           "</head><body><h1>Hello from Trident</h1><p><img src=/picture.bmp width=48 height=48></p>"
                           "<p><a href=/tall>the tall page</a></p></body></html>");

@@ -211,6 +211,24 @@ std::string ColouredPage(const std::string& title, std::uint32_t rgb) {
          colour + "}</style></head><body></body></html>";
 }
 
+std::string SolidBitmap(int size, std::uint32_t rgb) {
+  const auto little = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const int row = (size * 3 + 3) / 4 * 4;  // rows are padded to four bytes
+  const auto pixels = std::uint32_t(row * size);
+  std::string bmp = "BM" + little(54 + pixels, 4) + little(0, 4) + little(54, 4);
+  bmp += little(40, 4) + little(std::uint32_t(size), 4) + little(std::uint32_t(size), 4) + little(1, 2) + little(24, 2) +
+         little(0, 4) + little(pixels, 4) + little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) bmp += {char(rgb & 0xFF), char(rgb >> 8 & 0xFF), char(rgb >> 16 & 0xFF)};
+    bmp.append(std::size_t(row - size * 3), '\0');
+  }
+  return bmp;
+}
+
 std::string AsInSession(const std::string& address) {
   std::string escaped;
   for (char c : address) escaped += c == '/' ? std::string("\\/") : std::string(1, c);

@@ -68,6 +68,9 @@ bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance);
 double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance = kScreencastTolerance);
 // A page whose whole body is one colour, #RRGGBB, titled `title`.
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
+// A square 24-bit Windows bitmap of one colour, `size` pixels a side, as a page's picture or a
+// site's icon is served.
+std::string SolidBitmap(int size, std::uint32_t rgb);
 // An address as the session file keeps it: its slashes escaped.
 std::string AsInSession(const std::string& address);
 // The value of the last `"key":"value"` of the session file's text before `from`; empty when
