@@ -700,36 +700,8 @@ TEST_F(SearchDockTest, WithoutADockReadyForItFindThisPageSendsFindToTheTargetTab
   }
 }
 
-// A dock plug-in of another module that shares the dock area with the search dock.
-class CompanionDock final : public DockPluginDefaults<NullDispatch<YIDockPlugin>> {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || (isDock && iid == __uuidof(YIDockPlugin)))
-      *out = static_cast<YIDockPlugin*>(this);
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
-  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(kCompanion); }
-  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
-  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
-  void STDMETHODCALLTYPE DestroyWindow() override {}
-  UINT STDMETHODCALLTYPE GetInitialPosition() override { return 0; }
-  UINT STDMETHODCALLTYPE GetInitialHeight() override { return 0; }
-  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Companion"); }
-  bool STDMETHODCALLTYPE IsVisible() override { return visible; }
-  void STDMETHODCALLTYPE SetVisible(bool value) override { visible = value; }
-  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
-  void STDMETHODCALLTYPE SetFocus() override {}
-  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
-
-  static constexpr char16_t kCompanion[] = u"{0199B465-EE8D-4e9e-8BDC-E61946AC8023}";
-  bool visible = false;
-  bool isDock = true;
-};
+// The id of a dock plug-in of another module that shares the dock area with the search dock.
+constexpr char16_t kCompanion[] = u"{0199B465-EE8D-4e9e-8BDC-E61946AC8023}";
 
 TEST_F(SearchDockTest, HidingTheDockHidesTheCompanionDockWhenItIsShown) {
   const struct {
@@ -739,17 +711,17 @@ TEST_F(SearchDockTest, HidingTheDockHidesTheCompanionDockWhenItIsShown) {
   ASSERT_TRUE(Dock());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CompanionDock companion;
+    WindowlessDock companion(kCompanion, u"Companion");
     companion.visible = c.visible;
     companion.isDock = c.isDock;
-    host_->AddPluginForTesting(CompanionDock::kCompanion, static_cast<YIDockPlugin*>(&companion));
+    host_->AddPluginForTesting(kCompanion, static_cast<YIDockPlugin*>(&companion));
     docks_.calls.clear();
     actions_.run.clear();
     Dock()->SetVisible(false);
-    const std::vector<std::u16string> hideCompanion = {tw::WideFormat(u"visible %s 0", CompanionDock::kCompanion)};
+    const std::vector<std::u16string> hideCompanion = {tw::WideFormat(u"visible %s 0", kCompanion)};
     EXPECT_EQ(docks_.calls, c.hidden ? hideCompanion : std::vector<std::u16string>{});
     EXPECT_EQ(actions_.run, std::vector<std::u16string>({u"SetFocusView"}));
-    host_->AddPluginForTesting(CompanionDock::kCompanion, nullptr);
+    host_->AddPluginForTesting(kCompanion, nullptr);
   }
 }
 
