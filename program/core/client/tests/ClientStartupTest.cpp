@@ -1,5 +1,6 @@
 // The start-up sequence and the settings files, as the host drives the client.
 #include "ClientTestSupport.h"
+#include "core_library/YzIDockManager.h"
 
 namespace {
 
@@ -67,6 +68,31 @@ TEST_F(ClientStartupTest, FinalizeRewritesTheUserSettingsKeepingTheFileInitializ
   EXPECT_EQ(Setting(u"app.status.expanded"), "false");
   EXPECT_EQ(Setting(u"app.status.firstboot"), "false");
   second->Finalize();
+}
+
+TEST_F(ClientStartupTest, TheSearchDockJoinsTheDocksAboveThePageOnlyWhenTheUserChoseTheTop) {
+  const struct {
+    const char* settings;
+    INT area;
+  } cases[] = {{"", kYzDockBottom},
+               {"[SearchDock]\r\nTopDocking=\"true\"\r\n", kYzDockTop},
+               {"[SearchDock]\r\nTopDocking=\"TRUE\"\r\n", kYzDockBottom}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteUserIni(c.settings);
+    ComPtr<YzIClient> client = Client();
+    ASSERT_TRUE(client);
+    ASSERT_EQ(client->Initialize(0), S_OK);
+    auto docks = Plugin<YzIDockManager>("DockManager");
+    ASSERT_TRUE(docks);
+    INT area = -1;
+    EXPECT_EQ(docks->GetDockPosition(u"{ECDD7DCE-E7D9-4612-8D43-BEF3C9D7D98B}", &area), S_OK);
+    EXPECT_EQ(area, c.area);
+    docks.Reset();
+    client->Finalize();
+    client.Reset();
+    RestartCore();
+  }
 }
 
 TEST_F(ClientStartupTest, TheEndOfTheWindowsSessionClosesTheMainWindowAndSavesTheUserSettingsAtOnce) {

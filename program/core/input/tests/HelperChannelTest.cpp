@@ -107,4 +107,23 @@ TEST_F(HelperChannelTest, TheChannelsObjectsAreTheUsersAlone) {
   EXPECT_GE(found, 7);  // three queues with their locks, and the block
 }
 
+// The helpers may stop reading: a full queue and a line too long for one message lose only that
+// line, and the sender goes on at once.
+TEST_F(HelperChannelTest, ALineForAFullQueueOrTooLongIsDroppedAndTheOthersArrive) {
+  auto pages = Open(u"Send");
+  auto program = Open(u"SendLL");
+  ASSERT_TRUE(pages && program);
+  Lines(*pages);
+  Lines(*program);
+  handler->UnRegisterAction(std::u16string(600, u'K').c_str(), 1);  // 1200 bytes: more than one message holds
+  for (int i = 0; i < 600; ++i) handler->OnActivateApp(false);
+  handler->UnRegisterAction(u"Ctrl + K", 1);
+  const std::vector<std::u16string> pageLines = Lines(*pages);
+  EXPECT_EQ(pageLines, std::vector<std::u16string>(512, u"OnInactiveApp")) << "the queue's 512 places, in order";
+  EXPECT_EQ(Lines(*program), std::vector<std::u16string>{u"UnRegisterAction\tCtrl + K"})
+      << "the other queue is not held up";
+  handler->UnRegisterAction(u"Ctrl + J", 1);
+  EXPECT_EQ(Lines(*pages), std::vector<std::u16string>{u"UnRegisterAction\tCtrl + J"}) << "read again, it takes lines again";
+}
+
 }  // namespace

@@ -267,6 +267,61 @@ TEST_F(InputHandlerTest, InputStaysOffUntilEveryOpenedDialogClosed) {
   EXPECT_EQ(actions.ran.size(), 1u);
 }
 
+// The menus, the system menu and a drag pause the chords: each case fires its events and then
+// types the bound chord, which runs only where the pause has ended or never began.
+TEST_F(InputHandlerTest, MenusTheSystemMenuAndADragPauseTheChordsUntilTheyEnd) {
+  using Steps = std::vector<std::pair<LPCWSTR, std::vector<std::pair<LPCWSTR, LPCWSTR>>>>;
+  const Steps systemMenu = {{u"XmlWidget.ShowSystemMenu", {{u"timing", u"before"}}}};
+  const Steps titleMenu = {{u"XmlWidgetPopup.ShowMenu", {{u"id", u"title-menu"}, {u"timing", u"before"}}}};
+  const Steps drag = {{u"Hook.IDropTarget", {{u"method", u"DoDragDrop"}, {u"before", u"true"}}}};
+  auto then = [](Steps steps, const Steps& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  const struct {
+    const char* what;
+    Steps events;
+    bool releaseButton;
+    bool runs;
+  } cases[] = {
+      {"the system menu open", systemMenu, false, false},
+      {"the system menu closed", then(systemMenu, {{u"XmlWidget.ShowSystemMenu", {{u"timing", u"after"}}}}), false, true},
+      {"a menu open", titleMenu, false, false},
+      {"a menu closed", then(titleMenu, {{u"XmlWidgetPopup.ShowMenu", {{u"id", u"title-menu"}, {u"timing", u"after"}}}}),
+       false, true},
+      {"a menu's event without a timing resumes", then(titleMenu, {{u"XmlWidgetPopup.ShowMenu", {{u"id", u"title-menu"}}}}),
+       false, true},
+      {"a popup that is no menu", {{u"XmlWidgetPopup.ShowMenu", {{u"id", u"tooltip"}, {u"timing", u"before"}}}}, false,
+       true},
+      {"the system menu with an unknown timing", {{u"XmlWidget.ShowSystemMenu", {{u"timing", u"during"}}}}, false, true},
+      {"a drag under way", drag, false, false},
+      {"a drag ended by the button's release", drag, true, true},
+      {"a drag's after notice", {{u"Hook.IDropTarget", {{u"method", u"DoDragDrop"}, {u"before", u"false"}}}}, false, true},
+      {"another drag method", {{u"Hook.IDropTarget", {{u"method", u"DragEnter"}, {u"before", u"true"}}}}, false, true},
+  };
+  Bind(u"Ctrl + K", u"NextTab");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    actions.ran.clear();
+    for (const auto& [name, pairs] : c.events) {
+      auto parameters = YziStringDictionary::Create();
+      for (const auto& [key, value] : pairs) parameters->SetValue(key, value);
+      model.events->FireEventNow(name, parameters.Get(), nullptr);
+    }
+    tw::testing::PumpMessages();
+    if (c.releaseButton) {
+      POINT point{5, 5};
+      ClientToScreen(main, &point);
+      bool handled = false;
+      handler->OnMouseMessage(WM_LBUTTONUP, point, main, &handled);
+    }
+    Type(Key('K', true));
+    EXPECT_EQ(actions.ran.size(), c.runs ? 1u : 0u);
+    handler.Reset();
+  }
+}
+
 TEST_F(InputHandlerTest, BindingsAreEditedListedClearedAndSaved) {
   Bind(u"Ctrl + K", u"NextTab");
   Bind(u"L", u"GoBack", 2);

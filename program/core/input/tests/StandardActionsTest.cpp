@@ -1,7 +1,7 @@
 // The standard actions: entered with the registry when the client has loaded and removed when it
 // finalizes, run by name; the handlers of the two tables on a page of the fake engine (zoom,
 // refresh, switches, the mail and translation addresses built from a page's texts); and the
-// tab controller's own actions.
+// tab controller's own actions and what each does to a model of three groups.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,6 +13,7 @@
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/ShellExecuteLog.h"
+#include "platform/testing/VirtualClock.h"
 
 namespace {
 
@@ -308,6 +309,142 @@ TEST_F(StandardActions, TheTabControllersActionsAreEnteredAndNewWindowOpensATabW
   tw::testing::PumpMessages();
   actions.model.manager->GetGroupCount(&after);
   EXPECT_EQ(after, groups) << "no group is made";
+}
+
+// --- the tab controller's actions on three groups ---
+
+// Three groups, A, B and C, with B current: A holds a1 and a2 (a2 active), B holds b1 to b4 with
+// b2 active, made in the order b1, b2, b4, b3, and C holds c1. B's tab "gone" was closed before.
+class ThreeGroups {
+ public:
+  ThreeGroups() {
+    auto& model = actions.model;
+    INT count = 0;
+    model.manager->GetGroupCount(&count);
+    for (INT i = count - 1; i >= 3; --i) model.manager->RemoveGroup(model.Group(i).Get());
+    const char16_t* titles[] = {u"A", u"B", u"C"};
+    for (INT i = 0; i < 3; ++i) model.Group(i)->SetProperty(u"title", titles[i]);
+    // As at start-up: from here on a closed tab is remembered.
+    model.manager->Recent().LoadRecentlyClosed();
+    Open(0, u"a1");
+    Open(0, u"a2");
+    for (const char16_t* name : {u"b1", u"b2", u"gone", u"b3", u"b4"}) Open(1, name);
+    model.manager->DeleteTab(Find(u"gone").Get());
+    tab::SetTabText(Find(u"b1").Get(), u"construct-index", u"10");
+    tab::SetTabText(Find(u"b2").Get(), u"construct-index", u"20");
+    tab::SetTabText(Find(u"b4").Get(), u"construct-index", u"30");
+    tab::SetTabText(Find(u"b3").Get(), u"construct-index", u"40");
+    Open(2, u"c1");
+    model.Group(1)->SetActiveTab(Find(u"b2").Get());
+    model.manager->SetCurrentGroup(model.Group(1).Get());
+    RunTasks();
+    for (LPCWSTR name : {u"TabBar.NewTab", u"TabBar.CloseTab", u"XmlWidget.Update"})
+      model.Record(name, &fired[name]);
+  }
+  void Open(INT group, const std::u16string& name) {
+    actions.model.Open(u"http://" + name + u".example/",
+                       {{u"new", u"true"}, {u"activate", u"true"}, {u"reuseblank", u"false"}},
+                       actions.model.Group(group).Get());
+  }
+  ComPtr<YzITab> Find(const std::u16string& name) {
+    INT count = 0;
+    actions.model.manager->GetTabCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzITab> each;
+      actions.model.manager->GetTabAt(i, each.Put());
+      if (each && Name(each.Get()) == name) return each;
+    }
+    return {};
+  }
+  static std::u16string Name(YzITab* tab) {
+    const std::u16string uri = tab::TabText(tab, u"uri");
+    const std::size_t start = uri.find(u"//"), end = uri.find(u".example/");
+    if (uri.empty()) return u"blank";
+    return start == std::u16string::npos || end == std::u16string::npos ? u"(" + uri + u")"
+                                                                         : uri.substr(start + 2, end - start - 2);
+  }
+  // The delayed closes and loads run their course.
+  void RunTasks() {
+    for (int i = 0; i < 20; ++i) {
+      clock.Advance(100);
+      tw::testing::PumpMessages();
+    }
+  }
+  // Every group in order, ">" before the current one, its tabs in order with "*" before the
+  // active one: ">B[b1 *b2]".
+  std::string State() {
+    auto& manager = *actions.model.manager.Get();
+    ComPtr<YzITabGroup> current;
+    manager.GetCurrentGroupOrFirst(current.Put());
+    std::u16string text;
+    INT groups = 0;
+    manager.GetGroupCount(&groups);
+    for (INT g = 0; g < groups; ++g) {
+      ComPtr<YzITabGroup> group = actions.model.Group(g);
+      ComPtr<YzITab> active;
+      group->GetActiveTab(active.Put());
+      text += std::u16string(g ? u" " : u"") + (group.Get() == current.Get() ? u">" : u"") +
+              tab::GroupText(group.Get(), u"title") + u"[";
+      INT tabs = 0;
+      group->GetTabCount(&tabs);
+      for (INT t = 0; t < tabs; ++t) {
+        ComPtr<YzITab> each;
+        group->GetTab(t, each.Put());
+        text += std::u16string(t ? u" " : u"") + (each.Get() == active.Get() ? u"*" : u"") + Name(each.Get());
+      }
+      text += u"]";
+    }
+    return tw::Utf16ToUtf8(text);
+  }
+  // The events the tab bar and the page area heard, by name, with the widget they are for.
+  std::vector<std::string> Heard() {
+    std::vector<std::string> heard;
+    for (auto& [name, entries] : fired)
+      for (auto& entry : entries)
+        heard.push_back(tw::Utf16ToUtf8(name + (entry.count(u"target-id") ? u" " + entry[u"target-id"] : u"")));
+    return heard;
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  ActionModel actions;
+  std::map<std::u16string, std::vector<std::map<std::u16string, std::u16string>>> fired;
+};
+
+TEST(TabControllerActions, EachActionChangesTheTabsAndGroupsAsItsNameSays) {
+  const std::string before = "A[a1 *a2] >B[b1 *b2 b3 b4] C[*c1]";
+  const struct {
+    const char16_t* action;
+    std::string after;
+    std::vector<std::string> heard;
+  } cases[] = {
+      // The tab bar carries out these two, with the action's arguments.
+      {u"NewWindow", before, {"TabBar.NewTab"}},
+      {u"Close", before, {"TabBar.CloseTab"}},
+      {u"CloseLeftward", "A[a1 *a2] >B[*b2 b3 b4] C[*c1]", {"XmlWidget.Update"}},
+      {u"CloseRightward", "A[a1 *a2] >B[b1 *b2] C[*c1]", {"XmlWidget.Update"}},
+      // By creation: b4 was made after b2, b1 before it.
+      {u"NextWindow", "A[a1 *a2] >B[b1 b2 b3 *b4] C[*c1]", {}},
+      {u"PreviousWindow", "A[a1 *a2] >B[*b1 b2 b3 b4] C[*c1]", {}},
+      // At the end of the current group; it comes forward only where new tabs do.
+      {u"PopRecentlyHistory", "A[a1 *a2] >B[b1 *b2 b3 b4 gone] C[*c1]", {}},
+      {u"NewGroup", before, {}},
+      {u"CloseGroup", "A[a1 *a2] >B[*blank] C[*c1]", {}},
+      {u"NextGroup", "A[a1 *a2] B[b1 *b2 b3 b4] >C[*c1]", {"XmlWidget.Update BrowserAreaWidget"}},
+      {u"PreviousGroup", ">A[a1 *a2] B[b1 *b2 b3 b4] C[*c1]", {"XmlWidget.Update BrowserAreaWidget"}},
+      {u"CloseAllGroup", ">B[*blank]", {}},
+      {u"CloseAllGroupExceptActive", ">B[b1 *b2 b3 b4]", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.action));
+    ThreeGroups model;
+    model.actions.model.properties.values[u"client.TabGroup-ConfirmOnCloseGroup"] = u"false";
+    ASSERT_EQ(model.State(), before);
+    ASSERT_EQ(model.actions.Run(c.action), S_OK);
+    model.RunTasks();
+    EXPECT_EQ(model.State(), c.after);
+    EXPECT_EQ(model.Heard(), c.heard);
+  }
 }
 
 }  // namespace

@@ -435,31 +435,9 @@ TEST_F(ClientEventListenerTest, TheReleaseNotesOpenAfterAnUpdateOnly) {
 
 // An old dock plug-in, its one table also under the dock-window identifier, recording what it
 // is asked.
-class FakeDock final : public DockPluginDefaults<NullDispatch<YIDockPlugin>> {
+class FakeDock final : public WindowlessDock {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == __uuidof(YIPlugin) || iid == __uuidof(YIDockPlugin) ||
-        iid == __uuidof(YIDockWindow))
-      *out = static_cast<YIDockPlugin*>(this);
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  bool STDMETHODCALLTYPE InitializePlugin() override { return true; }
-  bool STDMETHODCALLTYPE FinalizePlugin() override { return true; }
-  void STDMETHODCALLTYPE GetPluginGuid(WCHAR** guid) override { *guid = CopyStringToYyxAlloc(u"{D0C}"); }
-  int STDMETHODCALLTYPE GetPluginVersion() override { return 1; }
-  HWND STDMETHODCALLTYPE CreateWindow(HWND) override { return nullptr; }
-  void STDMETHODCALLTYPE DestroyWindow() override {}
-  UINT STDMETHODCALLTYPE GetInitialPosition() override { return 0; }
-  UINT STDMETHODCALLTYPE GetInitialHeight() override { return 0; }
-  void STDMETHODCALLTYPE GetName(WCHAR** name) override { *name = CopyStringToYyxAlloc(u"Dock"); }
-  bool STDMETHODCALLTYPE IsVisible() override { return visible; }
-  void STDMETHODCALLTYPE SetVisible(bool value) override { visible = value; }
-  bool STDMETHODCALLTYPE PreTranslateMessage(MSG*) override { return false; }
-  void STDMETHODCALLTYPE SetFocus() override {}
-  HWND STDMETHODCALLTYPE GetWindow() override { return nullptr; }
+  FakeDock() : WindowlessDock(u"{D0C}", u"Dock", &__uuidof(YIDockWindow)) {}
   HRESULT STDMETHODCALLTYPE GetInitDockState(UINT* position, bool* shown, UINT* size, UINT* minSize,
                                              bool* resizable) override {
     *position = 7;
@@ -470,7 +448,6 @@ class FakeDock final : public DockPluginDefaults<NullDispatch<YIDockPlugin>> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnLoaded() override { return ++loaded, S_OK; }
-  bool visible = false;
   int loaded = 0;
 };
 

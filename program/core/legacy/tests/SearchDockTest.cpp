@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DockPluginDefaults.h"
 #include "EventService.h"
 #include "LegacyBrowserTestSupport.h"
 #include "LegacyModuleFixture.h"
@@ -624,6 +625,104 @@ TEST_F(SearchDockTest, WithTheEnginesOwnFindChosenFindThisPageLeavesTheDockAlone
   EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {{u"keywords", u"kestrel"}}), E_FAIL);
   EXPECT_TRUE(docks_.calls.empty());
   EXPECT_EQ(Module().Window().GetKeyword(), u"");
+}
+
+// The tab manager's two ways to a page: the target tab of the target group, which the page-find
+// command uses, and the active tab, which find-next uses. Each page records its commands.
+class CommandBrowser final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  explicit CommandBrowser(std::u16string name) : name_(std::move(name)) {}
+  STDMETHODIMP GetBrowserId(YzIString** id) override { return *id = YziString::FromStdString(name_), S_OK; }
+  STDMETHODIMP GetProperty(LPCWSTR, IUnknown**) override { return S_FALSE; }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR command, YzIStringDictionary* parameters, IUnknown**) override {
+    StringPtr direction;
+    if (parameters) parameters->GetValue(u"direction", direction.Put());
+    log.push_back(name_ + u" " + command + (direction ? u" " + GetStdStringFromInterface(direction.Get(), u"") : u""));
+    return S_OK;
+  }
+  // Both pages' commands, in order.
+  static inline std::vector<std::u16string> log;
+
+ private:
+  std::u16string name_;
+};
+class TargetGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  STDMETHODIMP GetTargetTab(YzITab** tab) override { return *tab = ComPtr<YzITab>(target.Get()).Detach(), S_OK; }
+  ComPtr<FakeTab> target;
+};
+class TargetAndActiveTabs final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  TargetAndActiveTabs() {
+    group.target = ComPtr<FakeTab>(FakeTab::Make(u"target", nullptr).Get());
+    group.target->SetBrowser(&targetPage);
+    active = ComPtr<FakeTab>(FakeTab::Make(u"active", nullptr).Get());
+    active->SetBrowser(&activePage);
+  }
+  ~TargetAndActiveTabs() {
+    group.target->SetBrowser(nullptr);
+    active->SetBrowser(nullptr);
+  }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override { return *tab = ComPtr<YzITab>(active.Get()).Detach(), S_OK; }
+  STDMETHODIMP GetTargetGroup(YzITabGroup** out) override {
+    return *out = ComPtr<YzITabGroup>(static_cast<YzITabGroup*>(&group)).Detach(), S_OK;
+  }
+  CommandBrowser targetPage{u"target"}, activePage{u"active"};
+  TargetGroup group;
+  ComPtr<FakeTab> active;
+};
+TargetAndActiveTabs* g_pages = nullptr;
+IUnknown* CurrentPages() { return UnknownPtr(static_cast<YzITabManager*>(g_pages)).Detach(); }
+
+TEST_F(SearchDockTest, WithoutADockReadyForItFindThisPageSendsFindToTheTargetTabsPage) {
+  const struct {
+    const char* what;
+    bool dockLoaded;
+  } cases[] = {{"no search dock", false}, {"the engine's own find chosen", true}};
+  const auto dockFactory = plugins_.factories.at("searchdock.yx");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TargetAndActiveTabs tabs;
+    g_pages = &tabs;
+    CommandBrowser::log.clear();
+    plugins_.factories[MakeContract("TabManager")] = &CurrentPages;
+    properties_.SetValue(u"client.SearchDock-DisableNaitiveFind", u"false");
+    if (!c.dockLoaded) plugins_.factories.erase("searchdock.yx");
+    else ASSERT_TRUE(Dock());
+    EXPECT_EQ(Bridge(u"SearchManager.FindThisPage", {{u"keywords", u"kestrel"}}), S_OK);
+    EXPECT_EQ(Bridge(u"SearchManager.FindNext", {}), S_OK);
+    EXPECT_EQ(CommandBrowser::log, std::vector<std::u16string>({u"target find", u"active find next"}));
+    EXPECT_TRUE(docks_.calls.empty());
+    plugins_.ReleasePlugin(MakeContract("TabManager").c_str());
+    plugins_.factories["searchdock.yx"] = dockFactory;
+    g_pages = nullptr;
+  }
+}
+
+// The id of a dock plug-in of another module that shares the dock area with the search dock.
+constexpr char16_t kCompanion[] = u"{0199B465-EE8D-4e9e-8BDC-E61946AC8023}";
+
+TEST_F(SearchDockTest, HidingTheDockHidesTheCompanionDockWhenItIsShown) {
+  const struct {
+    const char* what;
+    bool visible, isDock, hidden;
+  } cases[] = {{"shown", true, true, true}, {"hidden already", false, true, false}, {"not a dock", true, false, false}};
+  ASSERT_TRUE(Dock());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowlessDock companion(kCompanion, u"Companion");
+    companion.visible = c.visible;
+    companion.isDock = c.isDock;
+    host_->AddPluginForTesting(kCompanion, static_cast<YIDockPlugin*>(&companion));
+    docks_.calls.clear();
+    actions_.run.clear();
+    Dock()->SetVisible(false);
+    const std::vector<std::u16string> hideCompanion = {tw::WideFormat(u"visible %s 0", kCompanion)};
+    EXPECT_EQ(docks_.calls, c.hidden ? hideCompanion : std::vector<std::u16string>{});
+    EXPECT_EQ(actions_.run, std::vector<std::u16string>({u"SetFocusView"}));
+    host_->AddPluginForTesting(kCompanion, nullptr);
+  }
 }
 
 TEST_F(SearchDockTest, ProviderRequestsNeedTheirTextsAndTheSearchBar) {

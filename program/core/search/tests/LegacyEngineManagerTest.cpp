@@ -289,6 +289,41 @@ TEST_F(LegacyEngineManagerTest, ARepeatedNewTabSearchWithinHalfASecondOpensNothi
   EXPECT_EQ(count(), before + 2);
 }
 
+// A new-tab search goes to the search-result group when the user keeps one: the current group
+// renamed after the keyword, cut as the words are, or one group kept for every search.
+TEST_F(LegacyEngineManagerTest, NewTabSearchesGoToTheSearchResultGroupTitledWithTheCutKeyword) {
+  const std::u16string keyword = std::u16string(254, u'x') + u"yz";
+  const struct {
+    const char* what;
+    const char16_t* divided;
+    std::u16string title;
+    bool current;
+  } cases[] = {
+      {"one group for each search", u"true", std::u16string(254, u'x') + u"y - 検索結果", true},
+      {"one group for every search", u"false", u"検索結果", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fields.OpenTabsInNewTabs();
+    fields.model.properties.values[u"client.TabGroup-SearchResultGroup"] = u"true";
+    fields.model.properties.values[u"client.TabGroup-SearchResultGroupDivided"] = c.divided;
+    ComPtr<YzITabGroup> before;
+    fields.model.manager->GetCurrentGroupOrFirst(before.Put());
+    fields.clock.Advance(1000);  // no repeat of the last case's search
+    auto window = ComPtr<YIWindow>::Adopt(
+        Manager()->RunRequest(u"https://r.test/?q={all}", 256, 0, keyword.c_str(), nullptr, true, true));
+    ComPtr<YzITabGroup> group, current;
+    ASSERT_EQ(fields.model.controller->FindOrCreateGroupByName(u"SearchResultGroup", group.Put()), S_OK);
+    EXPECT_EQ(group.Get() == before.Get(), c.current);
+    EXPECT_EQ(tab::GroupText(group.Get(), u"title"), c.title);
+    fields.model.manager->GetCurrentGroupOrFirst(current.Put());
+    EXPECT_EQ(current.Get(), group.Get()) << "an activated search shows its group";
+    ComPtr<YzITab> active;
+    group->GetActiveTab(active.Put());
+    EXPECT_EQ(fields.UriOf(active.Get()), u"https://r.test/?q=" + std::u16string(254, u'x') + u"y");
+  }
+}
+
 TEST_F(LegacyEngineManagerTest, SearchManagerRunsTheManagersDefaultEngineThroughTheBridge) {
   WriteList(Shipped(), " version=\"1\"",
             Engine("{49C21CFA-639D-47de-9642-E6EA065A4E2B}", "TarnwickSearch", "http://127.0.0.1:8080/s?q={searchTerms}"));

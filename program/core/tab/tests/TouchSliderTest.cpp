@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -531,6 +532,32 @@ TEST_F(TouchSliderStripTest, AFirstPagePulledRightMovesAtHalfSpeedAndAPageWithou
   EXPECT_EQ(At(35), kPages[0]);
   Draw(1.5 * kPageStep, 2);
   EXPECT_EQ(At(kPageStep / 2 + 20), kNoPreview);
+}
+
+// The pictures a shut-down leaves are what the next run's pages show: the strip asks each
+// restored tab for its "snapshot-image" and gets the stored file's picture.
+TEST_F(TouchSliderStripTest, AfterARestartEachPageShowsThePictureItsTabLeft) {
+  const std::string profile = root.path() + "/profile";
+  std::filesystem::create_directories(profile);
+  model.directories.paths[u"user.setting.client"] = tw::Utf8ToUtf16(profile);
+  model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16(profile + "/tab.json");
+  model.RemakeManager();
+  MakePages(3);
+  model.manager->Shutdown();
+
+  model.RemakeManager();
+  ASSERT_EQ(model.manager->LoadSession(), S_OK);
+  slider->BuildSlides(false);
+  ASSERT_EQ(slider->Slides().size(), 3u);
+  slider->SetRunningForTesting(true);
+  slider->SetWantPictures(true);
+  for (int i = 0; i < 4; ++i) slider->CreateNextSlideImage();
+  slider->SetRunningForTesting(false);
+  for (int page = 0; page < 3; ++page) {
+    Draw(double(page) * kPageStep, page);
+    EXPECT_EQ(At(10), kPages[page]) << "page " << page;
+    EXPECT_EQ(At(kWindowWidth / 2), kPages[page]) << "page " << page;
+  }
 }
 
 TEST_F(TouchSliderStripTest, TheLastPagePulledLeftShowsTheAddPageAndArmsTheNewTab) {
