@@ -152,6 +152,16 @@ function(tarnwick_unity_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Code that works a pixel at a time (drawing, blending, composing, scaling pictures, reading the
+# test screen) is compiled a little optimised in the sanitised debug build as well: unoptimised,
+# each pixel costs a call to a small function or lambda, and the display tests spent most of a
+# busy machine's time there. The sanitizers stay on; other builds keep their own level.
+function(tarnwick_pixel_code target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # Our own code: warnings (as errors in dev) and the version numbers the program reports.
 function(tarnwick_code target)
   if(TARNWICK_UNITY)

@@ -208,11 +208,13 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
     std::vector<pid_t> left;
     EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return (left = LiveMembers(killed)).empty(); }, kLeftoversBound))
         << left.size() << " processes of the killed browser are still running";
+    // Only now is the killed run reaped: its output stays open as long as an engine it left
+    // hanging holds it, and that engine is this start's to end.
+    if (runs.size() >= 2) runs[runs.size() - 2]->Reap();
 
     killed = run.pid();
     killedWindow = *window;
     Crash(killed, round % 2 == 0);
-    run.Reap();
     ASSERT_TRUE(windowGone());
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/testing/XvfbServer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -263,10 +264,21 @@ std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
   out.width = image->width;
   out.height = image->height;
   out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] =
-          std::uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+  // The tests look at the screen many times a second while they wait, so the usual layout of a
+  // 24-bit screen (32-bit words in this machine's byte order) is copied a row at a time; a pixel
+  // at a time through XGetPixel took a good part of a busy machine's time.
+  const bool wordsAsHere = std::endian::native == std::endian::little && image->bits_per_pixel == 32 &&
+                           image->byte_order == LSBFirst &&
+                           image->red_mask == 0xFF0000u && image->green_mask == 0xFF00u && image->blue_mask == 0xFFu;
+  for (int y = 0; y < out.height; ++y) {
+    std::uint32_t* row = out.pixels.data() + std::size_t(y) * std::size_t(out.width);
+    if (wordsAsHere) {
+      std::memcpy(row, image->data + std::size_t(y) * std::size_t(image->bytes_per_line), std::size_t(out.width) * 4);
+      for (int x = 0; x < out.width; ++x) row[x] |= 0xFF000000u;
+    } else {
+      for (int x = 0; x < out.width; ++x) row[x] = std::uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+    }
+  }
   XDestroyImage(image);
   return out;
 }
