@@ -1,9 +1,12 @@
 // The address field's drop-down as the user types: 100 000 history entries and 20 000
 // bookmarks over 5 000 hosts, grouped once as the field opens, then filtered at every keystroke
-// of "site12 page" (the typed text grows one character at a time). The items are made here:
-// nothing of the stores is needed.
+// of "site12 page" (the typed text grows one character at a time), against a plain substring
+// scan of the same entries' lower-cased addresses and titles for the same words. The items are
+// made here: nothing of the stores is needed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,5 +66,42 @@ void FilterPerKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(FilterPerKeystroke)->Unit(benchmark::kMillisecond);
+
+// The floor: every entry's address and title, lower-cased once, searched for each typed word.
+void PlainScanPerKeystroke(benchmark::State& state) {
+  static const std::vector<std::pair<std::u16string, std::u16string>> entries = [] {
+    std::vector<std::pair<std::u16string, std::u16string>> lowered;
+    for (const auto& item : MakeItems()) {
+      std::pair<std::u16string, std::u16string> entry{item.uri, item.title};
+      for (auto* text : {&entry.first, &entry.second})
+        for (char16_t& c : *text) c = tw::WideToLower(c);
+      lowered.push_back(std::move(entry));
+    }
+    return lowered;
+  }();
+  const std::u16string typed = u"site12 page";
+  std::size_t length = 1;
+  for (auto _ : state) {
+    const std::vector<std::u16string> words = portal_field::SplitTypedWords(typed.substr(0, length));
+    std::size_t found = 0;
+    for (const auto& [uri, title] : entries)
+      found += std::all_of(words.begin(), words.end(), [&](const std::u16string& word) {
+        return uri.find(word) != std::u16string::npos || title.find(word) != std::u16string::npos;
+      });
+    benchmark::DoNotOptimize(found);
+    length = length % typed.size() + 1;
+  }
+}
+BENCHMARK(PlainScanPerKeystroke)->Unit(benchmark::kMillisecond);
+
+const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
+    .report =
+        [](const tw::bench::RatioReporter& times) {
+          std::printf("\nper keystroke against a plain scan of the same entries (goal: 2, and under 16 ms):\n");
+          tw::bench::PrintTimeRatio(times, "FilterPerKeystroke", "FilterPerKeystroke", "PlainScanPerKeystroke");
+        },
+});
 
 }  // namespace

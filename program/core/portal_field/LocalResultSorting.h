@@ -40,8 +40,15 @@ struct LocalResultGroup {
   std::vector<LocalResultItem> items;  // one host's items, in address order
   std::vector<LocalResultItem> shown;  // the matching ones in display order, at most 8
   bool expanded = false;
+  // Each item's address and title lower-cased, in the order of `items`, made once when the
+  // groups are built so that a keystroke only searches; empty for a group made otherwise.
+  struct LoweredText {
+    std::u16string uri, title;
+  };
+  std::vector<LoweredText> lowered;
 
   void MergeDuplicates();
+  void LowerForSearch();
   void SelectShownItems(const std::vector<std::u16string>& words);
   void OrderShownItems(const TopSitePageTest& isTopSite);
   std::size_t FindLeadItem(const TopSitePageTest& isTopSite) const;

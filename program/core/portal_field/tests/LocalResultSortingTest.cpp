@@ -78,6 +78,24 @@ TEST(LocalResultGroups, AGroupShowsEightItemsLedByItsTopSitePageThenByBookmarkAn
   EXPECT_TRUE(plain[0].shown[0].bookmarked);
 }
 
+TEST(LocalResultGroups, TypedWordsFindCapitalsInAddressOrTitleInBuiltAndInHandMadeGroups) {
+  const std::vector<LocalResultItem> items{Item(u"Docs.TEST/Guide", u"Read Me"), Item(u"Docs.TEST/Other", u"Read")};
+  LocalResultGroup handMade;
+  handMade.items = items;  // never lower-cased ahead
+  for (const auto& groups : {BuildHostGroups(items), std::vector<LocalResultGroup>{handMade}}) {
+    // "guide" stands in the first address only, "read" in both titles.
+    const auto visible = FilterHostGroups(groups, u"read guide", kNow, nullptr);
+    ASSERT_EQ(visible.size(), 1u);
+    ASSERT_EQ(visible[0].shown.size(), 1u);
+    EXPECT_EQ(visible[0].shown[0].uri, u"Docs.TEST/Guide");
+    EXPECT_EQ(FilterHostGroups(groups, u"READ", kNow, nullptr)[0].shown.size(), 2u);
+    LocalResultGroup selecting = groups[0];
+    selecting.SelectShownItems(SplitTypedWords(u"me"));
+    ASSERT_EQ(selecting.shown.size(), 1u);
+    EXPECT_EQ(selecting.shown[0].title, u"Read Me");
+  }
+}
+
 TEST(LocalResultGroups, OneAddressFromHistoryBookmarksAndTabsBecomesOneItem) {
   auto visit = Item(u"http://m.test/", u"Visited");
   visit.lastvisit = 50;
