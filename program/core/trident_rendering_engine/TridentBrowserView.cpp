@@ -211,11 +211,6 @@ bool BrowserView::HighlightText(IWebBrowser2*, const WCHAR*, bool* done) {
   if (done) *done = false;
   return false;
 }
-int BrowserView::GetBackCount(IWebBrowser2*) { return 0; }
-bool BrowserView::GetBackEntry(IWebBrowser2*, int, WCHAR**, WCHAR**) { return false; }
-int BrowserView::GetForwardCount(IWebBrowser2*) { return 0; }
-bool BrowserView::GetForwardEntry(IWebBrowser2*, int, WCHAR**, WCHAR**) { return false; }
-bool BrowserView::RestoreTravelLog(IWebBrowser2*, int, IUnknown*) { return false; }
 bool BrowserView::ShowPrivacyDialog(IWebBrowser2*) { return false; }
 
 void BrowserView::GetCurrentAddress(WCHAR** address) {
