@@ -111,6 +111,13 @@ void RestoreTravelLogEntries(IUnknown* browser, bool back, unsigned count, const
   }
 }
 
+bool TravelLogTravelBy(IUnknown* browser, int offset) {
+  auto storage = OpenStorage(browser);
+  ComPtr<ITravelLogEntry> entry;
+  return storage && SUCCEEDED(storage->GetRelativeEntry(offset, entry.Put())) && entry &&
+         SUCCEEDED(storage->TravelTo(entry.Get()));
+}
+
 unsigned ReadRestoreHistoryCountMax() {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   StringPtr value;

@@ -13,3 +13,6 @@ void ReadTravelLogEntry(IUnknown* browser, bool back, unsigned index, std::u16st
 // made sure that the control shows a page.
 void RestoreTravelLogEntries(IUnknown* browser, bool back, unsigned count, const WCHAR* const* titles,
                              const WCHAR* const* addresses);
+// Opens the page `offset` entries away from the current one (negative: back); false when there
+// is no such entry.
+bool TravelLogTravelBy(IUnknown* browser, int offset);

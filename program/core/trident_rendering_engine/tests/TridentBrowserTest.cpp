@@ -287,9 +287,10 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndNoCompanionYet) {
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndItsHistoryButNoOtherCompanionYet) {
   ComPtr<YIBrowser> page = OpenPage();
-  for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId}) {
+  for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
+                        __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -405,6 +406,54 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
     Dispose(page);
   }
   EXPECT_EQ(0, TridentBrowser::LivePageCount());
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, TheBackListNamesTheEarlierPagesNearestFirstAndGoesBackToThem) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  auto pageAt = [&](const std::string& name) {
+    const std::string path = tw::Utf16ToUtf8(folder) + "/history-" + name + ".html";
+    std::ofstream(path, std::ios::binary) << "<html><head><title>" << name << "</title></head><body>" << name
+                                          << "</body></html>";
+    return tw::Utf8ToUtf16("file://" + path);
+  };
+  const std::u16string a = pageAt("A"), b = pageAt("B"), c = pageAt("C");
+  {
+    ComPtr<YIBrowser> page = OpenPage(a.c_str());
+    auto titleIs = [&](const std::u16string& expected) {
+      return tw::testing::PumpUntil([&] {
+        WCHAR* title = nullptr;
+        page->GetTitle(&title);
+        return Taken(title) == expected;
+      });
+    };
+    ASSERT_TRUE(titleIs(u"A"));
+    page->Navigate(b.c_str());
+    ASSERT_TRUE(titleIs(u"B"));
+    page->Navigate(c.c_str());
+    ASSERT_TRUE(titleIs(u"C"));
+    ComPtr<YIBrowserHistory> history;
+    ASSERT_EQ(S_OK, page->QueryInterface(kYIBrowserHistoryPartId, history.PutVoid()));
+    ASSERT_EQ(history->GetBackCount(), 2);
+    EXPECT_EQ(history->GetForwardCount(), 0);
+    const std::u16string expected[][2] = {{u"B", b}, {u"A", a}};
+    for (int i = 0; i < 2; ++i) {
+      WCHAR* title = nullptr;
+      WCHAR* address = nullptr;
+      history->GetBackEntry(i, &title, &address);
+      EXPECT_EQ(expected[i][0], Taken(title));
+      EXPECT_EQ(expected[i][1], Taken(address));
+    }
+    EXPECT_TRUE(history->GoBackBy(2));
+    ASSERT_TRUE(titleIs(u"A"));
+    EXPECT_EQ(history->GetBackCount(), 0);
+    EXPECT_EQ(history->GetForwardCount(), 2);
+    history.Reset();
+    Dispose(page);
+  }
   CoUninitialize();
 }
 
