@@ -1,6 +1,7 @@
 #include "TridentModule.h"
 
 #include "TridentBrowser.h"
+#include "TridentDialogHooks.h"
 #include "TridentPageViews.h"
 
 #include "ombrixlib/YyxInit.h"
@@ -68,6 +69,8 @@ void TridentModule::GetName(WCHAR** name) {
 void TridentModule::GetEngineGuid(WCHAR** guid) {
   if (guid) *guid = CopyStringToYyxAlloc(kEngineGuid);
 }
+
+bool TridentModule::IsDownloadDialogOpen() { return IsIeDownloadDialogOpen(); }
 
 bool TridentModule::SetProxy(int type, IUnknown* proxy) {
   ComPtr<YIProxySettings> own;

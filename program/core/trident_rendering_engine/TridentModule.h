@@ -63,8 +63,8 @@ class TridentModule final
   bool STDMETHODCALLTYPE HasBlockAllDialog() override { return true; }
   bool STDMETHODCALLTYPE GetBlockAllDialog() override { return settings_.BlockAllDialog; }
   bool STDMETHODCALLTYPE AllowNextPopup() override { return true; }
-  // No browser thread watches downloads yet, so no download dialog is ever open.
-  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override { return false; }
+  // The close confirmation asks first while the control's download dialog is open.
+  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override;
   bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
   bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
 
