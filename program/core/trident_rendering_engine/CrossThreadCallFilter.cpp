@@ -1,5 +1,7 @@
 #include "CrossThreadCallFilter.h"
 
+#include "AddressArgument.h"
+
 #include "platform/kernel/object.h"
 #include "platform/kernel/time.h"
 #include "platform/user.h"
@@ -63,15 +65,8 @@ void CrossThreadCallFilter::TakeCall() {
   PostThreadMessageW(ownerThread_, kCallTakenMessage, 0, 0);
 }
 
-VARIANT CrossThreadCallFilter::AsArgument(CrossThreadCallFilter* filter) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I8;
-  v.llVal = static_cast<LONGLONG>(reinterpret_cast<intptr_t>(filter));
-  return v;
-}
+VARIANT CrossThreadCallFilter::AsArgument(CrossThreadCallFilter* filter) { return AddressArgument(filter); }
 
 CrossThreadCallFilter* CrossThreadCallFilter::FromArgument(const VARIANT& argument) {
-  if (argument.vt != VT_I8) return nullptr;
-  return reinterpret_cast<CrossThreadCallFilter*>(static_cast<intptr_t>(argument.llVal));
+  return FromAddressArgument<CrossThreadCallFilter>(argument);
 }

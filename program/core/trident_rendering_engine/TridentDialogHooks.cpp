@@ -10,8 +10,10 @@ namespace {
 
 // Titles of the download dialog, and parts of the title of one whose download has ended, in the
 // languages the control speaks; compared lower-cased.
-constexpr const char16_t* kDownloadTitles[] = {u"ファイルのダウンロード", u"file download", u"文件的下载", u"文件下载"};
-constexpr const char16_t* kFinishedParts[] = {u"完了しました", u"complete", u"结束了", u"已完成", u"下载完毕", u"copied"};
+constexpr const char16_t* kDownloadTitles[] = {u"ファイルのダウンロード", u"file download", u"文件的下载",
+                                               u"文件下载"};
+constexpr const char16_t* kFinishedParts[] = {u"完了しました", u"complete", u"结束了",
+                                              u"已完成",       u"下载完毕", u"copied"};
 
 bool IsDownloadTitle(const std::u16string& title) {
   for (const char16_t* t : kDownloadTitles)
