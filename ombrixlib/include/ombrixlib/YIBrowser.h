@@ -266,6 +266,8 @@ class YIBrowserHighlight : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE ClearHighlight() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIBrowserHighlight, "A91EE32C-59AA-4264-8EBC-0B49FCF9129C")
+// The second id of the same highlight part.
+inline constexpr IID kYIBrowserHighlightPartId = tw::GuidFromText("3A6F6C3A-AFD1-4B27-BD91-CFD97B5676F7");
 
 class YIBrowserScroll : public IDispatch {
  public:

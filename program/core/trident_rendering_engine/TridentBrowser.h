@@ -42,7 +42,8 @@ class TridentBrowser final
     : public tw::ComObject<TridentBrowser,
                            tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId,
                                            kTridentPageId>,
-                           tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>> {
+                           tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
+                           tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -166,6 +167,13 @@ class TridentBrowser final
   HRESULT STDMETHODCALLTYPE SetBackList(int count, const WCHAR** titles, const WCHAR** addresses) override;
   HRESULT STDMETHODCALLTYPE SetForwardList(int count, const WCHAR** titles, const WCHAR** addresses) override;
   void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* provider) override;
+
+  // YIBrowserHighlight (TridentBrowserHighlight.cpp): the search words' marks in the page.
+  bool STDMETHODCALLTYPE IsHighlighted() override;
+  bool STDMETHODCALLTYPE HighlightBool(const WCHAR* keywords) override;
+  HRESULT STDMETHODCALLTYPE ResetHighlight() override { return ClearHighlight(); }
+  HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
+  HRESULT STDMETHODCALLTYPE ClearHighlight() override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

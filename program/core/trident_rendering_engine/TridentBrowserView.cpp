@@ -4,6 +4,7 @@
 
 #include "TridentControlHost.h"
 #include "TridentDocumentEvents.h"
+#include "TridentFrameWalkers.h"
 #include "TridentViewWindow.h"
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHelpers.h"
@@ -207,9 +208,24 @@ void BrowserView::SetUserAgent(const WCHAR* userAgent, bool refresh) {
   if (refresh) RunWithControl(&RefreshControl, nullptr);
 }
 
-bool BrowserView::HighlightText(IWebBrowser2*, const WCHAR*, bool* done) {
-  if (done) *done = false;
-  return false;
+bool BrowserView::HighlightText(IWebBrowser2* browser, const WCHAR* text, bool* done) {
+  TridentPageFields* fields = page_ ? &page_->PageFields() : nullptr;
+  LONG marksMade = 0, cancelled = 0, searchFailed = 0;
+  HighlightJob job;
+  job.text = text ? std::u16string(text) : fields ? fields->highlightText : std::u16string();
+  job.remove = fields && fields->marksShown;
+  job.marksMade = &marksMade;
+  job.cancelled = &cancelled;
+  job.searchFailed = &searchFailed;
+  job.directSearch = IsThreaded();
+  HighlightInFrames(browser, job);
+  if (fields) {
+    if (text) fields->highlightText = text;
+    fields->marksShown = !job.remove && marksMade > 0;
+  }
+  const bool succeeded = searchFailed == 0;
+  if (done) *done = succeeded;
+  return succeeded;
 }
 bool BrowserView::ShowPrivacyDialog(IWebBrowser2*) { return false; }
 

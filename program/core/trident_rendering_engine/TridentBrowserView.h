@@ -49,6 +49,9 @@ struct TridentPageFields {
   int32_t zoomPercent = 100;
   // Applied (SetEncoding, slot 81) and cleared at the first load that is not about:blank.
   std::u16string pendingCharset;
+  // The search words' marks are shown, and the words last asked for.
+  bool marksShown = false;
+  std::u16string highlightText;
 };
 
 // What the view asks of its page object beyond YIBrowser's slots. UI thread.
@@ -151,7 +154,8 @@ class BrowserView : public IDispatch {
   virtual bool OnActiveBrowserChanged(IUnknown* previous, IUnknown* next) = 0;  // 35
   // The control of the calling side, without an added reference; null when there is none.
   virtual IWebBrowser2* GetControlForThread() = 0;                // 36
-  // The highlight operation of the page; it fails until it is built.
+  // Marks the words (the page's stored words when null) in every document of the page, or
+  // removes the marks while they are shown; done and the answer: no search failed.
   virtual bool HighlightText(IWebBrowser2* browser, const WCHAR* text, bool* done);  // 37
   // The control's travel log (TridentTravelLog.cpp), on the control's thread. The counts are of
   // the entries with a title, at most `limit` (tested after each entry, so a limit of 0 still

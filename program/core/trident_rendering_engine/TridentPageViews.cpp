@@ -3,6 +3,7 @@
 #include "IEBrowserSettings.h"
 #include "TridentBrowser.h"
 #include "TridentBrowserView.h"
+#include "TridentFrameWalkers.h"
 #include "TridentTravelLog.h"
 #include "TridentUserAgentStore.h"
 
@@ -105,6 +106,15 @@ class DirectPageView final : public TridentPageView, public BrowserViewPage {
     view_.RestoreTravelLog(view_.GetControlForThread(), back, count, titles, addresses);
   }
   bool TravelBy(int offset) override { return TravelLogTravelBy(view_.GetControlForThread(), offset); }
+  bool HighlightText(const WCHAR* text, bool* done) override {
+    return view_.HighlightText(view_.GetControlForThread(), text, done);
+  }
+  bool HighlightShown() const override { return fields_.marksShown; }
+  HRESULT ClearHighlight() override {
+    if (!fields_.marksShown) return S_OK;
+    fields_.marksShown = false;
+    return RemoveHighlightsInFrames(view_.GetControlForThread());
+  }
 
   // BrowserViewPage
   TridentPageFields& PageFields() override { return fields_; }

@@ -287,10 +287,11 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndItsHistoryButNoOtherCompanionYet) {
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsItsHistoryAndItsHighlightButNoOtherCompanionYet) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
-                        __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId}) {
+                        __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
+                        kYIBrowserHighlightPartId}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -452,6 +453,73 @@ TEST_F(TridentPageTest, TheBackListNamesTheEarlierPagesNearestFirstAndGoesBackTo
     EXPECT_EQ(history->GetBackCount(), 0);
     EXPECT_EQ(history->GetForwardCount(), 2);
     history.Reset();
+    Dispose(page);
+  }
+  CoUninitialize();
+}
+
+// The markup of the body of the page's document, as the page's control holds it now.
+std::u16string BodyMarkupOf(YIBrowser* page) {
+  ComPtr<IDispatch> dispatch;
+  page->GetWebBrowser(dispatch.Put());
+  ComPtr<IWebBrowser2> control = dispatch.As<IWebBrowser2>();
+  ComPtr<IDispatch> document;
+  ComPtr<IHTMLDocument2> html;
+  ComPtr<IHTMLElement> body;
+  BSTR markup = nullptr;
+  if (!control || FAILED(control->get_Document(document.Put())) || !document ||
+      FAILED(document->QueryInterface(IID_IHTMLDocument2, html.PutVoid())) || FAILED(html->get_body(body.Put())) ||
+      !body || FAILED(body->get_innerHTML(&markup)))
+    return {};
+  std::u16string text = markup ? std::u16string(markup) : std::u16string();
+  SysFreeString(markup);
+  return text;
+}
+
+TEST_F(TridentPageTest, TheHighlightMarksEveryHitAndASecondHighlightOrAClearTakesTheMarksAway) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/highlight.html";
+  std::ofstream(path, std::ios::binary)
+      << "<html><head><title>Fruit</title></head><body><p>apple pear apple</p></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return BodyMarkupOf(page.Get()).find(u"apple") != std::u16string::npos; }));
+    ComPtr<YIBrowserHighlight> highlight;
+    ASSERT_EQ(S_OK, page->QueryInterface(kYIBrowserHighlightPartId, highlight.PutVoid()));
+    const std::u16string before = BodyMarkupOf(page.Get());
+
+    // A word the page does not hold marks nothing and leaves the flag clear.
+    EXPECT_TRUE(highlight->HighlightBool(u"cherry"));
+    EXPECT_FALSE(highlight->IsHighlighted());
+
+    bool done = false;
+    EXPECT_EQ(S_OK, highlight->Highlight(u"apple", &done));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(highlight->IsHighlighted());
+    const std::u16string marked = BodyMarkupOf(page.Get());
+    auto countOf = [&](const std::u16string& part) {
+      std::size_t count = 0;
+      for (auto at = marked.find(part); at != std::u16string::npos; at = marked.find(part, at + part.size())) ++count;
+      return count;
+    };
+    EXPECT_EQ(2u, countOf(u"TarnwickHighlight"));
+    EXPECT_EQ(2u, countOf(u"background-color:#ffff66;"));
+
+    // The second call while the marks show takes them away.
+    EXPECT_TRUE(highlight->HighlightBool(u"apple"));
+    EXPECT_FALSE(highlight->IsHighlighted());
+    EXPECT_EQ(before, BodyMarkupOf(page.Get()));
+
+    EXPECT_TRUE(highlight->HighlightBool(u"pear"));
+    EXPECT_TRUE(highlight->IsHighlighted());
+    EXPECT_EQ(S_OK, highlight->ClearHighlight());
+    EXPECT_FALSE(highlight->IsHighlighted());
+    EXPECT_EQ(before, BodyMarkupOf(page.Get()));
+    highlight.Reset();
     Dispose(page);
   }
   CoUninitialize();
