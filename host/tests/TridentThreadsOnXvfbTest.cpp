@@ -1,5 +1,6 @@
-// The Trident engine's travel log as a user meets it: after pages A, B and C in a Trident tab,
-// the back button's menu lists C (the page shown), then B and A, and choosing A shows A.
+// The Trident engine's page operations as a user meets them: after pages A, B and C in a Trident
+// tab, the back button's menu lists C (the page shown), then B and A, and choosing A shows A;
+// the find bar's highlight button paints every hit of its word in the first word's colour.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +46,23 @@ bool OpenTypedAddress(XvfbBrowser& browser, const RECT& window, const std::strin
     open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
   }
   return open && *open >= 0.9 && browser.Type(address) && browser.Keys({"Return"});
+}
+
+constexpr int kFindBarHeight = 27;
+constexpr std::uint32_t kFirstWordColour = 0xFFFF66;
+
+// The middle of the orange pixels of the area (the highlight button's pencil stroke), if any.
+std::optional<POINT> OrangeStroke(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  long x = 0, y = 0, count = 0;
+  for (int row = area.top; row < area.bottom; ++row) {
+    for (int column = area.left; column < area.right; ++column) {
+      const std::uint32_t c = shot.At(column, row);
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      if (r >= 200 && g >= 120 && g <= 220 && b <= 90) x += column, y += row, ++count;
+    }
+  }
+  if (count < 4) return std::nullopt;
+  return POINT{LONG(x / count), LONG(y / count)};
 }
 
 bool Shows(XvfbBrowser& browser, const RECT& area, std::uint32_t colour) {
@@ -95,6 +113,56 @@ TEST(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneS
   EXPECT_TRUE(Shows(browser, *area, kColourA)) << "choosing A did not show page A";
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Page A") != std::string::npos; }, &title))
       << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/fruit", "<!DOCTYPE html><html><head><title>Fruit</title></head><body style=\"font-size:40px\">"
+                                    "<p>apple pear apple</p><p>plum apple</p></body></html>");
+  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {browser.pages().Url("/fruit")}), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Fruit") != std::string::npos; }));
+  const std::optional<RECT> area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const RECT text{area->left, area->top, area->left + 400, area->top + 160};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    int ink = 0;
+    for (int y = text.top; y < text.bottom; ++y)
+      for (int x = text.left; x < text.right; ++x) ink += host_testing::NearColour(shot->At(x, y), 0x000000, 60);
+    return ink > 300;
+  })) << "the page's words are not shown";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
+  const RECT band{area->left + 40, area->bottom - 20, area->right - 60, area->bottom - 6};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, band, 0xFFFFFF, 8) < 0.5;
+  })) << "Ctrl+F showed no find bar";
+  ASSERT_TRUE(browser.Type("apple"));
+
+  // The highlight button: its pencil's orange stroke in the bar over the page's bottom.
+  const RECT bar{area->left, area->bottom - kFindBarHeight, area->right, area->bottom};
+  std::optional<POINT> button;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (button = OrangeStroke(*shot, bar));
+  })) << "no highlight button on the find bar";
+  ASSERT_TRUE(browser.Click(*button));
+
+  // Every "apple" on both lines is painted in the first word's colour.
+  const RECT firstLine{text.left, text.top, text.right, text.top + 80}, secondLine{text.left, text.top + 80, text.right,
+                                                                                  text.bottom};
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, firstLine, kFirstWordColour, 8) > 0.15 &&
+           host_testing::ShareNear(*shot, secondLine, kFirstWordColour, 8) > 0.08;
+  })) << "the hits are not painted #ffff66";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(std::filesystem::path(shots) / "trident-highlight.png");
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
