@@ -433,6 +433,38 @@ TEST_F(ComApartments, CallsIntoAnEndedApartmentFailAndFiltersNeedASingleThreaded
   EXPECT_EQ(CallMethod(proxy.Get(), nullptr, 0, nullptr), RPC_E_DISCONNECTED);
   proxy.Reset();
 
+  // A thread that ends without leaving its apartment takes the calls queued for it along: their
+  // callers are told, not left waiting.
+  tw::ComRef<Callee> stranded;
+  Held<IDispatch> toStranded;
+  std::atomic<bool> proxied{false};
+  std::thread owner([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    stranded = Callee::Make();
+    IStream* stream = nullptr;
+    CoMarshalInterThreadInterfaceInStream(IID_IDispatch, static_cast<IDispatch*>(stranded.Get()), &stream);
+    std::thread([&, stream] {
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      CoGetInterfaceAndReleaseStream(stream, IID_IDispatch, toStranded.Out());
+      CoUninitialize();
+    }).join();
+    proxied = true;
+    // Leaves once the call has arrived, without taking it.
+    EXPECT_TRUE(WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; }));
+  });
+  std::atomic<HRESULT> answer{S_OK};
+  std::thread caller([&] {
+    EXPECT_TRUE(WaitUntil([&] { return proxied.load(); }));
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    answer = CallMethod(toStranded.Get(), nullptr, 0, nullptr);
+    CoUninitialize();
+  });
+  owner.join();
+  caller.join();
+  EXPECT_EQ(answer.load(), RPC_E_DISCONNECTED);
+  toStranded.Reset();
+  stranded.Reset();
+
   std::thread([] {
     auto filter = CallFilter::Make();
     EXPECT_EQ(CoRegisterMessageFilter(filter.Get(), nullptr), CO_E_NOTINITIALIZED);

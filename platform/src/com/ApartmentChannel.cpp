@@ -199,26 +199,12 @@ class OutgoingScope {
 
 }  // namespace
 
-bool EnsureChannel() {
-  const DWORD apartment = CurrentApartment();
-  if (!apartment) return false;
-  HWND existing = ChannelOf(apartment);
-  if (existing && IsWindow(existing)) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = ChannelProc;
-  wc.lpszClassName = kChannelClass;
-  RegisterClassExW(&wc);  // already there after the first apartment
-  HWND channel = CreateWindowExW(0, kChannelClass, u"OleMainThreadWndName", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
-  if (!channel) return false;
-  std::lock_guard<std::mutex> guard(ChannelState().lock);
-  ChannelState().windows[apartment] = channel;
-  return true;
-}
+namespace {
 
-void EndApartment() {
-  const DWORD apartment = GetCurrentThreadId();
+// Takes the channel and the queued calls of the apartment out of the tables: waited calls fail
+// with RPC_E_DISCONNECTED, and the others (queued releases) still run, here on their own thread.
+// The channel window, when there is one and `destroyWindow` says so, goes too.
+void CloseApartment(DWORD apartment, bool destroyWindow) {
   HWND channel = nullptr;
   std::vector<std::shared_ptr<Call>> orphans;
   {
@@ -237,14 +223,49 @@ void EndApartment() {
       }
     }
   }
-  // Queued releases and other calls nobody waits for still run, here on their own thread.
   for (auto& call : orphans) {
     if (call->done)
       FinishCall(*call, RPC_E_DISCONNECTED);
     else
       RunGuarded(call->work);
   }
-  if (channel) DestroyWindow(channel);
+  if (channel && destroyWindow) DestroyWindow(channel);
+}
+
+// A thread that ends with its apartment still open (no last CoUninitialize) leaves no caller
+// waiting for a call it will never take. Its windows go with its queue.
+struct ChannelOwner {
+  bool open = false;
+  ~ChannelOwner() {
+    if (open) CloseApartment(GetCurrentThreadId(), false);
+  }
+};
+thread_local ChannelOwner t_channelOwner;
+
+}  // namespace
+
+bool EnsureChannel() {
+  const DWORD apartment = CurrentApartment();
+  if (!apartment) return false;
+  HWND existing = ChannelOf(apartment);
+  if (existing && IsWindow(existing)) return true;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = ChannelProc;
+  wc.lpszClassName = kChannelClass;
+  RegisterClassExW(&wc);  // already there after the first apartment
+  HWND channel = CreateWindowExW(0, kChannelClass, u"OleMainThreadWndName", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+  if (!channel) return false;
+  t_channelOwner.open = true;
+  std::lock_guard<std::mutex> guard(ChannelState().lock);
+  ChannelState().windows[apartment] = channel;
+  return true;
+}
+
+void EndApartment() {
+  CloseApartment(GetCurrentThreadId(), true);
+  t_channelOwner.open = false;
   if (IMessageFilter* filter = std::exchange(t_calls.filter, nullptr)) filter->Release();
 }
 
