@@ -292,6 +292,14 @@ class YIBrowserThreadExecutor : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(YIBrowserThreadExecutor, "1206DEAE-BECC-4623-AD86-4546612A7E72")
 
+// A page's script: the text run in the page's document window as JScript.
+class YIBrowserScript : public IDispatch {
+ public:
+  // True when the page has a document window to run it in (the script's own result is not told).
+  virtual bool STDMETHODCALLTYPE ExecScript(const WCHAR* script) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserScript, "586624E0-3349-410C-A1DF-827B78719982")
+
 class YIBrowserCapture : public IDispatch {
  public:
   // Paints the page into the device context within the rectangle.

@@ -43,7 +43,8 @@ class TridentBrowser final
                            tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId,
                                            kTridentPageId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
-                           tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>> {
+                           tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
+                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -168,12 +169,20 @@ class TridentBrowser final
   HRESULT STDMETHODCALLTYPE SetForwardList(int count, const WCHAR** titles, const WCHAR** addresses) override;
   void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* provider) override;
 
-  // YIBrowserHighlight (TridentBrowserHighlight.cpp): the search words' marks in the page.
+  // YIBrowserHighlight (TridentBrowserParts.cpp): the search words' marks in the page.
   bool STDMETHODCALLTYPE IsHighlighted() override;
   bool STDMETHODCALLTYPE HighlightBool(const WCHAR* keywords) override;
   HRESULT STDMETHODCALLTYPE ResetHighlight() override { return ClearHighlight(); }
   HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
   HRESULT STDMETHODCALLTYPE ClearHighlight() override;
+
+  // YIBrowserThreadExecutor (TridentBrowserParts.cpp): work run on the control's thread or
+  // on the UI thread while the caller waits; false while closing or once the view has ended.
+  bool STDMETHODCALLTYPE ExecuteInBrowserThread(YyxBrowserCallback function, void* context) override;
+  bool STDMETHODCALLTYPE ExecuteInMainThread(YyxBrowserCallback function, void* context) override;
+  void STDMETHODCALLTYPE SetViewValue(int value) override;
+  // YIBrowserScript: the text run in the page's document window.
+  bool STDMETHODCALLTYPE ExecScript(const WCHAR* script) override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

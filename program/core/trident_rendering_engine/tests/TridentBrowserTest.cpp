@@ -153,6 +153,36 @@ TEST_F(TridentPageTest, JavaScriptAddressesGoToTheScriptHookDecodedThenAsTyped) 
   Dispose(page);
 }
 
+TEST_F(TridentPageTest, WorkAndScriptsHandedToThePageRunUntilItsViewHasEnded) {
+  std::vector<std::u16string> scripts;
+  tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {
+    scripts.emplace_back(script);
+    return S_OK;
+  });
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserThreadExecutor> executor;
+  ComPtr<YIBrowserScript> script;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserThreadExecutor), executor.PutVoid()));
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserScript), script.PutVoid()));
+  int ran = 0;
+  auto count = [](void* context) { ++*static_cast<int*>(context); };
+  EXPECT_TRUE(executor->ExecuteInBrowserThread(count, &ran));
+  EXPECT_TRUE(executor->ExecuteInMainThread(count, &ran));
+  EXPECT_EQ(2, ran);
+  EXPECT_FALSE(executor->ExecuteInBrowserThread(nullptr, &ran));
+  EXPECT_TRUE(script->ExecScript(u"document.title = 'x'"));
+  EXPECT_EQ(std::vector<std::u16string>{u"document.title = 'x'"}, scripts);
+
+  EXPECT_TRUE(page->Close());
+  EXPECT_FALSE(executor->ExecuteInBrowserThread(count, &ran));
+  EXPECT_FALSE(executor->ExecuteInMainThread(count, &ran));
+  EXPECT_EQ(2, ran);
+  executor.Reset();
+  script.Reset();
+  tw::web::SetScriptHook(nullptr);
+  page.Reset();
+}
+
 TEST_F(TridentPageTest, ABusyControlIsAskedAgainEvery100MsUpTo150Times) {
   ComPtr<YIBrowser> page = OpenPage();
   tw::testing::VirtualClock clock;
@@ -287,11 +317,11 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsItsHistoryAndItsHighlightButNoOtherCompanionYet) {
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
-                        kYIBrowserHighlightPartId}) {
+                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
