@@ -467,6 +467,63 @@ TEST_F(WebBrowserControl, ALinkClickBringsTheNextPageAndBackBringsTheFirst) {
   EXPECT_EQ(LocationName(), "Next page");
 }
 
+// The titles of the travel log's entries in `flags`' order.
+std::vector<std::string> EntryTitles(ITravelLogStg* log, TLENUMF flags) {
+  std::vector<std::string> titles;
+  IEnumTravelLogEntry* entries = nullptr;
+  if (FAILED(log->EnumEntries(flags, &entries))) return titles;
+  ITravelLogEntry* entry = nullptr;
+  while (entries->Next(1, &entry, nullptr) == S_OK) {
+    LPOLESTR title = nullptr;
+    entry->GetTitle(&title);
+    titles.push_back(tw::Utf16ToUtf8(title ? title : u""));
+    CoTaskMemFree(title);
+    entry->Release();
+  }
+  entries->Release();
+  return titles;
+}
+
+TEST_F(WebBrowserControl, TheTravelLogListsThePagesBehindAndTakesStoredEntriesBack) {
+  server_.AddPage("/b.html", "<html><head><title>B</title></head><body>b</body></html>");
+  Attach();
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  Go(server_.Url("/b.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  IServiceProvider* services = nullptr;
+  ASSERT_EQ(browser_->QueryInterface(__uuidof(IServiceProvider), reinterpret_cast<void**>(&services)), S_OK);
+  ITravelLogStg* log = nullptr;
+  ASSERT_EQ(services->QueryService(SID_STravelLogCursor, __uuidof(ITravelLogStg), reinterpret_cast<void**>(&log)), S_OK);
+  services->Release();
+  EXPECT_EQ(EntryTitles(log, TLEF_RELATIVE_BACK), (std::vector<std::string>{"Next page", "First page"}));
+  EXPECT_TRUE(EntryTitles(log, TLEF_RELATIVE_FORE).empty());
+
+  // Stored entries go in one next to the other from the current page outwards.
+  ITravelLogEntry* stored = nullptr;
+  ASSERT_EQ(log->CreateEntry(u"http://a.test/", u"A", nullptr, FALSE, &stored), S_OK);
+  ITravelLogEntry* further = nullptr;
+  ASSERT_EQ(log->CreateEntry(u"http://c.test/", u"C", stored, FALSE, &further), S_OK);
+  EXPECT_EQ(EntryTitles(log, TLEF_RELATIVE_FORE), (std::vector<std::string>{"A", "C"}));
+  DWORD all = 0;
+  EXPECT_EQ(log->GetCount(TLEF_ABSOLUTE, &all), S_OK);
+  EXPECT_EQ(all, 5u);
+  further->Release();
+  stored->Release();
+
+  // Travelling to an entry opens its page.
+  ITravelLogEntry* first = nullptr;
+  ASSERT_EQ(log->GetRelativeEntry(-2, &first), S_OK);
+  ASSERT_EQ(log->TravelTo(first), S_OK);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 4));
+  EXPECT_EQ(LocationName(), "First page");
+  EXPECT_EQ(EntryTitles(log, TLEF_RELATIVE_FORE), (std::vector<std::string>{"Next page", "B", "A", "C"}));
+  first->Release();
+  log->Release();
+}
+
 TEST_F(WebBrowserControl, ABlankTargetAsksTheHostForANewWindowAndStays) {
   Attach();
   Go(server_.Url("/index.html"));

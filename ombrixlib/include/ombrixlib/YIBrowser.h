@@ -266,6 +266,8 @@ class YIBrowserHighlight : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE ClearHighlight() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIBrowserHighlight, "A91EE32C-59AA-4264-8EBC-0B49FCF9129C")
+// The second id of the same highlight part.
+inline constexpr IID kYIBrowserHighlightPartId = tw::GuidFromText("3A6F6C3A-AFD1-4B27-BD91-CFD97B5676F7");
 
 class YIBrowserScroll : public IDispatch {
  public:
@@ -289,6 +291,14 @@ class YIBrowserThreadExecutor : public IUnknown {
   virtual void STDMETHODCALLTYPE SetViewValue(int value) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIBrowserThreadExecutor, "1206DEAE-BECC-4623-AD86-4546612A7E72")
+
+// A page's script: the text run in the page's document window as JScript.
+class YIBrowserScript : public IDispatch {
+ public:
+  // True when the page has a document window to run it in (the script's own result is not told).
+  virtual bool STDMETHODCALLTYPE ExecScript(const WCHAR* script) = 0;
+};
+TW_DECLARE_INTERFACE_ID(YIBrowserScript, "586624E0-3349-410C-A1DF-827B78719982")
 
 class YIBrowserCapture : public IDispatch {
  public:

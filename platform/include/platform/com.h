@@ -3,6 +3,7 @@
 // data transfer and drag and drop.
 #pragma once
 
+#include "platform/com/apartment.h"
 #include "platform/com/automation.h"
 #include "platform/com/dragdrop.h"
 #include "platform/com/object.h"

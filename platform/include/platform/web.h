@@ -424,6 +424,58 @@ enum : DWORD {
   DLCTL_SILENT = 0x40000000,
 };
 
+// Services an object offers beside its interfaces: the control answers its travel log here.
+class IServiceProvider : public IUnknown {
+ public:
+  STDMETHOD(QueryService)(REFGUID service, REFIID riid, void** object) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IServiceProvider, "6D5140C1-7436-11CE-8034-00AA006009FA")
+
+// The control's travel log: its back and forward entries, each a title and an address that the
+// caller frees with CoTaskMemFree. Enumerations are relative to the current entry, nearest first.
+class ITravelLogEntry : public IUnknown {
+ public:
+  STDMETHOD(GetTitle)(LPOLESTR* title) = 0;
+  STDMETHOD(GetURL)(LPOLESTR* address) = 0;
+};
+TW_DECLARE_INTERFACE_ID(ITravelLogEntry, "7EBFDD87-AD18-11D3-A4C5-00C04F72D6B8")
+
+class IEnumTravelLogEntry : public IUnknown {
+ public:
+  STDMETHOD(Next)(ULONG count, ITravelLogEntry** entries, ULONG* fetched) = 0;
+  STDMETHOD(Skip)(ULONG count) = 0;
+  STDMETHOD(Reset)() = 0;
+  STDMETHOD(Clone)(IEnumTravelLogEntry** copy) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IEnumTravelLogEntry, "7EBFDD85-AD18-11D3-A4C5-00C04F72D6B8")
+
+using TLENUMF = DWORD;
+enum : DWORD {
+  TLEF_RELATIVE_INCLUDE_CURRENT = 0x1,
+  TLEF_RELATIVE_BACK = 0x10,
+  TLEF_RELATIVE_FORE = 0x20,
+  TLEF_INCLUDE_UNINVOKEABLE = 0x40,
+  TLEF_ABSOLUTE = 0x31,
+  TLEF_EXCLUDE_SUBFRAME_ENTRIES = 0x80,
+};
+
+class ITravelLogStg : public IUnknown {
+ public:
+  // A new entry next to `relativeTo` (the current entry when null): before it when `prepend`
+  // (towards the back), else after it.
+  STDMETHOD(CreateEntry)(LPCOLESTR address, LPCOLESTR title, ITravelLogEntry* relativeTo, BOOL prepend,
+                         ITravelLogEntry** entry) = 0;
+  STDMETHOD(TravelTo)(ITravelLogEntry* entry) = 0;
+  STDMETHOD(EnumEntries)(TLENUMF flags, IEnumTravelLogEntry** entries) = 0;
+  STDMETHOD(FindEntries)(TLENUMF flags, LPCOLESTR address, IEnumTravelLogEntry** entries) = 0;
+  STDMETHOD(GetCount)(TLENUMF flags, DWORD* count) = 0;
+  STDMETHOD(RemoveEntry)(ITravelLogEntry* entry) = 0;
+  STDMETHOD(GetRelativeEntry)(int offset, ITravelLogEntry** entry) = 0;
+};
+TW_DECLARE_INTERFACE_ID(ITravelLogStg, "7EBFDD80-AD18-11D3-A4C5-00C04F72D6B8")
+// The service under which the control answers its travel log (the interface's own id).
+inline constexpr GUID SID_STravelLogCursor = tw::GuidFromText("7EBFDD80-AD18-11D3-A4C5-00C04F72D6B8");
+
 namespace tw::web {
 
 // Places the control in `parent` at `bounds` (parent client coordinates) and creates its windows

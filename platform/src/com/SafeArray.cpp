@@ -2,13 +2,10 @@
 #include <cstring>
 #include <new>
 
+#include "com/Apartment.h"
 #include "platform/com/automation.h"
 
-namespace {
-
-// The element type is kept in the four bytes before the descriptor, where the system keeps it
-// for arrays with FADF_HAVEVARTYPE.
-constexpr std::size_t kPrefix = 16;
+namespace tw::com_detail {
 
 ULONG ElementSize(VARTYPE vt) {
   switch (vt) {
@@ -46,6 +43,16 @@ ULONG ElementSize(VARTYPE vt) {
       return 0;
   }
 }
+
+}  // namespace tw::com_detail
+
+namespace {
+
+using tw::com_detail::ElementSize;
+
+// The element type is kept in the four bytes before the descriptor, where the system keeps it
+// for arrays with FADF_HAVEVARTYPE.
+constexpr std::size_t kPrefix = 16;
 
 USHORT FeaturesFor(VARTYPE vt) {
   switch (vt) {

@@ -5,8 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "com/Apartment.h"
 #include "platform/com/object.h"
 #include "platform/com/unknown.h"
+#include "platform/kernel/object.h"
 
 namespace {
 
@@ -76,6 +78,17 @@ class FunctionClassFactory final : public tw::ComObject<FunctionClassFactory, IC
 
 }  // namespace
 
+namespace tw::com_detail {
+
+DWORD CurrentApartment() {
+  const Apartment& a = t_apartment;
+  return a.comCount > 0 && a.model == COINIT_APARTMENTTHREADED ? GetCurrentThreadId() : 0;
+}
+
+bool ComInitializedOnThisThread() { return t_apartment.comCount > 0; }
+
+}  // namespace tw::com_detail
+
 HRESULT CoInitializeEx(LPVOID, DWORD coInit) {
   DWORD model = (coInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
   Apartment& a = t_apartment;
@@ -95,7 +108,12 @@ HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_A
 void CoUninitialize() {
   Apartment& a = t_apartment;
   if (a.comCount == 0) return;
-  if (--a.comCount == 0 && a.model == COINIT_MULTITHREADED) --g_multithreadedThreads;
+  if (--a.comCount > 0) return;
+  if (a.model == COINIT_MULTITHREADED) {
+    --g_multithreadedThreads;
+  } else {
+    tw::com_detail::EndApartment();
+  }
 }
 
 HRESULT OleInitialize(LPVOID) {
@@ -131,6 +149,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
+  if (clsid == CLSID_StdGlobalInterfaceTable) return outer ? CLASS_E_NOAGGREGATION : tw::com_detail::GlobalInterfaceTable(riid, object);
   tw::ComClassFactoryFunction factory;
   if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
   // Aggregation hands the outer object only IUnknown of the inner one.

@@ -177,15 +177,15 @@ HRESULT WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* fram
 }
 HRESULT WebBrowserControl::GoBack() {
   if (historyIndex_ <= 0) return E_FAIL;
-  return NavigateTo(history_[historyIndex_ - 1], historyIndex_ - 1);
+  return NavigateTo(history_[historyIndex_ - 1].url, historyIndex_ - 1);
 }
 HRESULT WebBrowserControl::GoForward() {
   if (historyIndex_ < 0 || historyIndex_ + 1 >= static_cast<int>(history_.size())) return E_FAIL;
-  return NavigateTo(history_[historyIndex_ + 1], historyIndex_ + 1);
+  return NavigateTo(history_[historyIndex_ + 1].url, historyIndex_ + 1);
 }
 HRESULT WebBrowserControl::Refresh() {
   if (historyIndex_ < 0) return S_OK;
-  return NavigateTo(history_[historyIndex_], historyIndex_);
+  return NavigateTo(history_[historyIndex_].url, historyIndex_);
 }
 HRESULT WebBrowserControl::Refresh2(VARIANT*) { return Refresh(); }
 HRESULT WebBrowserControl::Stop() {

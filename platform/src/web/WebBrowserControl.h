@@ -71,7 +71,7 @@ class WebBrowserControl final
     : public tw::ComObject<WebBrowserControl,
                            tw::AlsoAnswers<Scriptless<IWebBrowser2>, tw::kInterfaceId<IWebBrowserApp>, tw::kInterfaceId<IWebBrowser>,
                                            tw::kInterfaceId<IDispatch>, kWebBrowserControlId>,
-                           IConnectionPointContainer> {
+                           IConnectionPointContainer, IServiceProvider> {
  public:
   WebBrowserControl();
   ~WebBrowserControl() override;
@@ -86,6 +86,20 @@ class WebBrowserControl final
   void DocumentContentChanged() { Relayout(); }
   std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
+
+  // The travel log (WebTravelLog.cpp): every page shown, oldest first, and the current one.
+  struct HistoryEntry {
+    unsigned id = 0;  // names the entry while others are added around it
+    std::string url;
+    std::string title;
+  };
+  const std::vector<HistoryEntry>& History() const { return history_; }
+  int HistoryIndex() const { return historyIndex_; }
+  // Adds an entry before or after the one with `relativeId` (the current one for 0); the id of
+  // the new entry, 0 when `relativeId` names none.
+  unsigned InsertHistoryEntry(std::string url, std::string title, unsigned relativeId, bool before);
+  // Opens the page of the entry with `id`, as going back or forward to it does.
+  HRESULT TravelToHistoryEntry(unsigned id);
 
   // IWebBrowser
   STDMETHOD(GoBack)() override;
@@ -158,6 +172,8 @@ class WebBrowserControl final
   // IConnectionPointContainer
   STDMETHOD(EnumConnectionPoints)(IEnumConnectionPoints** points) override;
   STDMETHOD(FindConnectionPoint)(REFIID iid, IConnectionPoint** point) override;
+  // IServiceProvider: the travel log (SID_STravelLogCursor).
+  STDMETHOD(QueryService)(REFGUID service, REFIID riid, void** object) override;
 
  private:
   // Navigation (WebBrowserNavigation.cpp).
@@ -209,8 +225,9 @@ class WebBrowserControl final
   std::string location_;
   std::string locationName_;
   std::string statusText_;
-  std::vector<std::string> history_;
+  std::vector<HistoryEntry> history_;
   int historyIndex_ = -1;
+  unsigned nextHistoryId_ = 1;
   READYSTATE readyState_ = READYSTATE_UNINITIALIZED;
   bool busy_ = false;
   bool silent_ = false;

@@ -259,7 +259,7 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
     historyIndex_ = pendingTravel_;
   } else {
     history_.resize(historyIndex_ + 1);
-    history_.push_back(page.url);
+    history_.push_back(HistoryEntry{nextHistoryId_++, page.url, page.url});
     historyIndex_ = static_cast<int>(history_.size()) - 1;
   }
   pendingTravel_ = -1;
@@ -271,6 +271,8 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
       this, WebDocument::Page{page.url, page.fetch.contentType, page.fetch.body.size(), container_, document_});
   location_ = page.url;
   locationName_ = container_->title().empty() ? page.url : container_->title();
+  history_[historyIndex_].url = page.url;
+  history_[historyIndex_].title = locationName_;
   readyState_ = READYSTATE_INTERACTIVE;
   scrollY_ = 0;
   FireUrl(DISPID_NAVIGATECOMPLETE2, location_);
@@ -385,6 +387,8 @@ void WebBrowserControl::FireNewWindow(const std::string& url) {
 
 void WebBrowserControl::DocumentTitleChanged(const std::string& title) {
   locationName_ = title.empty() ? location_ : title;
+  if (historyIndex_ >= 0 && historyIndex_ < static_cast<int>(history_.size()))
+    history_[historyIndex_].title = locationName_;
   FireText(DISPID_TITLECHANGE, locationName_);
 }
 

@@ -39,8 +39,12 @@ struct TridentPageContext {
 };
 
 class TridentBrowser final
-    : public tw::ComObject<TridentBrowser, tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId,
-                                                           kYIBrowserValueId, kTridentPageId>> {
+    : public tw::ComObject<TridentBrowser,
+                           tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId,
+                                           kTridentPageId>,
+                           tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
+                           tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
+                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -153,6 +157,33 @@ class TridentBrowser final
   bool STDMETHODCALLTYPE PostToBrowserThread(YyxBrowserCallback function, void* context) override;
   bool STDMETHODCALLTYPE PostToMainThread(YyxBrowserCallback function, void* context) override;
 
+  // YIBrowserHistory (TridentBrowserHistory.cpp): the back and forward lists of the page's
+  // travel log, or of the history provider the host handed it.
+  int STDMETHODCALLTYPE GetBackCount() override;
+  void STDMETHODCALLTYPE GetBackEntry(int index, WCHAR** title, WCHAR** address) override;
+  int STDMETHODCALLTYPE GetForwardCount() override;
+  void STDMETHODCALLTYPE GetForwardEntry(int index, WCHAR** title, WCHAR** address) override;
+  bool STDMETHODCALLTYPE GoBackBy(int steps) override;
+  bool STDMETHODCALLTYPE GoForwardBy(int steps) override;
+  HRESULT STDMETHODCALLTYPE SetBackList(int count, const WCHAR** titles, const WCHAR** addresses) override;
+  HRESULT STDMETHODCALLTYPE SetForwardList(int count, const WCHAR** titles, const WCHAR** addresses) override;
+  void STDMETHODCALLTYPE SetHistoryProvider(IUnknown* provider) override;
+
+  // YIBrowserHighlight (TridentBrowserParts.cpp): the search words' marks in the page.
+  bool STDMETHODCALLTYPE IsHighlighted() override;
+  bool STDMETHODCALLTYPE HighlightBool(const WCHAR* keywords) override;
+  HRESULT STDMETHODCALLTYPE ResetHighlight() override { return ClearHighlight(); }
+  HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
+  HRESULT STDMETHODCALLTYPE ClearHighlight() override;
+
+  // YIBrowserThreadExecutor (TridentBrowserParts.cpp): work run on the control's thread or
+  // on the UI thread while the caller waits; false while closing or once the view has ended.
+  bool STDMETHODCALLTYPE ExecuteInBrowserThread(YyxBrowserCallback function, void* context) override;
+  bool STDMETHODCALLTYPE ExecuteInMainThread(YyxBrowserCallback function, void* context) override;
+  void STDMETHODCALLTYPE SetViewValue(int value) override;
+  // YIBrowserScript: the text run in the page's document window.
+  bool STDMETHODCALLTYPE ExecScript(const WCHAR* script) override;
+
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.
   void ApplyPendingState();
@@ -226,6 +257,7 @@ class TridentBrowser final
   std::u16string pendingUserAgentId_;
   std::u16string userAgentId_;
   SelectedLinkList selectedLinks_;
+  ComPtr<YIBrowserHistory> historyProvider_;
 };
 
 // The page factory of the module's CreateBrowser: a new page with its one reference, or null.

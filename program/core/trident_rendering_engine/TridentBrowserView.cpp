@@ -4,6 +4,7 @@
 
 #include "TridentControlHost.h"
 #include "TridentDocumentEvents.h"
+#include "TridentFrameWalkers.h"
 #include "TridentViewWindow.h"
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHelpers.h"
@@ -207,15 +208,25 @@ void BrowserView::SetUserAgent(const WCHAR* userAgent, bool refresh) {
   if (refresh) RunWithControl(&RefreshControl, nullptr);
 }
 
-bool BrowserView::HighlightText(IWebBrowser2*, const WCHAR*, bool* done) {
-  if (done) *done = false;
-  return false;
+bool BrowserView::HighlightText(IWebBrowser2* browser, const WCHAR* text, bool* done) {
+  TridentPageFields* fields = page_ ? &page_->PageFields() : nullptr;
+  LONG marksMade = 0, cancelled = 0, searchFailed = 0;
+  HighlightJob job;
+  job.text = text ? std::u16string(text) : fields ? fields->highlightText : std::u16string();
+  job.remove = fields && fields->marksShown;
+  job.marksMade = &marksMade;
+  job.cancelled = &cancelled;
+  job.searchFailed = &searchFailed;
+  job.directSearch = IsThreaded();
+  HighlightInFrames(browser, job);
+  if (fields) {
+    if (text) fields->highlightText = text;
+    fields->marksShown = !job.remove && marksMade > 0;
+  }
+  const bool succeeded = searchFailed == 0;
+  if (done) *done = succeeded;
+  return succeeded;
 }
-int BrowserView::GetBackCount(IWebBrowser2*) { return 0; }
-bool BrowserView::GetBackEntry(IWebBrowser2*, int, WCHAR**, WCHAR**) { return false; }
-int BrowserView::GetForwardCount(IWebBrowser2*) { return 0; }
-bool BrowserView::GetForwardEntry(IWebBrowser2*, int, WCHAR**, WCHAR**) { return false; }
-bool BrowserView::RestoreTravelLog(IWebBrowser2*, int, IUnknown*) { return false; }
 bool BrowserView::ShowPrivacyDialog(IWebBrowser2*) { return false; }
 
 void BrowserView::GetCurrentAddress(WCHAR** address) {

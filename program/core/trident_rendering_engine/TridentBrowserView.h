@@ -49,6 +49,9 @@ struct TridentPageFields {
   int32_t zoomPercent = 100;
   // Applied (SetEncoding, slot 81) and cleared at the first load that is not about:blank.
   std::u16string pendingCharset;
+  // The search words' marks are shown, and the words last asked for.
+  bool marksShown = false;
+  std::u16string highlightText;
 };
 
 // What the view asks of its page object beyond YIBrowser's slots. UI thread.
@@ -82,6 +85,10 @@ class BrowserViewTabObject : public IUnknown {
   virtual bool STDMETHODCALLTYPE StatusTextAddressesOnly() = 0;
 };
 TW_DECLARE_INTERFACE_ID(BrowserViewTabObject, "2A0D35B6-6E4B-4C0F-9A37-5C1B0E8E41D2")
+
+// The most history entries a page reads and restores: the setting
+// client.StdActions-RestoreBrowserHistoryItemCountMax, 9 when it is missing or below 9. Any thread.
+unsigned ReadRestoreHistoryCountMax();
 
 // A callback run with the control of the calling side; it must not keep the control.
 using BrowserControlCallback = void (*)(IWebBrowser2* control, void* data);
@@ -147,13 +154,24 @@ class BrowserView : public IDispatch {
   virtual bool OnActiveBrowserChanged(IUnknown* previous, IUnknown* next) = 0;  // 35
   // The control of the calling side, without an added reference; null when there is none.
   virtual IWebBrowser2* GetControlForThread() = 0;                // 36
-  // The travel-log and highlight operations of the page; each fails until they are built.
+  // Marks the words (the page's stored words when null) in every document of the page, or
+  // removes the marks while they are shown; done and the answer: no search failed.
   virtual bool HighlightText(IWebBrowser2* browser, const WCHAR* text, bool* done);  // 37
-  virtual int GetBackCount(IWebBrowser2* browser);                // 38
-  virtual bool GetBackEntry(IWebBrowser2* browser, int index, WCHAR** title, WCHAR** address);  // 39
-  virtual int GetForwardCount(IWebBrowser2* browser);             // 40
-  virtual bool GetForwardEntry(IWebBrowser2* browser, int index, WCHAR** title, WCHAR** address);  // 41
-  virtual bool RestoreTravelLog(IWebBrowser2* browser, int direction, IUnknown* log);  // 42
+  // The control's travel log (TridentTravelLog.cpp), on the control's thread. The counts are of
+  // the entries with a title, at most `limit` (tested after each entry, so a limit of 0 still
+  // counts one); an entry is read by its position among the entries with both a title and an
+  // address, and the out texts are written (empty when the index was not met) whenever the log
+  // could be opened.
+  virtual int GetBackCount(unsigned limit);                                     // 38
+  virtual void GetBackEntry(IWebBrowser2* browser, unsigned index, std::u16string* title, std::u16string* address,
+                            unsigned limit);                                     // 39
+  virtual int GetForwardCount(unsigned limit);                                  // 40
+  virtual void GetForwardEntry(IWebBrowser2* browser, unsigned index, std::u16string* title,
+                               std::u16string* address, unsigned limit);        // 41
+  // Puts stored entries (nearest first) back into a control that already shows a page, up to
+  // the first entry without a title or address; entry 0 ends next to the current page.
+  virtual void RestoreTravelLog(IWebBrowser2* browser, bool back, unsigned count, const WCHAR* const* titles,
+                                const WCHAR* const* addresses);                  // 42
   virtual bool ShowPrivacyDialog(IWebBrowser2* browser);          // 43
   // *address becomes a YyxAlloc copy of the current address (the caller frees it with YyxFree).
   virtual void GetCurrentAddress(WCHAR** address);                // 44

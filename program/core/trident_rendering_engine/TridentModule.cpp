@@ -1,8 +1,12 @@
 #include "TridentModule.h"
 
 #include "TridentBrowser.h"
+#include "TridentDialogHooks.h"
 #include "TridentPageViews.h"
 
+#include "core_library/CallableAdapters.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
 #include "ombrixlib/YyxInit.h"
 
 namespace {
@@ -17,10 +21,20 @@ TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
       configuration_(settings_, features_, store, process),
       makeView_(&MakeTridentPageView) {
   settings_.owner = this;
+  subscriptions_ = EventSubscriptions::Make();
+  // The listener holds the module without a reference: the module removes it before it goes.
+  ComPtr<YzIEventListener> ime = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([this](LPCWSTR, YzIEvent* event) { return OnImeStatusChanged(event); }));
+  if (subscriptions_ && ime) {
+    for (LPCWSTR name : {u"TridentEngine.ImeStatusChanged", u"ChromiumEngine.ImeStatusChanged",
+                         u"XmlWidget.ImeStatusChanged"})
+      subscriptions_->Add(name, ime.Get(), 0);
+  }
 }
 
 // Whatever the host did before, the user's registry gets back its feature controls.
 TridentModule::~TridentModule() {
+  if (subscriptions_) subscriptions_->RemoveAll();
   configuration_.RestoreFeatures();
   process_.FreeUrlmon(settings_.urlmon);
 }
@@ -61,6 +75,22 @@ bool TridentModule::CreateInstance(REFIID iid, void** object) {
   return *object != nullptr;
 }
 
+HRESULT TridentModule::OnImeStatusChanged(YzIEvent* event) {
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  if (!properties) return S_FALSE;
+  StringPtr sync;
+  if (FAILED(properties->GetValue(u"client.ClientSetting-ImeSync", sync.Put())) ||
+      GetStdStringFromInterface(sync.Get(), u"false") != u"true")
+    return S_OK;
+  ComPtr<YzIStringDictionary> parameters;
+  if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_INVALIDARG;
+  StringPtr status;
+  imeSyncStatus_ = SUCCEEDED(parameters->GetValue(u"status", status.Put())) &&
+                   GetStdStringFromInterface(status.Get(), u"false") == u"true";
+  return S_OK;
+}
+
+
 void TridentModule::GetName(WCHAR** name) {
   if (name) *name = CopyStringToYyxAlloc(u"Trident");
 }
@@ -68,6 +98,8 @@ void TridentModule::GetName(WCHAR** name) {
 void TridentModule::GetEngineGuid(WCHAR** guid) {
   if (guid) *guid = CopyStringToYyxAlloc(kEngineGuid);
 }
+
+bool TridentModule::IsDownloadDialogOpen() { return IsIeDownloadDialogOpen(); }
 
 bool TridentModule::SetProxy(int type, IUnknown* proxy) {
   ComPtr<YIProxySettings> own;

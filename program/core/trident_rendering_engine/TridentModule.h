@@ -8,6 +8,8 @@
 
 #include "IEBrowserSettings.h"
 #include "TridentPageView.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/YzIEventService.h"
 #include "modules/LegacyModule.h"
 #include "ombrixlib/YIBrowser.h"
 
@@ -63,8 +65,8 @@ class TridentModule final
   bool STDMETHODCALLTYPE HasBlockAllDialog() override { return true; }
   bool STDMETHODCALLTYPE GetBlockAllDialog() override { return settings_.BlockAllDialog; }
   bool STDMETHODCALLTYPE AllowNextPopup() override { return true; }
-  // No browser thread watches downloads yet, so no download dialog is ever open.
-  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override { return false; }
+  // The close confirmation asks first while the control's download dialog is open.
+  bool STDMETHODCALLTYPE IsDownloadDialogOpen() override;
   bool STDMETHODCALLTYPE EngineReserved37() override { return true; }
   bool STDMETHODCALLTYPE EngineReserved38() override { return true; }
 
@@ -73,6 +75,7 @@ class TridentModule final
 
   const IEBrowserSettings& Settings() const { return settings_; }
   bool MultiThreadInEffect() const { return multiThreadInEffect_; }
+  bool ImeSyncStatus() const { return imeSyncStatus_; }
   const std::u16string& UserAgentInEffect() const { return userAgentInEffect_; }
   IUnknown* PluginNotifyTarget() const { return pluginNotifyTarget_.Get(); }
   // What makes each new page's browser view.
@@ -87,8 +90,13 @@ class TridentModule final
   IEBrowserSettings settings_;
   FeatureControls features_ = MakeFeatureControls();
   IeConfiguration configuration_;
+  // Records the last IME status told while the IME follows the pages
+  // (client.ClientSetting-ImeSync), for the pages that will run on browser threads of their own.
+  HRESULT OnImeStatusChanged(YzIEvent* event);
+
   bool multiThreadInEffect_ = false;
   bool imeSyncStatus_ = false;
+  tw::ComRef<EventSubscriptions> subscriptions_;
   std::u16string userAgentInEffect_;
   UnknownPtr pluginNotifyTarget_;
   TridentPageViewMaker makeView_;

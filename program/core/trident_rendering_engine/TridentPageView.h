@@ -73,6 +73,23 @@ class TridentPageView {
   virtual void ClearPageCounters() = 0;
   virtual void SetViewValue(int value) = 0;
   virtual void ShowPrivacyReport(const std::u16string& address) = 0;
+
+  // The control's travel log, on the control's thread: the back (or forward) list's count and
+  // entries up to `limit`, stored entries put back next to the current page, and a move by
+  // `offset` entries (negative: back). A view without a travel log answers nothing.
+  virtual int TravelLogCount(bool, unsigned) { return 0; }
+  virtual void TravelLogEntry(bool, unsigned, std::u16string*, std::u16string*, unsigned) {}
+  virtual void RestoreTravelLog(bool, unsigned, const WCHAR* const*, const WCHAR* const*) {}
+  virtual bool TravelBy(int) { return false; }
+
+  // The search words' marks, on the control's thread: marked (or removed while shown) with the
+  // view's answer in `done`, whether they are shown, and their removal.
+  virtual bool HighlightText(const WCHAR*, bool* done) {
+    if (done) *done = false;
+    return false;
+  }
+  virtual bool HighlightShown() const { return false; }
+  virtual HRESULT ClearHighlight() { return S_OK; }
 };
 
 // Makes the view of a new page: (download-control value, the module's settings, multi-thread).

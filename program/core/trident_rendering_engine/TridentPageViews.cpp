@@ -3,6 +3,8 @@
 #include "IEBrowserSettings.h"
 #include "TridentBrowser.h"
 #include "TridentBrowserView.h"
+#include "TridentFrameWalkers.h"
+#include "TridentTravelLog.h"
 #include "TridentUserAgentStore.h"
 
 namespace {
@@ -90,6 +92,29 @@ class DirectPageView final : public TridentPageView, public BrowserViewPage {
   void ClearPageCounters() override {}
   void SetViewValue(int) override {}
   void ShowPrivacyReport(const std::u16string&) override { view_.ShowPrivacyDialog(view_.GetControlForThread()); }
+  int TravelLogCount(bool back, unsigned limit) override {
+    return back ? view_.GetBackCount(limit) : view_.GetForwardCount(limit);
+  }
+  void TravelLogEntry(bool back, unsigned index, std::u16string* title, std::u16string* address,
+                      unsigned limit) override {
+    if (back)
+      view_.GetBackEntry(view_.GetControlForThread(), index, title, address, limit);
+    else
+      view_.GetForwardEntry(view_.GetControlForThread(), index, title, address, limit);
+  }
+  void RestoreTravelLog(bool back, unsigned count, const WCHAR* const* titles, const WCHAR* const* addresses) override {
+    view_.RestoreTravelLog(view_.GetControlForThread(), back, count, titles, addresses);
+  }
+  bool TravelBy(int offset) override { return TravelLogTravelBy(view_.GetControlForThread(), offset); }
+  bool HighlightText(const WCHAR* text, bool* done) override {
+    return view_.HighlightText(view_.GetControlForThread(), text, done);
+  }
+  bool HighlightShown() const override { return fields_.marksShown; }
+  HRESULT ClearHighlight() override {
+    if (!fields_.marksShown) return S_OK;
+    fields_.marksShown = false;
+    return RemoveHighlightsInFrames(view_.GetControlForThread());
+  }
 
   // BrowserViewPage
   TridentPageFields& PageFields() override { return fields_; }

@@ -153,6 +153,36 @@ TEST_F(TridentPageTest, JavaScriptAddressesGoToTheScriptHookDecodedThenAsTyped) 
   Dispose(page);
 }
 
+TEST_F(TridentPageTest, WorkAndScriptsHandedToThePageRunUntilItsViewHasEnded) {
+  std::vector<std::u16string> scripts;
+  tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {
+    scripts.emplace_back(script);
+    return S_OK;
+  });
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserThreadExecutor> executor;
+  ComPtr<YIBrowserScript> script;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserThreadExecutor), executor.PutVoid()));
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserScript), script.PutVoid()));
+  int ran = 0;
+  auto count = [](void* context) { ++*static_cast<int*>(context); };
+  EXPECT_TRUE(executor->ExecuteInBrowserThread(count, &ran));
+  EXPECT_TRUE(executor->ExecuteInMainThread(count, &ran));
+  EXPECT_EQ(2, ran);
+  EXPECT_FALSE(executor->ExecuteInBrowserThread(nullptr, &ran));
+  EXPECT_TRUE(script->ExecScript(u"document.title = 'x'"));
+  EXPECT_EQ(std::vector<std::u16string>{u"document.title = 'x'"}, scripts);
+
+  EXPECT_TRUE(page->Close());
+  EXPECT_FALSE(executor->ExecuteInBrowserThread(count, &ran));
+  EXPECT_FALSE(executor->ExecuteInMainThread(count, &ran));
+  EXPECT_EQ(2, ran);
+  executor.Reset();
+  script.Reset();
+  tw::web::SetScriptHook(nullptr);
+  page.Reset();
+}
+
 TEST_F(TridentPageTest, ABusyControlIsAskedAgainEvery100MsUpTo150Times) {
   ComPtr<YIBrowser> page = OpenPage();
   tw::testing::VirtualClock clock;
@@ -287,9 +317,11 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndNoCompanionYet) {
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
   ComPtr<YIBrowser> page = OpenPage();
-  for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId}) {
+  for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
+                        __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
+                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -405,6 +437,121 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
     Dispose(page);
   }
   EXPECT_EQ(0, TridentBrowser::LivePageCount());
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, TheBackListNamesTheEarlierPagesNearestFirstAndGoesBackToThem) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  auto pageAt = [&](const std::string& name) {
+    const std::string path = tw::Utf16ToUtf8(folder) + "/history-" + name + ".html";
+    std::ofstream(path, std::ios::binary) << "<html><head><title>" << name << "</title></head><body>" << name
+                                          << "</body></html>";
+    return tw::Utf8ToUtf16("file://" + path);
+  };
+  const std::u16string a = pageAt("A"), b = pageAt("B"), c = pageAt("C");
+  {
+    ComPtr<YIBrowser> page = OpenPage(a.c_str());
+    auto titleIs = [&](const std::u16string& expected) {
+      return tw::testing::PumpUntil([&] {
+        WCHAR* title = nullptr;
+        page->GetTitle(&title);
+        return Taken(title) == expected;
+      });
+    };
+    ASSERT_TRUE(titleIs(u"A"));
+    page->Navigate(b.c_str());
+    ASSERT_TRUE(titleIs(u"B"));
+    page->Navigate(c.c_str());
+    ASSERT_TRUE(titleIs(u"C"));
+    ComPtr<YIBrowserHistory> history;
+    ASSERT_EQ(S_OK, page->QueryInterface(kYIBrowserHistoryPartId, history.PutVoid()));
+    ASSERT_EQ(history->GetBackCount(), 2);
+    EXPECT_EQ(history->GetForwardCount(), 0);
+    const std::u16string expected[][2] = {{u"B", b}, {u"A", a}};
+    for (int i = 0; i < 2; ++i) {
+      WCHAR* title = nullptr;
+      WCHAR* address = nullptr;
+      history->GetBackEntry(i, &title, &address);
+      EXPECT_EQ(expected[i][0], Taken(title));
+      EXPECT_EQ(expected[i][1], Taken(address));
+    }
+    EXPECT_TRUE(history->GoBackBy(2));
+    ASSERT_TRUE(titleIs(u"A"));
+    EXPECT_EQ(history->GetBackCount(), 0);
+    EXPECT_EQ(history->GetForwardCount(), 2);
+    history.Reset();
+    Dispose(page);
+  }
+  CoUninitialize();
+}
+
+// The markup of the body of the page's document, as the page's control holds it now.
+std::u16string BodyMarkupOf(YIBrowser* page) {
+  ComPtr<IDispatch> dispatch;
+  page->GetWebBrowser(dispatch.Put());
+  ComPtr<IWebBrowser2> control = dispatch.As<IWebBrowser2>();
+  ComPtr<IDispatch> document;
+  ComPtr<IHTMLDocument2> html;
+  ComPtr<IHTMLElement> body;
+  BSTR markup = nullptr;
+  if (!control || FAILED(control->get_Document(document.Put())) || !document ||
+      FAILED(document->QueryInterface(IID_IHTMLDocument2, html.PutVoid())) || FAILED(html->get_body(body.Put())) ||
+      !body || FAILED(body->get_innerHTML(&markup)))
+    return {};
+  std::u16string text = markup ? std::u16string(markup) : std::u16string();
+  SysFreeString(markup);
+  return text;
+}
+
+TEST_F(TridentPageTest, TheHighlightMarksEveryHitAndASecondHighlightOrAClearTakesTheMarksAway) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/highlight.html";
+  std::ofstream(path, std::ios::binary)
+      << "<html><head><title>Fruit</title></head><body><p>apple pear apple</p></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return BodyMarkupOf(page.Get()).find(u"apple") != std::u16string::npos; }));
+    ComPtr<YIBrowserHighlight> highlight;
+    ASSERT_EQ(S_OK, page->QueryInterface(kYIBrowserHighlightPartId, highlight.PutVoid()));
+    const std::u16string before = BodyMarkupOf(page.Get());
+
+    // A word the page does not hold marks nothing and leaves the flag clear.
+    EXPECT_TRUE(highlight->HighlightBool(u"cherry"));
+    EXPECT_FALSE(highlight->IsHighlighted());
+
+    bool done = false;
+    EXPECT_EQ(S_OK, highlight->Highlight(u"apple", &done));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(highlight->IsHighlighted());
+    const std::u16string marked = BodyMarkupOf(page.Get());
+    auto countOf = [&](const std::u16string& part) {
+      std::size_t count = 0;
+      for (auto at = marked.find(part); at != std::u16string::npos; at = marked.find(part, at + part.size())) ++count;
+      return count;
+    };
+    EXPECT_EQ(2u, countOf(u"TarnwickHighlight"));
+    EXPECT_EQ(2u, countOf(u"background-color:#ffff66;"));
+
+    // The second call while the marks show takes them away.
+    EXPECT_TRUE(highlight->HighlightBool(u"apple"));
+    EXPECT_FALSE(highlight->IsHighlighted());
+    EXPECT_EQ(before, BodyMarkupOf(page.Get()));
+
+    EXPECT_TRUE(highlight->HighlightBool(u"pear"));
+    EXPECT_TRUE(highlight->IsHighlighted());
+    EXPECT_EQ(S_OK, highlight->ClearHighlight());
+    EXPECT_FALSE(highlight->IsHighlighted());
+    EXPECT_EQ(before, BodyMarkupOf(page.Get()));
+    highlight.Reset();
+    Dispose(page);
+  }
   CoUninitialize();
 }
 

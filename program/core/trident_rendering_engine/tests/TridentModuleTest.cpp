@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "TridentModule.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "ombrixlib/YIEventSinks.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/net/wininet.h"
@@ -140,6 +143,11 @@ class TridentModuleTest : public ::testing::Test {
   static TridentModule* Module(YIBrowserEngineSettings* settings) { return static_cast<TridentModule*>(settings); }
 
   tw::testing::ScopedPlatformRoot root_;
+  core_library::testing::FakeEventService events_;
+  core_library::testing::FakePropertyService properties_;
+  // The module looks services up as it is made: the test's core answers (with no services unless
+  // a test adds them), instead of the real one being loaded into the test.
+  TestServiceCore core_;
   TableStore store_;
   RecordingProcess process_;
 };
@@ -450,6 +458,34 @@ TEST_F(TridentModuleTest, ContentPermissionsAreOneKeyPerBit) {
   EXPECT_FALSE(module->GetBlockScriptError());
   EXPECT_FALSE(module->GetInheritSecurity());
   EXPECT_EQ(0u, store_.values.count(u"BlockScriptError"));
+}
+
+TEST_F(TridentModuleTest, TheImeStatusIsRecordedOnlyWhileTheImeFollowsThePages) {
+  auto& events = events_;
+  auto& properties = properties_;
+  core_.Add("EventService", static_cast<YzIEventService*>(&events));
+  core_.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+  auto module = Started();
+  ASSERT_TRUE(module);
+  TridentModule* trident = Module(module.Get());
+
+  properties.values[u"client.ClientSetting-ImeSync"] = u"false";
+  EXPECT_EQ(S_OK, events.Fire(u"TridentEngine.ImeStatusChanged", {{u"status", u"true"}}));
+  EXPECT_FALSE(trident->ImeSyncStatus());
+
+  properties.values[u"client.ClientSetting-ImeSync"] = u"true";
+  for (const char16_t* name : {u"TridentEngine.ImeStatusChanged", u"ChromiumEngine.ImeStatusChanged",
+                               u"XmlWidget.ImeStatusChanged"}) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(name));
+    events.Fire(name, {{u"status", u"true"}});
+    EXPECT_TRUE(trident->ImeSyncStatus());
+    events.Fire(name, {});  // no status reads as closed
+    EXPECT_FALSE(trident->ImeSyncStatus());
+  }
+  module->FinalizePlugin();
+  module.Reset();
+  // The module let its listeners go with it.
+  EXPECT_EQ(S_FALSE, events.Fire(u"TridentEngine.ImeStatusChanged", {{u"status", u"true"}}));
 }
 
 }  // namespace

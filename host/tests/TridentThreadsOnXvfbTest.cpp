@@ -1,0 +1,169 @@
+// The Trident engine's page operations as a user meets them: after pages A, B and C in a Trident
+// tab, the back button's menu lists C (the page shown), then B and A, and choosing A shows A;
+// the find bar's highlight button paints every hit of its word in the first word's colour.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+using host_testing::AddressFieldPoint;
+using host_testing::kCaptionLineHeight;
+using host_testing::UnderTheOpenAddressField;
+using host_testing::XvfbBrowser;
+
+constexpr char kTridentSettings[] =
+    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n"
+    "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n";
+constexpr std::uint32_t kColourA = 0x2060C0, kColourB = 0xC06020, kColourC = 0x20A040;
+// The menu's rows: 3 px above the first, 21 px each.
+constexpr int kMenuRowMiddle = 3 + 10, kMenuRowHeight = 21;
+constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
+
+std::string ColouredPage(const char* title, std::uint32_t colour) {
+  char page[256];
+  std::snprintf(page, sizeof page,
+                "<!DOCTYPE html><html><head><title>%s</title></head><body style=\"margin:0;background:#%06x\">"
+                "<div style=\"height:2000px\"></div></body></html>",
+                title, unsigned(colour));
+  return page;
+}
+
+// Types the address into the address field and confirms it; the field is opened again when the
+// page still settling took the keyboard back at once.
+bool OpenTypedAddress(XvfbBrowser& browser, const RECT& window, const std::string& address) {
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    if (!browser.Click(AddressFieldPoint(window))) return false;
+    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
+  }
+  return open && *open >= 0.9 && browser.Type(address) && browser.Keys({"Return"});
+}
+
+constexpr int kFindBarHeight = 27;
+constexpr std::uint32_t kFirstWordColour = 0xFFFF66;
+
+// The middle of the orange pixels of the area (the highlight button's pencil stroke), if any.
+std::optional<POINT> OrangeStroke(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  long x = 0, y = 0, count = 0;
+  for (int row = area.top; row < area.bottom; ++row) {
+    for (int column = area.left; column < area.right; ++column) {
+      const std::uint32_t c = shot.At(column, row);
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      if (r >= 200 && g >= 120 && g <= 220 && b <= 90) x += column, y += row, ++count;
+    }
+  }
+  if (count < 4) return std::nullopt;
+  return POINT{LONG(x / count), LONG(y / count)};
+}
+
+bool Shows(XvfbBrowser& browser, const RECT& area, std::uint32_t colour) {
+  const auto share = browser.WaitForColour(area, colour, 0.6);
+  return share && *share >= 0.6;
+}
+
+TEST(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneShowsIt) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  auto& pages = browser.pages();
+  pages.AddPage("/a", ColouredPage("Page A", kColourA));
+  pages.AddPage("/b", ColouredPage("Page B", kColourB));
+  pages.AddPage("/c", ColouredPage("Page C", kColourC));
+  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {pages.Url("/a")}), "");
+  const std::optional<RECT> area = browser.PageArea();
+  ASSERT_TRUE(area);
+  ASSERT_TRUE(Shows(browser, *area, kColourA)) << "page A is not shown";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+
+  // B and C are typed into the address field, as a user goes from page to page.
+  for (const char* path : {"/b", "/c"}) {
+    ASSERT_TRUE(OpenTypedAddress(browser, *window, pages.Url(path))) << "the address field did not open";
+    ASSERT_TRUE(Shows(browser, *area, path[1] == 'b' ? kColourB : kColourC)) << "page " << path << " is not shown";
+  }
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Page C") != std::string::npos; }, &title))
+      << title;
+
+  // The back button's menu opens at a right click on the button, first in the tool bar's row.
+  const POINT back{window->left + 1 + 4 + 14, window->top + kCaptionLineHeight + 17};
+  ASSERT_TRUE(browser.Click(back, 3));
+  std::optional<RECT> menu, before;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    before = menu;
+    menu = browser.ShownWindowNamed("^Page C\nPage B\nPage A\n?$");
+    return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
+  })) << "no menu of C, B and A at the back button";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(std::filesystem::path(shots) / "trident-back-menu.png");
+
+  // A, the third row, is chosen.
+  ASSERT_TRUE(browser.Click(POINT{menu->left + 40, menu->top + kMenuRowMiddle + 2 * kMenuRowHeight}));
+  EXPECT_TRUE(Shows(browser, *area, kColourA)) << "choosing A did not show page A";
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Page A") != std::string::npos; }, &title))
+      << title;
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/fruit", "<!DOCTYPE html><html><head><title>Fruit</title></head><body style=\"font-size:40px\">"
+                                    "<p>apple pear apple</p><p>plum apple</p></body></html>");
+  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {browser.pages().Url("/fruit")}), "");
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Fruit") != std::string::npos; }));
+  const std::optional<RECT> area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const RECT text{area->left, area->top, area->left + 400, area->top + 160};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    int ink = 0;
+    for (int y = text.top; y < text.bottom; ++y)
+      for (int x = text.left; x < text.right; ++x) ink += host_testing::NearColour(shot->At(x, y), 0x000000, 60);
+    return ink > 300;
+  })) << "the page's words are not shown";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
+  const RECT band{area->left + 40, area->bottom - 20, area->right - 60, area->bottom - 6};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, band, 0xFFFFFF, 8) < 0.5;
+  })) << "Ctrl+F showed no find bar";
+  ASSERT_TRUE(browser.Type("apple"));
+
+  // The highlight button: its pencil's orange stroke in the bar over the page's bottom.
+  const RECT bar{area->left, area->bottom - kFindBarHeight, area->right, area->bottom};
+  std::optional<POINT> button;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (button = OrangeStroke(*shot, bar));
+  })) << "no highlight button on the find bar";
+  ASSERT_TRUE(browser.Click(*button));
+
+  // Every "apple" on both lines is painted in the first word's colour.
+  const RECT firstLine{text.left, text.top, text.right, text.top + 80}, secondLine{text.left, text.top + 80, text.right,
+                                                                                  text.bottom};
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, firstLine, kFirstWordColour, 8) > 0.15 &&
+           host_testing::ShareNear(*shot, secondLine, kFirstWordColour, 8) > 0.08;
+  })) << "the hits are not painted #ffff66";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(std::filesystem::path(shots) / "trident-highlight.png");
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
