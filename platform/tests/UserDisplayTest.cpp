@@ -490,12 +490,26 @@ TW_CHILD_MODE(display_owned) {
     return DefWindowProcW(h, m, w, l);
   }, {.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, .x = 650, .y = 150, .width = 100,
       .height = 50, .parent = owner, .text = u"Box"});
+  // A magenta frame the owner owns, shown first, and then a yellow list the box owns partly over
+  // it (as a drop-down's list and the frame around it).
+  TestWindow frame([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(255, 0, 255))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, .x = 800, .y = 260, .width = 80,
+      .height = 39, .parent = owner, .text = u"Frame"});
+  TestWindow list([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (PaintIn(h, m, RGB(255, 255, 0))) return 0;
+    return DefWindowProcW(h, m, w, l);
+  }, {.style = WS_POPUP | WS_VISIBLE, .exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, .x = 780, .y = 250, .width = 80,
+      .height = 40, .parent = box, .text = u"List"});
   // The windows' messages for a moment: the server maps them and asks for their pixels.
   auto settle = [&] {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 300) {
       UpdateWindow(owner);
       UpdateWindow(box);
+      UpdateWindow(frame);
+      UpdateWindow(list);
       MSG m;
       while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -522,9 +536,11 @@ TEST_F(DisplayOnXvfb, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerTakesTheFocusBa
   ChildProcess child = Start("display_owned", true);
   ASSERT_EQ(child.ReadLine(), "shown");
   ASSERT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00));
+  ASSERT_TRUE(server_.WaitForPixel(820, 270, 0xFFFF00));
   ASSERT_TRUE(child.Write("raise\n"));
   ASSERT_EQ(child.ReadLine(), "done");
   EXPECT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00)) << "the owner was raised over its box";
+  EXPECT_TRUE(server_.WaitForPixel(820, 270, 0xFFFF00)) << "a window the owner owns was raised over the box's own";
   ASSERT_TRUE(child.Write("hide\n"));
   ASSERT_EQ(child.ReadLine(), "done");
   EXPECT_TRUE(server_.WaitForPixel(700, 175, 0x00FF00)) << "the box came back below its owner";

@@ -577,7 +577,8 @@ void ReleaseLocked(::Display* d, ShownWindow& s) {
 
 void RaiseOwnedLocked(::Display* d, HWND owner);
 
-// Raises the windows, each with the windows it owns, keeping their order among themselves.
+// Raises the windows, keeping their order among themselves, and then the windows each owns
+// above them all.
 void RaiseInStackingOrderLocked(::Display* d, std::vector<std::pair<HWND, ::Window>> windows) {
   if (windows.empty()) return;
   // The server lists the root's children from the bottom up: raising them in that order keeps
@@ -589,10 +590,11 @@ void RaiseInStackingOrderLocked(::Display* d, std::vector<std::pair<HWND, ::Wind
   if (children) XFree(children);
   auto place = [&](::Window w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
   std::stable_sort(windows.begin(), windows.end(), [&](const auto& a, const auto& b) { return place(a.second) < place(b.second); });
-  for (const auto& [hwnd, xwindow] : windows) {
-    XRaiseWindow(d, xwindow);
-    RaiseOwnedLocked(d, hwnd);
-  }
+  // Each window's owned ones go up only once all of them are up: raised one owner after the
+  // other, a later one covered what an earlier one owns, as the drop-down's frame (owned by the
+  // main window) covered the list of results (owned by the address field) and showed black.
+  for (const auto& [hwnd, xwindow] : windows) XRaiseWindow(d, xwindow);
+  for (const auto& [hwnd, xwindow] : windows) RaiseOwnedLocked(d, hwnd);
 }
 
 // Raises the shown windows that `owner` owns, and theirs, above it, keeping their order among
