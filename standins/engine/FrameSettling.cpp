@@ -4,31 +4,31 @@
 
 namespace engine_standin {
 
-namespace {
-// One frame alone left nothing out behind it.
-constexpr int kBurstFrames = 2;
-}  // namespace
-
-bool FrameSettling::OnFrame(uint32_t now, double castAt, bool moved) {
-  if (echoDue_ && castAt > 0 && castAt < askedAtClock_) return false;
-  ++frames_;
-  if (echoDue_ && !moved && now - askedAt_ < kEchoMs) {
-    echoDue_ = false;
-    return false;
+FrameSettling::Frame FrameSettling::OnFrame(uint32_t now, const std::string& data, std::pair<int32_t, int32_t> offset,
+                                            double castAt) {
+  if (asked_ && castAt > 0 && castAt < askedAtClock_) return Frame::kDrop;
+  const bool moved = offset != knownOffset_;
+  if (!moved && std::find(known_.begin(), known_.end(), data) != known_.end()) return Frame::kDrop;
+  if (asked_ && !moved && now - askedAt_ < kEchoMs && known_.size() < kKnownFrames) {
+    known_.push_back(data);
+    wanted_ = true;
+    return Frame::kEcho;
   }
-  burst_ = moved ? std::max(burst_ + 1, kBurstFrames) : burst_ + 1;
-  return true;
+  known_.assign(1, data);
+  knownOffset_ = offset;
+  ++drawn_;
+  asked_ = false;
+  wanted_ = true;
+  return Frame::kDraw;
 }
 
 bool FrameSettling::OnQuiet(uint32_t now, double clockNow) {
-  // The quiet ends the burst, whatever its size.
-  const bool burst = burst_ >= kBurstFrames;
-  burst_ = 0;
-  if (!burst) return false;
-  framesAtAsk_ = frames_;
+  if (!wanted_) return false;
+  wanted_ = false;
+  asked_ = true;
+  drawnAtAsk_ = drawn_;
   askedAt_ = now;
   askedAtClock_ = clockNow;
-  echoDue_ = true;
   return true;
 }
 
