@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/GdiTesting.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -139,6 +141,31 @@ POINT PlaceOf(const ScreenPixels& screen, POINT near, const ScreenPixels& pictur
   return best;
 }
 
+// A picture of the screen (the screen as it is now without one), for a person to look at, when
+// TARNWICK_TEST_SCREENSHOTS names a folder.
+void KeepScreen(const XvfbBrowser& browser, const std::string& name, const ScreenPixels* shot = nullptr) {
+  const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
+  if (!folder || !*folder) return;
+  const std::string path = (std::filesystem::path(folder) / ("PagePictureOnXvfb." + name + ".png")).string();
+  if (!shot) {
+    browser.SaveScreenshot(path);
+    return;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = shot->width;
+  info.bmiHeader.biHeight = -shot->height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return;
+  std::memcpy(bits, shot->pixels.data(), shot->pixels.size() * 4);
+  tw::testing::SaveBitmapPng(bitmap, path);
+  DeleteObject(bitmap);
+}
+
 TEST(PagePictureOnXvfb, APageOfThinColouredLinesAtRestShowsChromiumsOwnPixels) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   XvfbBrowser browser;
@@ -162,12 +189,116 @@ TEST(PagePictureOnXvfb, APageOfThinColouredLinesAtRestShowsChromiumsOwnPixels) {
     last = Compare(*shot, PlaceOf(*shot, POINT{area->left, area->top}, *reference), *reference);
     return !last.any;
   });
-  if (!same) {
-    const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
-    if (folder && *folder) browser.SaveScreenshot(std::filesystem::path(folder) / "PagePictureOnXvfb.lines.png");
-  }
+  if (!same) KeepScreen(browser, "lines");
   EXPECT_TRUE(same) << "the page at rest is not chromium's picture of it: " << last.farOff * 100
                     << "% of its pixels are more than 8 levels off";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// Bands 24 pixels high down the page, each of a colour of its own (five levels a channel, far
+// enough apart to survive the screencast's JPEG, none black or white as the window's own parts
+// are): a band's colour on the screen tells which 24 pixels of the page it shows.
+constexpr int kBand = 24, kLevels = 5, kBands = kLevels * kLevels * kLevels;
+constexpr int kLevelStep = 44, kLowestLevel = 40;
+std::uint32_t BandColour(int band) {
+  const auto level = [](int l) { return static_cast<std::uint32_t>(kLowestLevel + l * kLevelStep); };
+  return level(band % kLevels) << 16 | level(band / kLevels % kLevels) << 8 | level(band / kLevels / kLevels);
+}
+std::string BandsPage() {
+  std::string bands;
+  for (int band = 0; band < kBands; ++band)
+    bands += "<div style='height:" + std::to_string(kBand) + "px;background:#" + Hex(BandColour(band)) + "'></div>";
+  return "<!DOCTYPE html><html><head><title>bands</title><style>body{margin:0}</style></head><body>" + bands + "</body></html>";
+}
+
+// The band whose colour the pixel is, near enough that no other band's is nearer: -1 for none
+// (the JPEG's blur over a band's edge).
+int BandOf(std::uint32_t rgb) {
+  int band = 0, scale = 1;
+  for (int shift : {16, 8, 0}) {
+    const int value = static_cast<int>((rgb >> shift) & 0xFF) - kLowestLevel;
+    const int level = (value + kLevelStep / 2) / kLevelStep;
+    if (value < -kLevelStep / 3 || level >= kLevels || std::abs(value - level * kLevelStep) > kLevelStep / 3) return -1;
+    band += level * scale;
+    scale *= kLevels;
+  }
+  return band;
+}
+
+// Whether the rows of the area down its middle column show the page at one scroll offset: every
+// row whose band is plain (the same over five rows) allows the offsets that put it there, and a
+// torn picture, one offset above and another below, leaves none that every row allows. False
+// too for a picture that shows no bands.
+bool OneScrollPosition(const ScreenPixels& shot, RECT area, std::string* why) {
+  const int x = (area.left + area.right) / 2;
+  int lowest = -1000000, highest = 1000000, plain = 0;
+  for (int y = area.top + 2; y < area.bottom - 2; ++y) {
+    const int band = BandOf(shot.At(x, y));
+    if (band < 0) continue;
+    bool same = true;
+    for (int near = y - 2; near <= y + 2 && same; ++near) same = BandOf(shot.At(x, near)) == band;
+    if (!same) continue;
+    ++plain;
+    const int row = y - area.top;
+    lowest = std::max(lowest, band * kBand - row);
+    highest = std::min(highest, band * kBand + kBand - 1 - row);
+    if (lowest > highest) {
+      *why = "row " + std::to_string(row) + " shows band " + std::to_string(band) + ", which no offset of the rows above puts there";
+      return false;
+    }
+  }
+  if (plain < (area.bottom - area.top) / 4) {
+    *why = "the picture shows no bands";
+    return false;
+  }
+  return true;
+}
+
+TEST(PagePictureOnXvfb, EveryPictureShownWhileTheWheelScrollsIsWhole) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  XvfbBrowser browser;
+  browser.pages().AddPage("/bands", BandsPage());
+  ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/bands")}), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const RECT inside{area->left + 16, area->top + 16, area->right - 16, area->bottom - 16};
+  std::string why;
+  const bool shown = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    const int top = shot ? BandOf(shot->At(inside.left, inside.top)) : -1;
+    return top >= 0 && top <= 2 && OneScrollPosition(*shot, inside, &why);
+  });
+  if (!shown) KeepScreen(browser, "bands");
+  ASSERT_TRUE(shown) << "the page is not shown: " << why;
+  const POINT middle{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+  ASSERT_TRUE(browser.MoveTo(middle));
+  // Twenty notches as a hand turns the wheel, while the screen is looked at as often as it can be.
+  tw::testing::ChildProcess wheel("/usr/bin/xdotool", {"click", "--repeat", "20", "--delay", "60", "5"},
+                                  tw::testing::ChildOptions{.environment = {{"DISPLAY", browser.server().display()}}});
+  ASSERT_TRUE(wheel.started());
+  int pictures = 0, torn = 0;
+  std::string first;
+  std::optional<ScreenPixels> last;
+  const auto look = [&] {
+    auto shot = browser.Capture();
+    if (!shot) return;
+    if (last && shot->pixels == last->pixels) return;
+    ++pictures;
+    if (!OneScrollPosition(*shot, inside, &why) && ++torn == 1) {
+      first = why;
+      KeepScreen(browser, "torn", &*shot);
+    }
+    last = std::move(shot);
+  };
+  while (!wheel.Wait(std::chrono::milliseconds(0))) look();
+  // The last notches' pictures, until the page has come to rest lower down.
+  host_testing::WaitUntilSeen([&] {
+    look();
+    return last && BandOf(last->At(inside.left, inside.top)) > 10 && OneScrollPosition(*last, inside, &why);
+  }, std::chrono::milliseconds(10000));
+  EXPECT_EQ(wheel.Wait(), 0);
+  EXPECT_GE(pictures, 10) << "the scroll was hardly seen";
+  EXPECT_EQ(torn, 0) << torn << " of " << pictures << " pictures torn; the first: " << first;
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
