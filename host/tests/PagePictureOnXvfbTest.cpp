@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -22,7 +22,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/testing/ChildProcess.h"
-#include "platform/testing/GdiTesting.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -141,29 +140,19 @@ POINT PlaceOf(const ScreenPixels& screen, POINT near, const ScreenPixels& pictur
   return best;
 }
 
-// A picture of the screen (the screen as it is now without one), for a person to look at, when
-// TARNWICK_TEST_SCREENSHOTS names a folder.
+// The screen as it is now (a PNG), or a picture taken of it earlier (a PPM), for a person to
+// look at, when TARNWICK_TEST_SCREENSHOTS names a folder.
 void KeepScreen(const XvfbBrowser& browser, const std::string& name, const ScreenPixels* shot = nullptr) {
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
   if (!folder || !*folder) return;
-  const std::string path = (std::filesystem::path(folder) / ("PagePictureOnXvfb." + name + ".png")).string();
+  const std::filesystem::path path = std::filesystem::path(folder) / ("PagePictureOnXvfb." + name);
   if (!shot) {
-    browser.SaveScreenshot(path);
+    browser.SaveScreenshot(path.string() + ".png");
     return;
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shot->width;
-  info.bmiHeader.biHeight = -shot->height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return;
-  std::memcpy(bits, shot->pixels.data(), shot->pixels.size() * 4);
-  tw::testing::SaveBitmapPng(bitmap, path);
-  DeleteObject(bitmap);
+  std::ofstream out(path.string() + ".ppm", std::ios::binary);
+  out << "P6\n" << shot->width << " " << shot->height << "\n255\n";
+  for (std::uint32_t pixel : shot->pixels) out << char(pixel >> 16) << char(pixel >> 8) << char(pixel);
 }
 
 TEST(PagePictureOnXvfb, APageOfThinColouredLinesAtRestShowsChromiumsOwnPixels) {
