@@ -802,6 +802,10 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   if (tab->shown && !resized) return;
   if (tab->shown) Call(*tab, "Page.stopScreencast");
   if (resized) SetViewport(id, width, height);
+  // The window shows another tab's picture, or this one's at another size: the cast starts
+  // afresh, its first frame a change.
+  tab->settling = FrameSettling{};
+  tab->atRest = false;
   Json::Value cast;
   cast["format"] = "jpeg";
   cast["quality"] = 80;
@@ -952,10 +956,13 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
   const FrameSettling::Frame kind =
-      tab.shown ? tab.settling.OnFrame(GetTickCount(), params["data"].asString(), offset, metadata.get("timestamp", 0).asDouble())
+      tab.shown ? tab.settling.OnFrame(params["data"].asString(), offset, metadata.get("timestamp", 0).asDouble())
                 : FrameSettling::Frame::kDrop;
-  if (kind == FrameSettling::Frame::kDraw) DrawCastFrame(tab, params);
-  if (kind != FrameSettling::Frame::kDrop) SettleLater(tab);
+  if (kind == FrameSettling::Frame::kDraw) {
+    DrawCastFrame(tab, params);
+    if (std::exchange(tab.atRest, false)) log_("tab " + std::to_string(tab.id) + " moves");
+    SettleLater(tab);
+  }
   if (offset != tab.scroll) {
     tab.scroll = offset;
     ScrollOffsetChangedPayload changed;
@@ -1085,7 +1092,7 @@ void ChromiumTabs::Settle(uint32_t id) {
     return;
   }
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(clockNow)) return;
   const uint64_t ticket = PictureAsked(*tab);
   const PictureOrder::Ask order = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab->session,
@@ -1102,6 +1109,9 @@ void ChromiumTabs::Settle(uint32_t id) {
                           !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
                         return;
                       frames_(id, std::move(picture));
+                      shown->settling.OnPictureDrawn();
+                      shown->atRest = true;
+                      log_("tab " + std::to_string(id) + " at rest");
                     });
                   });
 }

@@ -150,6 +150,9 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
     FrameSettling settling;
+    // Its lossless picture at rest is drawn, and no frame has changed the page since: the log
+    // tells when it comes to rest ("tab N at rest") and when it moves again ("tab N moves").
+    bool atRest = false;
     std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
     bool pictureAsked = false;  // a picture in place of a cast frame of the wrong shape is on its way

@@ -5,20 +5,19 @@
 // frame. Chromium also casts no frame that comes while earlier ones wait for their answers, nor
 // any once the page holds still, so the last frame of a scroll or an animation can show it
 // half-way: the picture shows where it came to rest.
-// Taking the picture makes chromium cast the page once more; that echo shows what the picture
-// shows, only blurred, and must not replace it. A frame with the very bytes and scroll offset of
-// one known to show the page as it is on the screen (the last frame drawn, and the echoes since)
-// is dropped. An echo that is a new frame (the last frame drawn showed the page half-way) is
-// not drawn either; it asks for one more picture, whose echo is then known. A frame that moved
-// the page (its scroll offset is another than the last drawn frame's) is never an echo.
-// Times are tick counts in milliseconds; a frame also carries when chromium cast it, in seconds
-// of the system clock as the asking does. One per tab, on the stand-in's main thread.
+// Taking the picture makes chromium cast the page once more; that echo shows the page as the
+// last frame did, only blurred, and must not replace the picture: a frame with the very bytes
+// and scroll offset of the last frame drawn changes nothing and is dropped. An echo that shows
+// more than the last frame (which showed the page half-way) is a change like any other: it is
+// drawn, and the page taken once more when it rests, whose echo is then the frame before it.
+// A frame that moved the page (its scroll offset is another than the last frame's) is never an
+// echo. Times are in seconds of the system clock, as chromium tells when it cast a frame. One
+// per tab, on the stand-in's main thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace engine_standin {
 
@@ -27,38 +26,33 @@ class FrameSettling {
   // How long the cast stays quiet before the picture is taken: longer than the gap between the
   // frames of a scroll, short enough that the page's last state shows at once.
   static constexpr uint32_t kQuietMs = 200;
-  // How soon after the picture is asked for chromium's echo of it comes, at the latest.
-  static constexpr uint32_t kEchoMs = 250;
 
   enum class Frame {
     kDraw,  // a change of the page: drawn, and the quiet after it awaited
-    kEcho,  // the echo of the picture asked, not drawn: the quiet after it is awaited
-    kDrop,  // nothing new, or older than the picture: neither drawn nor awaited
+    kDrop,  // nothing new, or older than the picture shown: neither drawn nor awaited
   };
-  // A cast frame (its Base64 text, its scroll offset, when chromium cast it or 0 when it did not
-  // say) came at `now`. A frame cast before the last picture was asked for, late on its way,
+  // A cast frame came: its Base64 text, its scroll offset, and when chromium cast it (0 when it
+  // did not say). A frame cast before the picture on the screen was asked for, late on its way,
   // is older than that picture.
-  Frame OnFrame(uint32_t now, const std::string& data, std::pair<int32_t, int32_t> offset, double castAt = 0);
-  // The cast has been quiet since the last frame drawn or echoed: true when the lossless
-  // picture is to be asked for now (`clockNow` in seconds of the system clock), which it is
-  // once after each.
-  bool OnQuiet(uint32_t now, double clockNow = 0);
+  Frame OnFrame(const std::string& data, std::pair<int32_t, int32_t> offset, double castAt = 0);
+  // The cast has been quiet since the last frame drawn: true when the lossless picture is to be
+  // asked for now (`clockNow`), which it is once after each.
+  bool OnQuiet(double clockNow = 0);
   // The picture asked for has come: true when it is to be drawn, false when a frame was drawn
   // since the asking, which shows the page as late.
   bool OnPicture() const { return drawn_ == drawnAtAsk_; }
+  // The picture asked for last is on the screen now.
+  void OnPictureDrawn();
 
  private:
-  // Frames known to show what the screen shows: more than this many echoes of one rest are not
-  // kept, and the next one is drawn.
-  static constexpr std::size_t kKnownFrames = 4;
-  std::vector<std::string> known_;
-  std::pair<int32_t, int32_t> knownOffset_{0, 0};
+  std::string last_;  // the last frame drawn
+  std::pair<int32_t, int32_t> lastOffset_{0, 0};
   uint64_t drawn_ = 0;
   uint64_t drawnAtAsk_ = 0;
-  uint32_t askedAt_ = 0;
   double askedAtClock_ = 0;
-  bool asked_ = false;       // a picture has been asked for since the last frame drawn
-  bool wanted_ = false;      // a frame was drawn or echoed since the last asking
+  bool wanted_ = false;  // a frame was drawn since the last asking
+  bool shown_ = false;   // a picture is on the screen, drawn after the last frame
+  double shownAskedAtClock_ = 0;
 };
 
 // Which of a tab's pictures, asked for without waiting, may still be drawn when it comes.
