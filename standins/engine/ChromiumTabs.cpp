@@ -279,10 +279,9 @@ ChromiumTabs::Tab* ChromiumTabs::ById(uint32_t tab) {
 bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
   Json::Value create;
   create["url"] = "about:blank";
-  // Every tab a page of one window (of its browser context), so that the tabs share what
-  // chromium shares among a window's pages. Chromium draws only the page in front of a window:
-  // a new one opens behind the tab shown, and the shown tab is brought to the front (Show).
-  create["background"] = true;
+  // Each tab in a window of its own: a tab of a shared window that another one displaced is
+  // hidden there, and chromium draws no frame of a hidden page, so the picture would stop.
+  create["newWindow"] = true;
   if (isPrivate) {
     if (privateContext_.empty()) {
       if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
@@ -633,7 +632,6 @@ void ChromiumTabs::OpenBeside(uint32_t openerId, const std::string& url) {
   if (!opener || !adopt_) return;
   Json::Value create;
   create["url"] = "about:blank";
-  create["background"] = true;
   if (!opener->context.empty()) create["browserContextId"] = opener->context;
   std::string error;
   auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
@@ -690,21 +688,19 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   tab->viewWidth = width;
   tab->viewHeight = height;
   ApplyViewport(*tab);
-  if (tab->shown) FitWindow(*tab);
-}
-
-void ChromiumTabs::FitWindow(Tab& tab) {
+  // Headless chromium draws no more than its window holds: the window takes the view's size,
+  // and the band of it that chromium keeps.
   Json::Value target;
-  target["targetId"] = tab.target;
+  target["targetId"] = tab->target;
   if (auto window = pipe_.Call("Browser.getWindowForTarget", target)) {
     Json::Value bounds;
     bounds["windowId"] = (*window)["windowId"];
-    bounds["bounds"]["width"] = tab.viewWidth;
-    bounds["bounds"]["height"] = tab.viewHeight + windowBand_;
+    bounds["bounds"]["width"] = width;
+    bounds["bounds"]["height"] = height + windowBand_;
     pipe_.Call("Browser.setWindowBounds", bounds);
   }
   // Chromium leaves a picture asked while its window changes size unanswered for good.
-  SendInput(tab, tab.input.Release());
+  SendInput(*tab, tab->input.Release());
 }
 
 Json::Value ChromiumTabs::ViewportMetrics(const Tab& tab) const {
@@ -805,12 +801,7 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   // A cast already running goes on as it is; one of another size starts again at the new size.
   if (tab->shown && !resized) return;
   if (tab->shown) Call(*tab, "Page.stopScreencast");
-  tab->shown = true;
-  if (resized) {
-    SetViewport(id, width, height);
-  } else {
-    FitWindow(*tab);
-  }
+  if (resized) SetViewport(id, width, height);
   // The window shows another tab's picture, or this one's at another size: the cast starts
   // afresh, its first frame a change.
   tab->settling = FrameSettling{};
@@ -821,7 +812,9 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["maxWidth"] = tab->viewWidth;
   cast["maxHeight"] = tab->viewHeight;
   cast["everyNthFrame"] = 1;
-  // The tabs share a window, where the page in front is the only one drawn.
+  tab->shown = true;
+  // A tab that a page opened shares its opener's window, where the one in front is the only
+  // one drawn: the shown tab comes to the front of its window.
   Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size, and a hidden tab's last frame

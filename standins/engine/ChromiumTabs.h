@@ -109,7 +109,6 @@ class ChromiumTabs {
   void SetNavigationLock(uint32_t tab, bool locked, const std::string& address);
   void SetZoom(uint32_t tab, int32_t percent);
   void ScrollTo(uint32_t tab, int32_t x, int32_t y, bool relative);
-  // The view's size; the window of the tab's page follows it while the tab is shown.
   void SetViewport(uint32_t tab, int32_t width, int32_t height);
   // The screencast of a tab shown in a window of that size (the viewport follows it), and its end.
   void Show(uint32_t tab, int32_t width, int32_t height);
@@ -232,9 +231,6 @@ class ChromiumTabs {
   // The emulated screen of the tab's view at its zoom.
   // False when chromium did not take it.
   bool ApplyViewport(Tab& tab);
-  // Headless chromium draws no more than its window holds: the window of the tab's page, which
-  // its other tabs share, takes the view's size and the band of it that chromium keeps.
-  void FitWindow(Tab& tab);
   // The same, sent without waiting, once a picture of the tab is taken: chromium takes a picture
   // under emulation of its own and then puts back the one it held when it began, which may be an
   // older zoom's (one set while the picture was on its way, or before the page moved to another
