@@ -9,7 +9,8 @@
 // last frame did, only blurred, and must not replace the picture: a frame with the very bytes
 // and scroll offset of the last frame drawn changes nothing and is dropped. An echo that shows
 // more than the last frame (which showed the page half-way) is a change like any other: it is
-// drawn, and the page taken once more when it rests, whose echo is then the frame before it.
+// drawn, and the page is taken once more when it rests; that picture's echo repeats it and is
+// dropped.
 // A frame that moved the page (its scroll offset is another than the last frame's) is never an
 // echo. Times are in seconds of the system clock, as chromium tells when it cast a frame. One
 // per tab, on the stand-in's main thread.
