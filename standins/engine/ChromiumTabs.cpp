@@ -83,11 +83,13 @@ Json::Value ParseJson(const std::string& text) {
   return value;
 }
 
-// The viewport's picture as Page.captureScreenshot gives it.
-Json::Value ViewportShot() {
+// The viewport's picture as Page.captureScreenshot gives it: one drawn in the page's window
+// is lossless, as the page at rest is to be seen; one for the core's pixel blocks is a JPEG,
+// quicker to take and to send of a whole page.
+Json::Value ViewportShot(bool lossless) {
   Json::Value shot;
-  shot["format"] = "jpeg";
-  shot["quality"] = 90;
+  shot["format"] = lossless ? "png" : "jpeg";
+  if (!lossless) shot["quality"] = 90;
   return shot;
 }
 
@@ -726,8 +728,8 @@ void ChromiumTabs::ApplyViewportAfterPicture(const Tab& tab, uint64_t ticket) {
 
 uint64_t ChromiumTabs::PictureAsked(Tab& tab) { return tab.input.PictureAsked(GetTickCount()); }
 
-bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
-  Json::Value shot = ViewportShot();
+bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image, bool lossless) {
+  Json::Value shot = ViewportShot(lossless);
   if (wholePage) {
     auto metrics = Call(tab, "Page.getLayoutMetrics");
     if (!metrics) return false;
@@ -778,7 +780,7 @@ bool ChromiumTabs::Screenshot(Tab& tab, bool wholePage, BgraImage& image) {
     pipe_.Post("Emulation.setDeviceMetricsOverride", ViewportMetrics(tab), tab.session);
     return false;
   }
-  return !answer->data->empty() && DecodeJpegBase64(*answer->data, image);
+  return !answer->data->empty() && DecodePictureBase64(*answer->data, image);
 }
 
 void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
@@ -800,6 +802,10 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   if (tab->shown && !resized) return;
   if (tab->shown) Call(*tab, "Page.stopScreencast");
   if (resized) SetViewport(id, width, height);
+  // The window shows another tab's picture, or this one's at another size: the cast starts
+  // afresh, its first frame a change.
+  tab->settling = FrameSettling{};
+  tab->atRest = false;
   Json::Value cast;
   cast["format"] = "jpeg";
   cast["quality"] = 80;
@@ -815,7 +821,7 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   // was drawn at the size it had then: its picture at the new size is taken once.
   BgraImage picture;
   const PictureOrder::Ask ask = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
-  if (resized && frames_ && Screenshot(*tab, false, picture) &&
+  if (resized && frames_ && Screenshot(*tab, false, picture, true) &&
       tab->pictures.Draws(ask, {tab->zoom, tab->viewWidth, tab->viewHeight})) {
     tab->castSize = {picture.width, picture.height};
     frames_(id, std::move(picture));
@@ -946,43 +952,17 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
 }
 
 void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
-  BgraImage frame;
-  const double deviceWidth = params["metadata"].get("deviceWidth", 0).asDouble();
-  const double deviceHeight = params["metadata"].get("deviceHeight", 0).asDouble();
-  // A frame cast while a picture is taken shows the page at its zoom, in the view's pixels: it
-  // is drawn as it is rather than taken again as a picture of its own.
-  const bool duringPicture = CastDuringPicture(deviceWidth, deviceHeight, tab.viewWidth, tab.viewHeight, tab.zoom);
-  const bool current = duringPicture || CastAtZoom(deviceWidth, tab.viewWidth, tab.zoom);
-  if (tab.shown && frames_ && !current) {
-    // A frame of the layout before the last zoom, coming after the picture at the new zoom,
-    // would leave the page at its old size until it changes again: the picture is taken anew.
-    PictureInsteadOfFrame(tab);
-  } else if (tab.shown && DecodeJpegBase64(params["data"].asString(), frame) && frames_) {
-    // A zoomed page is cast at the size of its layout, which is the view's less the zoom: the
-    // frame is stretched to the view, as its zoomed pixels would be; the picture taken once the
-    // page rests is sharp again.
-    if (tab.zoom > 100 && frame.width < tab.viewWidth - 1 && HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
-      frame = Enlarged(frame, tab.viewWidth, tab.viewHeight);
-    } else if (duringPicture && frame.width == tab.viewWidth && frame.height == tab.viewHeight - 1 && frame.height > 0) {
-      // The row it is short of is its last one again: stretching it would cost the main thread
-      // far more than the pixel is worth.
-      const std::vector<uint32_t> last(frame.pixels.end() - frame.width, frame.pixels.end());
-      frame.pixels.insert(frame.pixels.end(), last.begin(), last.end());
-      ++frame.height;
-    }
-    if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
-      tab.castSize = {frame.width, frame.height};
-      frames_(tab.id, std::move(frame));
-    } else {
-      LearnWindowBand(tab, frame);
-      PictureInsteadOfFrame(tab);
-    }
-  }
-  const double castAt = params["metadata"].get("timestamp", 0).asDouble();
   const Json::Value& metadata = params["metadata"];
   const std::pair<int32_t, int32_t> offset{static_cast<int32_t>(metadata["scrollOffsetX"].asDouble()),
                                            static_cast<int32_t>(metadata["scrollOffsetY"].asDouble())};
-  if (tab.shown && tab.settling.OnFrame(GetTickCount(), castAt, offset != tab.scroll)) SettleLater(tab);
+  const FrameSettling::Frame kind =
+      tab.shown ? tab.settling.OnFrame(params["data"].asString(), offset, metadata.get("timestamp", 0).asDouble())
+                : FrameSettling::Frame::kDrop;
+  if (kind == FrameSettling::Frame::kDraw) {
+    DrawCastFrame(tab, params);
+    if (std::exchange(tab.atRest, false)) log_("tab " + std::to_string(tab.id) + " moves");
+    SettleLater(tab);
+  }
   if (offset != tab.scroll) {
     tab.scroll = offset;
     ScrollOffsetChangedPayload changed;
@@ -990,6 +970,42 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
     changed.scroll_position = offset;
     changed.content_size = tab.contentSize;
     emit_(tab.id, {MakeMessage("ScrollOffsetChanged", changed)});
+  }
+}
+
+void ChromiumTabs::DrawCastFrame(Tab& tab, const Json::Value& params) {
+  BgraImage frame;
+  const double deviceWidth = params["metadata"].get("deviceWidth", 0).asDouble();
+  const double deviceHeight = params["metadata"].get("deviceHeight", 0).asDouble();
+  // A frame cast while a picture is taken shows the page at its zoom, in the view's pixels: it
+  // is drawn as it is rather than taken again as a picture of its own.
+  const bool duringPicture = CastDuringPicture(deviceWidth, deviceHeight, tab.viewWidth, tab.viewHeight, tab.zoom);
+  const bool current = duringPicture || CastAtZoom(deviceWidth, tab.viewWidth, tab.zoom);
+  if (!frames_) return;
+  if (!current) {
+    // A frame of the layout before the last zoom, coming after the picture at the new zoom,
+    // would leave the page at its old size until it changes again: the picture is taken anew.
+    return PictureInsteadOfFrame(tab);
+  }
+  if (!DecodePictureBase64(params["data"].asString(), frame)) return;
+  // A zoomed page is cast at the size of its layout, which is the view's less the zoom: the
+  // frame is stretched to the view, as its zoomed pixels would be; the picture taken once the
+  // page rests is sharp again.
+  if (tab.zoom > 100 && frame.width < tab.viewWidth - 1 && HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+    frame = Enlarged(frame, tab.viewWidth, tab.viewHeight);
+  } else if (duringPicture && frame.width == tab.viewWidth && frame.height == tab.viewHeight - 1 && frame.height > 0) {
+    // The row it is short of is its last one again: stretching it would cost the main thread
+    // far more than the pixel is worth.
+    const std::vector<uint32_t> last(frame.pixels.end() - frame.width, frame.pixels.end());
+    frame.pixels.insert(frame.pixels.end(), last.begin(), last.end());
+    ++frame.height;
+  }
+  if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+    tab.castSize = {frame.width, frame.height};
+    frames_(tab.id, std::move(frame));
+  } else {
+    LearnWindowBand(tab, frame);
+    PictureInsteadOfFrame(tab);
   }
 }
 
@@ -1016,7 +1032,7 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   const uint64_t ask = ++tab.pictureAsk;
   const uint64_t ticket = PictureAsked(tab);
   const PictureOrder::Ask order = tab.pictures.Asked({tab.zoom, tab.viewWidth, tab.viewHeight});
-  pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab.session,
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab.session,
                   [this, id = tab.id, ask, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
@@ -1025,7 +1041,7 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
-                      if (!shown->shown || !frames_ || !DecodeJpegBase64(data, picture) ||
+                      if (!shown->shown || !frames_ || !DecodePictureBase64(data, picture) ||
                           !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
                         return;
                       shown->castSize = {picture.width, picture.height};
@@ -1076,10 +1092,10 @@ void ChromiumTabs::Settle(uint32_t id) {
     return;
   }
   const double clockNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(GetTickCount(), clockNow)) return;
+  if (!tab->shown || !frames_ || !tab->settling.OnQuiet(clockNow)) return;
   const uint64_t ticket = PictureAsked(*tab);
   const PictureOrder::Ask order = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
-  pipe_.CallLater("Page.captureScreenshot", ViewportShot(), tab->session,
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab->session,
                   [this, id, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
@@ -1088,11 +1104,14 @@ void ChromiumTabs::Settle(uint32_t id) {
                       BgraImage picture;
                       // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
-                          !DecodeJpegBase64(data, picture) ||
+                          !DecodePictureBase64(data, picture) ||
                           std::pair{picture.width, picture.height} != shown->castSize ||
                           !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
                         return;
                       frames_(id, std::move(picture));
+                      shown->settling.OnPictureDrawn();
+                      shown->atRest = true;
+                      log_("tab " + std::to_string(id) + " at rest");
                     });
                   });
 }

@@ -6,7 +6,7 @@
 // page's menu (PageContextMenu.h); downloads
 // go to the user's download folder (Downloads.h); the zoom is kept per site (BrowserCommands.h);
 // chromium writes only into the profile (ProfileFolders.h); a shown page's screencast is followed
-// by one more picture once it goes quiet (FrameSettling.h). Main thread only: events reach it
+// by one lossless picture once it goes quiet (FrameSettling.h). Main thread only: events reach it
 // through the poster, and its calls wait for chromium's answers on the pipe's reader thread.
 #pragma once
 
@@ -150,6 +150,9 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
     FrameSettling settling;
+    // Its lossless picture at rest is drawn, and no frame has changed the page since: the log
+    // tells when it comes to rest ("tab N at rest") and when it moves again ("tab N moves").
+    bool atRest = false;
     std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
     bool pictureAsked = false;  // a picture in place of a cast frame of the wrong shape is on its way
@@ -172,11 +175,14 @@ class ChromiumTabs {
   void Finished(Tab& tab);
   std::optional<Json::Value> Call(Tab& tab, const std::string& method, const Json::Value& params = Json::objectValue);
 
-  bool Screenshot(Tab& tab, bool wholePage, BgraImage& image);
+  // `lossless` for a picture drawn in the page's window (PNG), else a JPEG.
+  bool Screenshot(Tab& tab, bool wholePage, BgraImage& image, bool lossless = false);
 
   // Reader thread: answers a cast frame and hands the newest of its session to the main thread.
   void OnFrameArrived(const Json::Value& params, const std::string& session);
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
+  // A frame that changes the page, into its window (or a picture in its place).
+  void DrawCastFrame(Tab& tab, const Json::Value& params);
   // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
   // without waiting and drawn when it comes.
   void SettleLater(Tab& tab);

@@ -14,7 +14,8 @@
 // to the core before the page gets it (engine_protocol/EngineKeyHandBack.h).
 // Chromium mode (ChromiumTabs.h) drives chromium headless (TARNWICK_CHROMIUM, else
 // /usr/lib/chromium/chromium) for the pages; the test mode answers instead when
-// TARNWICK_ENGINE_MODE=test, when any --standin-* switch is given, or, after one line on
+// TARNWICK_ENGINE_MODE=test, when any --standin-* switch is given (but with
+// TARNWICK_ENGINE_MODE=chromium), or, after one line on
 // standard error, when chromium is missing or does not start. Chromium ending by itself ends
 // the stand-in with exit code 5.
 // Switches (unknown ones are ignored, as the core's command line carries many):
@@ -369,8 +370,10 @@ class EnginePeer {
   // start, one line on standard error says so and the test mode answers instead.
   void StartChromium() {
     const char* mode = std::getenv("TARNWICK_ENGINE_MODE");
-    // The peer's own test switches belong to tests of the protocol, which never depend on a browser.
-    if (options_.testSwitches || (mode && std::strcmp(mode, "test") == 0)) return;
+    // The peer's own test switches belong to tests of the protocol, which never depend on a
+    // browser, unless chromium mode is asked for by name (a test that reads the log of a page).
+    const bool chromiumAsked = mode && std::strcmp(mode, "chromium") == 0;
+    if ((options_.testSwitches && !chromiumAsked) || (mode && std::strcmp(mode, "test") == 0)) return;
     const char* named = std::getenv("TARNWICK_CHROMIUM");
     engine_standin::ChromiumOptions chromium;
     chromium.program = named && *named ? named : "/usr/lib/chromium/chromium";

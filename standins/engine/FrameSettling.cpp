@@ -1,35 +1,29 @@
 #include "FrameSettling.h"
 
-#include <algorithm>
-
 namespace engine_standin {
 
-namespace {
-// One frame alone left nothing out behind it.
-constexpr int kBurstFrames = 2;
-}  // namespace
+FrameSettling::Frame FrameSettling::OnFrame(const std::string& data, std::pair<int32_t, int32_t> offset, double castAt) {
+  if (shown_ && castAt > 0 && castAt < shownAskedAtClock_) return Frame::kDrop;
+  if (offset == lastOffset_ && data == last_) return Frame::kDrop;
+  last_ = data;
+  lastOffset_ = offset;
+  ++drawn_;
+  shown_ = false;
+  wanted_ = true;
+  return Frame::kDraw;
+}
 
-bool FrameSettling::OnFrame(uint32_t now, double castAt, bool moved) {
-  if (echoDue_ && castAt > 0 && castAt < askedAtClock_) return false;
-  ++frames_;
-  if (echoDue_ && !moved && now - askedAt_ < kEchoMs) {
-    echoDue_ = false;
-    return false;
-  }
-  burst_ = moved ? std::max(burst_ + 1, kBurstFrames) : burst_ + 1;
+bool FrameSettling::OnQuiet(double clockNow) {
+  if (!wanted_) return false;
+  wanted_ = false;
+  drawnAtAsk_ = drawn_;
+  askedAtClock_ = clockNow;
   return true;
 }
 
-bool FrameSettling::OnQuiet(uint32_t now, double clockNow) {
-  // The quiet ends the burst, whatever its size.
-  const bool burst = burst_ >= kBurstFrames;
-  burst_ = 0;
-  if (!burst) return false;
-  framesAtAsk_ = frames_;
-  askedAt_ = now;
-  askedAtClock_ = clockNow;
-  echoDue_ = true;
-  return true;
+void FrameSettling::OnPictureDrawn() {
+  shown_ = true;
+  shownAskedAtClock_ = askedAtClock_;
 }
 
 bool PictureOrder::Draws(const Ask& ask, const View& now) {

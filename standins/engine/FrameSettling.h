@@ -1,14 +1,24 @@
-// When a shown tab's page is taken once more after its screencast goes quiet. Chromium casts no
-// frame that comes while earlier ones wait for their answers, nor any once the page holds still:
-// the last picture of a scroll or an animation can be one of those, and the screen would keep a
-// picture from half-way. A burst of frames is followed, once it has been quiet for a moment, by
-// a picture taken of the page; taking it makes chromium cast the page once more, and that echo
-// starts no burst of its own. Times are tick counts in milliseconds; a frame also carries when
-// chromium cast it, in seconds of the system clock as the asking does. One per tab, on the
-// stand-in's main thread.
+// What becomes of a shown tab's cast frames, and when the page is taken once more, losslessly,
+// after its screencast goes quiet. The screencast's frames are JPEGs, which blur thin lines and
+// dull colours; they are drawn while the page moves. Once no frame has come for a moment the
+// page is at rest, and a lossless picture of it is asked for and drawn in place of the last
+// frame. Chromium also casts no frame that comes while earlier ones wait for their answers, nor
+// any once the page holds still, so the last frame of a scroll or an animation can show it
+// half-way: the picture shows where it came to rest.
+// Taking the picture makes chromium cast the page once more; that echo shows the page as the
+// last frame did, only blurred, and must not replace the picture: a frame with the very bytes
+// and scroll offset of the last frame drawn changes nothing and is dropped. An echo that shows
+// more than the last frame (which showed the page half-way) is a change like any other: it is
+// drawn, and the page is taken once more when it rests; that picture's echo repeats it and is
+// dropped.
+// A frame that moved the page (its scroll offset is another than the last frame's) is never an
+// echo. Times are in seconds of the system clock, as chromium tells when it cast a frame. One
+// per tab, on the stand-in's main thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace engine_standin {
 
@@ -16,33 +26,34 @@ class FrameSettling {
  public:
   // How long the cast stays quiet before the picture is taken: longer than the gap between the
   // frames of a scroll, short enough that the page's last state shows at once.
-  static constexpr uint32_t kQuietMs = 150;
-  // How soon after the picture is asked for chromium's echo of it comes, at the latest.
-  static constexpr uint32_t kEchoMs = 250;
+  static constexpr uint32_t kQuietMs = 200;
 
-  // A cast frame (cast at `castAt`, 0 when chromium did not say) was drawn at `now`: true when it
-  // belongs to a burst, whose quiet is then to be awaited (kQuietMs from now). A frame cast before
-  // the picture was asked for, late on its way, is neither its echo nor newer than the picture.
-  // A frame that `moved` the page (its scroll offset is another than the frame's before) is no
-  // echo, which shows the page at rest, and is taken on its own as a burst is: on a busy machine
-  // a scroll pauses longer than the quiet, its next frame comes within the echo's time, and the
-  // scroll's last state, which chromium may cast no frame of, would never be taken.
-  bool OnFrame(uint32_t now, double castAt = 0, bool moved = false);
-  // The cast has been quiet since the last frame that OnFrame counted: true when the picture is
-  // to be asked for now (`clockNow` in seconds of the system clock). A lone frame is no burst:
-  // nothing came after it to be left out.
-  bool OnQuiet(uint32_t now, double clockNow = 0);
-  // The picture asked for has come: true when it is to be drawn, false when a frame came since
-  // the asking, which shows the page as late.
-  bool OnPicture() const { return frames_ == framesAtAsk_; }
+  enum class Frame {
+    kDraw,  // a change of the page: drawn, and the quiet after it awaited
+    kDrop,  // nothing new, or older than the picture shown: neither drawn nor awaited
+  };
+  // A cast frame came: its Base64 text, its scroll offset, and when chromium cast it (0 when it
+  // did not say). A frame cast before the picture on the screen was asked for, late on its way,
+  // is older than that picture.
+  Frame OnFrame(const std::string& data, std::pair<int32_t, int32_t> offset, double castAt = 0);
+  // The cast has been quiet since the last frame drawn: true when the lossless picture is to be
+  // asked for now (`clockNow`), which it is once after each.
+  bool OnQuiet(double clockNow = 0);
+  // The picture asked for has come: true when it is to be drawn, false when a frame was drawn
+  // since the asking, which shows the page as late.
+  bool OnPicture() const { return drawn_ == drawnAtAsk_; }
+  // The picture asked for last is on the screen now.
+  void OnPictureDrawn();
 
  private:
-  uint64_t frames_ = 0;
-  uint64_t framesAtAsk_ = 0;
-  int burst_ = 0;  // frames since the last asking, but for its echo
-  uint32_t askedAt_ = 0;
+  std::string last_;  // the last frame drawn
+  std::pair<int32_t, int32_t> lastOffset_{0, 0};
+  uint64_t drawn_ = 0;
+  uint64_t drawnAtAsk_ = 0;
   double askedAtClock_ = 0;
-  bool echoDue_ = false;
+  bool wanted_ = false;  // a frame was drawn since the last asking
+  bool shown_ = false;   // a picture is on the screen, drawn after the last frame
+  double shownAskedAtClock_ = 0;
 };
 
 // Which of a tab's pictures, asked for without waiting, may still be drawn when it comes.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include "platform/crypt.h"
 
@@ -19,20 +20,7 @@ struct ErrorExit {
 
 void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1); }
 
-}  // namespace
-
-bool DecodeJpegBase64(const std::string& base64, BgraImage& image) {
-  image = {};
-  DWORD size = 0;
-  if (!CryptStringToBinaryA(base64.c_str(), static_cast<DWORD>(base64.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr,
-                            nullptr) || size == 0) {
-    return false;
-  }
-  std::vector<unsigned char> bytes(size);
-  if (!CryptStringToBinaryA(base64.c_str(), static_cast<DWORD>(base64.size()), CRYPT_STRING_BASE64, bytes.data(), &size,
-                            nullptr, nullptr)) {
-    return false;
-  }
+bool DecodeJpeg(const std::vector<unsigned char>& bytes, BgraImage& image) {
   jpeg_decompress_struct info;
   ErrorExit error;
   info.err = jpeg_std_error(&error.manager);
@@ -43,7 +31,7 @@ bool DecodeJpegBase64(const std::string& base64, BgraImage& image) {
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), size);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
@@ -57,6 +45,43 @@ bool DecodeJpegBase64(const std::string& base64, BgraImage& image) {
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+bool DecodePng(const std::vector<unsigned char>& bytes, BgraImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
+  png.format = PNG_FORMAT_BGRA;
+  image.width = static_cast<int32_t>(png.width);
+  image.height = static_cast<int32_t>(png.height);
+  image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    image = {};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodePictureBase64(const std::string& base64, BgraImage& image) {
+  image = {};
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(base64.c_str(), static_cast<DWORD>(base64.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr,
+                            nullptr) || size == 0) {
+    return false;
+  }
+  std::vector<unsigned char> bytes(size);
+  if (!CryptStringToBinaryA(base64.c_str(), static_cast<DWORD>(base64.size()), CRYPT_STRING_BASE64, bytes.data(), &size,
+                            nullptr, nullptr)) {
+    return false;
+  }
+  bytes.resize(size);
+  static constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G'};
+  if (bytes.size() >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+    return DecodePng(bytes, image);
+  return DecodeJpeg(bytes, image);
 }
 
 BgraImage Shrunk(const BgraImage& image, int32_t factor) {

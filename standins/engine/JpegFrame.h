@@ -1,5 +1,6 @@
-// A JPEG picture as chromium sends it (Base64 text) turned into 32-bit BGRA rows, top-down:
-// the form of the engine window's surface and of the pixel blocks.
+// A picture as chromium sends it (Base64 text of a JPEG screencast frame, or of a JPEG or PNG
+// screenshot) turned into 32-bit BGRA rows, top-down: the form of the engine window's surface
+// and of the pixel blocks.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct BgraImage {
 };
 
 // False, with the image left empty, when the text or the picture cannot be read.
-bool DecodeJpegBase64(const std::string& base64, BgraImage& image);
+// Which of the two it is, its first bytes tell.
+bool DecodePictureBase64(const std::string& base64, BgraImage& image);
 
 // Every `factor`-th pixel of every `factor`-th row (at least 1 x 1).
 BgraImage Shrunk(const BgraImage& image, int32_t factor);

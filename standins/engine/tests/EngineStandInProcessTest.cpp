@@ -307,11 +307,12 @@ class EngineStandInProcess : public ::testing::Test {
   // Chromium's page window held as the core's page host holds it: a child of `host`, placed at
   // `at` and shown, as the core places the active tab's window in its page area; null when it
   // did not come.
-  HWND StartInside(const tw::testing::TestWindow& host, RECT at) {
-    Start({{"TARNWICK_ENGINE_MODE", ""}},
+  // With `log`, the stand-in's lines go to the log (LogLines).
+  HWND StartInside(const tw::testing::TestWindow& host, RECT at, bool log = false) {
+    Start({{"TARNWICK_ENGINE_MODE", log ? "chromium" : ""}},
           {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
            "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-          false);
+          log);
     if (::testing::Test::HasFatalFailure()) return nullptr;
     HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
     if (!tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); })) return nullptr;
@@ -320,6 +321,15 @@ class EngineStandInProcess : public ::testing::Test {
       return nullptr;
     ShowWindow(window, SW_SHOWNA);
     return window;
+  }
+  // The lines of the stand-in's log that begin with `start`.
+  std::vector<std::string> LogLines(const std::string& start) const {
+    std::vector<std::string> lines;
+    std::ifstream file(root_.path() + "/replies");
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind(start, 0) == 0) lines.push_back(line);
+    }
+    return lines;
   }
   void Finish() {
     core_.Send("ClientFinalize", EmptyCommand{});
@@ -580,6 +590,8 @@ uint64_t PicturesOf(HWND window) {
   return counter / 2;
 }
 
+std::u16string Evaluated(CoreEnd& core, uint32_t tab, const std::string& expression);
+
 TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneWhileItRests) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   tw::standins::LoopbackHttpServer pages;
@@ -587,7 +599,7 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   pages.AddPage("/tall", "<!DOCTYPE html><html><head><title>Tall</title></head>"
                          "<body style='margin:0;height:20000px;background:linear-gradient(#08f,#f80)'></body></html>");
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
-  HWND window = StartInside(host, RECT{0, 0, 400, 300});
+  HWND window = StartInside(host, RECT{0, 0, 400, 300}, true);
   ASSERT_TRUE(window);
   TabTextCommand open;
   open.tab_id = 1;
@@ -595,16 +607,23 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ThumbnailCreated") == 1; }));
 
-  // A page at rest is drawn no more: the count holds still once its last frame is in.
-  uint64_t resting = PicturesOf(window);
-  for (int look = 0; look < 20; ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const uint64_t now = PicturesOf(window);
-    if (now == resting) break;
-    resting = now;
+  // A page at rest is drawn no more. Once the stand-in tells that the page's lossless picture
+  // is drawn, a round trip through the page's next two animation frames, by which chromium has
+  // cast any echo of that picture, moves nothing and publishes nothing. A loading page may come
+  // to rest more than once: an echo can show more than the frame before it did.
+  const auto lastIsRest = [&] {
+    const auto lines = LogLines("tab 1 ");
+    return !lines.empty() && lines.back() == "tab 1 at rest";
+  };
+  bool resting = false;
+  for (int rest = 0; rest < 5 && !resting; ++rest) {
+    ASSERT_TRUE(tw::testing::WaitUntil(lastIsRest)) << "the page never came to rest";
+    const std::size_t lines = LogLines("tab 1 ").size();
+    const uint64_t pictures = PicturesOf(window);
+    EXPECT_EQ(Evaluated(core_, 1, "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(1))))"), u"1");
+    resting = LogLines("tab 1 ").size() == lines && PicturesOf(window) == pictures;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(PicturesOf(window), resting) << "a page at rest keeps being drawn";
+  EXPECT_TRUE(resting) << "a page at rest keeps being drawn";
 
   // Each step of a scroll is a frame on the screen, also once another tab has opened beside it
   // (in headless chromium the newest tab of a window is the one drawn).

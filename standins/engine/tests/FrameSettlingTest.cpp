@@ -1,6 +1,9 @@
-// When the page of a shown tab is taken once more after its screencast goes quiet.
+// What becomes of a shown tab's cast frames, and when its page is taken once more, losslessly,
+// after its screencast goes quiet.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FrameSettling.h"
@@ -8,90 +11,57 @@
 namespace engine_standin {
 namespace {
 
-constexpr uint32_t kQuiet = FrameSettling::kQuietMs;
+using Frame = FrameSettling::Frame;
+using Offset = std::pair<int32_t, int32_t>;
+constexpr Offset kTop{0, 0};
 
-TEST(FrameSettling, ABurstIsTakenOnceWhenItGoesQuietAndItsEchoStartsNoOther) {
+TEST(FrameSettling, EachChangeIsDrawnAndTakenOnceAtRestWhereItsEchoReplacesNothing) {
   FrameSettling settling;
-  uint32_t now = 1000;
-  for (int frame = 0; frame < 5; ++frame, now += 16) EXPECT_TRUE(settling.OnFrame(now));
-  now += kQuiet;
-  EXPECT_TRUE(settling.OnQuiet(now));
+  // A scroll: every frame moves the page.
+  for (int32_t y = 100; y <= 500; y += 100) EXPECT_EQ(settling.OnFrame("at " + std::to_string(y), {0, y}), Frame::kDraw);
+  ASSERT_TRUE(settling.OnQuiet());
   EXPECT_TRUE(settling.OnPicture()) << "nothing came after the asking";
-  // The cast of the page taken comes a moment later and is no burst: the page rests.
-  EXPECT_FALSE(settling.OnFrame(now + 40));
-  EXPECT_FALSE(settling.OnQuiet(now + 40 + kQuiet));
+  settling.OnPictureDrawn();
+  // Chromium casts the page taken once more, as the last frame showed it, before or after the
+  // picture comes: the lossless picture stays, and the page rests.
+  EXPECT_EQ(settling.OnFrame("at 500", {0, 500}), Frame::kDrop);
+  EXPECT_FALSE(settling.OnQuiet());
+  // The same bytes at another offset moved the page; a lone change is taken at rest too.
+  EXPECT_EQ(settling.OnFrame("at 500", {0, 600}), Frame::kDraw);
+  EXPECT_TRUE(settling.OnQuiet());
+  EXPECT_EQ(settling.OnFrame("caret", {0, 600}), Frame::kDraw);
+  EXPECT_FALSE(settling.OnPicture()) << "the picture is older than the caret";
+  EXPECT_TRUE(settling.OnQuiet());
 }
 
-TEST(FrameSettling, LoneFramesAsOfABlinkingCaretAreNeverTaken) {
+TEST(FrameSettling, AnEchoShowingMoreThanTheLastFrameIsDrawnAndTakenOnceMoreWhoseEchoIsKnown) {
+  // Chromium cast no frame of the scroll's last state: the echo is the first to show it.
   FrameSettling settling;
-  for (uint32_t now = 1000; now < 6000; now += 500) {
-    EXPECT_TRUE(settling.OnFrame(now));
-    EXPECT_FALSE(settling.OnQuiet(now + kQuiet)) << now;
-  }
+  settling.OnFrame("half-way", {0, 300});
+  ASSERT_TRUE(settling.OnQuiet());
+  EXPECT_EQ(settling.OnFrame("at rest", {0, 300}), Frame::kDraw);
+  EXPECT_FALSE(settling.OnPicture()) << "taken with the echo or before it";
+  ASSERT_TRUE(settling.OnQuiet());
+  ASSERT_TRUE(settling.OnPicture());
+  settling.OnPictureDrawn();
+  EXPECT_EQ(settling.OnFrame("at rest", {0, 300}), Frame::kDrop);
+  EXPECT_FALSE(settling.OnQuiet()) << "the page at rest is taken again and again";
+  // Going back to a look shown before is a change.
+  EXPECT_EQ(settling.OnFrame("half-way", {0, 300}), Frame::kDraw);
 }
 
-TEST(FrameSettling, APictureOvertakenByAFrameIsNotDrawnAndTheFrameMayStartABurst) {
-  // The echo may come before the picture does: the picture is then as late as the frame.
+TEST(FrameSettling, AFrameCastBeforeThePictureShownWasAskedThatArrivesLateIsOlderThanIt) {
   FrameSettling settling;
-  settling.OnFrame(1000);
-  settling.OnFrame(1016);
-  ASSERT_TRUE(settling.OnQuiet(1166));
-  EXPECT_FALSE(settling.OnFrame(1190));
-  EXPECT_FALSE(settling.OnPicture());
-
-  // A scroll that starts right after the asking: its first frame passes for the echo, the
-  // rest are a burst of their own, taken once it goes quiet.
-  ASSERT_TRUE(settling.OnFrame(1400));
-  ASSERT_TRUE(settling.OnFrame(1416));
-  ASSERT_TRUE(settling.OnQuiet(1566));
-  EXPECT_FALSE(settling.OnFrame(1580));
-  EXPECT_TRUE(settling.OnFrame(1596));
-  EXPECT_TRUE(settling.OnFrame(1612));
-  EXPECT_FALSE(settling.OnPicture());
-  EXPECT_TRUE(settling.OnQuiet(1762));
-}
-
-TEST(FrameSettling, AScrollGoingOnAfterTheAskingIsTakenAgainOnceItRests) {
-  // A busy machine paused the scroll for longer than the quiet: the picture was asked half-way.
-  FrameSettling settling;
-  settling.OnFrame(1000, 0, true);
-  settling.OnFrame(1016, 0, true);
-  ASSERT_TRUE(settling.OnQuiet(1166));
-  // Its next frame comes as an echo would, and a single one more after it: each moved the page.
-  EXPECT_TRUE(settling.OnFrame(1190, 0, true)) << "a frame that moved the page passed for the echo";
-  EXPECT_TRUE(settling.OnFrame(1206, 0, true));
-  EXPECT_FALSE(settling.OnPicture()) << "the picture asked half-way is older than the frames";
-  EXPECT_TRUE(settling.OnQuiet(1356)) << "the scroll's last state was never taken";
-  // Its echo, of the page at rest, starts nothing.
-  EXPECT_FALSE(settling.OnFrame(1380));
-  EXPECT_FALSE(settling.OnQuiet(1380 + kQuiet));
-
-  // A lone frame that moved the page, as a scroll of a single step, is taken once it rests.
-  EXPECT_TRUE(settling.OnFrame(3000, 0, true));
-  EXPECT_TRUE(settling.OnQuiet(3000 + kQuiet));
-}
-
-TEST(FrameSettling, AFrameCastBeforeTheAskingThatArrivesLateLeavesThePictureToBeDrawn) {
-  FrameSettling settling;
-  settling.OnFrame(1000, 50.0);
-  settling.OnFrame(1016, 50.016);
-  ASSERT_TRUE(settling.OnQuiet(1166, 50.2));
-  EXPECT_FALSE(settling.OnFrame(1180, 50.1)) << "a late frame of the burst starts none";
-  EXPECT_TRUE(settling.OnPicture()) << "the picture is newer than the late frame";
-  // The echo still comes as the echo.
-  EXPECT_FALSE(settling.OnFrame(1200, 50.21));
-  EXPECT_FALSE(settling.OnPicture());
-}
-
-TEST(FrameSettling, AnEchoThatNeverComesLeavesTheNextFramesTheirBurst) {
-  FrameSettling settling;
-  settling.OnFrame(1000);
-  settling.OnFrame(1016);
-  ASSERT_TRUE(settling.OnQuiet(1166));
-  const uint32_t late = 1166 + FrameSettling::kEchoMs;
-  EXPECT_TRUE(settling.OnFrame(late));
-  EXPECT_TRUE(settling.OnFrame(late + 16));
-  EXPECT_TRUE(settling.OnQuiet(late + 16 + kQuiet));
+  settling.OnFrame("first", kTop, 50.0);
+  settling.OnFrame("second", kTop, 50.016);
+  ASSERT_TRUE(settling.OnQuiet(50.2));
+  // Before the picture is drawn it is the newest there is.
+  EXPECT_EQ(settling.OnFrame("third", kTop, 50.1), Frame::kDraw);
+  ASSERT_TRUE(settling.OnQuiet(50.5));
+  settling.OnPictureDrawn();
+  EXPECT_EQ(settling.OnFrame("fourth", kTop, 50.4), Frame::kDrop);
+  EXPECT_FALSE(settling.OnQuiet());
+  EXPECT_EQ(settling.OnFrame("fifth", kTop, 50.7), Frame::kDraw);
 }
 
 // Two Ctrl+plus pressed at once: the page rests at 100% (its settling picture is asked), goes to

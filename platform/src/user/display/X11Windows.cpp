@@ -223,8 +223,21 @@ void PutPixelsLocked(::Display* d, const ShownWindow& s, std::uint32_t* pixels, 
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, reinterpret_cast<char*>(pixels),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y,
-            unsigned(part.right - part.left), unsigned(part.bottom - part.top));
+  const unsigned columns = unsigned(part.right - part.left), rows = unsigned(part.bottom - part.top);
+  // Xlib cuts a put larger than one request of 256 KB into bands of rows, and the server may
+  // serve other clients between two bands: the screen, and any picture taken of it, would show
+  // the new pixels above and the old below. A put that large goes to a pixmap first and onto
+  // the window in one copy.
+  const long oneRequest = std::min<long>(65536, XMaxRequestSize(d)) * 4 - 64;
+  if (long(columns) * long(rows) * 4 > oneRequest) {
+    const Pixmap staging = XCreatePixmap(d, s.xwindow, columns, rows, unsigned(depth));
+    XPutImage(d, staging, s.gc, image, part.left, part.top, 0, 0, columns, rows);
+    XSetGraphicsExposures(d, s.gc, False);
+    XCopyArea(d, staging, s.xwindow, s.gc, 0, 0, columns, rows, part.left + shift.x, part.top + shift.y);
+    XFreePixmap(d, staging);
+  } else {
+    XPutImage(d, s.xwindow, s.gc, image, part.left, part.top, part.left + shift.x, part.top + shift.y, columns, rows);
+  }
   image->data = nullptr;  // the pixels stay the caller's
   XDestroyImage(image);
 }

@@ -337,7 +337,10 @@ void PublishForeignParentedSurface(HWND painted) {
     if (!p) return;
     std::uint64_t* counter = &p->header()->counter;
     const std::uint64_t paint = __atomic_load_n(counter, __ATOMIC_RELAXED) / 2 + 1;
-    __atomic_store_n(counter, 2 * paint - 1, __ATOMIC_RELEASE);
+    __atomic_store_n(counter, 2 * paint - 1, __ATOMIC_RELAXED);
+    // The odd counter is seen before any pixel of the picture: a release store alone lets the
+    // writes after it come first.
+    __atomic_thread_fence(__ATOMIC_RELEASE);
     std::memcpy(p->picture(paint), canvas->bits, PixelBytes(width, height));
     __atomic_store_n(counter, 2 * paint, __ATOMIC_RELEASE);
   }
