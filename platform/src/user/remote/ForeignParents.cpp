@@ -131,7 +131,7 @@ void NoteForeignParentedChange(HWND hwnd, HWND formerParent) {
 }
 
 void TellSurfaceChanged(HWND hwnd, HWND foreignParent) {
-  Post(foreignParent, Request(kOpSurfaceChanged, hwnd));
+  Post(foreignParent, Request(kOpSurfaceChanged, hwnd), false);
 }
 
 // --- our windows that hold windows of other processes ---

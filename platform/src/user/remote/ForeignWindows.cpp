@@ -146,10 +146,11 @@ bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* e
   return done;
 }
 
-bool Post(HWND hwnd, const std::string& payload) {
+bool Post(HWND hwnd, const std::string& payload, bool inputOrdered) {
   const DWORD pid = ForeignProcessOf(hwnd);
   DWORD error = ERROR_INVALID_WINDOW_HANDLE;
-  if (!pid || !RemoteForeignPost(pid, payload, &error)) {
+  const auto post = inputOrdered ? &RemoteForeignPost : &RemoteForeignPostOutOfOrder;
+  if (!pid || !post(pid, payload, &error)) {
     SetLastError(error);
     return false;
   }
@@ -427,7 +428,7 @@ void AnswerPressOnceHandled(DWORD peer, HWND hwnd, std::uint32_t ticket) {
     std::string payload = Request(kOpPressHandled, hwnd);
     Put(payload, ticket);
     DWORD error = 0;
-    RemoteForeignAnswer(peer, payload, &error);
+    RemoteForeignPostOutOfOrder(peer, payload, &error);
   };
   if (!display::RunOnWindowThread(hwnd, answer)) answer();
 }

@@ -670,7 +670,9 @@ bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error) {
   return PostFrame(pid, payload, error);
 }
 
-bool RemoteForeignAnswer(DWORD pid, const std::string& payload, DWORD* error) { return PostFrame(pid, payload, error); }
+bool RemoteForeignPostOutOfOrder(DWORD pid, const std::string& payload, DWORD* error) {
+  return PostFrame(pid, payload, error);
+}
 
 bool TakePostedSinceAnswer(DWORD pid) {
   auto it = t_postedSinceAnswer.find(pid);

@@ -93,10 +93,10 @@ bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error);
 // full is left out, as a busy queue folds moves together: the messages after it carry the
 // pointer. Any thread.
 bool RemoteInputPost(DWORD pid, DWORD thread, const std::string& payload, bool move, DWORD* error);
-// The post of an answer to input that `pid` sent (RemoteForeignPost, but not counted as news
-// that a later answer must follow), and whether this thread posted to `pid` since its last
-// answer, which it forgets.
-bool RemoteForeignAnswer(DWORD pid, const std::string& payload, DWORD* error);
+// A post that the answers to input from `pid` need not follow (RemoteForeignPost otherwise):
+// such an answer itself, or news of a new picture. And whether this thread posted to `pid`
+// since it last answered input from there, which it forgets.
+bool RemoteForeignPostOutOfOrder(DWORD pid, const std::string& payload, DWORD* error);
 bool TakePostedSinceAnswer(DWORD pid);
 // Visits the answer slots of the calling thread's input channels (InputInbox.h), each with the
 // peer and its thread that answer there.
