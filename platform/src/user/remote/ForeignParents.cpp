@@ -402,8 +402,8 @@ bool TicketNoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<st
 
 // Takes the answers that peers left in this thread's inbox section for its input channels: a
 // slot's fast answer answers every ticket this thread sent that peer's thread up to it (the
-// channel carried them in turn), once the slow one
-// before it (answered the server's way) is seen answered. With the inputs' lock held.
+// channel carried them in turn), once the slow one before it (answered the server's way) is
+// seen answered. With the inputs' lock held.
 void TakeInputAnswersLocked(RoutedInputs& r) {
   const DWORD thread = GetCurrentThreadId();
   ForEachInputAnswerSlot([&](DWORD peer, DWORD peerThread, InputAnswerSlot& slot) {
