@@ -229,6 +229,28 @@ TEST(UserForeignWindow, TheFocusMovesIntoTheChildOfAnotherProcessAndItsKeysFollo
   EXPECT_EQ(local.Count(WM_SETFOCUS), 1u);
 }
 
+// A message posted to the page's window and the keys typed after it reach the window in that
+// order, as they left this process: its thread takes them from one stream.
+TEST(UserForeignWindow, AMessagePostedToTheChildOfAnotherProcessReachesItBeforeTheKeysAfterIt) {
+  TestWindow host(HostOptions());
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  Adopt(host, peer.window);
+  SetFocus(peer.window);
+  ASSERT_TRUE(peer.Saw("WM_SETFOCUS 0"));
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(PostMessageW(peer.window, kReport, 0, 0));
+    tw::InjectKey('A', true);
+    tw::InjectKey('A', false);
+    std::vector<std::string> seen;
+    while (auto line = peer.process.ReadLine()) {
+      if (line->rfind("VISIBLE ", 0) == 0 || *line == "WM_KEYDOWN 65") seen.push_back(*line);
+      if (*line == "WM_KEYDOWN 65") break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"VISIBLE 1", "WM_KEYDOWN 65"})) << "round " << round;
+  }
+}
+
 // A click makes the peer's window take the focus in its own process: the keyboard here follows
 // it there, from our window that had it, without our asking the peer for the focus in turn.
 TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessThatTakesItOnAClick) {

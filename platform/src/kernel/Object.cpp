@@ -146,20 +146,21 @@ bool WaitArgumentsValid(DWORD count, WaitObjects objects) {
 // What a wait sleeps on: one word per object that another process changes, then one for this
 // process's wakes.
 struct WaitWords {
-  futex_waitv words[MAXIMUM_WAIT_OBJECTS + 1] = {};
+  futex_waitv words[MAXIMUM_WAIT_OBJECTS + 2] = {};
   unsigned shared = 0;
   unsigned count() const { return shared + 1; }
 
-  WaitWords(DWORD objectCount, WaitObjects objects) {
-    for (DWORD i = 0; i < objectCount; ++i) {
-      if (std::uint32_t* counter = objects[i]->ChangeCounter()) {
-        words[shared].uaddr = reinterpret_cast<std::uintptr_t>(counter);
-        words[shared].flags = FUTEX_32;
-        ++shared;
-      }
-    }
+  WaitWords(DWORD objectCount, WaitObjects objects, std::uint32_t* wakeWord) {
+    for (DWORD i = 0; i < objectCount; ++i) Add(objects[i]->ChangeCounter());
+    Add(wakeWord);
     words[shared].uaddr = reinterpret_cast<std::uintptr_t>(&g_localChanges);
     words[shared].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+  }
+  void Add(std::uint32_t* counter) {
+    if (!counter) return;
+    words[shared].uaddr = reinterpret_cast<std::uintptr_t>(counter);
+    words[shared].flags = FUTEX_32;
+    ++shared;
   }
   // Read before looking at the objects: a change made after the look bumps a word after this
   // read, and the sleep then returns at once instead of missing it.
@@ -191,7 +192,7 @@ class SharedSleeperCounts {
   }
 
  private:
-  std::uint32_t* sleepers_[MAXIMUM_WAIT_OBJECTS] = {};
+  std::uint32_t* sleepers_[MAXIMUM_WAIT_OBJECTS + 1] = {};
   unsigned counted_ = 0;
 };
 
@@ -263,10 +264,10 @@ void SleepSlice(std::unique_lock<std::mutex>& lock, WaitWords& words, DWORD slic
 }  // namespace
 
 DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll, DWORD timeoutMillis,
-                     const std::function<bool()>& extraWake) {
+                     const std::function<bool()>& extraWake, std::uint32_t* wakeWord) {
   if (!WaitArgumentsValid(count, objects)) return WAIT_FAILED;
   const DWORD self = GetCurrentThreadId();
-  WaitWords words(count, objects);
+  WaitWords words(count, objects, wakeWord);
   const std::uint64_t deadline = timeoutMillis == INFINITE ? std::numeric_limits<std::uint64_t>::max()
                                                            : ClockMonotonicMillis() + timeoutMillis;
   std::unique_lock<std::mutex> lock(WaitLock());

@@ -241,6 +241,6 @@ class ChromiumBrowser final : public tw::ComObject<ChromiumBrowser, YzIBrowser> 
   ScrollState scroll_;
   FeedList feeds_;
   std::u16string findText_;
-  // The zoom last asked of the engine that it has not reported back yet, and when it was asked.
-  std::optional<std::pair<int, DWORD>> zoomAsked_;
+  // The zoom last asked of the engine that it has not reported back yet.
+  std::optional<int> zoomAsked_;
 };

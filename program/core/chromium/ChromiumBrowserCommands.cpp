@@ -298,13 +298,14 @@ void ChromiumBrowser::AskZoom(int percent) {
   engine_->Commands().SetZoomFactor(this, percent);
   if (percent <= 0) return;
   properties_.Store(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(percent)));
-  zoomAsked_.emplace(percent, GetTickCount());
+  zoomAsked_ = percent;
 }
 
 void ChromiumBrowser::OnZoomReported(int percent) {
-  // An engine that never reports the asked zoom (it refused it) is believed again after a while.
-  constexpr DWORD kZoomReportWaitMs = 3000;
-  if (zoomAsked_ && zoomAsked_->first != percent && GetTickCount() - zoomAsked_->second < kZoomReportWaitMs) return;
+  // The engine answers an ask with the zoom it asked for once it has handled it, however long a
+  // busy machine makes that take: a report of another zoom before then was sent before the ask
+  // was handled (a load's, or an earlier ask's), and would undo it.
+  if (zoomAsked_ && *zoomAsked_ != percent) return;
   zoomAsked_.reset();
   properties_.Store(u"zoom-ratio", tw::Utf8ToUtf16(std::to_string(percent)));
 }

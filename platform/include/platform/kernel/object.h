@@ -86,9 +86,13 @@ TW_PLATFORM_API void WakeWaiters();
 // The wait core: waits until one object (all of them with waitAll) can be acquired, or
 // `extraWake` (checked with WaitLock() held) answers true, or the timeout passes on the
 // platform clock. Answers WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i, WAIT_OBJECT_0 + count for
-// extraWake, WAIT_TIMEOUT, or WAIT_FAILED with the last error set.
+// extraWake, WAIT_TIMEOUT, or WAIT_FAILED with the last error set. `wakeWord`, when given, is a
+// change counter in memory shared with other processes (as ChangeCounter answers, its sleeper
+// count after it) whose change wakes the wait for extraWake to judge: another process's news
+// for this thread that belongs to no object.
 TW_PLATFORM_API DWORD WaitForObjects(DWORD count, const std::shared_ptr<WaitableObject>* objects, bool waitAll,
-                                     DWORD timeoutMillis, const std::function<bool()>& extraWake);
+                                     DWORD timeoutMillis, const std::function<bool()>& extraWake,
+                                     std::uint32_t* wakeWord = nullptr);
 
 }  // namespace tw
 

@@ -13,6 +13,7 @@
 #include "user/display/Display.h"
 #include "user/input/ForeignKeys.h"
 #include "user/messages/InputIdle.h"
+#include "user/remote/InputInbox.h"
 #include "user/windows/UserState.h"
 
 using namespace tw;
@@ -147,6 +148,7 @@ bool PeekOnce(const std::shared_ptr<Queue>& q, MSG* out, const Filter& f, UINT f
   const bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
     HandleIncomingSends(q);
+    TakeInputInbox();
     NoteRetrieving(q);
     int kind;
     {
@@ -224,6 +226,7 @@ void WaitForWork(const std::shared_ptr<Queue>& q, DWORD mask) {
   bool idleHooksRan = false;
   for (;;) {
     HandleIncomingSends(q);
+    TakeInputInbox();
     std::uint64_t due;
     {
       std::lock_guard<std::mutex> guard(UserLock());
@@ -244,10 +247,14 @@ void WaitForWork(const std::shared_ptr<Queue>& q, DWORD mask) {
       ++q->waiting;
     }
     NoteInputIdle();
-    WaitForObjects(0, nullptr, false, timeout, [&] {
-      std::lock_guard<std::mutex> guard(UserLock());
-      return !q->alive || !q->sent.empty() || HasWorkLocked(*q, mask, true);
-    });
+    WaitForObjects(
+        0, nullptr, false, timeout,
+        [&] {
+          if (InputInboxHasNews()) return true;
+          std::lock_guard<std::mutex> guard(UserLock());
+          return !q->alive || !q->sent.empty() || HasWorkLocked(*q, mask, true);
+        },
+        InputInboxWakeWord());
     {
       std::lock_guard<std::mutex> guard(UserLock());
       --q->waiting;
@@ -333,6 +340,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
       timeout == INFINITE ? std::numeric_limits<std::uint64_t>::max() : NowMillis() + timeout;
   for (;;) {
     HandleIncomingSends(q);
+    TakeInputInbox();
     const std::uint64_t now = NowMillis();
     std::uint64_t due;
     {
@@ -344,21 +352,28 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
     const DWORD slice = until == std::numeric_limits<std::uint64_t>::max()
                             ? INFINITE
                             : static_cast<DWORD>(std::min<std::uint64_t>(until > now ? until - now : 0, INFINITE - 1));
-    bool sendArrived = false;
-    DWORD r = WaitForObjects(count, objects.data(), (flags & MWMO_WAITALL) != 0, slice, [&] {
-      std::lock_guard<std::mutex> guard(UserLock());
-      if (!q->sent.empty()) {
-        sendArrived = true;
-        return true;
-      }
-      return HasWorkLocked(*q, wakeMask & ~QS_SENDMESSAGE, true);
-    });
+    bool sendArrived = false, inboxNews = false;
+    DWORD r = WaitForObjects(
+        count, objects.data(), (flags & MWMO_WAITALL) != 0, slice,
+        [&] {
+          std::lock_guard<std::mutex> guard(UserLock());
+          if (!q->sent.empty()) {
+            sendArrived = true;
+            return true;
+          }
+          if (HasWorkLocked(*q, wakeMask & ~QS_SENDMESSAGE, true)) return true;
+          // Input from another process waits in the inbox until this thread takes it (above).
+          inboxNews = InputInboxHasNews();
+          return inboxNews;
+        },
+        InputInboxWakeWord());
     {
       std::lock_guard<std::mutex> guard(UserLock());
       --q->waiting;
       q->lastPump = NowMillis();
     }
     if (r == WAIT_OBJECT_0 + count) {
+      if (inboxNews) continue;  // whether what it brought wakes this wait is seen once taken
       if (sendArrived) {
         HandleIncomingSends(q);
         if (wakeMask & QS_SENDMESSAGE) return WAIT_OBJECT_0 + count;

@@ -13,6 +13,7 @@
 #include "platform/root.h"
 #include "user/display/Display.h"
 #include "user/remote/ForeignWire.h"
+#include "user/remote/InputInbox.h"
 #include "user/windows/WindowTree.h"
 
 namespace tw::user {
@@ -27,8 +28,9 @@ namespace {
 std::mutex g_pointerLock;
 HWND g_buttonTarget = nullptr;
 
-// A ticket for input about to go to `peer`, waited for until it is answered (below).
-std::uint32_t TakeTicket(DWORD peer);
+// A ticket for input about to go to `target`, a window of another process, waited for until it
+// is answered (below); 0 when no process owns it.
+std::uint32_t TakeTicket(HWND target);
 
 }  // namespace
 
@@ -129,7 +131,7 @@ void NoteForeignParentedChange(HWND hwnd, HWND formerParent) {
 }
 
 void TellSurfaceChanged(HWND hwnd, HWND foreignParent) {
-  Post(foreignParent, Request(kOpSurfaceChanged, hwnd));
+  Post(foreignParent, Request(kOpSurfaceChanged, hwnd), false);
 }
 
 // --- our windows that hold windows of other processes ---
@@ -198,9 +200,9 @@ bool DeliverKeyToForeign(HWND target, UINT message, WPARAM wParam, LPARAM lParam
   Put(payload, static_cast<std::uint32_t>(character));
   // The key may move the keyboard in that process (a shortcut it hands back to us): what is
   // read after it finds its window once it is answered.
-  const std::uint32_t ticket = TakeTicket(ForeignProcessOf(target));
+  const std::uint32_t ticket = TakeTicket(target);
   Put(payload, ticket);
-  if (!Post(target, payload)) NotePressHandled(0, ticket);
+  if (!PostInput(target, payload)) NotePressHandled(0, ticket);
   return true;
 }
 
@@ -265,7 +267,7 @@ bool PostPointerToForeign(HWND target, UINT message, POINT screen, WPARAM wParam
   Put(payload, static_cast<std::int32_t>(screen.y));
   Put(payload, std::uint32_t{0});  // no character
   Put(payload, ticket);
-  if (Post(target, payload)) return true;
+  if (PostInput(target, payload, message == WM_MOUSEMOVE)) return true;
   NotePressHandled(0, ticket);
   return false;
 }
@@ -285,7 +287,8 @@ namespace {
 // that process answers that its thread took and handled it.
 struct RoutedInput {
   DWORD peer;
-  DWORD thread;  // ours that sent it
+  DWORD peerThread;  // of the window it went to, as our mirror knows it (0 when it does not)
+  DWORD thread;      // ours that sent it
   std::uint32_t ticket;
   std::uint64_t sent;
 };
@@ -323,13 +326,29 @@ void ResetRoutedInputs() {
 
 // Bumped by each answer, so that a waiting thread looks again.
 std::atomic<std::uint64_t> g_inputAnswers{0};
+// The threads inside WaitForForeignInputAnswers: an answer wakes the process's waiters only when
+// one of them may be waiting for it, since every key to another process is answered. A waiter
+// counts itself before it reads g_inputAnswers, so either it sees the bump or the bump sees it.
+std::atomic<int> g_answerWaiters{0};
 
-std::uint32_t TakeTicket(DWORD peer) {
+void WakeAnswerWaiters() {
+  ++g_inputAnswers;
+  if (g_answerWaiters.load() > 0) WakeWaiters();
+}
+
+std::uint32_t TakeTicket(HWND target) {
+  const DWORD peer = ForeignProcessOf(target);
   if (!peer) return 0;
+  DWORD peerThread = 0;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(target));
+    if (it != S().foreignChildren.end()) peerThread = it->second.thread;
+  }
   RoutedInputs& r = TheRoutedInputs();
   std::lock_guard<std::mutex> guard(r.lock);
   const std::uint32_t ticket = ++r.lastTicket ? r.lastTicket : ++r.lastTicket;
-  r.waiting.push_back(RoutedInput{peer, GetCurrentThreadId(), ticket, NowMillis()});
+  r.waiting.push_back(RoutedInput{peer, peerThread, GetCurrentThreadId(), ticket, NowMillis()});
   return ticket;
 }
 
@@ -342,25 +361,28 @@ std::uint32_t TakeForeignPressTicket(const MSG& press) {
   const UINT m = press.message;
   const bool button = (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) || (m >= 0x020B && m <= 0x020D);
   if (!button) return 0;  // moves and the wheel move no keyboard
-  return TakeTicket(ForeignProcessOf(press.hwnd));
+  return TakeTicket(press.hwnd);
 }
 
 void foreign::NotePressHandled(DWORD peer, std::uint32_t ticket) {
   if (!ticket) return;
+  DWORD sender = 0;
   {
     RoutedInputs& r = TheRoutedInputs();
     std::lock_guard<std::mutex> guard(r.lock);
     // Only the process the input went to answers it.
     const auto answered = [&](const RoutedInput& i) { return i.ticket == ticket && (!peer || i.peer == peer); };
-    if (peer && std::any_of(r.waiting.begin(), r.waiting.end(), answered)) {
+    auto it = std::find_if(r.waiting.begin(), r.waiting.end(), answered);
+    if (peer && it != r.waiting.end()) {
+      sender = it->thread;
       PeerReading& reading = r.peers[peer];
       reading.lastAnswer = NowMillis();
       reading.hung = false;
     }
     std::erase_if(r.waiting, answered);
   }
-  ++g_inputAnswers;
-  WakeWaiters();
+  if (sender) SeeSlowInputAnswer(sender, ticket);
+  WakeAnswerWaiters();
 }
 
 void foreign::ForgetRoutedInputOf(DWORD peer) {
@@ -370,9 +392,45 @@ void foreign::ForgetRoutedInputOf(DWORD peer) {
     std::erase_if(r.waiting, [peer](const RoutedInput& i) { return i.peer == peer; });
     r.peers.erase(peer);
   }
-  ++g_inputAnswers;
-  WakeWaiters();
+  WakeAnswerWaiters();
 }
+
+namespace {
+
+// Tickets are given out in turn: `a` was given no later than `b`.
+bool TicketNoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(b - a) >= 0; }
+
+// Takes the answers that peers left in this thread's inbox section for its input channels: a
+// slot's fast answer answers every ticket this thread sent that peer's thread up to it (the
+// channel carried them in turn), once the slow one before it (answered the server's way) is
+// seen answered. With the inputs' lock held.
+void TakeInputAnswersLocked(RoutedInputs& r) {
+  const DWORD thread = GetCurrentThreadId();
+  ForEachInputAnswerSlot([&](DWORD peer, DWORD peerThread, InputAnswerSlot& slot) {
+    std::uint32_t slow = __atomic_load_n(&slot.slow, __ATOMIC_SEQ_CST);
+    const auto waiting = [&](std::uint32_t ticket) {
+      return std::any_of(r.waiting.begin(), r.waiting.end(),
+                         [&](const RoutedInput& i) { return i.peer == peer && i.ticket == ticket; });
+    };
+    if (slow && !waiting(slow) && __atomic_compare_exchange_n(&slot.slow, &slow, 0u, false, __ATOMIC_SEQ_CST,
+                                                                __ATOMIC_SEQ_CST))
+      slow = 0;
+    if (slow) return;
+    const std::uint32_t fast = __atomic_load_n(&slot.fast, __ATOMIC_ACQUIRE);
+    if (!fast) return;
+    const std::size_t before = r.waiting.size();
+    std::erase_if(r.waiting, [&](const RoutedInput& i) {
+      return i.peer == peer && i.peerThread == peerThread && i.thread == thread && TicketNoLaterThan(i.ticket, fast);
+    });
+    if (r.waiting.size() != before) {
+      PeerReading& reading = r.peers[peer];
+      reading.lastAnswer = NowMillis();
+      reading.hung = false;
+    }
+  });
+}
+
+}  // namespace
 
 bool ForeignPeerHung(DWORD peer) {
   RoutedInputs& r = TheRoutedInputs();
@@ -391,15 +449,18 @@ void WaitForForeignInputAnswers() {
   }
   if (t_waitingForAnswers) return;
   t_waitingForAnswers = true;
+  ++g_answerWaiters;
   const DWORD thread = GetCurrentThreadId();
   RoutedInputs& r = TheRoutedInputs();
   for (;;) {
     HandleIncomingSends(q);
+    TakeInputInbox();
     const std::uint64_t seen = g_inputAnswers;
     const std::uint64_t now = NowMillis();
     std::uint64_t until = 0;  // when the next peer waited for counts as hung
     {
       std::lock_guard<std::mutex> guard(r.lock);
+      TakeInputAnswersLocked(r);
       std::unordered_map<DWORD, std::uint64_t> oldest;  // per peer, its oldest unanswered input of ours
       for (const RoutedInput& i : r.waiting) {
         if (i.thread != thread) continue;
@@ -424,17 +485,21 @@ void WaitForForeignInputAnswers() {
       std::lock_guard<std::mutex> guard(UserLock());
       ++q->waiting;
     }
-    WaitForObjects(0, nullptr, false, static_cast<DWORD>(until - now), [&] {
-      if (g_inputAnswers != seen) return true;
-      std::lock_guard<std::mutex> guard(UserLock());
-      return !q->sent.empty();
-    });
+    WaitForObjects(
+        0, nullptr, false, static_cast<DWORD>(until - now),
+        [&] {
+          if (g_inputAnswers != seen || InputInboxHasNews()) return true;
+          std::lock_guard<std::mutex> guard(UserLock());
+          return !q->sent.empty();
+        },
+        InputInboxWakeWord());
     {
       std::lock_guard<std::mutex> guard(UserLock());
       --q->waiting;
       q->lastPump = NowMillis();
     }
   }
+  --g_answerWaiters;
   t_waitingForAnswers = false;
 }
 

@@ -176,7 +176,7 @@ BOOL ForeignPostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Put(payload, static_cast<std::uint32_t>(message));
   Put(payload, static_cast<std::uint64_t>(wParam));
   Put(payload, static_cast<std::int64_t>(lParam));
-  return Post(hwnd, payload) ? TRUE : FALSE;
+  return PostInput(hwnd, payload) ? TRUE : FALSE;
 }
 
 BOOL ForeignRedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {

@@ -17,6 +17,7 @@
 #include "platform/gdi/functions.h"
 #include "user/display/Display.h"
 #include "user/remote/ForeignWire.h"
+#include "user/remote/InputInbox.h"
 #include "user/windows/WindowTree.h"
 
 namespace tw::user::foreign {
@@ -145,10 +146,30 @@ bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* e
   return done;
 }
 
-bool Post(HWND hwnd, const std::string& payload) {
+bool Post(HWND hwnd, const std::string& payload, bool inputOrdered) {
   const DWORD pid = ForeignProcessOf(hwnd);
   DWORD error = ERROR_INVALID_WINDOW_HANDLE;
-  if (!pid || !RemoteForeignPost(pid, payload, &error)) {
+  const auto post = inputOrdered ? &RemoteForeignPost : &RemoteForeignPostOutOfOrder;
+  if (!pid || !post(pid, payload, &error)) {
+    SetLastError(error);
+    return false;
+  }
+  return true;
+}
+
+bool PostInput(HWND hwnd, const std::string& payload, bool move) {
+  DWORD pid = 0, thread = 0;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    if (it != S().foreignChildren.end()) {
+      pid = it->second.process;
+      thread = it->second.thread;
+    }
+  }
+  if (!pid) return Post(hwnd, payload);
+  DWORD error = ERROR_INVALID_WINDOW_HANDLE;
+  if (!RemoteInputPost(pid, thread, payload, move, &error)) {
     SetLastError(error);
     return false;
   }
@@ -398,13 +419,16 @@ void LoseFocus(HWND hwnd, HWND next) {
 }
 
 // The press for `hwnd` that `peer` sent with `ticket` waits in its thread's queue: the answer
-// goes once that thread has taken it and handled it, when it next looks at its queue.
+// goes once that thread has taken it and handled it, when it next looks at its queue. Input
+// from an input channel is answered in its sender's section unless what the thread posted to
+// the sender meanwhile (the focus it took, say) must reach it first.
 void AnswerPressOnceHandled(DWORD peer, HWND hwnd, std::uint32_t ticket) {
-  const auto answer = [peer, hwnd, ticket] {
+  const auto answer = [peer, hwnd, ticket, target = CurrentInputAnswerTarget()] {
+    if (AnswerThroughInbox(target, ticket, TakePostedSinceAnswer(peer))) return;
     std::string payload = Request(kOpPressHandled, hwnd);
     Put(payload, ticket);
     DWORD error = 0;
-    RemoteForeignPost(peer, payload, &error);
+    RemoteForeignPostOutOfOrder(peer, payload, &error);
   };
   if (!display::RunOnWindowThread(hwnd, answer)) answer();
 }

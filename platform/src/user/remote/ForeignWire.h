@@ -82,7 +82,13 @@ bool ReportOf(HWND hwnd, bool computed, WindowReport* out);
 // returned besides. False with the last error set when it could not be carried out.
 bool Call(HWND hwnd, const std::string& payload, LONG_PTR* value, std::string* extra = nullptr);
 // Sends a request that nobody waits for; false with the last error set when it could not go.
-bool Post(HWND hwnd, const std::string& payload);
+// Unless `inputOrdered` is false (news that changes no input's way), the answers to input from
+// that process follow it.
+bool Post(HWND hwnd, const std::string& payload, bool inputOrdered = true);
+// The same for input and posted messages (kOpInput, kOpPostMessage), which keep one order: to a
+// child of one of ours they go straight to the thread of its window, which reads them in its
+// message wait (RemoteInputPost; `move` for a pointer move).
+bool PostInput(HWND hwnd, const std::string& payload, bool move = false);
 // What a read needs of a window of another process: from the mirror for a child of one of
 // ours, else from its owner.
 bool ViewOf(HWND hwnd, WindowReport* view);

@@ -31,6 +31,10 @@
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
+#include "kernel/NamedObject.h"
+#include "platform/kernel/mapping.h"
+#include "user/remote/ForeignWindows.h"
+#include "user/remote/InputInbox.h"
 #include "user/windows/UserState.h"
 
 namespace tw::user {
@@ -42,15 +46,17 @@ using namespace wire;
 // time-out, which the receiving process applies to its window's thread. kForeignCall and
 // kForeignPost carry the operations on another process's windows, the post without an answer;
 // kWatch is never answered, so that the asker learns of the server's end by its connection
-// closing.
+// closing. kInputChannel, answered with whether it was taken, makes the connection an input
+// channel of one of our threads (InputInbox.h): no server thread reads it from then on.
 enum RequestType : std::uint32_t {
   kFind = 1,
   kThreadOf = 2,
   kCopyData = 3,
   kCopyDataTimed = 4,
   kForeignCall = 5,
-  kForeignPost = 6,
+  kForeignPost = kForeignPostFrame,
   kWatch = 7,
+  kInputChannel = 8,
 };
 
 // A look-up answers from the peer's tables without waiting on its windows; a peer that has not
@@ -265,6 +271,18 @@ void Serve(int client) {
       continue;
     } else if (type == kWatch) {
       continue;  // held open until the watcher or this process goes
+    } else if (type == kInputChannel) {
+      const auto thread = r.Get<std::uint32_t>();
+      const auto answerThread = r.Get<std::uint32_t>();
+      const auto slot = r.Get<std::int32_t>();
+      if (!r.ok) break;
+      // The answer goes before the hand-over: the connection is its thread's alone after it.
+      const bool ready = PrepareInputInbox(thread);
+      Put(reply, static_cast<std::uint32_t>(ready ? 1 : 0));
+      if (!SendFrame(client, type, reply)) break;
+      if (!ready) continue;
+      AdoptInputChannel(thread, client, static_cast<DWORD>(cred.pid), answerThread, slot);
+      return;
     } else {
       break;
     }
@@ -290,7 +308,12 @@ void RemoveSocketAtExit() {
   if (guard.owns_lock() && g_listenFd >= 0 && g_serverProcess == ::getpid()) ::unlink(g_socketPath.c_str());
 }
 
+// Bumped when the platform root is replaced: connections kept for the old root's peers are
+// not used for the new one's.
+std::atomic<std::uint32_t> g_rootGeneration{0};
+
 void StopServer() {
+  ++g_rootGeneration;
   std::lock_guard<std::mutex> guard(g_serverLock);
   if (g_listenFd >= 0) {
     ::shutdown(g_listenFd, SHUT_RDWR);
@@ -632,7 +655,36 @@ bool RemoteForeignCall(DWORD pid, const std::string& payload, std::string* reply
   }
 }
 
+namespace {
+
+// The peers this thread posted to since it last answered their input: an answer then goes
+// behind those posts (InputInbox.h).
+thread_local std::unordered_map<DWORD, bool> t_postedSinceAnswer;
+
+bool PostFrame(DWORD pid, const std::string& payload, DWORD* error);
+
+}  // namespace
+
 bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error) {
+  t_postedSinceAnswer[pid] = true;
+  return PostFrame(pid, payload, error);
+}
+
+bool RemoteForeignPostOutOfOrder(DWORD pid, const std::string& payload, DWORD* error) {
+  return PostFrame(pid, payload, error);
+}
+
+bool TakePostedSinceAnswer(DWORD pid) {
+  auto it = t_postedSinceAnswer.find(pid);
+  if (it == t_postedSinceAnswer.end()) return false;
+  const bool posted = it->second;
+  it->second = false;
+  return posted;
+}
+
+namespace {
+
+bool PostFrame(DWORD pid, const std::string& payload, DWORD* error) {
   if (payload.size() > kMaxPayload) {
     *error = ERROR_INVALID_PARAMETER;
     return false;
@@ -659,6 +711,149 @@ bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error) {
     *error = ERROR_INVALID_WINDOW_HANDLE;
     return false;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A thread's input channels to threads of its peers, each with the wake word of that thread's
+// inbox; a channel the peer's thread cannot take (it has no queue) is kept as fd -1, so that its
+// posts go the server's way without asking again. Keyed by the root's generation, the peer and
+// its thread.
+struct InputChannel {
+  int fd = -1;
+  kernel::ChangeWords* words = nullptr;
+  DWORD pid = 0;
+  DWORD thread = 0;     // the peer's
+  int answerSlot = -1;  // of this thread's inbox section, where the peer answers the input
+};
+struct InputChannelKey {
+  std::uint32_t generation;
+  DWORD pid;
+  DWORD thread;
+  bool operator==(const InputChannelKey&) const = default;
+};
+struct InputChannelKeyHash {
+  std::size_t operator()(const InputChannelKey& k) const {
+    return std::hash<std::uint64_t>()((std::uint64_t{k.generation} << 48) ^ (std::uint64_t{k.pid} << 24) ^ k.thread);
+  }
+};
+struct InputChannels {
+  std::unordered_map<InputChannelKey, InputChannel, InputChannelKeyHash> byThread;
+  InputChannels() = default;
+  InputChannels(const InputChannels&) = delete;
+  InputChannels& operator=(const InputChannels&) = delete;
+  ~InputChannels() {
+    for (auto& [key, channel] : byThread) Close(channel);
+  }
+  static void Close(InputChannel& channel) {
+    if (channel.fd >= 0) ::close(channel.fd);
+    if (channel.words) UnmapViewOfFile(channel.words);
+    // The slot stays: answers to what was sent on the channel may still come there.
+    channel.fd = -1;
+    channel.words = nullptr;
+  }
+};
+thread_local InputChannels t_inputChannels;
+
+// Room for the moves of a peer's thread that is busy for a while: the queue of a Unix socket
+// counts each small frame at far more than its size.
+constexpr int kInputChannelBuffer = 4 << 20;
+
+InputChannel OpenInputChannel(DWORD pid, DWORD thread) {
+  const int fd = Connect(pid);
+  if (fd < 0) return {};
+  InputChannel channel{fd, nullptr, pid, thread, ReserveInputAnswerSlot()};
+  std::string payload, reply;
+  Put(payload, static_cast<std::uint32_t>(thread));
+  Put(payload, static_cast<std::uint32_t>(channel.answerSlot >= 0 ? GetCurrentThreadId() : 0));
+  Put(payload, static_cast<std::int32_t>(channel.answerSlot));
+  const Deadline deadline(DeadlineAfter(kLookupMillis));
+  std::uint32_t type = 0;
+  bool taken = SameUserPeer(fd) && SendFrame(fd, kInputChannel, payload, deadline) &&
+               ReadAnswer(fd, &type, &reply, deadline, nullptr) && type == kInputChannel;
+  Reader r{reply};
+  taken = taken && r.Get<std::uint32_t>() == 1 && r.ok;
+  if (taken) {
+    HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, InputInboxName(pid, thread).c_str());
+    void* view = section ? MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+    if (section) CloseHandle(section);
+    channel.words = static_cast<kernel::ChangeWords*>(view);
+  }
+  if (!channel.words) {
+    InputChannels::Close(channel);
+    return {};  // the slot goes unused: nothing is sent that the peer could answer there
+  }
+  const int buffer = kInputChannelBuffer;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);  // the system's cap applies
+  return channel;
+}
+
+// Sends a whole frame on a channel; a frame that finds it full waits, as long as a thread may
+// stop reading before it counts as hung, taking what is sent to this thread meanwhile.
+bool SendOnChannel(const InputChannel& channel, const std::string& frame, bool move, DWORD* error) {
+  std::size_t sent = 0;
+  const std::shared_ptr<Queue> queue = t_serving ? nullptr : ThisThreadQueue();
+  const Deadline deadline(DeadlineAfter(kForeignCallMillis));
+  while (sent < frame.size()) {
+    const ssize_t k = ::send(channel.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k > 0) {
+      sent += static_cast<std::size_t>(k);
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = ERROR_INVALID_WINDOW_HANDLE;
+      return false;
+    }
+    if (move && sent == 0) return true;  // folded into the messages after it
+    bool timedOut = false;
+    const auto between = [&queue] {
+      if (queue) HandleIncomingSends(queue);
+    };
+    if (!WaitReady(channel.fd, POLLOUT, deadline, &timedOut, between)) {
+      *error = timedOut ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ForEachInputAnswerSlot(const std::function<void(DWORD pid, DWORD thread, InputAnswerSlot& slot)>& visit) {
+  InputInboxSection* own = nullptr;
+  const std::uint32_t generation = g_rootGeneration.load();
+  for (auto& [key, channel] : t_inputChannels.byThread) {
+    if (channel.answerSlot < 0 || key.generation != generation) continue;
+    if (!own) own = ThisThreadInboxSection();
+    if (!own) return;
+    visit(channel.pid, channel.thread, own->answers[channel.answerSlot]);
+  }
+}
+
+bool RemoteInputPost(DWORD pid, DWORD thread, const std::string& payload, bool move, DWORD* error) {
+  t_postedSinceAnswer[pid] = true;
+  if (!thread || payload.size() > kMaxPayload) return PostFrame(pid, payload, error);
+  const InputChannelKey key{g_rootGeneration.load(), pid, thread};
+  auto it = t_inputChannels.byThread.find(key);
+  if (it == t_inputChannels.byThread.end())
+    it = t_inputChannels.byThread.emplace(key, OpenInputChannel(pid, thread)).first;
+  if (it->second.fd < 0) return PostFrame(pid, payload, error);
+  std::string frame;
+  Put(frame, static_cast<std::uint32_t>(kForeignPost));
+  Put(frame, static_cast<std::uint32_t>(payload.size()));
+  frame += payload;
+  if (SendOnChannel(it->second, frame, move, error)) {
+    kernel::PublishChange(it->second.words);
+    return true;
+  }
+  // The thread's inbox or its process has gone, or a frame was cut: the stream is done. What
+  // follows goes the server's way, which knows whether the process is still there.
+  InputChannels::Close(it->second);
+  if (*error == ERROR_NOT_ENOUGH_QUOTA) return false;
+  return PostFrame(pid, payload, error);
 }
 
 void WatchPeerProcess(DWORD pid, std::function<void()> gone) {

@@ -87,6 +87,24 @@ bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT
 bool RemoteForeignCall(DWORD pid, const std::string& payload, std::string* reply, std::uint64_t timeoutMillis,
                        DWORD* error);
 bool RemoteForeignPost(DWORD pid, const std::string& payload, DWORD* error);
+// A post for a window of thread `thread` of `pid` (input, or a posted message, which keep one
+// order): it goes on this thread's input channel to that thread, which reads it in its own
+// message wait (InputInbox.h), else as RemoteForeignPost. A pointer move that finds the channel
+// full is left out, as a busy queue folds moves together: the messages after it carry the
+// pointer. Any thread.
+bool RemoteInputPost(DWORD pid, DWORD thread, const std::string& payload, bool move, DWORD* error);
+// A post that the answers to input from `pid` need not follow (RemoteForeignPost otherwise):
+// such an answer itself, or news of a new picture. And whether this thread posted to `pid`
+// since it last answered input from there, which it forgets.
+bool RemoteForeignPostOutOfOrder(DWORD pid, const std::string& payload, DWORD* error);
+bool TakePostedSinceAnswer(DWORD pid);
+// Visits the answer slots of the calling thread's input channels (InputInbox.h), each with the
+// peer and its thread that answer there.
+struct InputAnswerSlot;
+void ForEachInputAnswerSlot(const std::function<void(DWORD pid, DWORD thread, InputAnswerSlot& slot)>& visit);
+// The frame type of a post: a frame on an input channel has the same form (type, payload
+// length, payload).
+inline constexpr std::uint32_t kForeignPostFrame = 6;
 // Calls `gone` on a thread of its own once the window server of `pid` has closed (the process
 // ended, or never served). Any thread.
 void WatchPeerProcess(DWORD pid, std::function<void()> gone);

@@ -623,6 +623,7 @@ TEST_F(ChromiumBrowserTest, AskedZoomStandsUntilTheEngineReportsIt) {
   info.encoding = "UTF-8";
   for (const auto& [reported, shown] : std::vector<std::pair<int, std::u16string>>{
            {110, u"100"},  // the first ask's report, on its way when the second was asked
+           {120, u"100"},  // a load's, sent before the engine handled the ask, come late
            {100, u"100"},  // the second's
            {90, u"90"},    // the page's own change, with no ask on its way
        }) {
