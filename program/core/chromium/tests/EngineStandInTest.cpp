@@ -280,15 +280,22 @@ TEST_F(EngineStandInTest, ALoopbackPageLoadsAndItsAddressTitleHistoryAndWindowRe
   });
 
   // A bare host name is sent as an http address.
+  const auto completedBefore = count(u"Browser.Changed", u"OnLoadCompletedMainFrame");
   EXPECT_EQ(navigate(u"example.org"), S_OK);
   EXPECT_EQ(browser_->GetText(u"navigating-uri"), u"http://example.org");
   ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"uri") == u"http://example.org"; }));
+  // Its load ends before the next one's events are counted: on a busy machine its completion
+  // came only after they were cleared, and counted as the next page's.
+  ASSERT_TRUE(DispatchUntil([&] { return count(u"Browser.Changed", u"OnLoadCompletedMainFrame") > completedBefore; }));
 
   events_.fired.clear();
   const std::string port = std::to_string(server.port());
   const std::u16string first = tw::Utf8ToUtf16("http://127.0.0.1:" + port + "/page/First");
   EXPECT_EQ(navigate(tw::Utf8ToUtf16("127.0.0.1:" + port + "/page/First")), S_OK);
-  ASSERT_TRUE(DispatchUntil([&] { return browser_->GetText(u"title") == u"First" && count(u"Browser.Changed", u"OnTopLevelDocumentComplete") > 0; }));
+  ASSERT_TRUE(DispatchUntil([&] {
+    return browser_->GetText(u"title") == u"First" && count(u"Browser.Changed", u"OnTopLevelDocumentComplete") > 0 &&
+           count(u"Browser.Changed", u"OnLoadCompletedMainFrame") > 0;
+  }));
   EXPECT_EQ(browser_->GetText(u"uri"), first);
   const FakeEventService::Fired* setUri = nullptr;
   const FakeEventService::Fired* setTitle = nullptr;
