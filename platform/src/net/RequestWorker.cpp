@@ -125,7 +125,9 @@ class Worker {
       if (accessType_ == INTERNET_OPEN_TYPE_PROXY) curl_easy_setopt(curl, CURLOPT_PROXY, proxy_.c_str());
       // The loopback host is never reached through a proxy.
       curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect));
+      // The connection's time-out is kept in OnProgress on the replaceable clock, as the send and
+      // receive ones are: curl's own runs on real time, so that on a busy machine a connection
+      // could time out before a test's clock had moved at all.
       curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddTestTrustAnchor);
       curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Worker::OnHeader);
       curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -164,8 +166,9 @@ class Worker {
       worker->lastUpload_ = ulnow;
       t.lastActivity = now;
     }
-    if (!t.connected) return 0;  // the connection has its own time-out
-    const DWORD limit = ulnow < ultotal ? worker->timeouts_.send : worker->timeouts_.receive;
+    const DWORD limit = !t.connected        ? worker->timeouts_.connect
+                        : ulnow < ultotal ? worker->timeouts_.send
+                                          : worker->timeouts_.receive;
     if (limit != 0 && limit != INFINITE && now - t.lastActivity > limit) {
       t.timedOut = true;
       return 1;
