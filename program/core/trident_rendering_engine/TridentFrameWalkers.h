@@ -9,7 +9,8 @@
 #include "platform/web.h"
 
 // What the highlight walk hands every document: the words (with the page object's colours), a
-// flag that asks for removing the marks instead, and the counters of Part 0.20's step.
+// flag that asks for removing the marks instead, and the counters the page object's highlight
+// step reads back (marks made, cancelled, search failed).
 struct HighlightJob {
   std::u16string text;
   uint8_t remove = 0;
