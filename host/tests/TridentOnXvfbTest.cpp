@@ -29,16 +29,7 @@ int PixelsNear(const tw::testing::ScreenPixels& shot, const RECT& area, std::uin
 // Where the link's text shows: the middle of the pixels in the link colour (blue, as pages
 // draw links unless their sheet says otherwise).
 std::optional<POINT> LinkSeen(const tw::testing::ScreenPixels& shot, const RECT& area) {
-  long x = 0, y = 0, count = 0;
-  for (int row = area.top; row < area.bottom; ++row) {
-    for (int column = area.left; column < area.right; ++column) {
-      const std::uint32_t c = shot.At(column, row);
-      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      if (b >= 150 && r <= 80 && g <= 80) x += column, y += row, ++count;
-    }
-  }
-  if (count < 20) return std::nullopt;
-  return POINT{LONG(x / count), LONG(y / count)};
+  return host_testing::MiddleOfPicked(shot, area, [](int r, int g, int b) { return b >= 150 && r <= 80 && g <= 80; }, 20);
 }
 
 TEST(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack) {

@@ -53,16 +53,8 @@ constexpr std::uint32_t kFirstWordColour = 0xFFFF66;
 
 // The middle of the orange pixels of the area (the highlight button's pencil stroke), if any.
 std::optional<POINT> OrangeStroke(const tw::testing::ScreenPixels& shot, const RECT& area) {
-  long x = 0, y = 0, count = 0;
-  for (int row = area.top; row < area.bottom; ++row) {
-    for (int column = area.left; column < area.right; ++column) {
-      const std::uint32_t c = shot.At(column, row);
-      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
-      if (r >= 200 && g >= 120 && g <= 220 && b <= 90) x += column, y += row, ++count;
-    }
-  }
-  if (count < 4) return std::nullopt;
-  return POINT{LONG(x / count), LONG(y / count)};
+  return host_testing::MiddleOfPicked(
+      shot, area, [](int r, int g, int b) { return r >= 200 && g >= 120 && g <= 220 && b <= 90; }, 4);
 }
 
 bool Shows(XvfbBrowser& browser, const RECT& area, std::uint32_t colour) {

@@ -204,6 +204,18 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
   return all ? double(near) / double(all) : 0.0;
 }
 
+std::optional<POINT> MiddleOfPicked(const tw::testing::ScreenPixels& shot, RECT area,
+                                    const std::function<bool(int r, int g, int b)>& picks, long fewest) {
+  long x = 0, y = 0, count = 0;
+  for (int row = std::max<int>(area.top, 0); row < std::min<int>(area.bottom, shot.height); ++row)
+    for (int column = std::max<int>(area.left, 0); column < std::min<int>(area.right, shot.width); ++column) {
+      const std::uint32_t c = shot.At(column, row);
+      if (picks(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF))) x += column, y += row, ++count;
+    }
+  if (count < std::max(fewest, 1L)) return std::nullopt;
+  return POINT{LONG(x / count), LONG(y / count)};
+}
+
 std::string ColouredPage(const std::string& title, std::uint32_t rgb) {
   char colour[8];
   std::snprintf(colour, sizeof colour, "#%06x", unsigned(rgb & 0xFFFFFF));

@@ -66,6 +66,10 @@ std::filesystem::path FindFile(const std::filesystem::path& folder, const std::s
 bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance);
 // The share of the rectangle's pixels (screen coordinates) near the colour; 0 for an empty one.
 double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance = kScreencastTolerance);
+// The middle of the rectangle's pixels that `picks` takes (by their 0xRRGGBB colour), when it
+// takes at least `fewest` of them: where a link's text or a button's stroke shows.
+std::optional<POINT> MiddleOfPicked(const tw::testing::ScreenPixels& shot, RECT area,
+                                    const std::function<bool(int r, int g, int b)>& picks, long fewest);
 // A page whose whole body is one colour, #RRGGBB, titled `title`.
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
 // A square 24-bit Windows bitmap of one colour, `size` pixels a side, as a page's picture or a
