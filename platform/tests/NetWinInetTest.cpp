@@ -1,6 +1,10 @@
 // WinINet requests against the loopback server of the stand-ins, started by each test.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +14,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "platform/net.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -204,6 +209,40 @@ TEST_F(NetWinInet, TimeOutsAndRefusedConnectionsFailWithTheirErrors) {
     EXPECT_FALSE(HttpSendRequestW(v6Request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT)) << tw::Utf16ToUtf8(host);
   }
+}
+
+// A secure connection whose peer never answers its greeting times out by the platform's clock,
+// as the send and receive do: a minute of that clock ends it at once, where a time-out of real
+// time would keep it a minute.
+TEST_F(NetWinInet, AConnectionThatNeverCompletesTimesOutByThePlatformClock) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);  // takes connections and never speaks
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  tw::testing::VirtualClock clock;
+  DWORD minute = 60000;
+  Handle connect(InternetConnectW(internet_, u"127.0.0.1", ntohs(address.sin_port), nullptr, nullptr,
+                                  INTERNET_SERVICE_HTTP, 0, 0));
+  ASSERT_TRUE(InternetSetOptionW(connect, INTERNET_OPTION_CONNECT_TIMEOUT, &minute, sizeof minute));
+  Handle request(HttpOpenRequestW(connect, u"GET", u"/", nullptr, nullptr, nullptr,
+                                  INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD, 0));
+  std::atomic<bool> done{false};
+  DWORD error = 0;
+  std::thread sender([&] {
+    if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) error = GetLastError();
+    done = true;
+  });
+  EXPECT_TRUE(tw::testing::WaitUntil([&] {
+    clock.Advance(1000);
+    return done.load();
+  })) << "the connection outlived a minute of the platform's clock";
+  sender.join();
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+  close(silent);
 }
 
 TEST_F(NetWinInet, ClosingTheRequestCancelsASendInProgress) {
