@@ -176,13 +176,6 @@ void LocalResultGroup::SelectShownItems(const std::vector<std::u16string>& words
   for (std::size_t i : matching) shown.push_back(items[i]);
 }
 
-std::size_t LocalResultGroup::FindLeadItem(const TopSitePageTest& isTopSite) const {
-  if (!isTopSite) return shown.size();
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (isTopSite(shown[i].uri)) return i;
-  return shown.size();
-}
-
 void LocalResultGroup::OrderShownItems(const TopSitePageTest& isTopSite) {
   std::vector<std::size_t> positions(shown.size());
   for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;

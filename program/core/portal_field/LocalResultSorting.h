@@ -51,7 +51,6 @@ struct LocalResultGroup {
   void LowerForSearch();
   void SelectShownItems(const std::vector<std::u16string>& words);
   void OrderShownItems(const TopSitePageTest& isTopSite);
-  std::size_t FindLeadItem(const TopSitePageTest& isTopSite) const;
   int GetScore(const std::vector<std::u16string>& words, std::int64_t now, const TopSitePageTest& isTopSite) const;
 };
 
