@@ -284,3 +284,31 @@ TEST(GdiText, DrawTextClipsToItsRectangleUnlessNoClip) {
 }
 
 }  // namespace
+
+// Controls draw their arrows and marks as letters of the system's symbol face ("6" a drop-down
+// arrow, "a" a check mark): each must come out as that symbol, never as the letter itself.
+TEST(GdiText, TheWindowSymbolFaceDrawsItsLettersAsTheirSymbols) {
+  auto draw = [](const char16_t* face, const char16_t* text) {
+    DibCanvas canvas(24, 24, true, 0x00FFFFFFu);
+    HFONT f = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    HGDIOBJ old = SelectObject(canvas.dc, f);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    RECT all{0, 0, 24, 24};
+    DrawTextW(canvas.dc, text, 1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(canvas.dc, old);
+    DeleteObject(f);
+    return std::vector<std::uint32_t>(canvas.bits, canvas.bits + 24 * 24);
+  };
+  const std::vector<std::uint32_t> blank(24 * 24, 0x00FFFFFFu);
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"6", u"\u25BC"}, {u"5", u"\u25B2"}, {u"3", u"\u25C0"}, {u"4", u"\u25B6"}, {u"a", u"\u2713"}, {u"r", u"\u2715"}};
+  for (const auto& [letter, symbol] : cases) {
+    const std::vector<std::uint32_t> drawn = draw(u"Marlett", letter);
+    EXPECT_NE(drawn, blank) << tw::Utf16ToUtf8(letter);
+    EXPECT_EQ(drawn, draw(u"DejaVu Sans", symbol)) << tw::Utf16ToUtf8(letter);
+    EXPECT_NE(drawn, draw(u"DejaVu Sans", letter)) << tw::Utf16ToUtf8(letter);
+  }
+  // The face's name is matched as the system matches it, whatever its case.
+  EXPECT_EQ(draw(u"MARLETT", u"6"), draw(u"DejaVu Sans", u"\u25BC"));
+}

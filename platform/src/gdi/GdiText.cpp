@@ -60,7 +60,8 @@ const char* MappedFamily(const std::u16string& face, BYTE charset) {
       {u"ms ui gothic", "IPAGothic"},     {u"meiryo", "IPAGothic"},           {u"meiryo ui", "IPAGothic"},
       {u"ms gothic", "IPAGothic"},        {u"ms pgothic", "IPAPGothic"},      {u"yu gothic", "IPAGothic"},
       {u"yu gothic ui", "IPAGothic"},     {u"\uff2d\uff33 \u30b4\u30b7\u30c3\u30af", "IPAGothic"},
-      {u"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af", "IPAPGothic"}, {u"\u30e1\u30a4\u30ea\u30aa", "IPAGothic"}};
+      {u"\uff2d\uff33 \uff30\u30b4\u30b7\u30c3\u30af", "IPAPGothic"}, {u"\u30e1\u30a4\u30ea\u30aa", "IPAGothic"},
+      {u"marlett", "DejaVu Sans"}};
   std::u16string lower = WideLower(face);
   for (const auto& [name, family] : kMap)
     if (lower == name) return family;
@@ -139,11 +140,29 @@ struct ActiveFont {
   LoadedFont* primary = nullptr;
   LoadedFont* fallback = nullptr;
   LOGFONTW logFont{};
+  bool windowSymbols = false;  // the face is "Marlett": see WindowSymbol
 };
+
+// The system's "Marlett" face draws window furniture (caption buttons, arrows, check and radio
+// marks) in the places of digits and letters: controls draw a drop-down arrow as "6" in it.
+// No such face is installed here, so its characters are drawn as the matching symbols of an
+// installed face; without this a combo box's button showed the digit 6.
+char32_t WindowSymbol(char32_t c) {
+  static const std::pair<char32_t, char32_t> kSymbols[] = {
+      {U'0', U'\u2581'}, {U'1', U'\u25A1'}, {U'2', U'\u2750'}, {U'3', U'\u25C0'}, {U'4', U'\u25B6'},
+      {U'5', U'\u25B2'}, {U'6', U'\u25BC'}, {U'a', U'\u2713'}, {U'h', U'\u2022'}, {U'n', U'\u25CF'},
+      {U'r', U'\u2715'}, {U't', U'\u25BC'}};
+  for (const auto& [letter, symbol] : kSymbols)
+    if (c == letter) return symbol;
+  return c;
+}
 
 ActiveFont Resolve(TextEngine& e, const LOGFONTW& lf) {
   ActiveFont out;
   out.logFont = lf;
+  out.windowSymbols =
+      WideLower(std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, u'\0'))) ==
+      u"marlett";
   std::string file;
   int index = 0;
   if (!e.overridePath.empty()) {
@@ -179,6 +198,7 @@ struct Glyph {
 };
 
 Glyph GlyphFor(const ActiveFont& f, char32_t c) {
+  if (f.windowSymbols) c = WindowSymbol(c);
   FT_UInt index = FT_Get_Char_Index(f.primary->face, c);
   LoadedFont* font = f.primary;
   if (!index && f.fallback) {
