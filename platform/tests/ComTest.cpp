@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -275,6 +276,46 @@ TEST(VariantTime, CountsDaysFromTheEndOf1899WithTheTimeAsFraction) {
     EXPECT_FALSE(SystemTimeToVariantTime(&t, &got)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
     EXPECT_EQ(got, -99);
   }
+}
+
+TEST(VariantTime, ReadsBackToTheSameTimeAndItsDayOfTheWeek) {
+  for (double value : {0.0, 2.75, 36585.5, 25569.0, -1.25, 45000.999988425926, 2958465.0 + 86399.0 / 86400.0}) {
+    SYSTEMTIME t{};
+    ASSERT_TRUE(VariantTimeToSystemTime(value, &t)) << value;
+    DOUBLE again = -99;
+    ASSERT_TRUE(SystemTimeToVariantTime(&t, &again)) << value;
+    EXPECT_NEAR(again, value, 0.5 / 86400.0) << value;
+  }
+  SYSTEMTIME t{};
+  ASSERT_TRUE(VariantTimeToSystemTime(36585.5, &t));
+  EXPECT_EQ(t.wDayOfWeek, 2);  // 29 February 2000 was a Tuesday
+  // A time that rounds up to the next midnight is that midnight.
+  ASSERT_TRUE(VariantTimeToSystemTime(1.0 - 0.1 / 86400.0, &t));
+  EXPECT_EQ(t.wDay, 31);
+  EXPECT_EQ(t.wHour, 0);
+  EXPECT_FALSE(VariantTimeToSystemTime(2958466.0, &t));
+  EXPECT_FALSE(VariantTimeToSystemTime(std::nan(""), &t));
+}
+
+TEST(VariantTime, DatesReadFromTextOrRefusedAsNoDate) {
+  const std::pair<const char16_t*, double> read[] = {
+      {u"2026/12/31 13:45:30", 46387.0 + (13 * 3600 + 45 * 60 + 30) / 86400.0},
+      {u"2026-12-31", 46387.0},
+      {u" 2026/1/2 7:05 ", 46024.0 + (7 * 3600 + 5 * 60) / 86400.0},
+      {u"1899/12/30 00:00:00", 0.0},
+  };
+  for (const auto& [text, expected] : read) {
+    DATE got = -99;
+    EXPECT_EQ(VarDateFromStr(text, LOCALE_USER_DEFAULT, 0, &got), S_OK) << tw::Utf16ToUtf8(text);
+    EXPECT_NEAR(got, expected, 1e-9) << tw::Utf16ToUtf8(text);
+  }
+  for (const char16_t* text : {u"Invalid DateTime", u"", u"2026/13/01", u"2026/02/30", u"2026/12/31 24:00",
+                               u"2026/12-31", u"2026/12/31 10:00 x", u"12:00"}) {
+    DATE got = -99;
+    EXPECT_EQ(VarDateFromStr(text, LOCALE_USER_DEFAULT, 0, &got), DISP_E_TYPEMISMATCH) << tw::Utf16ToUtf8(text);
+    EXPECT_EQ(got, -99);
+  }
+  EXPECT_EQ(VarDateFromStr(nullptr, LOCALE_USER_DEFAULT, 0, nullptr), E_INVALIDARG);
 }
 
 TEST(PropVariant, ClearFreesWhatTheValueOwns) {

@@ -58,6 +58,7 @@ IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
+IUnknown* CreateCabinetManager();
 IUnknown* CreateEditWidget();
 IUnknown* CreateForwardBackButton();
 IUnknown* CreateRefreshStopButton();
@@ -166,7 +167,7 @@ constexpr PluginRow kPluginRows[] = {
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
     {"PortalFieldWidget", &CreatePortalFieldWidget},
     {"SiteUpdatesManager", nullptr},
-    {"CabinetManager", nullptr},
+    {"CabinetManager", &CreateCabinetManager},
 };
 static_assert(std::size(kPluginRows) == 67);
 

@@ -247,6 +247,14 @@ TW_PLATFORM_API HRESULT VariantChangeTypeEx(VARIANTARG* target, const VARIANTARG
 // it the fraction still counts forward from midnight). Milliseconds are not kept, as OLE keeps
 // none. FALSE for a date outside the years 100 to 9999 or a field out of its range.
 TW_PLATFORM_API INT SystemTimeToVariantTime(const SYSTEMTIME* systemTime, DOUBLE* variantTime);
+// The inverse, to the nearest second (the day of the week filled in, milliseconds 0). FALSE for
+// a date outside the years 100 to 9999 and for a value that is no number.
+TW_PLATFORM_API INT VariantTimeToSystemTime(DOUBLE variantTime, LPSYSTEMTIME systemTime);
+// A date written as text: year, month and day separated by "/" or "-" (the year first, as the
+// Japanese locale writes it, whatever `locale`), optionally followed by a time "H:M" or "H:M:S".
+// DISP_E_TYPEMISMATCH for text that is no such date, or a date or time out of its range.
+// `flags` are accepted and change nothing.
+TW_PLATFORM_API HRESULT VarDateFromStr(LPCOLESTR text, LCID locale, ULONG flags, DATE* date);
 
 // --- SAFEARRAY ---
 TW_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);

@@ -1,0 +1,74 @@
+// The built-in plug-in "CabinetManager": the overview of the tab groups that the cabinet page
+// shows over the main window. It owns the cabinet's store of read pages (CabinetStore) and the
+// top sites drawn from it (CabinetTopSites) with the pages it records as read (CabinetReading),
+// seeds a first run (CabinetSeeding), reads the store after start-up and writes it at
+// shut-down, answers the other areas' questions (is the cabinet shown, is a tab or an address
+// one of a frequently visited site) and registers the action "Cabinet", which asks the page to
+// close while the cabinet is shown and asks for it otherwise. UI thread only.
+#pragma once
+
+#include <string>
+
+#include "CabinetReading.h"
+#include "CabinetStore.h"
+#include "CabinetTopSites.h"
+#include "core_library/EventSubscriptions.h"
+#include "core_library/RefHolder.h"
+#include "core_library/WeakSelf.h"
+#include "core_library/YzICabinetManager.h"
+#include "core_library/YzIPlugin.h"
+#include "platform/com/object.h"
+
+namespace cabinet {
+
+class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetManager, YzIPlugin> {
+ public:
+  CabinetManager();
+
+  STDMETHODIMP IsTopSiteTab(YzITab* tab) override;
+  STDMETHODIMP GetTabHost(YzITab* tab, YzIString** host) override;
+  STDMETHODIMP GetTabSiteTitle(YzITab* tab, YzIString** title) override;
+  STDMETHODIMP IsCabinetActive() override;
+  STDMETHODIMP IsFrequentPage(LPCWSTR uri) override;
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  // Reads the store (a first run is seeded by the caller of Seeded) and derives the top sites.
+  void LoadStore();
+  // Trims the reading history and its pictures and writes the store, unless it could not be
+  // read at start: that file keeps what it held. Text that was no store is kept aside as
+  // "<file>.bad" first.
+  void SaveStore();
+
+  CabinetCollections& Store() { return store_; }
+  const HostVisitsMap& Visits() const { return hostVisits_; }
+  void RebuildVisits() { hostVisits_ = BuildHostVisits(store_); }
+  CabinetFileState FileState() const { return fileState_; }
+  void SetActive(bool active) { active_ = active; }
+  CabinetReading& Reading() { return reading_; }
+  bool PageReady() const { return pageReady_; }
+  void SetPageReady(bool ready) { pageReady_ = ready; }
+
+ private:
+  ~CabinetManager() override;
+  void Subscribe();
+  void RegisterCabinetAction();
+  void RunCabinetAction();
+  void OnTabSelectionChanged(const std::u16string& id, YzIEvent* event);
+  void OnBrowserChanged(YzIEvent* event);
+  std::u16string StorePath() const;
+
+  CabinetCollections store_;
+  HostVisitsMap hostVisits_;
+  CabinetFileState fileState_ = CabinetFileState::kFirstRun;
+  CabinetReading reading_{store_, hostVisits_};
+  bool active_ = false;
+  bool pageReady_ = false;
+  bool actionRegistered_ = false;
+  ComPtr<EventSubscriptions> subscriptions_;
+  WeakSelf<CabinetManager> self_{this};
+};
+
+}  // namespace cabinet
+
+IUnknown* CreateCabinetManager();
