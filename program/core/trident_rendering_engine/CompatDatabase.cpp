@@ -47,6 +47,15 @@ void YTridentDatabase::DeleteInstance() {
   g_instance = nullptr;
 }
 
+void YTridentDatabase::AbandonInstance() {
+  // Kept reachable: unsubscribing would look for the services that the reset has ended.
+  static auto* abandoned = new std::vector<YTridentDatabase*>;
+  if (!g_instance) return;
+  g_instance->Close();
+  abandoned->push_back(g_instance);
+  g_instance = nullptr;
+}
+
 YTridentDatabase::YTridentDatabase() : subscriptions_(EventSubscriptions::Make()) {
   auto listen = [this](LPCWSTR name, EventListenerFunction function) {
     ComPtr<YzIEventListener> listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener(std::move(function)));

@@ -17,6 +17,9 @@ class YTridentDatabase {
   static YTridentDatabase* GetInstance();
   // Releases the statements and the connection, drops the events and deletes the instance.
   static void DeleteInstance();
+  // For the platform's reset, when the services are already gone: closes the database and lets
+  // the instance go without unsubscribing (its listeners went with the event service).
+  static void AbandonInstance();
 
   // Opens "IEBrowser" through the legacy database module and prepares the statements; the
   // list then has no stored part when that fails. Returns true.

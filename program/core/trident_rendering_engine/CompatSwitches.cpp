@@ -6,6 +6,7 @@
 #include "CompatDatabase.h"
 #include "CompatDocumentMode.h"
 #include "CompatList.h"
+#include "PassThroughProtocol.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
@@ -211,7 +212,10 @@ void InitializeIe7Compatibility(IEBrowserSettings& settings, std::function<std::
   // A module that never finalised (a test's) leaves nothing to the next one.
   static const bool resetRegistered = [] {
     tw::RegisterPlatformResetHandler([] {
-      YTridentDatabase::DeleteInstance();
+      // The services have gone before the reset: nothing here may unsubscribe from them.
+      static auto* abandoned = new std::vector<tw::ComRef<EventSubscriptions>>;
+      YTridentDatabase::AbandonInstance();
+      if (g_part.subscriptions) abandoned->push_back(std::move(g_part.subscriptions));
       g_part = CompatPart();
     });
     return true;
@@ -228,6 +232,7 @@ void InitializeIe7Compatibility(IEBrowserSettings& settings, std::function<std::
   list.SetFixUserAgentFlag(settings.FixUserAgentIE7Compat);
   list.SetSwitchingFlag(SiteSwitchingOffered(settings));
   list.SetIntranetFlag(settings.DisplayIntranetSitesCompatibilityMode);
+  if (InstalledIe().AtLeast(8, 0) && SiteSwitchingOffered(settings)) RegisterIe7ProtocolHandlers();
   AddActions(&settings);
   ListenToEvents();
 }
