@@ -8,6 +8,7 @@
 
 #include "CompatDocumentMode.h"
 #include "CompatList.h"
+#include "TridentNavigationListeners.h"
 #include "TridentUserAgentStore.h"
 #include "modules/searchbar/UserAgentNegotiator.h"
 #include "platform/root.h"
@@ -16,6 +17,12 @@
 namespace {
 
 constexpr DWORD kCustomHeaderQuery = 0xFFFF;
+
+template <class T>
+tw::ComRef<T> Share(T* object) {
+  if (object) object->AddRef();
+  return tw::ComRef<T>::Adopt(object);
+}
 
 template <class T>
 ComPtr<T> Ask(IUnknown* object, const IID& iid) {
@@ -42,20 +49,27 @@ bool NamesCompatibleHeader(const void* buffer, const DWORD* size) {
 class ProtocolSinkWrapper final
     : public tw::ComObject<ProtocolSinkWrapper, IInternetProtocolSink, IServiceProvider, IInternetBindInfo> {
  public:
-  ProtocolSinkWrapper(IInternetProtocolSink* sink, bool compatible, bool fixUserAgent)
+  ProtocolSinkWrapper(IInternetProtocolSink* sink, bool compatible, bool fixUserAgent, NavigationListenerSet* listeners,
+                      HeaderQueryRelay* relay)
       : sink_(sink), services_(Ask<IServiceProvider>(sink, __uuidof(IServiceProvider))),
         bindInfo_(Ask<IInternetBindInfo>(sink, __uuidof(IInternetBindInfo))), compatible_(compatible),
-        fixUserAgent_(fixUserAgent) {}
+        fixUserAgent_(fixUserAgent), listeners_(Share(listeners)), relay_(Share(relay)) {}
 
   STDMETHODIMP Switch(PROTOCOLDATA* data) override { return sink_ ? sink_->Switch(data) : E_UNEXPECTED; }
   STDMETHODIMP ReportProgress(ULONG status, LPCWSTR text) override {
-    return sink_ ? sink_->ReportProgress(status, text) : E_UNEXPECTED;
+    if (!sink_) return E_UNEXPECTED;
+    if (listeners_) listeners_->OnProgress(status, text);
+    return sink_->ReportProgress(status, text);
   }
   STDMETHODIMP ReportData(DWORD flags, ULONG progress, ULONG maximum) override {
-    return sink_ ? sink_->ReportData(flags, progress, maximum) : E_UNEXPECTED;
+    if (!sink_) return E_UNEXPECTED;
+    if (listeners_) listeners_->OnData(relay_.Get(), flags, progress, maximum);
+    return sink_->ReportData(flags, progress, maximum);
   }
   STDMETHODIMP ReportResult(HRESULT result, DWORD error, LPCWSTR text) override {
-    return sink_ ? sink_->ReportResult(result, error, text) : E_UNEXPECTED;
+    if (!sink_) return E_UNEXPECTED;
+    if (listeners_) listeners_->OnResult(relay_.Get(), result, error, text);
+    return sink_->ReportResult(result, error, text);
   }
   STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO* info) override {
     return bindInfo_ ? bindInfo_->GetBindInfo(flags, info) : E_UNEXPECTED;
@@ -89,6 +103,8 @@ class ProtocolSinkWrapper final
   ComPtr<IInternetBindInfo> bindInfo_;
   bool compatible_;
   bool fixUserAgent_;
+  tw::ComRef<NavigationListenerSet> listeners_;
+  tw::ComRef<HeaderQueryRelay> relay_;
 };
 
 class PassThroughProtocol final
@@ -108,6 +124,8 @@ class PassThroughProtocol final
     target_ = ComPtr<IUnknown>(target);
     protocol_ = std::move(protocol);
     protocolEx_ = std::move(protocolEx);
+    listeners_ = NavigationListenerSet::Create();
+    relay_ = HeaderQueryRelay::Make(static_cast<IWinInetHttpInfo*>(this));
     return S_OK;
   }
 
@@ -125,7 +143,11 @@ class PassThroughProtocol final
   STDMETHODIMP Abort(HRESULT reason, DWORD options) override {
     return protocol_ ? protocol_->Abort(reason, options) : E_UNEXPECTED;
   }
-  STDMETHODIMP Terminate(DWORD options) override { return protocol_ ? protocol_->Terminate(options) : E_UNEXPECTED; }
+  STDMETHODIMP Terminate(DWORD options) override {
+    if (!protocol_) return E_UNEXPECTED;
+    if (listeners_) listeners_->OnTerminate();
+    return protocol_->Terminate(options);
+  }
   STDMETHODIMP Suspend() override { return protocol_ ? protocol_->Suspend() : E_UNEXPECTED; }
   STDMETHODIMP Resume() override { return protocol_ ? protocol_->Resume() : E_UNEXPECTED; }
   STDMETHODIMP Read(void* buffer, ULONG size, ULONG* read) override;
@@ -152,13 +174,18 @@ class PassThroughProtocol final
 
  private:
   friend ComObject;
-  ~PassThroughProtocol() override = default;
+  // Listeners may keep the relay past the request.
+  ~PassThroughProtocol() override {
+    if (relay_) relay_->Detach();
+  }
 
   ComPtr<IWinInetHttpInfo> TargetHttpInfo() const { return Ask<IWinInetHttpInfo>(target_.Get(), __uuidof(IWinInetHttpInfo)); }
 
   ComPtr<IUnknown> target_;
   ComPtr<IInternetProtocol> protocol_;
   ComPtr<IInternetProtocolEx> protocolEx_;
+  tw::ComRef<NavigationListenerSet> listeners_;
+  tw::ComRef<HeaderQueryRelay> relay_;
   bool compatible_ = false;
 };
 
@@ -171,8 +198,10 @@ STDMETHODIMP PassThroughProtocol::StartEx(IUri* uri, IInternetProtocolSink* sink
   SysFreeString(raw);
   CompatList& list = CompatList::Instance();
   compatible_ = list.IsCompatibleUrl(address);
-  if (!list.SwitchingFlag()) return protocolEx_->StartEx(uri, sink, bindInfo, flags, reserved);
-  auto wrapper = ProtocolSinkWrapper::Make(sink, compatible_, list.FixUserAgentFlag());
+  const bool wrap = list.SwitchingFlag() || HasNavigationListenerSources();
+  listeners_->OnBeginRequestEx(relay_.Get(), address.c_str());
+  if (!wrap) return protocolEx_->StartEx(uri, sink, bindInfo, flags, reserved);
+  auto wrapper = ProtocolSinkWrapper::Make(sink, compatible_, list.FixUserAgentFlag(), listeners_.Get(), relay_.Get());
   return protocolEx_->StartEx(uri, wrapper.Get(), bindInfo, flags, reserved);
 }
 

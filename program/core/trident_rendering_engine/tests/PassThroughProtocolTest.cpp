@@ -6,10 +6,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CompatList.h"
 #include "LoopbackHttpServer.h"
 #include "PassThroughProtocol.h"
+#include "TridentNavigationListeners.h"
 #include "core_library/RefHolder.h"
 #include "platform/registry.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -271,6 +273,95 @@ TEST_F(PassThroughProtocolTest, AListedSitesRequestGoesOutWithTheIe7UserAgent) {
   }
   server.Stop();
   CoUninitialize();
+}
+
+// A listener of each kind that writes what it hears into one log, by name.
+class LoggingListener final : public tw::ComObject<LoggingListener, ITridentNavigationListenerEx> {
+ public:
+  LoggingListener(std::vector<std::string>& log, std::string name, bool extended)
+      : log_(log), name_(std::move(name)), extended_(extended) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (iid == __uuidof(ITridentNavigationListenerEx) && !extended_) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    return ComObject::QueryInterface(iid, object);
+  }
+  void STDMETHODCALLTYPE OnBeginRequest(LPCWSTR address) override { Log("begin " + tw::Utf16ToUtf8(address)); }
+  void STDMETHODCALLTYPE OnTerminate() override { Log("terminate"); }
+  void STDMETHODCALLTYPE OnProgress(ULONG status, LPCWSTR text) override {
+    Log("progress " + std::to_string(status) + " '" + tw::Utf16ToUtf8(text) + "'");
+  }
+  void STDMETHODCALLTYPE OnValue(DWORD) override {}
+  void STDMETHODCALLTYPE OnBeginRequestEx(ITridentHeaderQuery* query, LPCWSTR address) override {
+    this->query = ComPtr<ITridentHeaderQuery>(query);
+    Log("begin-ex " + tw::Utf16ToUtf8(address));
+  }
+  void STDMETHODCALLTYPE OnData(ITridentHeaderQuery*, DWORD, ULONG progress, ULONG) override {
+    Log("data " + std::to_string(progress));
+  }
+  void STDMETHODCALLTYPE OnResult(ITridentHeaderQuery*, HRESULT result, DWORD, LPCWSTR text) override {
+    Log("result " + std::to_string(result) + " '" + tw::Utf16ToUtf8(text) + "'");
+  }
+  ComPtr<ITridentHeaderQuery> query;
+
+ private:
+  friend ComObject;
+  ~LoggingListener() override = default;
+  void Log(const std::string& text) { log_.push_back(name_ + ": " + text); }
+  std::vector<std::string>& log_;
+  std::string name_;
+  bool extended_;
+};
+
+class OneListenerSource final : public tw::OwnedComObject<ITridentNavigationListenerSource> {
+ public:
+  explicit OneListenerSource(ITridentNavigationListener* listener) : listener_(listener) {}
+  STDMETHODIMP CreateListener(ITridentNavigationListener** listener) override {
+    *listener = listener_;
+    if (listener_) listener_->AddRef();
+    return S_OK;
+  }
+
+ private:
+  ITridentNavigationListener* listener_;
+};
+
+TEST_F(PassThroughProtocolTest, ListenersHearTheRequestInSourceOrderAndBaseListenersOnlyItsStartAndEnd) {
+  std::vector<std::string> log;
+  auto extended = LoggingListener::Make(log, "ex", true);
+  auto plain = LoggingListener::Make(log, "plain", false);
+  OneListenerSource first(extended.Get()), second(plain.Get()), none(nullptr);
+  AddNavigationListenerSource(&first);
+  AddNavigationListenerSource(&none);
+  AddNavigationListenerSource(&second);
+  // Listeners alone make the handler wrap the engine's sink.
+  list_.SetSwitchingFlag(false);
+  protocol_ = ComPtr<IInternetProtocolEx>::Adopt(CreatePassThroughProtocol());
+  Attach();
+  StartOn(u"http://listed.example/a");
+  ASSERT_NE(static_cast<IInternetProtocolSink*>(&sink_), target_.startedWith.Get());
+  target_.startedWith->ReportProgress(BINDSTATUS_SENDINGREQUEST, nullptr);
+  target_.startedWith->ReportData(BSCF_LASTDATANOTIFICATION, 9, 9);
+  target_.startedWith->ReportResult(S_OK, 0, nullptr);
+  protocol_->Terminate(0);
+  EXPECT_EQ((std::vector<std::string>{"ex: begin-ex http://listed.example/a", "plain: begin http://listed.example/a",
+                                      "ex: progress 11 ''", "plain: progress 11 ''", "ex: data 9", "ex: result 0 ''",
+                                      "ex: terminate", "plain: terminate"}),
+            log);
+  // The relay answers as the protocol does, and nothing once the request is gone.
+  list_.SetSwitchingFlag(true);
+  ASSERT_TRUE(extended->query);
+  char buffer[32] = "X-UA-Compatible";
+  DWORD size = sizeof(buffer);
+  EXPECT_EQ(S_OK, extended->query->QueryInfo(0xFFFF, buffer, &size, nullptr));
+  EXPECT_EQ("IE=EmulateIE7", std::string(buffer, size));
+  protocol_.Reset();
+  EXPECT_EQ(E_UNEXPECTED, extended->query->QueryInfo(0xFFFF, buffer, &size, nullptr));
+  extended->query.Reset();
+  ClearNavigationListenerSources();
+  EXPECT_EQ(1u, first.RefCount());
+  EXPECT_FALSE(HasNavigationListenerSources());
 }
 
 }  // namespace
