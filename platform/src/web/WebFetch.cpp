@@ -117,14 +117,13 @@ class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServic
 
 // A GET of an address whose scheme has a handler registered in the session: the handler's
 // protocol object fetches it, and the body comes back through its Read.
-std::optional<FetchResult> FetchThroughHandler(const std::u16string& url) {
+std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const FetchSend& send) {
   const std::size_t colon = url.find(u':');
   if (colon == std::u16string::npos) return std::nullopt;
   IClassFactory* factory = tw::net::FindNameSpaceHandler(url.substr(0, colon));
   if (!factory) return std::nullopt;
   // The sink outlives the protocol object, which may hold it to its end.
-  FetchSend none;
-  FetchSink sink(none);
+  FetchSink sink(send);
   void* object = nullptr;
   const HRESULT made = factory->CreateInstance(nullptr, __uuidof(IInternetProtocolEx), &object);
   factory->Release();
@@ -196,8 +195,8 @@ HINTERNET OpenPost(HINTERNET session, const std::u16string& url, const FetchSend
 FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send) {
   if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
   std::u16string wide = Utf8ToUtf16(url);
-  if (!send.post && send.headers.empty())
-    if (std::optional<FetchResult> handled = FetchThroughHandler(wide)) return *handled;
+  if (!send.post)
+    if (std::optional<FetchResult> handled = FetchThroughHandler(wide, send)) return *handled;
   FetchResult result;
   HINTERNET connection = nullptr;
   HINTERNET request =
