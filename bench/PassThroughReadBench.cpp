@@ -22,20 +22,14 @@ constexpr ULONG kBlock = 64 * 1024;
 
 // A protocol whose response is the same 10 MB page, handed out block by block from the start
 // after every Start.
-class PageProtocol final : public tw::OwnedComObject<IInternetProtocolEx, IWinInetHttpInfo> {
+class PageProtocol final
+    : public tw::OwnedComObject<tw::AlsoAnswers<IInternetProtocolEx, __uuidof(IInternetProtocol), __uuidof(IInternetProtocolRoot)>,
+                                IWinInetHttpInfo> {
  public:
   PageProtocol() {
     page_ = "<html><head>\n<meta charset=\"utf-8\">\n<title>t</title>\n</head><body>";
     while (page_.size() < kResponseBytes) page_ += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
     page_.resize(kResponseBytes);
-  }
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (iid == __uuidof(IInternetProtocol) || iid == __uuidof(IInternetProtocolRoot)) {
-      *object = static_cast<IInternetProtocolEx*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return OwnedComObject::QueryInterface(iid, object);
   }
   STDMETHODIMP Start(LPCWSTR, IInternetProtocolSink*, IInternetBindInfo*, DWORD, HANDLE_PTR) override { return S_OK; }
   STDMETHODIMP Continue(PROTOCOLDATA*) override { return S_OK; }
