@@ -6,8 +6,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "platform/com/object.h"
+#include "platform/net/protocol.h"
 #include "platform/utf16.h"
+#include "platform/web.h"
 
 namespace tw::web {
 
@@ -26,6 +30,9 @@ std::string PercentDecoded(const std::string& text) {
 }
 
 namespace {
+
+// The user agent of the engine's requests that pass a protocol handler.
+constexpr char16_t kWebUserAgent[] = u"Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
 
 std::string ContentType(HINTERNET request) {
   char16_t buffer[256] = {};
@@ -46,6 +53,110 @@ FetchResult FetchFile(const std::string& url) {
   }
   result.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   result.status = 200;
+  return result;
+}
+
+// The web area's own side of a request through a protocol handler: the sink the handler reports
+// to, the bind information and the negotiation that adds the request's headers.
+class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServiceProvider, IHttpNegotiate,
+                                                IInternetBindInfo> {
+ public:
+  explicit FetchSink(const FetchSend& send) : send_(send) {}
+
+  STDMETHODIMP Switch(PROTOCOLDATA*) override { return S_OK; }
+  STDMETHODIMP ReportProgress(ULONG status, LPCWSTR text) override {
+    if (status == BINDSTATUS_MIMETYPEAVAILABLE && text) contentType = Utf16ToUtf8(text);
+    return S_OK;
+  }
+  STDMETHODIMP ReportData(DWORD, ULONG, ULONG) override { return S_OK; }
+  STDMETHODIMP ReportResult(HRESULT result, DWORD error, LPCWSTR) override {
+    finished = true;
+    failure = FAILED(result) ? (error ? error : DWORD(ERROR_INTERNET_CANNOT_CONNECT)) : 0;
+    return S_OK;
+  }
+  STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (service != IID_IHttpNegotiate) return E_NOINTERFACE;
+    return QueryInterface(riid, object);
+  }
+  // The request goes out with the engine's own user agent, which a handler may change.
+  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
+    if (!additionalHeaders) return E_POINTER;
+    const std::u16string headers = std::u16string(u"User-Agent: ") + kWebUserAgent + u"\r\n" + send_.headers;
+    *additionalHeaders = static_cast<LPWSTR>(CoTaskMemAlloc((headers.size() + 1) * sizeof(char16_t)));
+    if (!*additionalHeaders) return E_OUTOFMEMORY;
+    std::copy(headers.c_str(), headers.c_str() + headers.size() + 1, *additionalHeaders);
+    return S_OK;
+  }
+  STDMETHODIMP OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP GetBindInfo(DWORD* bindFlags, BINDINFO* info) override {
+    if (bindFlags) *bindFlags = 0;
+    if (info) {
+      const ULONG size = info->cbSize;
+      *info = BINDINFO{};
+      info->cbSize = size;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP GetBindString(ULONG, LPWSTR*, ULONG, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    return E_NOTIMPL;
+  }
+
+  std::string contentType;
+  bool finished = false;
+  DWORD failure = 0;
+
+ private:
+  const FetchSend& send_;
+};
+
+// A GET of an address whose scheme has a handler registered in the session: the handler's
+// protocol object fetches it, and the body comes back through its Read.
+std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const FetchSend& send) {
+  const std::size_t colon = url.find(u':');
+  if (colon == std::u16string::npos) return std::nullopt;
+  IClassFactory* factory = tw::net::FindNameSpaceHandler(url.substr(0, colon));
+  if (!factory) return std::nullopt;
+  // The sink outlives the protocol object, which may hold it to its end.
+  FetchSink sink(send);
+  void* object = nullptr;
+  const HRESULT made = factory->CreateInstance(nullptr, __uuidof(IInternetProtocolEx), &object);
+  factory->Release();
+  if (FAILED(made) || !object) return std::nullopt;
+  auto protocol = tw::ComRef<IInternetProtocolEx>::Adopt(static_cast<IInternetProtocolEx*>(object));
+  IUri* uri = nullptr;
+  if (FAILED(CreateUri(url.c_str(), 0, 0, &uri))) return std::nullopt;
+  FetchResult result;
+  const HRESULT started = protocol->StartEx(uri, &sink, &sink, 0, 0);
+  uri->Release();
+  if (FAILED(started) || sink.failure) {
+    result.error = sink.failure ? sink.failure : DWORD(ERROR_INTERNET_CANNOT_CONNECT);
+    protocol->Terminate(0);
+    return result;
+  }
+  char buffer[16384];
+  ULONG read = 0;
+  HRESULT more = S_OK;
+  do {
+    read = 0;
+    more = protocol->Read(buffer, sizeof(buffer), &read);
+    result.body.append(buffer, read);
+  } while (more == S_OK && read > 0);
+  void* info = nullptr;
+  DWORD status = 200, size = sizeof(status);
+  if (SUCCEEDED(protocol->QueryInterface(__uuidof(IWinInetHttpInfo), &info)) && info) {
+    static_cast<IWinInetHttpInfo*>(info)->QueryInfo(HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                                                    nullptr, nullptr);
+    static_cast<IWinInetHttpInfo*>(info)->Release();
+  }
+  result.status = status;
+  result.contentType = sink.contentType;
+  protocol->Terminate(0);
   return result;
 }
 
@@ -83,8 +194,10 @@ HINTERNET OpenPost(HINTERNET session, const std::u16string& url, const FetchSend
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send) {
   if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
-  FetchResult result;
   std::u16string wide = Utf8ToUtf16(url);
+  if (!send.post)
+    if (std::optional<FetchResult> handled = FetchThroughHandler(wide, send)) return *handled;
+  FetchResult result;
   HINTERNET connection = nullptr;
   HINTERNET request =
       send.post ? OpenPost(session, wide, send, &connection)

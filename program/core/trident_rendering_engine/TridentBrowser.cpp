@@ -4,6 +4,7 @@
 #include <set>
 
 #include "IEBrowserSettings.h"
+#include "InternationalAddress.h"
 #include "TridentNavigation.h"
 #include "base/LegacyBrowserHelpers.h"
 #include "core_library/CallableAdapters.h"
@@ -97,7 +98,10 @@ std::u16string TridentBrowser::HomeAddress() const { return ClientHomePage(); }
 
 // International names stay as typed: the engine's conversion of them is not built, so an
 // address the setting would convert is opened unchanged.
-std::u16string TridentBrowser::ConvertedAddress(const std::u16string& address) const { return address; }
+std::u16string TridentBrowser::ConvertedAddress(const std::u16string& address) const {
+  std::u16string converted;
+  return ConvertInternationalAddress(address, converted) ? converted : address;
+}
 
 bool TridentBrowser::TellCreatePlugins(const std::u16string& address) {
   YIClient* client = YyxGetClient();

@@ -1,5 +1,6 @@
 #include "TridentModule.h"
 
+#include "CompatSwitches.h"
 #include "TridentBrowser.h"
 #include "TridentDialogHooks.h"
 #include "TridentPageViews.h"
@@ -42,6 +43,7 @@ TridentModule::~TridentModule() {
 bool TridentModule::InitializePlugin() {
   userAgentInEffect_ = configuration_.ReadIeBrowserSettings();
   multiThreadInEffect_ = settings_.UseMultiThread;
+  InitializeIe7Compatibility(settings_, [this] { return userAgentInEffect_; });
   if (YIClient* client = YyxGetClient()) {
     ComPtr<YIPlugin> plugin = ComPtr<YIPlugin>::Adopt(client->FindPlugin(kNotifyPluginGuid));
     if (plugin) plugin->QueryInterface(kNotifyTargetId, pluginNotifyTarget_.PutVoid());
@@ -50,6 +52,7 @@ bool TridentModule::InitializePlugin() {
 }
 
 bool TridentModule::FinalizePlugin() {
+  CloseIe7Compatibility();
   configuration_.WriteProxySettings();
   settings_.proxy.Reset();
   pluginNotifyTarget_.Reset();

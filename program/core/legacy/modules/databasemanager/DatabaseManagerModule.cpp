@@ -8,6 +8,7 @@
 #include "ombrixlib/YyxMemory.h"
 #include "platform/com/object.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -51,7 +52,8 @@ std::u16string ModulesFolder() {
 // The file of the database named name; its folder is made on the way.
 std::u16string DatabasePath(const WCHAR* name) {
   const std::u16string folder = ModulesFolder() + (name ? name : u"");
-  CreateDirectoryW(folder.c_str(), nullptr);
+  // A fresh profile has no modules folder until a module's first database.
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   return folder + u"/" + (name ? name : u"") + u".db";
 }
 

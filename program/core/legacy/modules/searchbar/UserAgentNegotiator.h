@@ -9,16 +9,7 @@
 #include <string>
 
 #include "platform/com/object.h"
-
-// The negotiation callbacks of a URL download.
-class IHttpNegotiate : public IUnknown {
- public:
-  virtual HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR url, LPCWSTR headers, DWORD reserved,
-                                                         LPWSTR* additionalHeaders) = 0;
-  virtual HRESULT STDMETHODCALLTYPE OnResponse(DWORD code, LPCWSTR responseHeaders, LPCWSTR requestHeaders,
-                                               LPWSTR* additionalRequestHeaders) = 0;
-};
-TW_DECLARE_INTERFACE_ID(IHttpNegotiate, "79EAC9D2-BAF9-11CE-8C82-00AA004BA90B")
+#include "platform/net/protocol.h"
 
 // What the engine gives the negotiator.
 struct UserAgentHooks {

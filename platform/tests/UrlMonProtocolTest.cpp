@@ -1,0 +1,191 @@
+// urlmon's pluggable protocols: CreateUri's parts, the session's namespace handlers and the
+// system's HTTP protocol over the loopback server, negotiating its headers with the engine.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "LoopbackHttpServer.h"
+#include "platform/com/object.h"
+#include "platform/net/protocol.h"
+#include "platform/utf16.h"
+#include "platform/web.h"
+
+namespace {
+
+using tw::standins::LoopbackHttpServer;
+
+std::u16string Take(BSTR text) {
+  std::u16string value = text ? text : u"";
+  SysFreeString(text);
+  return value;
+}
+
+TEST(UrlMonUri, AnAddressIsSplitIntoItsPartsAndItsDomain) {
+  IUri* uri = nullptr;
+  ASSERT_EQ(S_OK, CreateUri(u"HTTP://user:pw@WWW.Example.co.jp:8080/a/b.html?q=1#top", Uri_CREATE_IE_SETTINGS, 0, &uri));
+  BSTR text = nullptr;
+  uri->GetHost(&text);
+  EXPECT_EQ(u"www.example.co.jp", Take(text));
+  uri->GetDomain(&text);
+  EXPECT_EQ(u"example.co.jp", Take(text));
+  uri->GetPath(&text);
+  EXPECT_EQ(u"/a/b.html", Take(text));
+  uri->GetQuery(&text);
+  EXPECT_EQ(u"?q=1", Take(text));
+  uri->GetSchemeName(&text);
+  EXPECT_EQ(u"http", Take(text));
+  uri->GetRawUri(&text);
+  EXPECT_EQ(u"HTTP://user:pw@WWW.Example.co.jp:8080/a/b.html?q=1#top", Take(text));
+  DWORD port = 0;
+  uri->GetPort(&port);
+  EXPECT_EQ(8080u, port);
+  uri->Release();
+
+  struct Case {
+    const char16_t* address;
+    const char16_t* domain;
+  } cases[] = {{u"https://shop.example.com/", u"example.com"},
+               {u"http://example.com", u"example.com"},
+               {u"http://a.b.example.org.uk/", u"example.org.uk"},
+               {u"http://intranet/", u""},
+               {u"http://192.168.0.1/", u""}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(S_OK, CreateUri(c.address, 0, 0, &uri)) << tw::Utf16ToUtf8(c.address);
+    uri->GetDomain(&text);
+    EXPECT_EQ(std::u16string(c.domain), Take(text)) << tw::Utf16ToUtf8(c.address);
+    uri->Release();
+  }
+  for (const char16_t* bad : {u"no scheme", u"http://", u"http://host:99999/", u"://x"}) {
+    EXPECT_EQ(E_INVALIDARG, CreateUri(bad, 0, 0, &uri)) << tw::Utf16ToUtf8(bad);
+    EXPECT_EQ(nullptr, uri);
+  }
+}
+
+class CountingFactory final : public tw::OwnedComObject<IClassFactory> {
+ public:
+  STDMETHODIMP CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+};
+
+TEST(UrlMonSession, TheLatestHandlerOfASchemeAnswersUntilItIsUnregistered) {
+  IInternetSession* session = nullptr;
+  ASSERT_EQ(S_OK, CoInternetGetSession(0, &session, 0));
+  CountingFactory first, second;
+  EXPECT_EQ(nullptr, tw::net::FindNameSpaceHandler(u"http"));
+  ASSERT_EQ(S_OK, session->RegisterNameSpace(&first, CLSID_NULL, u"http", 0, nullptr, 0));
+  ASSERT_EQ(S_OK, session->RegisterNameSpace(&second, CLSID_NULL, u"HTTP", 0, nullptr, 0));
+  IClassFactory* found = tw::net::FindNameSpaceHandler(u"Http");
+  EXPECT_EQ(&second, found);
+  found->Release();
+  EXPECT_EQ(nullptr, tw::net::FindNameSpaceHandler(u"https"));
+  EXPECT_EQ(S_OK, session->UnregisterNameSpace(&second, u"http"));
+  EXPECT_EQ(E_INVALIDARG, session->UnregisterNameSpace(&second, u"http"));
+  found = tw::net::FindNameSpaceHandler(u"http");
+  EXPECT_EQ(&first, found);
+  found->Release();
+  EXPECT_EQ(S_OK, session->UnregisterNameSpace(&first, u"http"));
+  EXPECT_EQ(1u, first.RefCount());
+  EXPECT_EQ(1u, second.RefCount());
+  session->Release();
+}
+
+// The engine's side of one request: the sink's reports and a negotiation that adds headers.
+class RecordingSink final
+    : public tw::OwnedComObject<IInternetProtocolSink, IServiceProvider, IHttpNegotiate, IInternetBindInfo> {
+ public:
+  STDMETHODIMP Switch(PROTOCOLDATA*) override { return S_OK; }
+  STDMETHODIMP ReportProgress(ULONG status, LPCWSTR text) override {
+    progress[status] = text ? text : u"";
+    return S_OK;
+  }
+  STDMETHODIMP ReportData(DWORD flags, ULONG, ULONG maximum) override {
+    dataFlags |= flags;
+    dataSize = maximum;
+    return S_OK;
+  }
+  STDMETHODIMP ReportResult(HRESULT code, DWORD, LPCWSTR) override {
+    result = code;
+    return S_OK;
+  }
+  STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** object) override {
+    *object = nullptr;
+    return service == IID_IHttpNegotiate ? QueryInterface(riid, object) : E_NOINTERFACE;
+  }
+  STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* added) override {
+    const std::u16string text = u"User-Agent: Probe/1.0\r\nX-Extra: one\r\n";
+    *added = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * 2));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, *added);
+    return S_OK;
+  }
+  STDMETHODIMP OnResponse(DWORD code, LPCWSTR, LPCWSTR, LPWSTR* added) override {
+    responseCode = code;
+    *added = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO*) override {
+    *flags = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetBindString(ULONG, LPWSTR*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+  std::map<ULONG, std::u16string> progress;
+  DWORD dataFlags = 0;
+  ULONG dataSize = 0;
+  HRESULT result = E_PENDING;
+  DWORD responseCode = 0;
+};
+
+TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAndHeaders) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  LoopbackHttpServer server;
+  std::mutex lock;
+  std::string head;
+  server.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    std::lock_guard hold(lock);
+    head = request.head;
+    return LoopbackHttpServer::MakeResponse(200, "<html>hi</html>", "X-UA-Compatible: IE=8\r\n", "text/html");
+  });
+  ASSERT_TRUE(server.Start());
+  IInternetProtocolEx* protocol = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_HttpSProtocol, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IInternetProtocolEx),
+                                   reinterpret_cast<void**>(&protocol)));
+  RecordingSink sink;
+  ASSERT_EQ(S_OK, protocol->Start(tw::Utf8ToUtf16(server.Url("/page")).c_str(), &sink, &sink, 0, 0));
+  EXPECT_EQ(S_OK, sink.result);
+  EXPECT_EQ(200u, sink.responseCode);
+  EXPECT_EQ(u"text/html", sink.progress[BINDSTATUS_MIMETYPEAVAILABLE]);
+  EXPECT_NE(0u, sink.dataFlags & BSCF_LASTDATANOTIFICATION);
+  {
+    std::lock_guard hold(lock);
+    EXPECT_NE(std::string::npos, head.find("User-Agent: Probe/1.0\r\n")) << head;
+    EXPECT_NE(std::string::npos, head.find("X-Extra: one\r\n")) << head;
+  }
+  char body[64] = {};
+  ULONG read = 0;
+  EXPECT_EQ(S_FALSE, protocol->Read(body, sizeof(body), &read));
+  EXPECT_EQ("<html>hi</html>", std::string(body, read));
+
+  IWinInetHttpInfo* info = nullptr;
+  ASSERT_EQ(S_OK, protocol->QueryInterface(__uuidof(IWinInetHttpInfo), reinterpret_cast<void**>(&info)));
+  char header[64] = "x-ua-compatible";
+  DWORD size = sizeof(header);
+  EXPECT_EQ(S_OK, info->QueryInfo(HTTP_QUERY_CUSTOM, header, &size, nullptr, nullptr));
+  EXPECT_EQ("IE=8", std::string(header, size));
+  char missing[64] = "X-Absent";
+  size = sizeof(missing);
+  EXPECT_EQ(S_FALSE, info->QueryInfo(HTTP_QUERY_CUSTOM, missing, &size, nullptr, nullptr));
+  DWORD status = 0;
+  size = sizeof(status);
+  EXPECT_EQ(S_OK, info->QueryInfo(HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr, nullptr));
+  EXPECT_EQ(200u, status);
+  info->Release();
+  protocol->Terminate(0);
+  protocol->Release();
+  EXPECT_EQ(1u, sink.RefCount());
+  server.Stop();
+  CoUninitialize();
+}
+
+}  // namespace
