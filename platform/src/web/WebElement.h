@@ -14,7 +14,8 @@ namespace tw::web {
 
 class WebDocument;
 
-class WebElement final : public tw::ComObject<WebElement, Scriptless<IHTMLElement>> {
+class WebElement final
+    : public tw::ComObject<WebElement, tw::AlsoAnswers<Scriptless<IHTMLElement>, tw::kInterfaceId<IAgileObject>>> {
  public:
   WebElement(WebDocument* document, litehtml::element::ptr element);
   ~WebElement() override;
