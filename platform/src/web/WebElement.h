@@ -6,6 +6,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include "platform/com/apartment.h"
 #include "platform/com/object.h"
 #include "platform/web.h"
 #include "web/WebScriptless.h"
