@@ -646,8 +646,10 @@ bool ThreadedBrowserView::Close() {
 
 void ThreadedBrowserView::Shutdown() {
   quitting_ = true;
+  // The page and its option record go with the page object; this view may outlive them.
   owner_ = nullptr;
   page_ = nullptr;
+  options_ = nullptr;
   // A page whose thread never ran it, or whose page task failed, has nobody on a browser thread
   // to let it go, and its thread id may name a thread that serves another page by now.
   if (crashed_ || browserThreadId_ == static_cast<DWORD>(-1)) {
