@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/src/net/UrlCacheIndex.h"
+#include "platform/com.h"
 #include "platform/net/urlcache.h"
 #include "platform/root.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -142,6 +143,27 @@ TEST(UrlCache, CookiesAreAnsweredByDomainAndPathAndOnlyLastingOnesOutlastTheRun)
 
   Restart();
   EXPECT_EQ(CookiesOf(u"http://www.site.test/a/b/c"), u"lasting=2");
+}
+
+TEST(UrlCache, TheHistoryStoreKeepsVisitedAddressesAndClearsOnlyThem) {
+  tw::testing::ScopedPlatformRoot root;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    IUrlHistoryStg2* history = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUrlHistoryStg2),
+                               reinterpret_cast<void**>(&history)),
+              S_OK);
+    EXPECT_EQ(history->AddUrl(u"http://a.test/seen", u"Seen", 0), S_OK);
+    EXPECT_EQ(history->QueryUrl(u"http://a.test/seen", 0, nullptr), S_OK);
+    EXPECT_EQ(history->QueryUrl(u"http://a.test/other", 0, nullptr), S_FALSE);
+    Commit(u"http://a.test/seen", NORMAL_CACHE_ENTRY);
+    ASSERT_TRUE(InternetSetCookieW(u"http://a.test/", nullptr, u"id=1"));
+    EXPECT_EQ(history->ClearHistory(), S_OK);
+    EXPECT_EQ(history->QueryUrl(u"http://a.test/seen", 0, nullptr), S_FALSE);
+    history->Release();
+  }
+  EXPECT_EQ(Enumerate(nullptr), (std::vector<std::u16string>{u"Cookie:user@a.test/", u"http://a.test/seen"}));
+  CoUninitialize();
 }
 
 TEST(UrlCacheIndex, WhatIsWrittenReadsBackAsTheSameEntries) {

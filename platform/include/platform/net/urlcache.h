@@ -65,3 +65,31 @@ TW_PLATFORM_API BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR data)
 // characters with its terminating null (the size needed on ERROR_INSUFFICIENT_BUFFER, also for
 // a null buffer); ERROR_NO_MORE_ITEMS when there is none.
 TW_PLATFORM_API BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size);
+
+// The URL history store (CLSID_CUrlHistory): the visited addresses, kept in the URL cache as
+// "Visited:" entries (URLHISTORY_CACHE_ENTRY). Its enumerations and object bindings are not
+// offered (E_NOTIMPL).
+#include "platform/com/unknown.h"
+
+class IOleCommandTarget;
+
+class IUrlHistoryStg : public IUnknown {
+ public:
+  STDMETHOD(AddUrl)(LPCOLESTR url, LPCOLESTR title, DWORD flags) = 0;
+  STDMETHOD(DeleteUrl)(LPCOLESTR url, DWORD flags) = 0;
+  // S_OK when the address was visited; the record (a STATURL) is not filled in.
+  STDMETHOD(QueryUrl)(LPCOLESTR url, DWORD flags, void* statUrl) = 0;
+  STDMETHOD(BindToObject)(LPCOLESTR url, REFIID riid, void** object) = 0;
+  STDMETHOD(EnumUrls)(IUnknown** enumerator) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IUrlHistoryStg, "3C374A41-BAE4-11CF-BF7D-00AA006946EE")
+
+class IUrlHistoryStg2 : public IUrlHistoryStg {
+ public:
+  STDMETHOD(AddUrlAndNotify)(LPCOLESTR url, LPCOLESTR title, DWORD flags, BOOL writeHistory,
+                             IOleCommandTarget* notify, IUnknown* folder) = 0;
+  // Forgets every visited address.
+  STDMETHOD(ClearHistory)() = 0;
+};
+TW_DECLARE_INTERFACE_ID(IUrlHistoryStg2, "AFA0DC11-C313-11D0-831A-00C04FD5AE38")
+inline constexpr CLSID CLSID_CUrlHistory = tw::GuidFromText("3C374A40-BAE4-11CF-BF7D-00AA006946EE");
