@@ -1,6 +1,7 @@
 // The Trident engine as a user meets it: with it chosen as the default engine, a tab shows a
 // real page laid out by the platform's web area, with its style sheet, heading, picture and
-// title; a click on a link brings the next page, the wheel scrolls it, and Alt+Left goes back.
+// title; a click on a link brings the next page, the wheel scrolls it, and Alt+Left goes back;
+// with the page on the UI thread and on a browser thread of the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,9 +14,20 @@ namespace {
 
 using host_testing::XvfbBrowser;
 
-constexpr char kTridentSettings[] =
-    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n"
-    "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n";
+constexpr char kTridentDefault[] =
+    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n";
+
+// Each page runs on the UI thread ("SingleThread"), or on a browser thread of the pool as it
+// does by default.
+class TridentOnXvfb : public ::testing::TestWithParam<bool> {
+ protected:
+  static std::string Settings() {
+    return std::string(kTridentDefault) + (GetParam() ? "" : "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Threads, TridentOnXvfb, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "PooledThreads" : "SingleThread");
+});
 constexpr std::uint32_t kSheetBackground = 0x2E8B57, kHeading = 0x102030, kPicture = 0xE0A010;
 constexpr std::uint32_t kUpperBand = 0xF4F0E0, kLowerBand = 0x6A5ACD;
 
@@ -32,7 +44,7 @@ std::optional<POINT> LinkSeen(const tw::testing::ScreenPixels& shot, const RECT&
   return host_testing::MiddleOfPicked(shot, area, [](int r, int g, int b) { return b >= 150 && r <= 80 && g <= 80; }, 20);
 }
 
-TEST(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack) {
+TEST_P(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
@@ -52,7 +64,7 @@ TEST(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBack)
                 "</body></html>",
                 unsigned(kUpperBand), unsigned(kLowerBand));
   pages.AddPage("/tall", tall);
-  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {pages.Url("/first")}), "");
+  ASSERT_EQ(browser.InstallAndStart(Settings(), {pages.Url("/first")}), "");
   std::string title;
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Trident page") != std::string::npos; }, &title))
       << title;

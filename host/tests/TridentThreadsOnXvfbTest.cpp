@@ -1,6 +1,7 @@
 // The Trident engine's page operations as a user meets them: after pages A, B and C in a Trident
 // tab, the back button's menu lists C (the page shown), then B and A, and choosing A shows A;
-// the find bar's highlight button paints every hit of its word in the first word's colour.
+// the find bar's highlight button paints every hit of its word in the first word's colour; each
+// with the pages on the UI thread and on browser threads of the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,9 +21,20 @@ using host_testing::kCaptionLineHeight;
 using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
-constexpr char kTridentSettings[] =
-    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n"
-    "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n";
+constexpr char kTridentDefault[] =
+    "[ClientSetting]\r\nDefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"\r\n";
+
+// Each page runs on the UI thread ("SingleThread"), or on a browser thread of the pool as it
+// does by default.
+class TridentThreadsOnXvfb : public ::testing::TestWithParam<bool> {
+ protected:
+  static std::string Settings() {
+    return std::string(kTridentDefault) + (GetParam() ? "" : "[IEBrowser]\r\nRunThreadMode=\"SingleThread\"\r\n");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Threads, TridentThreadsOnXvfb, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "PooledThreads" : "SingleThread");
+});
 constexpr std::uint32_t kColourA = 0x2060C0, kColourB = 0xC06020, kColourC = 0x20A040;
 // The menu's rows: 3 px above the first, 21 px each.
 constexpr int kMenuRowMiddle = 3 + 10, kMenuRowHeight = 21;
@@ -62,7 +74,7 @@ bool Shows(XvfbBrowser& browser, const RECT& area, std::uint32_t colour) {
   return share && *share >= 0.6;
 }
 
-TEST(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneShowsIt) {
+TEST_P(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneShowsIt) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
@@ -70,7 +82,7 @@ TEST(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneS
   pages.AddPage("/a", ColouredPage("Page A", kColourA));
   pages.AddPage("/b", ColouredPage("Page B", kColourB));
   pages.AddPage("/c", ColouredPage("Page C", kColourC));
-  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {pages.Url("/a")}), "");
+  ASSERT_EQ(browser.InstallAndStart(Settings(), {pages.Url("/a")}), "");
   const std::optional<RECT> area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_TRUE(Shows(browser, *area, kColourA)) << "page A is not shown";
@@ -108,13 +120,13 @@ TEST(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOneS
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
-TEST(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) {
+TEST_P(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/fruit", "<!DOCTYPE html><html><head><title>Fruit</title></head><body style=\"font-size:40px\">"
                                     "<p>apple pear apple</p><p>plum apple</p></body></html>");
-  ASSERT_EQ(browser.InstallAndStart(kTridentSettings, {browser.pages().Url("/fruit")}), "");
+  ASSERT_EQ(browser.InstallAndStart(Settings(), {browser.pages().Url("/fruit")}), "");
   ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Fruit") != std::string::npos; }));
   const std::optional<RECT> area = browser.PageArea();
   ASSERT_TRUE(area);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "platform/kernel/object.h"
 #include "platform/testing/Wait.h"
 #include "platform/user.h"
+#include "platform/utf16.h"
+#include "platform/web.h"
 #include "platform/web_host.h"
 
 namespace {
@@ -501,6 +504,77 @@ TEST_F(ComApartments, AnAgileObjectAndAStreamReadTwiceAreHandledAsTheirOwnKind) 
             CO_E_OBJNOTCONNECTED);
   here.Reset();
   owner.Run([&] { agile.Reset(); });
+}
+
+// The web area's control is used from other threads as itself: each call runs on the thread
+// that made it, which owns its windows and its page, and its end comes on that thread too.
+TEST_F(ComApartments, TheWebControlOfAnotherThreadRunsEachCallOnItsOwnThread) {
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/across.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Across threads</title></head><body>x</body></html>";
+  ApartmentThread owner;
+  HWND parent = nullptr, server = nullptr;
+  IStream* stream = nullptr;
+  owner.Run([&] {
+    parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    IWebBrowser2* made = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
+                               reinterpret_cast<void**>(&made)), S_OK);
+    ASSERT_EQ(tw::web::AttachWebBrowser(made, parent, RECT{0, 0, 300, 200}, nullptr), S_OK);
+    server = tw::web::WebBrowserServerWindow(made);
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IWebBrowser2, made, &stream), S_OK);
+    made->Release();  // the stream holds it
+  });
+  ASSERT_TRUE(stream);
+  ASSERT_TRUE(IsWindow(server));
+  Held<IWebBrowser2> browser;
+  ASSERT_EQ(CoGetInterfaceAndReleaseStream(stream, IID_IWebBrowser2, browser.Out()), S_OK);
+  EXPECT_EQ(tw::web::WebBrowserServerWindow(browser.Get()), server);  // the control itself, not a proxy
+
+  // A sink of this thread advised from here hears the control's events here.
+  auto sink = Callee::Make();
+  Held<IConnectionPointContainer> container;
+  ASSERT_EQ(browser->QueryInterface(IID_IConnectionPointContainer, container.Out()), S_OK);
+  Held<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, reinterpret_cast<IConnectionPoint**>(point.Out())),
+            S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  VARIANT url;
+  VariantInit(&url);
+  url.vt = VT_BSTR;
+  url.bstrVal = SysAllocString(address.c_str());
+  EXPECT_EQ(browser->Navigate2(&url, nullptr, nullptr, nullptr, nullptr), S_OK);
+  VariantClear(&url);
+  ASSERT_TRUE(PumpUntil([&] {
+    BSTR name = nullptr;
+    const bool named = SUCCEEDED(browser->get_LocationName(&name)) && name && std::u16string(name) == u"Across threads";
+    SysFreeString(name);
+    return named;
+  }));
+  EXPECT_EQ(sink->lastThread.load(), GetCurrentThreadId());
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  point.Reset();
+  container.Reset();
+  Held<IDispatch> document;
+  ASSERT_EQ(browser->get_Document(reinterpret_cast<IDispatch**>(document.Out())), S_OK);
+  Held<IHTMLDocument2> html;
+  ASSERT_EQ(document->QueryInterface(IID_IHTMLDocument2, html.Out()), S_OK);
+  BSTR title = nullptr;
+  ASSERT_EQ(html->get_title(&title), S_OK);
+  EXPECT_EQ(std::u16string(title), u"Across threads");
+  SysFreeString(title);
+
+  // The last references go here; the control ends on its own thread, with its windows.
+  html.Reset();
+  document.Reset();
+  browser.Reset();
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(server); }));
+  owner.Run([&] { DestroyWindow(parent); });
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -100,8 +100,9 @@ class YIPluginInfo : public IDispatch {
  public:
   virtual void STDMETHODCALLTYPE GetId(WCHAR** id) = 0;
   virtual void STDMETHODCALLTYPE GetDisplayName(WCHAR** name) = 0;
-  // No host calls it.
-  virtual void STDMETHODCALLTYPE PluginInfoReserved() = 0;
+  // Clears the personal data the plug-in keeps under this identity (a panel's history, an
+  // engine's cookies or temporary files), when the user asks for it.
+  virtual void STDMETHODCALLTYPE Clear() = 0;
 };
 TW_DECLARE_INTERFACE_ID(YIPluginInfo, "19851555-3B83-455D-BD55-57FCBF4249DC")
 

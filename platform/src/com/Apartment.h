@@ -29,6 +29,10 @@ void EndApartment();
 // (RPC_E_CALL_CANCELED) still runs to its end on the other thread. On the apartment's own
 // thread `work` runs at once. RPC_E_DISCONNECTED when the apartment has no channel.
 HRESULT CallInApartment(DWORD apartment, std::function<HRESULT()> work, const INTERFACEINFO& info);
+// The same for a call whose work reads and writes the caller's own memory: the caller waits for
+// its end whatever its message filter says (serving the calls that reach its apartment
+// meanwhile), so that the work never outlives what it points into.
+HRESULT CallInApartmentToEnd(DWORD apartment, std::function<HRESULT()> work);
 // Queues `work` for the thread of `apartment` without waiting; false when it cannot be queued
 // (the apartment has ended).
 bool PostToApartment(DWORD apartment, std::function<void()> work);

@@ -148,10 +148,10 @@ bool OtherMessagesWaiting() { return (GetQueueStatus(QS_ALLINPUT) & ~DWORD(QS_SE
 // Waits for `call` while serving sent messages (the calls made to this apartment among them);
 // with a message filter, asks it about the other messages that arrive. RPC_E_CALL_CANCELED
 // when the filter gives the call up.
-HRESULT AwaitCall(const std::shared_ptr<Call>& call, DWORD started) {
+HRESULT AwaitCall(const std::shared_ptr<Call>& call, DWORD started, bool mayCancel = true) {
   bool filterAsked = false;
   for (;;) {
-    IMessageFilter* filter = t_calls.filter;
+    IMessageFilter* filter = mayCancel ? t_calls.filter : nullptr;
     const bool watchMessages = filter && !filterAsked;
     const DWORD r = MsgWaitForMultipleObjectsEx(1, &call->done, filter && filterAsked ? kPendingRecheckMillis : INFINITE,
                                                 watchMessages ? QS_ALLINPUT | QS_ALLPOSTMESSAGE : QS_SENDMESSAGE, 0);
@@ -161,7 +161,7 @@ HRESULT AwaitCall(const std::shared_ptr<Call>& call, DWORD started) {
       filterAsked = false;  // ask again about what is still queued
       continue;
     }
-    filter = t_calls.filter;  // a call served during the wait may have changed it
+    filter = mayCancel ? t_calls.filter : nullptr;  // a call served during the wait may have changed it
     if (!filter || !OtherMessagesWaiting()) continue;
     const DWORD pendingType = t_calls.outgoing > 1 ? PENDINGTYPE_NESTED : PENDINGTYPE_TOPLEVEL;
     if (filter->MessagePending(call->apartment, GetTickCount() - started, pendingType) == PENDINGMSG_CANCELCALL)
@@ -286,6 +286,19 @@ HRESULT CallInApartment(DWORD apartment, std::function<HRESULT()> work, const IN
     if (result != RPC_E_CALL_REJECTED || call->rejected == SERVERCALL_ISHANDLED) return result;
     if (!RetryRejected(*call, started)) return RPC_E_CALL_REJECTED;
   }
+}
+
+HRESULT CallInApartmentToEnd(DWORD apartment, std::function<HRESULT()> work) {
+  if (!apartment || apartment == GetCurrentThreadId()) return RunGuarded(work);
+  OutgoingScope scope(apartment);
+  auto call = std::make_shared<Call>();
+  call->work = std::move(work);
+  call->caller = GetCurrentThreadId();
+  call->apartment = apartment;
+  call->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!call->done) return E_OUTOFMEMORY;
+  if (!Queue(call)) return RPC_E_DISCONNECTED;
+  return AwaitCall(call, GetTickCount(), false);
 }
 
 bool PostToApartment(DWORD apartment, std::function<void()> work) {

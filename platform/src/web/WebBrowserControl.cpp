@@ -68,7 +68,12 @@ HWND WebBrowserServerWindow(IWebBrowser2* browser) {
 
 std::u16string WebBrowserSelectedText(IWebBrowser2* browser) {
   WebBrowserControl* control = ControlOf(browser);
-  return control ? control->SelectedText() : std::u16string();
+  std::u16string text;
+  if (control) control->OwnerThread().Run([&] {
+      text = control->SelectedText();
+      return S_OK;
+    });
+  return text;
 }
 
 // --- the connection point ---
@@ -79,12 +84,14 @@ WebEventPoint::~WebEventPoint() {
 }
 
 HRESULT WebEventPoint::GetConnectionInterface(IID* iid) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GetConnectionInterface(iid));
   if (!iid) return E_POINTER;
   *iid = DIID_DWebBrowserEvents2;
   return S_OK;
 }
 
 HRESULT WebEventPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GetConnectionPointContainer(container));
   if (!container) return E_POINTER;
   *container = owner_;
   if (!owner_) return E_UNEXPECTED;
@@ -94,6 +101,22 @@ HRESULT WebEventPoint::GetConnectionPointContainer(IConnectionPointContainer** c
 
 HRESULT WebEventPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink || !cookie) return E_POINTER;
+  if (!ownerThread_.IsHere()) {
+    // The sink belongs to the caller's thread: the events reach it there, through its proxy.
+    IUnknown* crossing = nullptr;
+    HRESULT hr = com_detail::WrapForOtherThreads(sink, IID_IDispatch, &crossing);
+    if (FAILED(hr)) return CONNECT_E_CANNOTCONNECT;
+    hr = ownerThread_.Run([&]() -> HRESULT {
+      void* here = nullptr;
+      HRESULT unwrapped = com_detail::UnwrapOnThisThread(crossing, IID_IDispatch, &here);
+      if (FAILED(unwrapped)) return CONNECT_E_CANNOTCONNECT;
+      const HRESULT advised = Advise(static_cast<IUnknown*>(here), cookie);
+      static_cast<IUnknown*>(here)->Release();
+      return advised;
+    });
+    crossing->Release();
+    return hr;
+  }
   *cookie = 0;
   void* dispatch = nullptr;
   if (FAILED(sink->QueryInterface(DIID_DWebBrowserEvents2, &dispatch)) || !dispatch) {
@@ -105,6 +128,7 @@ HRESULT WebEventPoint::Advise(IUnknown* sink, DWORD* cookie) {
 }
 
 HRESULT WebEventPoint::Unadvise(DWORD cookie) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Unadvise(cookie));
   auto found = sinks_.find(cookie);
   if (found == sinks_.end()) return CONNECT_E_NOCONNECTION;
   IDispatch* sink = found->second;
@@ -114,6 +138,7 @@ HRESULT WebEventPoint::Unadvise(DWORD cookie) {
 }
 
 HRESULT WebEventPoint::EnumConnections(IEnumConnections** connections) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, EnumConnections(connections));
   if (connections) *connections = nullptr;
   return E_NOTIMPL;
 }
@@ -165,30 +190,39 @@ FetchSend SendOf(const VARIANT* postData, const VARIANT* headers) {
 
 }  // namespace
 
-HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT* postData, VARIANT* headers) {
+HRESULT WebBrowserControl::Navigate(BSTR url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData, VARIANT* headers) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Navigate(url, flags, targetFrameName, postData, headers));
   if (!url) return E_INVALIDARG;
   return NavigateTo(TextOf(url), -1, SendOf(postData, headers));
 }
 HRESULT WebBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* frame, VARIANT* postData, VARIANT* headers) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Navigate2(url, flags, frame, postData, headers));
   if (!url) return E_INVALIDARG;
   const VARIANT* value = url->vt == (VT_VARIANT | VT_BYREF) ? url->pvarVal : url;
   if (!value || value->vt != VT_BSTR) return E_INVALIDARG;
   return Navigate(value->bstrVal, flags, frame, postData, headers);
 }
 HRESULT WebBrowserControl::GoBack() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GoBack());
   if (historyIndex_ <= 0) return E_FAIL;
   return NavigateTo(history_[historyIndex_ - 1].url, historyIndex_ - 1);
 }
 HRESULT WebBrowserControl::GoForward() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GoForward());
   if (historyIndex_ < 0 || historyIndex_ + 1 >= static_cast<int>(history_.size())) return E_FAIL;
   return NavigateTo(history_[historyIndex_ + 1].url, historyIndex_ + 1);
 }
 HRESULT WebBrowserControl::Refresh() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh());
   if (historyIndex_ < 0) return S_OK;
   return NavigateTo(history_[historyIndex_].url, historyIndex_);
 }
-HRESULT WebBrowserControl::Refresh2(VARIANT*) { return Refresh(); }
+HRESULT WebBrowserControl::Refresh2(VARIANT* level) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh2(level));
+  return Refresh();
+}
 HRESULT WebBrowserControl::Stop() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Stop());
   ++generation_;  // what the workers still bring is dropped
   if (busy_) {
     busy_ = false;
@@ -198,55 +232,96 @@ HRESULT WebBrowserControl::Stop() {
   }
   return S_OK;
 }
-HRESULT WebBrowserControl::GoHome() { return E_NOTIMPL; }
-HRESULT WebBrowserControl::GoSearch() { return E_NOTIMPL; }
+HRESULT WebBrowserControl::GoHome() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GoHome());
+  return E_NOTIMPL;
+}
+HRESULT WebBrowserControl::GoSearch() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GoSearch());
+  return E_NOTIMPL;
+}
 
 HRESULT WebBrowserControl::get_Application(IDispatch** application) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Application(application));
   if (!application) return E_POINTER;
   *application = static_cast<IWebBrowser2*>(this);
   AddRef();
   return S_OK;
 }
-HRESULT WebBrowserControl::get_Parent(IDispatch** parent) { return get_Application(parent); }
+HRESULT WebBrowserControl::get_Parent(IDispatch** parent) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Parent(parent));
+  return get_Application(parent);
+}
 HRESULT WebBrowserControl::get_Container(IDispatch** container) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Container(container));
   if (container) *container = nullptr;
   return E_NOINTERFACE;
 }
 HRESULT WebBrowserControl::get_Document(IDispatch** document) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Document(document));
   if (!document) return E_POINTER;
   *document = nullptr;
   if (!htmlDocument_) return S_OK;  // nothing shown yet
   return htmlDocument_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(document));
 }
-HRESULT WebBrowserControl::get_TopLevelContainer(VARIANT_BOOL* topLevel) { return GiveBool(false, topLevel); }
-HRESULT WebBrowserControl::get_Type(BSTR* type) { return GiveText(document_ ? "HTML Document" : "", type); }
-HRESULT WebBrowserControl::get_LocationName(BSTR* name) { return GiveText(locationName_, name); }
-HRESULT WebBrowserControl::get_LocationURL(BSTR* url) { return GiveText(location_, url); }
-HRESULT WebBrowserControl::get_Busy(VARIANT_BOOL* busy) { return GiveBool(busy_, busy); }
+HRESULT WebBrowserControl::get_TopLevelContainer(VARIANT_BOOL* topLevel) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_TopLevelContainer(topLevel));
+  return GiveBool(false, topLevel);
+}
+HRESULT WebBrowserControl::get_Type(BSTR* type) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Type(type));
+  return GiveText(document_ ? "HTML Document" : "", type);
+}
+HRESULT WebBrowserControl::get_LocationName(BSTR* name) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_LocationName(name));
+  return GiveText(locationName_, name);
+}
+HRESULT WebBrowserControl::get_LocationURL(BSTR* url) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_LocationURL(url));
+  return GiveText(location_, url);
+}
+HRESULT WebBrowserControl::get_Busy(VARIANT_BOOL* busy) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Busy(busy));
+  return GiveBool(busy_, busy);
+}
 HRESULT WebBrowserControl::get_ReadyState(READYSTATE* state) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_ReadyState(state));
   if (!state) return E_POINTER;
   *state = readyState_;
   return S_OK;
 }
 HRESULT WebBrowserControl::get_HWND(SHANDLE_PTR* window) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_HWND(window));
   if (!window) return E_POINTER;
   *window = 0;
   return E_FAIL;  // the control is not a top-level browser
 }
-HRESULT WebBrowserControl::get_Silent(VARIANT_BOOL* silent) { return GiveBool(silent_, silent); }
+HRESULT WebBrowserControl::get_Silent(VARIANT_BOOL* silent) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Silent(silent));
+  return GiveBool(silent_, silent);
+}
 HRESULT WebBrowserControl::put_Silent(VARIANT_BOOL silent) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_Silent(silent));
   silent_ = silent != VARIANT_FALSE;
   return S_OK;
 }
-HRESULT WebBrowserControl::get_StatusText(BSTR* text) { return GiveText(statusText_, text); }
+HRESULT WebBrowserControl::get_StatusText(BSTR* text) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_StatusText(text));
+  return GiveText(statusText_, text);
+}
 HRESULT WebBrowserControl::put_StatusText(BSTR text) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_StatusText(text));
   statusText_ = TextOf(text);
   FireText(DISPID_STATUSTEXTCHANGE, statusText_);
   return S_OK;
 }
-HRESULT WebBrowserControl::get_Name(BSTR* name) { return GiveText("Microsoft Web Browser Control", name); }
+HRESULT WebBrowserControl::get_Name(BSTR* name) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Name(name));
+  return GiveText("Microsoft Web Browser Control", name);
+}
 
 HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryStatusWB(command, status));
   if (!status) return E_POINTER;
   bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY;
   bool enabled = command == OLECMDID_COPY ? !selection_.Empty() : command == OLECMDID_SELECTALL ? document_ != nullptr
@@ -254,7 +329,8 @@ HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
   *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0) : 0);
   return known ? S_OK : OLECMDERR_E_NOTSUPPORTED;
 }
-HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT, VARIANT*, VARIANT*) {
+HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, ExecWB(command, option, in, out));
   switch (command) {
     case OLECMDID_STOP: return Stop();
     case OLECMDID_SELECTALL: SelectAll(); return S_OK;
@@ -264,10 +340,12 @@ HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT, VARIANT*, VAR
 }
 
 HRESULT WebBrowserControl::EnumConnectionPoints(IEnumConnectionPoints** points) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, EnumConnectionPoints(points));
   if (points) *points = nullptr;
   return E_NOTIMPL;
 }
 HRESULT WebBrowserControl::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, FindConnectionPoint(iid, point));
   if (!point) return E_POINTER;
   *point = nullptr;
   if (iid != DIID_DWebBrowserEvents2) return CONNECT_E_NOCONNECTION;
@@ -306,20 +384,43 @@ TW_WEB_CONTROL_EDGE(Height)
 #undef TW_WEB_CONTROL_EDGE
 
 HRESULT WebBrowserControl::get_ToolBar(int* toolBar) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_ToolBar(toolBar));
   if (!toolBar) return E_POINTER;
   *toolBar = 0;
   return S_OK;
 }
-HRESULT WebBrowserControl::put_ToolBar(int) { return S_OK; }
-HRESULT WebBrowserControl::Quit() { return E_FAIL; }
-HRESULT WebBrowserControl::ClientToWindow(int*, int*) { return E_NOTIMPL; }
-HRESULT WebBrowserControl::PutProperty(BSTR, VARIANT) { return E_NOTIMPL; }
-HRESULT WebBrowserControl::GetProperty(BSTR, VARIANT* value) {
+HRESULT WebBrowserControl::put_ToolBar(int toolBar) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_ToolBar(toolBar));
+  return S_OK;
+}
+HRESULT WebBrowserControl::Quit() {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Quit());
+  return E_FAIL;
+}
+HRESULT WebBrowserControl::ClientToWindow(int* width, int* height) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, ClientToWindow(width, height));
+  return E_NOTIMPL;
+}
+HRESULT WebBrowserControl::PutProperty(BSTR name, VARIANT value) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, PutProperty(name, value));
+  return E_NOTIMPL;
+}
+HRESULT WebBrowserControl::GetProperty(BSTR name, VARIANT* value) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, GetProperty(name, value));
   if (value) VariantInit(value);
   return E_NOTIMPL;
 }
-HRESULT WebBrowserControl::get_FullName(BSTR* fullName) { return GiveText("", fullName); }
-HRESULT WebBrowserControl::get_Path(BSTR* path) { return GiveText("", path); }
-HRESULT WebBrowserControl::ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
+HRESULT WebBrowserControl::get_FullName(BSTR* fullName) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_FullName(fullName));
+  return GiveText("", fullName);
+}
+HRESULT WebBrowserControl::get_Path(BSTR* path) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Path(path));
+  return GiveText("", path);
+}
+HRESULT WebBrowserControl::ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT* size) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, ShowBrowserBar(clsid, show, size));
+  return E_NOTIMPL;
+}
 
 }  // namespace tw::web

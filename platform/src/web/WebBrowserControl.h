@@ -19,6 +19,7 @@
 #include "web/WebDocumentContainer.h"
 #include "web/WebFetch.h"
 #include "web/WebScriptless.h"
+#include "web/WebOwnerThread.h"
 #include "web/WebSelection.h"
 
 namespace tw::web {
@@ -41,6 +42,7 @@ class WebEventPoint final : public tw::ComObject<WebEventPoint, IConnectionPoint
 
  private:
   IConnectionPointContainer* owner_;
+  const WebOwnerThread ownerThread_;
   std::map<DWORD, IDispatch*> sinks_;
   DWORD nextCookie_ = 1;
 };
@@ -70,11 +72,15 @@ struct WorkerInbox {
 class WebBrowserControl final
     : public tw::ComObject<WebBrowserControl,
                            tw::AlsoAnswers<Scriptless<IWebBrowser2>, tw::kInterfaceId<IWebBrowserApp>, tw::kInterfaceId<IWebBrowser>,
-                                           tw::kInterfaceId<IDispatch>, kWebBrowserControlId>,
+                                           tw::kInterfaceId<IDispatch>, kWebBrowserControlId,
+                                           tw::kInterfaceId<IAgileObject>>,
                            IConnectionPointContainer, IServiceProvider> {
  public:
   WebBrowserControl();
   ~WebBrowserControl() override;
+  // The control's end takes its windows and loader with it: on its own thread.
+  STDMETHOD_(ULONG, Release)() override { return ReleaseOnOwnerThread(this, ownerThread_, DropReference()); }
+  const WebOwnerThread& OwnerThread() const { return ownerThread_; }
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   void SetBounds(const RECT& bounds);
@@ -208,6 +214,7 @@ class WebBrowserControl final
   void HoverStatus(int x, int y, int clientX, int clientY);
   bool CopySelection();
 
+  const WebOwnerThread ownerThread_;
   ComRef<WebEventPoint> events_;
   ComRef<IDispatch> ambient_;
   HWND embedding_ = nullptr;

@@ -100,6 +100,7 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
 WebBrowserControl::WebBrowserControl()
     : events_(WebEventPoint::Make(static_cast<IConnectionPointContainer*>(this))),
       inbox_(std::make_shared<WorkerInbox>()) {
+  WebOwnerThread::OpenChannel();
   session_ = InternetOpenW(u"Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 10.0)", INTERNET_OPEN_TYPE_PRECONFIG,
                            nullptr, nullptr, 0);
 }
@@ -138,6 +139,7 @@ void WebBrowserControl::JoinWorker(int worker) {
 }
 
 HRESULT WebBrowserControl::NavigateTo(const std::string& url, int travelIndex, const FetchSend& send) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, NavigateTo(url, travelIndex, send));
   if (StartsWithNoCase(url, "javascript:")) {
     std::u16string script = Utf8ToUtf16(PercentDecoded(url.substr(std::strlen("javascript:"))));
     RunScript(this, script, nullptr);

@@ -65,6 +65,7 @@ void RegisterClasses() {
 }  // namespace
 
 HRESULT WebBrowserControl::Attach(HWND parent, const RECT& bounds, IDispatch* ambient) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Attach(parent, bounds, ambient));
   ambient_.Reset();
   if (ambient) {
     ambient->AddRef();

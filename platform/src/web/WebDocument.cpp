@@ -44,6 +44,7 @@ const std::string& WebDocument::Title() const {
 }
 
 HRESULT WebDocument::get_Script(IDispatch** script) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_Script(script));
   if (script) *script = nullptr;
   return E_NOTIMPL;
 }
@@ -57,11 +58,18 @@ litehtml::element::ptr WebDocument::Body() const {
   return root;
 }
 
-HRESULT WebDocument::get_body(IHTMLElement** body) { return WebElement::Give(this, Body(), body); }
+HRESULT WebDocument::get_body(IHTMLElement** body) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_body(body));
+  return WebElement::Give(this, Body(), body);
+}
 // Nothing takes the focus inside a page here: the body is the active element.
-HRESULT WebDocument::get_activeElement(IHTMLElement** element) { return WebElement::Give(this, Body(), element); }
+HRESULT WebDocument::get_activeElement(IHTMLElement** element) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_activeElement(element));
+  return WebElement::Give(this, Body(), element);
+}
 
 HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, elementFromPoint(x, y, element));
   if (!element) return E_POINTER;
   *element = nullptr;
   litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
@@ -74,40 +82,90 @@ HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
   return WebElement::Give(this, found ? found : Body(), element);
 }
 
-HRESULT WebDocument::get_title(BSTR* title) { return GiveText(Title(), title); }
+HRESULT WebDocument::get_title(BSTR* title) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_title(title));
+  return GiveText(Title(), title);
+}
 HRESULT WebDocument::put_title(BSTR title) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_title(title));
   title_ = TextOf(title);
   titleSet_ = true;
   if (control_) control_->DocumentTitleChanged(title_);
   return S_OK;
 }
-HRESULT WebDocument::get_readyState(BSTR* state) { return GiveText(ReadyStateText(readyState_), state); }
-HRESULT WebDocument::get_URL(BSTR* url) { return GiveText(page_.url, url); }
+HRESULT WebDocument::get_readyState(BSTR* state) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_readyState(state));
+  return GiveText(ReadyStateText(readyState_), state);
+}
+HRESULT WebDocument::get_URL(BSTR* url) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_URL(url));
+  return GiveText(page_.url, url);
+}
 HRESULT WebDocument::put_URL(BSTR url) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_URL(url));
   if (!url) return E_INVALIDARG;
   return control_ ? control_->NavigateFromDocument(TextOf(url)) : E_FAIL;
 }
-HRESULT WebDocument::get_domain(BSTR* domain) { return GiveText(HostOf(page_.url), domain); }
-HRESULT WebDocument::put_domain(BSTR) { return E_ACCESSDENIED; }
+HRESULT WebDocument::get_domain(BSTR* domain) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_domain(domain));
+  return GiveText(HostOf(page_.url), domain);
+}
+HRESULT WebDocument::put_domain(BSTR domain) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_domain(domain));
+  return E_ACCESSDENIED;
+}
 HRESULT WebDocument::get_protocol(BSTR* protocol) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_protocol(protocol));
   bool secure = page_.url.rfind("https:", 0) == 0;
   return GiveText(secure ? "HyperText Transfer Protocol with Privacy" : "HyperText Transfer Protocol", protocol);
 }
 HRESULT WebDocument::get_mimeType(BSTR* mimeType) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_mimeType(mimeType));
   std::string type = page_.contentType.substr(0, page_.contentType.find(';'));
   return GiveText(type == "text/html" || type.empty() ? "HTML Document" : type, mimeType);
 }
-HRESULT WebDocument::get_charset(BSTR* charset) { return GiveText("utf-8", charset); }
-HRESULT WebDocument::get_defaultCharset(BSTR* charset) { return GiveText("utf-8", charset); }
-HRESULT WebDocument::get_nameProp(BSTR* name) { return GiveText(Title(), name); }
-HRESULT WebDocument::get_fileSize(BSTR* size) { return GiveText(std::to_string(page_.size), size); }
-HRESULT WebDocument::get_lastModified(BSTR* lastModified) { return GiveText("", lastModified); }
-HRESULT WebDocument::get_referrer(BSTR* referrer) { return GiveText("", referrer); }
-HRESULT WebDocument::get_cookie(BSTR* cookie) { return GiveText("", cookie); }
-HRESULT WebDocument::put_cookie(BSTR) { return E_NOTIMPL; }
-HRESULT WebDocument::toString(BSTR* text) { return GiveText("[object]", text); }
-HRESULT WebDocument::get_designMode(BSTR* mode) { return GiveText(designMode_, mode); }
+HRESULT WebDocument::get_charset(BSTR* charset) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_charset(charset));
+  return GiveText("utf-8", charset);
+}
+HRESULT WebDocument::get_defaultCharset(BSTR* charset) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_defaultCharset(charset));
+  return GiveText("utf-8", charset);
+}
+HRESULT WebDocument::get_nameProp(BSTR* name) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_nameProp(name));
+  return GiveText(Title(), name);
+}
+HRESULT WebDocument::get_fileSize(BSTR* size) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_fileSize(size));
+  return GiveText(std::to_string(page_.size), size);
+}
+HRESULT WebDocument::get_lastModified(BSTR* lastModified) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_lastModified(lastModified));
+  return GiveText("", lastModified);
+}
+HRESULT WebDocument::get_referrer(BSTR* referrer) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_referrer(referrer));
+  return GiveText("", referrer);
+}
+HRESULT WebDocument::get_cookie(BSTR* cookie) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_cookie(cookie));
+  return GiveText("", cookie);
+}
+HRESULT WebDocument::put_cookie(BSTR cookie) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_cookie(cookie));
+  return E_NOTIMPL;
+}
+HRESULT WebDocument::toString(BSTR* text) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, toString(text));
+  return GiveText("[object]", text);
+}
+HRESULT WebDocument::get_designMode(BSTR* mode) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_designMode(mode));
+  return GiveText(designMode_, mode);
+}
 HRESULT WebDocument::put_designMode(BSTR mode) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_designMode(mode));
   std::string value = TextOf(mode);
   if (strcasecmp(value.c_str(), "on") != 0 && strcasecmp(value.c_str(), "off") != 0 &&
       strcasecmp(value.c_str(), "inherit") != 0) {
@@ -117,11 +175,15 @@ HRESULT WebDocument::put_designMode(BSTR mode) {
   return S_OK;
 }
 HRESULT WebDocument::get_expando(VARIANT_BOOL* expando) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_expando(expando));
   if (!expando) return E_POINTER;
   *expando = VARIANT_TRUE;
   return S_OK;
 }
-HRESULT WebDocument::put_expando(VARIANT_BOOL) { return S_OK; }
+HRESULT WebDocument::put_expando(VARIANT_BOOL expando) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, put_expando(expando));
+  return S_OK;
+}
 
 // No editing commands run in a page shown for reading.
 #define TW_WEB_DOCUMENT_NO_COMMAND(Name)                        \
@@ -135,7 +197,8 @@ TW_WEB_DOCUMENT_NO_COMMAND(queryCommandEnabled)
 TW_WEB_DOCUMENT_NO_COMMAND(queryCommandState)
 TW_WEB_DOCUMENT_NO_COMMAND(queryCommandIndeterm)
 #undef TW_WEB_DOCUMENT_NO_COMMAND
-HRESULT WebDocument::execCommand(BSTR, VARIANT_BOOL, VARIANT, VARIANT_BOOL* result) {
+HRESULT WebDocument::execCommand(BSTR command, VARIANT_BOOL showUI, VARIANT value, VARIANT_BOOL* result) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, execCommand(command, showUI, value, result));
   if (result) *result = VARIANT_FALSE;
   return OLECMDERR_E_NOTSUPPORTED;
 }

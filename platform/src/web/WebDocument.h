@@ -11,6 +11,7 @@
 #include "platform/com/object.h"
 #include "platform/web.h"
 #include "web/WebDocumentContainer.h"
+#include "web/WebOwnerThread.h"
 #include "web/WebScriptless.h"
 
 namespace tw::web {
@@ -19,7 +20,8 @@ class WebBrowserControl;
 
 class WebDocument final
     : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
-                                                         tw::kInterfaceId<IDispatch>>> {
+                                                         tw::kInterfaceId<IDispatch>,
+                                                         tw::kInterfaceId<IAgileObject>>> {
  public:
   struct Page {
     std::string url;
@@ -30,6 +32,9 @@ class WebDocument final
   };
   WebDocument(WebBrowserControl* control, Page page);
   ~WebDocument() override;
+  STDMETHOD_(ULONG, Release)() override { return ReleaseOnOwnerThread(this, ownerThread_, DropReference()); }
+  // The control's thread, which owns the page and every element of it.
+  const WebOwnerThread& OwnerThread() const { return ownerThread_; }
 
   // The control let go of the page (another page, or the control's end).
   void Detach() { control_ = nullptr; }
@@ -150,6 +155,7 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
+  const WebOwnerThread ownerThread_;
   WebBrowserControl* control_;
   Page page_;
   std::string title_;

@@ -37,16 +37,19 @@ HRESULT WebElement::Give(WebDocument* document, const litehtml::element::ptr& el
 }
 
 HRESULT WebElement::GiveAttribute(const char* name, BSTR* out) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), GiveAttribute(name, out));
   const char* value = element_->get_attr(name);
   return GiveText(value ? value : "", out);
 }
 
 HRESULT WebElement::PutAttribute(const char* name, BSTR value) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), PutAttribute(name, value));
   element_->set_attr(name, TextOf(value).c_str());
   return S_OK;
 }
 
-HRESULT WebElement::setAttribute(BSTR name, VARIANT value, LONG) {
+HRESULT WebElement::setAttribute(BSTR name, VARIANT value, LONG flags) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), setAttribute(name, value, flags));
   if (!name) return E_INVALIDARG;
   VARIANT text;
   VariantInit(&text);
@@ -56,7 +59,8 @@ HRESULT WebElement::setAttribute(BSTR name, VARIANT value, LONG) {
   return S_OK;
 }
 
-HRESULT WebElement::getAttribute(BSTR name, LONG, VARIANT* value) {
+HRESULT WebElement::getAttribute(BSTR name, LONG flags, VARIANT* value) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), getAttribute(name, flags, value));
   if (!value) return E_POINTER;
   VariantInit(value);
   const char* found = name ? element_->get_attr(Lower(TextOf(name)).c_str()) : nullptr;
@@ -68,37 +72,71 @@ HRESULT WebElement::getAttribute(BSTR name, LONG, VARIANT* value) {
   return GiveText(found, &value->bstrVal);
 }
 
-HRESULT WebElement::removeAttribute(BSTR name, LONG, VARIANT_BOOL* removed) {
+HRESULT WebElement::removeAttribute(BSTR name, LONG flags, VARIANT_BOOL* removed) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), removeAttribute(name, flags, removed));
   if (!removed) return E_POINTER;
   bool erased = name && RemoveAttribute(element_, Lower(TextOf(name)));
   *removed = erased ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
-HRESULT WebElement::put_className(BSTR name) { return PutAttribute("class", name); }
-HRESULT WebElement::get_className(BSTR* name) { return GiveAttribute("class", name); }
-HRESULT WebElement::put_id(BSTR id) { return PutAttribute("id", id); }
-HRESULT WebElement::get_id(BSTR* id) { return GiveAttribute("id", id); }
-HRESULT WebElement::put_title(BSTR title) { return PutAttribute("title", title); }
-HRESULT WebElement::get_title(BSTR* title) { return GiveAttribute("title", title); }
-HRESULT WebElement::put_lang(BSTR lang) { return PutAttribute("lang", lang); }
-HRESULT WebElement::get_lang(BSTR* lang) { return GiveAttribute("lang", lang); }
+HRESULT WebElement::put_className(BSTR name) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), put_className(name));
+  return PutAttribute("class", name);
+}
+HRESULT WebElement::get_className(BSTR* name) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_className(name));
+  return GiveAttribute("class", name);
+}
+HRESULT WebElement::put_id(BSTR id) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), put_id(id));
+  return PutAttribute("id", id);
+}
+HRESULT WebElement::get_id(BSTR* id) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_id(id));
+  return GiveAttribute("id", id);
+}
+HRESULT WebElement::put_title(BSTR title) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), put_title(title));
+  return PutAttribute("title", title);
+}
+HRESULT WebElement::get_title(BSTR* title) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_title(title));
+  return GiveAttribute("title", title);
+}
+HRESULT WebElement::put_lang(BSTR lang) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), put_lang(lang));
+  return PutAttribute("lang", lang);
+}
+HRESULT WebElement::get_lang(BSTR* lang) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_lang(lang));
+  return GiveAttribute("lang", lang);
+}
 
 HRESULT WebElement::get_tagName(BSTR* tag) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_tagName(tag));
   std::string name = element_->get_tagName() ? element_->get_tagName() : "";
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
   return GiveText(name, tag);
 }
 
-HRESULT WebElement::get_parentElement(IHTMLElement** parent) { return Give(document_, element_->parent(), parent); }
-HRESULT WebElement::get_offsetParent(IHTMLElement** parent) { return Give(document_, element_->parent(), parent); }
+HRESULT WebElement::get_parentElement(IHTMLElement** parent) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_parentElement(parent));
+  return Give(document_, element_->parent(), parent);
+}
+HRESULT WebElement::get_offsetParent(IHTMLElement** parent) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_offsetParent(parent));
+  return Give(document_, element_->parent(), parent);
+}
 
 HRESULT WebElement::get_document(IDispatch** document) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_document(document));
   if (!document) return E_POINTER;
   return document_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(document));
 }
 
 HRESULT WebElement::contains(IHTMLElement* child, VARIANT_BOOL* result) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), contains(child, result));
   if (!result) return E_POINTER;
   *result = VARIANT_FALSE;
   void* mine = nullptr;
@@ -125,9 +163,13 @@ TW_WEB_ELEMENT_PLACEMENT(offsetWidth, width)
 TW_WEB_ELEMENT_PLACEMENT(offsetHeight, height)
 #undef TW_WEB_ELEMENT_PLACEMENT
 
-HRESULT WebElement::get_innerHTML(BSTR* html) { return GiveText(InnerHtml(element_), html); }
+HRESULT WebElement::get_innerHTML(BSTR* html) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_innerHTML(html));
+  return GiveText(InnerHtml(element_), html);
+}
 // The content is parsed into the element's place and the page laid out again.
 HRESULT WebElement::put_innerHTML(BSTR html) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), put_innerHTML(html));
   litehtml::document::ptr owner = element_->get_document();
   if (!owner) return E_FAIL;
   element_->clearRecursive();
@@ -146,12 +188,25 @@ HRESULT WebElement::put_innerHTML(BSTR html) {
   document_->ContentChanged();
   return S_OK;
 }
-HRESULT WebElement::get_outerHTML(BSTR* html) { return GiveText(OuterHtml(element_), html); }
-HRESULT WebElement::get_innerText(BSTR* text) { return GiveText(InnerText(element_), text); }
-HRESULT WebElement::get_outerText(BSTR* text) { return GiveText(InnerText(element_), text); }
-HRESULT WebElement::toString(BSTR* text) { return GiveText("[object]", text); }
+HRESULT WebElement::get_outerHTML(BSTR* html) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_outerHTML(html));
+  return GiveText(OuterHtml(element_), html);
+}
+HRESULT WebElement::get_innerText(BSTR* text) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_innerText(text));
+  return GiveText(InnerText(element_), text);
+}
+HRESULT WebElement::get_outerText(BSTR* text) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_outerText(text));
+  return GiveText(InnerText(element_), text);
+}
+HRESULT WebElement::toString(BSTR* text) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), toString(text));
+  return GiveText("[object]", text);
+}
 
 HRESULT WebElement::click() {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), click());
   const char* tag = element_->get_tagName();
   const char* href = element_->get_attr("href");
   litehtml::document_container* container = element_->get_document()->container();

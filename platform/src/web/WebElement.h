@@ -6,6 +6,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include "platform/com/apartment.h"
 #include "platform/com/object.h"
 #include "platform/web.h"
 #include "web/WebScriptless.h"
@@ -14,7 +15,8 @@ namespace tw::web {
 
 class WebDocument;
 
-class WebElement final : public tw::ComObject<WebElement, Scriptless<IHTMLElement>> {
+class WebElement final
+    : public tw::ComObject<WebElement, tw::AlsoAnswers<Scriptless<IHTMLElement>, tw::kInterfaceId<IAgileObject>>> {
  public:
   WebElement(WebDocument* document, litehtml::element::ptr element);
   ~WebElement() override;

@@ -185,6 +185,7 @@ unsigned WebBrowserControl::InsertHistoryEntry(std::string url, std::string titl
 }
 
 HRESULT WebBrowserControl::TravelToHistoryEntry(unsigned id) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, TravelToHistoryEntry(id));
   auto it = std::find_if(history_.begin(), history_.end(), [&](const HistoryEntry& h) { return h.id == id; });
   if (it == history_.end()) return E_INVALIDARG;
   const int index = int(it - history_.begin());
@@ -192,6 +193,7 @@ HRESULT WebBrowserControl::TravelToHistoryEntry(unsigned id) {
 }
 
 STDMETHODIMP WebBrowserControl::QueryService(REFGUID service, REFIID riid, void** object) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryService(service, riid, object));
   if (!object) return E_POINTER;
   *object = nullptr;
   if (service != SID_STravelLogCursor) return E_NOINTERFACE;

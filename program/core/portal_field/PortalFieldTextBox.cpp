@@ -64,7 +64,9 @@ bool PortalFieldTextBoxLayered::CreateBox() {
     return false;
   font_ = CreateMenuFont(false, false, false);
   auto following = [this](MSG message, bool*) {
-    if (message.hwnd != GetWidgetHwnd(u"MainWindow") || !Window()) return;
+    // The hook sees every thread's windows; the main window's messages come on the box's own.
+    if (!Window() || GetWindowThreadProcessId(Window(), nullptr) != GetCurrentThreadId()) return;
+    if (message.hwnd != GetWidgetHwnd(u"MainWindow")) return;
     if (message.message != WM_SIZE) return Reposition();
     if (message.wParam == SIZE_MINIMIZED) {
       ShowWindow(Window(), SW_HIDE);

@@ -131,8 +131,19 @@ void TridentBrowser::SetFocus() {
     PostViewMessage();
     return;
   }
-  ::SetFocus(server);
-  focusDone_ = !IsWindowEnabled(frameWindow_) || FocusInside(frameWindow_);
+  // The keyboard focus is a thing of the window's own thread: a page on a browser thread is
+  // focused, and asked about its focus, there.
+  bool inside = false;
+  const HWND frame = frameWindow_;
+  auto focus = [server, frame, &inside] {
+    ::SetFocus(server);
+    inside = FocusInside(frame);
+  };
+  if (GetWindowThreadProcessId(server, nullptr) == GetCurrentThreadId())
+    focus();
+  else
+    view_->RunOnBrowserThread(focus);
+  focusDone_ = !IsWindowEnabled(frameWindow_) || inside;
   if (!focusDone_) PostViewMessage();
 }
 

@@ -4,6 +4,7 @@
 #include "TridentBrowser.h"
 #include "TridentDialogHooks.h"
 #include "TridentPageViews.h"
+#include "TridentPersonalData.h"
 
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
@@ -30,6 +31,14 @@ TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
     for (LPCWSTR name : {u"TridentEngine.ImeStatusChanged", u"ChromiumEngine.ImeStatusChanged",
                          u"XmlWidget.ImeStatusChanged"})
       subscriptions_->Add(name, ime.Get(), 0);
+  }
+  ComPtr<YzIEventListener> remove = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([](LPCWSTR, YzIEvent* event) { return OnRemoveBrowsingData(event); }));
+  ComPtr<YzIEventListener> finalize = ComPtr<YzIEventListener>::Adopt(
+      MakeEventListener([](LPCWSTR, YzIEvent* event) { return OnFinalizeClearing(event); }));
+  if (subscriptions_ && remove && finalize) {
+    subscriptions_->Add(u"TridentEngine.RemoveBrowsingData", remove.Get(), 0);
+    subscriptions_->Add(u"Client.Finalize", finalize.Get(), 0);
   }
 }
 

@@ -356,7 +356,7 @@ void HistoryPanelModule::GetDisplayName(WCHAR** name) {
   if (name) *name = CopyStringToYyxAlloc(YyxLoadString(u"HistoryPanel.ini", u"HistoryPanelInfoName").c_str());
 }
 
-void HistoryPanelModule::PluginInfoReserved() {
+void HistoryPanelModule::Clear() {
   if (window_ && window_->category()) window_->category()->RemoveAllHistory();
 }
 

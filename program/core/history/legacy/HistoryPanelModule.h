@@ -197,7 +197,7 @@ class HistoryPanelModule final
   void STDMETHODCALLTYPE GetId(WCHAR** id) override;
   void STDMETHODCALLTYPE GetDisplayName(WCHAR** name) override;
   // Empties the history of every category.
-  void STDMETHODCALLTYPE PluginInfoReserved() override;
+  void STDMETHODCALLTYPE Clear() override;
   void STDMETHODCALLTYPE GetToolTipText(WCHAR** text) override;
   int STDMETHODCALLTYPE ButtonReserved() override { return 0; }
   void STDMETHODCALLTYPE GetNormalBitmap(WCHAR** path) override;

@@ -199,7 +199,7 @@ TEST_F(HistoryPanelModuleTest, FacetsNameThePanelAndItsInfoEmptiesTheHistory) {
   WCHAR* id = nullptr;
   info->GetId(&id);
   EXPECT_EQ(Take(id), u"HistoryPanel");
-  info->PluginInfoReserved();
+  info->Clear();
   EXPECT_TRUE(store.cleared);
   EXPECT_TRUE(UnknownPtr(module.Get()).As<YIToolTip>());
   ComPtr<YIPanelToolBarButton> button = UnknownPtr(module.Get()).As<YIPanelToolBarButton>();

@@ -24,9 +24,14 @@ constexpr HRESULT kPageScriptSyntaxError = HRESULT(0x80020101);
 
 std::u16string Taken(WCHAR* text) { return legacy_testing::TakeText(text); }
 
-class EmptyStore final : public IeSettingsStore {
+// No settings but the one these pages need: their views on the UI thread, where the tests
+// drive them (pages on browser threads have tests of their own).
+class SingleThreadStore final : public IeSettingsStore {
  public:
-  std::optional<std::u16string> Read(const std::u16string&) override { return std::nullopt; }
+  std::optional<std::u16string> Read(const std::u16string& key) override {
+    if (key == u"UseMultiThread") return u"false";
+    return std::nullopt;
+  }
   void Write(const std::u16string&, const std::u16string&) override {}
 };
 
@@ -82,7 +87,7 @@ class TridentPageTest : public legacy_testing::LegacyBrowserTest {
     page.Reset();
   }
 
-  EmptyStore store_;
+  SingleThreadStore store_;
   QuietProcess process_;
   UnknownPtr module_;
   tt::FakePageView::Shared view_;

@@ -83,7 +83,7 @@ class SearchBarModule final
   }
   void STDMETHODCALLTYPE GetId(WCHAR** id) override;
   void STDMETHODCALLTYPE GetDisplayName(WCHAR** name) override;
-  void STDMETHODCALLTYPE PluginInfoReserved() override {}
+  void STDMETHODCALLTYPE Clear() override {}
 
   // YIActionProvider: "SetFocusSearchBar".
   int STDMETHODCALLTYPE GetActionCount() override { return 1; }
