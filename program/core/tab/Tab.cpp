@@ -212,6 +212,17 @@ void Tab::SetIdText(std::u16string id) {
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
 
+bool Tab::PropertyTextIs(std::u16string_view key, std::u16string_view text) const {
+  const VariantPtr* held = properties_.Find(key);
+  if (!held || !*held) return text.empty();
+  bool isString = false;
+  LPCWSTR chars = nullptr;
+  // A text up to its first NUL, as ValueText reads it.
+  if (SUCCEEDED((*held)->IsString(&isString)) && isString)
+    return SUCCEEDED((*held)->GetString(&chars)) && chars ? std::u16string_view(chars) == text : text.empty();
+  return ValueText(held->Get()) == text;
+}
+
 void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
   properties_.Set(key, VariantPtr(value));
 }

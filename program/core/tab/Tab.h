@@ -53,6 +53,8 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }
+  // Whether the property reads as the text, as TabText would give it, compared in place.
+  bool PropertyTextIs(std::u16string_view key, std::u16string_view text) const;
   // Stores without announcement or dirty mark.
   void StoreProperty(std::u16string_view key, YzIVariant* value);
   // The manager is going: no announcements and no owner calls from now on.

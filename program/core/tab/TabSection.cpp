@@ -181,11 +181,17 @@ ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
   if (!array) return {};
   auto* controller = manager_ ? manager_->Controller() : nullptr;
   for (auto& tab : tabs_) {
-    if (controller && controller->IsTabClosing(tab.Get()) == 1) continue;
     Tab* own = manager_ ? manager_->FindTabObject(tab.Get()) : nullptr;
     if (!own) continue;
-    if (TabText(tab.Get(), u"restorable") == u"false") continue;
-    if (TabText(tab.Get(), u"uri") == u"about:blank") continue;
+    if (static_cast<YzITab*>(own) == tab.Get()) {
+      // The manager's own tab is read in place: a save of many tabs made three texts for each.
+      if ((controller && !own->PropertyTextIs(u"status-delay-closing", u"")) ||
+          own->PropertyTextIs(u"restorable", u"false") || own->PropertyTextIs(u"uri", u"about:blank"))
+        continue;
+    } else if ((controller && controller->IsTabClosing(tab.Get()) == 1) ||
+               TabText(tab.Get(), u"restorable") == u"false" || TabText(tab.Get(), u"uri") == u"about:blank") {
+      continue;
+    }
     if (auto saved = own->Serialize(pages)) array->Add(saved.Get());
   }
   return ComPtr<YzIArray>(std::move(array));
