@@ -7,6 +7,7 @@
 #include "TabGroup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "TabSessionJson.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIPageDataManager.h"
@@ -176,9 +177,8 @@ STDMETHODIMP TabSection::Serialize(YzIArray** out) {
   return S_OK;
 }
 
-ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
-  auto array = YziArray::Create();
-  if (!array) return {};
+std::vector<Tab*> TabSection::SavedTabs() const {
+  std::vector<Tab*> saved;
   auto* controller = manager_ ? manager_->Controller() : nullptr;
   for (auto& tab : tabs_) {
     Tab* own = manager_ ? manager_->FindTabObject(tab.Get()) : nullptr;
@@ -192,8 +192,16 @@ ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
                TabText(tab.Get(), u"restorable") == u"false" || TabText(tab.Get(), u"uri") == u"about:blank") {
       continue;
     }
-    if (auto saved = own->Serialize(pages)) array->Add(saved.Get());
+    saved.push_back(own);
   }
+  return saved;
+}
+
+ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
+  auto array = YziArray::Create();
+  if (!array) return {};
+  for (Tab* own : SavedTabs())
+    if (auto saved = own->Serialize(pages)) array->Add(saved.Get());
   return ComPtr<YzIArray>(std::move(array));
 }
 
@@ -259,6 +267,21 @@ ComPtr<YziDictionary> TabSection::SavedSectionData() {
     if (value) saved->AdoptValue((*keyTexts)[i], value.Detach());
   }
   return saved;
+}
+
+void TabSection::WriteSessionData(SessionJsonText& json, int depth) const {
+  // As SavedSectionData holds them: every display key, a missing text as the empty one.
+  StringPtr values[std::size(kDisplayKeys)];
+  std::vector<SessionJsonText::Member> members;
+  members.reserve(std::size(kDisplayKeys));
+  for (std::size_t i = 0; i < std::size(kDisplayKeys); ++i) {
+    LPCWSTR buffer = nullptr;
+    if (FAILED(data_->GetValue(kDisplayKeys[i], values[i].Put())) || !values[i] || FAILED(values[i]->GetBuffer(&buffer)) ||
+        !buffer)
+      buffer = u"";
+    members.push_back({kDisplayKeys[i], buffer});
+  }
+  json.Object(members, depth);
 }
 
 STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {
