@@ -722,7 +722,8 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
           };
           for (const auto& [label, ours, theirs] : rows) {
             tw::bench::PrintTimeRatio(times, label, ours, theirs);
-            std::printf("%-28s %.1f ms median, chromium alone %.1f ms\n", "", times.Time(ours), times.Time(theirs));
+            if (times.Time(ours) > 0 && times.Time(theirs) > 0)
+              std::printf("%-28s %.1f ms median, chromium alone %.1f ms\n", "", times.Time(ours), times.Time(theirs));
           }
           if (g_standInFrames > 0 && g_chromiumFrames > 0) {
             std::printf("%-40s %8.1f frames/s x%.2f of chromium's screencast (%.1f frames/s)\n", "frames while scrolling",
