@@ -7,7 +7,8 @@
 //   frame of the new page; the thumbnail's lag behind LoadCompletedMainFrame beside it;
 //   scrolling: wheel input 60 times a second for 3 s on a 5 000-pixel page, the new pictures a
 //   second in the host window / the screencast frames a second, and their ratio; the lag from
-//   one wheel step, PageDown or End over a still page to its first new picture in the host window.
+//   one wheel step, PageDown or End over a still page to its first new picture in the host window
+//   / from the same input over the pipe to chromium's first frame of the page moved.
 // Each is timed by hand, five times (median and slowest as counters). Skipped when chromium is
 // missing.
 #include <benchmark/benchmark.h>
@@ -493,6 +494,13 @@ void ChromiumAloneStart(benchmark::State& state) {
 }
 BENCHMARK(ChromiumAloneStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// A cast frame is answered at once, so that chromium casts the next.
+void AckFrame(engine_standin::DevToolsPipe& pipe, const Json::Value& params, const std::string& from) {
+  Json::Value ack;
+  ack["sessionId"] = params["sessionId"];
+  pipe.Post("Page.screencastFrameAck", ack, from);
+}
+
 void ChromiumAloneFirstFrame(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
   engine_standin::DevToolsPipe pipe;
@@ -502,9 +510,7 @@ void ChromiumAloneFirstFrame(benchmark::State& state) {
   std::string session;
   pipe.OnEvent([&](const std::string& method, const Json::Value& params, const std::string& from) {
     if (method != "Page.screencastFrame") return;
-    Json::Value ack;
-    ack["sessionId"] = params["sessionId"];
-    pipe.Post("Page.screencastFrameAck", ack, from);
+    AckFrame(pipe, params, from);
     std::lock_guard guard(lock);
     ++frames;
     arrived.notify_all();
@@ -545,20 +551,9 @@ void ChromiumAloneFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(ChromiumAloneFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The screencast frames a second of chromium alone under the same wheel input.
-void ChromiumAloneScrollFrames(benchmark::State& state) {
-  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
-  engine_standin::DevToolsPipe pipe;
-  std::atomic<int> frames{0};
-  pipe.OnEvent([&](const std::string& method, const Json::Value& params, const std::string& from) {
-    if (method != "Page.screencastFrame") return;
-    Json::Value ack;
-    ack["sessionId"] = params["sessionId"];
-    pipe.Post("Page.screencastFrameAck", ack, from);
-    ++frames;
-  });
-  std::string error;
-  if (!pipe.Start(kChromium, ChromiumSwitches(101), Folder() + "/alone.log", error)) return state.SkipWithError("no chromium");
+// The striped page in a new target of chromium alone, at the host window's size, cast as the
+// stand-in casts it: the session.
+std::string CastStripedPage(engine_standin::DevToolsPipe& pipe) {
   Json::Value create;
   create["url"] = StripedPage();
   auto target = pipe.Call("Target.createTarget", create);
@@ -577,19 +572,40 @@ void ChromiumAloneScrollFrames(benchmark::State& state) {
   cast["format"] = "jpeg";
   cast["quality"] = 80;
   pipe.Call("Page.startScreencast", cast, session);
+  return session;
+}
+
+// A wheel step down by `delta` in the middle of the host window's area.
+void PostWheel(engine_standin::DevToolsPipe& pipe, const std::string& session, int delta) {
+  Json::Value wheel;
+  wheel["type"] = "mouseWheel";
+  wheel["x"] = HostWindow::kWidth / 2;
+  wheel["y"] = HostWindow::kHeight / 2;
+  wheel["deltaX"] = 0;
+  wheel["deltaY"] = delta;
+  pipe.Post("Input.dispatchMouseEvent", wheel, session);
+}
+
+// The screencast frames a second of chromium alone under the same wheel input.
+void ChromiumAloneScrollFrames(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  engine_standin::DevToolsPipe pipe;
+  std::atomic<int> frames{0};
+  pipe.OnEvent([&](const std::string& method, const Json::Value& params, const std::string& from) {
+    if (method != "Page.screencastFrame") return;
+    AckFrame(pipe, params, from);
+    ++frames;
+  });
+  std::string error;
+  if (!pipe.Start(kChromium, ChromiumSwitches(101), Folder() + "/alone.log", error)) return state.SkipWithError("no chromium");
+  const std::string session = CastStripedPage(pipe);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (auto _ : state) {
     const int before = frames.load();
     const auto start = Clock::now();
     auto nextWheel = start;
     while (Clock::now() - start < kScrollTime) {
-      Json::Value wheel;
-      wheel["type"] = "mouseWheel";
-      wheel["x"] = HostWindow::kWidth / 2;
-      wheel["y"] = HostWindow::kHeight / 2;
-      wheel["deltaX"] = 0;
-      wheel["deltaY"] = 40;
-      pipe.Post("Input.dispatchMouseEvent", wheel, session);
+      PostWheel(pipe, session, 40);
       nextWheel += kWheelStep;
       std::this_thread::sleep_until(nextWheel);
     }
@@ -601,6 +617,86 @@ void ChromiumAloneScrollFrames(benchmark::State& state) {
 }
 BENCHMARK(ChromiumAloneScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Chromium alone in the same steps as StandInScrollLag: from the scrolling input sent over the
+// pipe to the first screencast frame that shows the page moved, each over a page that has cast
+// nothing for a while. Keys start from the page's top (Home, not timed), after a click gave the
+// page the keyboard.
+void ChromiumAloneScrollLag(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  const auto input = static_cast<ScrollInput>(state.range(0));
+  engine_standin::DevToolsPipe pipe;
+  std::mutex lock;
+  std::condition_variable arrived;
+  double offset = 0;
+  Clock::time_point lastFrame = Clock::now();
+  pipe.OnEvent([&](const std::string& method, const Json::Value& params, const std::string& from) {
+    if (method != "Page.screencastFrame") return;
+    AckFrame(pipe, params, from);
+    std::lock_guard guard(lock);
+    offset = params["metadata"]["scrollOffsetY"].asDouble();
+    lastFrame = Clock::now();
+    arrived.notify_all();
+  });
+  std::string error;
+  if (!pipe.Start(kChromium, ChromiumSwitches(110 + int(input)), Folder() + "/alone.log", error))
+    return state.SkipWithError("no chromium");
+  const std::string session = CastStripedPage(pipe);
+  const auto send = [&](const char* method, Json::Value params) { pipe.Call(method, params, session); };
+  const auto key = [&](int code, const char* name) {
+    for (const char* type : {"rawKeyDown", "keyUp"}) {
+      Json::Value event;
+      event["type"] = type;
+      event["windowsVirtualKeyCode"] = code;
+      event["nativeVirtualKeyCode"] = code;
+      event["key"] = name;
+      event["code"] = name;
+      send("Input.dispatchKeyEvent", event);
+    }
+  };
+  if (input != ScrollInput::kWheel)
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+      Json::Value click;
+      click["type"] = type;
+      click["x"] = HostWindow::kWidth / 2;
+      click["y"] = HostWindow::kHeight / 2;
+      click["button"] = "left";
+      click["clickCount"] = 1;
+      send("Input.dispatchMouseEvent", click);
+    }
+  // The offset once no frame has come for as long as the stand-in's side waits for a still picture.
+  const auto stillOffset = [&] {
+    std::unique_lock guard(lock);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline && Clock::now() - lastFrame < kStill)
+      arrived.wait_until(guard, std::min(deadline, lastFrame + kStill));
+    return offset;
+  };
+  std::vector<double> lags;
+  for (auto _ : state) {
+    lags.clear();
+    for (int step = 0; step < kLagSteps; ++step) {
+      if (input != ScrollInput::kWheel) key(0x24, "Home");
+      const double still = stillOffset();
+      const auto start = Clock::now();
+      if (input == ScrollInput::kWheel) {
+        PostWheel(pipe, session, 120);
+      } else {
+        key(input == ScrollInput::kPageDown ? 0x22 : 0x23, input == ScrollInput::kPageDown ? "PageDown" : "End");
+      }
+      std::unique_lock guard(lock);
+      if (!arrived.wait_for(guard, std::chrono::seconds(2), [&] { return offset != still; }))
+        return state.SkipWithError("a scrolling input brought no new frame");
+      lags.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetIterationTime(Median(lags));
+  }
+  state.counters["median_ms"] = Median(lags) * 1000;
+  state.counters["max_ms"] = *std::max_element(lags.begin(), lags.end()) * 1000;
+  pipe.Close();
+}
+BENCHMARK(ChromiumAloneScrollLag)->Arg(int(ScrollInput::kWheel))->Arg(int(ScrollInput::kPageDown))->Arg(int(ScrollInput::kEnd))
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
     .threadsNote = "this program, the engine stand-in and the chromium it drives (chromium runs many of its own)",
     .threads = 3,
@@ -610,19 +706,29 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
                       "host window: median under 500 ms, none above 2 s; scrolling: at least 0.8 of chromium's own "
                       "frames a second, the picture of a wheel step, PageDown or End in the host window within a median of 50 ms; "
                       "ThumbnailCreated within 1 s of LoadCompletedMainFrame; see the counters above):\n");
-          tw::bench::PrintTimeRatio(times, "start", "StandInStart/iterations:5/manual_time",
-                                    "ChromiumAloneStart/iterations:5/manual_time");
-          tw::bench::PrintTimeRatio(times, "first frame of a file page", "StandInFirstFrame/0/iterations:5/manual_time",
-                                    "ChromiumAloneFirstFrame/0/iterations:5/manual_time");
-          tw::bench::PrintTimeRatio(times, "first frame of a loopback page", "StandInFirstFrame/1/iterations:5/manual_time",
-                                    "ChromiumAloneFirstFrame/1/iterations:5/manual_time");
+          // Each against chromium's own step in the same run.
+          const char* const rows[][3] = {
+              {"start", "StandInStart/iterations:5/manual_time", "ChromiumAloneStart/iterations:5/manual_time"},
+              {"first frame of a file page", "StandInFirstFrame/0/iterations:5/manual_time",
+               "ChromiumAloneFirstFrame/0/iterations:5/manual_time"},
+              {"first frame of a loopback page", "StandInFirstFrame/1/iterations:5/manual_time",
+               "ChromiumAloneFirstFrame/1/iterations:5/manual_time"},
+              {"wheel step to picture", "StandInScrollLag/0/iterations:1/manual_time",
+               "ChromiumAloneScrollLag/0/iterations:1/manual_time"},
+              {"PageDown to picture", "StandInScrollLag/1/iterations:1/manual_time",
+               "ChromiumAloneScrollLag/1/iterations:1/manual_time"},
+              {"End to picture", "StandInScrollLag/2/iterations:1/manual_time",
+               "ChromiumAloneScrollLag/2/iterations:1/manual_time"},
+          };
+          for (const auto& [label, ours, theirs] : rows) {
+            tw::bench::PrintTimeRatio(times, label, ours, theirs);
+            if (times.Time(ours) > 0 && times.Time(theirs) > 0)
+              std::printf("%-28s %.1f ms median, chromium alone %.1f ms\n", "", times.Time(ours), times.Time(theirs));
+          }
           if (g_standInFrames > 0 && g_chromiumFrames > 0) {
             std::printf("%-40s %8.1f frames/s x%.2f of chromium's screencast (%.1f frames/s)\n", "frames while scrolling",
                         g_standInFrames, g_standInFrames / g_chromiumFrames, g_chromiumFrames);
           }
-          std::printf("%-40s %8.1f ms median\n", "wheel step to picture", times.Time("StandInScrollLag/0/iterations:1/manual_time"));
-          std::printf("%-40s %8.1f ms median\n", "PageDown to picture", times.Time("StandInScrollLag/1/iterations:1/manual_time"));
-          std::printf("%-40s %8.1f ms median\n", "End to picture", times.Time("StandInScrollLag/2/iterations:1/manual_time"));
         },
     .tearDown = RemoveFolder,
 });

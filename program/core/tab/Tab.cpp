@@ -1,6 +1,7 @@
 #include "Tab.h"
 
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "TabController.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "TabSessionJson.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
@@ -212,6 +214,17 @@ void Tab::SetIdText(std::u16string id) {
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
 
+bool Tab::PropertyTextIs(std::u16string_view key, std::u16string_view text) const {
+  const VariantPtr* held = properties_.Find(key);
+  if (!held || !*held) return text.empty();
+  bool isString = false;
+  LPCWSTR chars = nullptr;
+  // A text up to its first NUL, as ValueText reads it.
+  if (SUCCEEDED((*held)->IsString(&isString)) && isString)
+    return SUCCEEDED((*held)->GetString(&chars)) && chars ? std::u16string_view(chars) == text : text.empty();
+  return ValueText(held->Get()) == text;
+}
+
 void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
   properties_.Set(key, VariantPtr(value));
 }
@@ -372,6 +385,26 @@ ComPtr<YzIDictionary> Tab::Serialize() {
   return Serialize(PluginByName<YzIPageDataManager>("PageDataManager").Get());
 }
 
+void Tab::VisitSavedTexts(const std::function<void(std::size_t key, LPCWSTR text, bool held)>& visit) const {
+  // One pass over the table: the record orders its keys itself.
+  properties_.ForEach([&](std::u16string_view name, const VariantPtr& value) {
+    const int i = SavedKeyIndex(name);
+    if (i < 0 || !value) return;
+    const std::u16string_view key = kSavedKeys[i];
+    // A text is read straight from the variant; other kinds as their text.
+    bool isString = false;
+    LPCWSTR chars = nullptr;
+    if (SUCCEEDED(value->IsString(&isString)) && isString) {
+      if (FAILED(value->GetString(&chars)) || !chars || !*chars) return;
+      if (key != u"status-navi-lock" || std::u16string_view(chars) != u"locked") return visit(std::size_t(i), chars, true);
+    }
+    std::u16string text = ValueText(value.Get());
+    if (text.empty()) return;
+    if (key == u"status-navi-lock" && text == u"locked") text = u"lock";
+    visit(std::size_t(i), text.c_str(), false);
+  });
+}
+
 ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   sessionDirty_ = false;
   auto saved = YziDictionary::Create();
@@ -380,26 +413,8 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   saved->Reserve(std::size(kSavedKeys) + 2);
   saved->SetValue(u"tab-id", idObject_.Get());
   const std::vector<CStringW>& keyTexts = SavedKeyTexts();
-  // One pass over the table: the record orders its keys itself.
-  properties_.ForEach([&](std::u16string_view name, const VariantPtr& value) {
-    const int i = SavedKeyIndex(name);
-    if (i < 0 || !value) return;
-    const std::u16string_view key = kSavedKeys[i];
-    // A text goes into its string object straight from the variant; other kinds as their text.
-    bool isString = false;
-    LPCWSTR chars = nullptr;
-    if (SUCCEEDED(value->IsString(&isString)) && isString) {
-      if (FAILED(value->GetString(&chars)) || !chars || !*chars) return;
-      if (key != u"status-navi-lock" || std::u16string_view(chars) != u"locked") {
-        saved->AdoptValue(keyTexts[i], YziString::FromChars(chars));
-        return;
-      }
-    }
-    std::u16string text = ValueText(value.Get());
-    if (text.empty()) return;
-    if (key == u"status-navi-lock" && text == u"locked") text = u"lock";
-    saved->AdoptValue(keyTexts[i], YziString::FromStdString(text));
-  });
+  // A string object holds its text up to the first NUL, as the visit gives it.
+  VisitSavedTexts([&](std::size_t i, LPCWSTR text, bool) { saved->AdoptValue(keyTexts[i], YziString::FromChars(text)); });
   if (auto history = GetEngineHistory()) saved->Merge(history.Get());
   if (pages) {
     ComPtr<YzIStringDictionary> data;
@@ -414,6 +429,34 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
     }
   }
   return ComPtr<YzIDictionary>(std::move(saved));
+}
+
+void Tab::WriteSessionRecord(SessionJsonText& json, const std::function<int()>& next, YzIPageDataManager* pages) {
+  ComPtr<YzIStringDictionary> data;
+  INT count = 0;
+  const bool pageData = pages && SUCCEEDED(pages->GetValues(idText_.c_str(), data.Put())) && data &&
+                        SUCCEEDED(data->GetCount(&count)) && count > 0;
+  // A loaded page adds its engine's history, and page data its own object: such a record is made
+  // as the value objects hold it and written as they write it.
+  if (browser_ || pageData) {
+    if (auto saved = Serialize(pages)) {
+      json.NoteTabId(idText_);
+      json.Nested(saved.Get(), next());
+    }
+    return;
+  }
+  sessionDirty_ = false;
+  std::vector<SessionJsonText::Member> members;
+  members.reserve(std::size(kSavedKeys) + 1);
+  members.push_back({u"tab-id", idText_});
+  // A text the visit converted lasts only for the visit: it is kept here meanwhile.
+  std::deque<std::u16string> converted;
+  VisitSavedTexts([&](std::size_t i, LPCWSTR text, bool held) {
+    members.push_back(
+        {kSavedKeys[i], held ? std::u16string_view(text) : std::u16string_view(converted.emplace_back(text))});
+  });
+  json.NoteTabId(idText_);
+  json.Object(members, next());
 }
 
 void Tab::SetAutoRefresh(UINT milliseconds) {

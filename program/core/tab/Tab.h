@@ -19,6 +19,7 @@ namespace tab {
 
 class TabManager;
 class TabController;
+class SessionJsonText;
 
 class Tab final : public tw::ComObject<Tab, YzITab> {
  public:
@@ -44,6 +45,8 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   // The same with the page-data store a caller that saves many tabs looked up once (null when
   // there is none).
   ComPtr<YzIDictionary> Serialize(YzIPageDataManager* pages);
+  // The tab's record in the session file's text, as the element that `next` opens.
+  void WriteSessionRecord(SessionJsonText& json, const std::function<int()>& next, YzIPageDataManager* pages);
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }
@@ -53,6 +56,12 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }
+  // Whether the property reads as the text, as TabText would give it, compared in place.
+  bool PropertyTextIs(std::u16string_view key, std::u16string_view text) const;
+  // Calls `visit` with each saved property's key (its place in the saved keys) and its text to
+  // save (never empty), in the table's order; `held` when the text is the property's own, which
+  // lasts as long as the property, else it lasts for the call.
+  void VisitSavedTexts(const std::function<void(std::size_t key, LPCWSTR text, bool held)>& visit) const;
   // Stores without announcement or dirty mark.
   void StoreProperty(std::u16string_view key, YzIVariant* value);
   // The manager is going: no announcements and no owner calls from now on.

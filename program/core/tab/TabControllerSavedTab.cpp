@@ -1,5 +1,7 @@
 #include "TabControllerSavedTab.h"
 
+#include <map>
+
 #include "TabController.h"
 #include "TabControllerClosing.h"
 #include "TabControllerEco.h"
@@ -32,11 +34,14 @@ HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tab
   if (!owner) return E_FAIL;
   ComPtr<YzITabGroup> group(givenGroup);
   if (!group && FAILED(owner->GetCurrentGroupOrFirst(group.Put()))) return E_FAIL;
-  UINT given = 0;
-  tabs->GetCount(&given);
-  INT count = 0;
-  group->GetTabCount(&count);
-  if (index != -1 && (index < 0 || LONGLONG(index) >= LONGLONG(given) + count)) return E_INVALIDARG;
+  if (index != -1) {
+    // Counting the group's tabs walks all its sections: a session opens one section at a time.
+    UINT given = 0;
+    tabs->GetCount(&given);
+    INT count = 0;
+    group->GetTabCount(&count);
+    if (index < 0 || LONGLONG(index) >= LONGLONG(given) + count) return E_INVALIDARG;
+  }
   ComPtr<YzITab> remembered;
   group->GetActivatedTab(remembered.Put());
   std::u16string rememberedId = IdOf(remembered.Get());
@@ -98,18 +103,21 @@ ComPtr<YzITab> SavedTabOpener::ReuseBlankTab(YzIDictionary* record, SavedTabCont
 void SavedTabOpener::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context) {
   TabManager* owner = controller_.Owner();
   if (!record || !owner || !context.group) return;
-  std::u16string engine = RecordText(record, u"init-browser-guid");
-  std::u16string userAgent = RecordText(record, u"user-agent-id");
-  if (engine == kTridentGuid && !userAgent.empty() &&
+  if (!RecordText(record, u"user-agent-id").empty() && RecordText(record, u"init-browser-guid") == kTridentGuid &&
       !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.IEBrowser-UseMultiThread",
                        false))
     record->SetValue(u"user-agent-id", StringPtr::Adopt(YziString::FromChars(u"")).Get());
   bool delayLoader = ParseBoolText(RecordText(record, u"delay-loader"), false);
   bool target = context.targetTabId.empty() ? context.index == INT(position)
                                             : RecordText(record, u"tab-id") == context.targetTabId;
-  auto individual = ParseKeyValueList(RecordText(record, u"individual"));
-  std::u16string wantedEngine = TabOpener::EngineGuidFromIndividual(individual);
-  std::u16string security = TabOpener::BuildSecurityValue(individual);
+  // Most records carry no settings of their own: nothing to look up in them.
+  const std::u16string settings = RecordText(record, u"individual");
+  const auto individual = settings.empty() ? std::map<std::u16string, std::u16string>() : ParseKeyValueList(settings);
+  std::u16string wantedEngine, security;
+  if (!individual.empty()) {
+    wantedEngine = TabOpener::EngineGuidFromIndividual(individual);
+    security = TabOpener::BuildSecurityValue(individual);
+  }
   auto word = [&](LPCWSTR key) {
     auto it = individual.find(key);
     return it == individual.end() ? std::u16string() : it->second;

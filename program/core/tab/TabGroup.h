@@ -17,6 +17,7 @@ namespace tab {
 
 class TabManager;
 class TabSection;
+class SessionJsonText;
 
 class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
  public:
@@ -50,8 +51,11 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   STDMETHODIMP InsertTabSection2(INT index, YzITab* tab) override;
 
   HRESULT SetActiveTabQuietly(YzITab* tab);
-  // The group object of the session file, and loading one into this group.
+  // The group object of the session file as value objects, and loading one into this group.
   ComPtr<YzIDictionary> Serialize();
+  // The same group object as the save writes it, straight into the session file's text at the
+  // depth it is nested: what ValueToJsonText writes of Serialize's object.
+  void WriteSession(SessionJsonText& json, int depth, YzIPageDataManager* pages);
   void Deserialize(YzIDictionary* saved);
   HRESULT CloseSectionOf(YzITab* tab);
   bool IsModified() const;

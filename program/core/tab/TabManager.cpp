@@ -1,6 +1,7 @@
 #include "TabManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "TabController.h"
 #include "TabControllerClosing.h"
@@ -505,10 +506,12 @@ HRESULT TabManager::RemoveFromTabList(YzITab* tab) {
 }
 
 HRESULT TabManager::MoveToTabList(YzITab* tab) {
-  for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+  // Searched from the newest: a tab moves on as it is placed, right after it was made, and a
+  // session of many tabs would walk all the earlier ones for each.
+  for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
     if (static_cast<YzITab*>(it->Get()) == tab) {
       tabs_.push_back(*it);
-      waiting_.erase(it);
+      waiting_.erase(std::next(it).base());
       return S_OK;
     }
   return E_INVALIDARG;

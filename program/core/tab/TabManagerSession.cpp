@@ -11,6 +11,7 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "TabSessionJson.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
@@ -192,6 +193,65 @@ ComPtr<YzIDictionary> TabGroup::Serialize() {
   saved->SetValue(u"sections", sections.Get());
   saved->SetValue(u"sections-data", sectionsData.Get());
   return saved;
+}
+
+void TabGroup::WriteSession(SessionJsonText& json, int depth, YzIPageDataManager* pages) {
+  YzITab* shown = active_ ? active_ : activated_;
+  const std::u16string shownId = IdOf(shown);
+  std::u16string texts[3];
+  std::vector<SessionJsonText::Member> members;
+  members.push_back({u"group-id", idText_});
+  const char16_t* const keys[] = {u"name", u"title", u"z-order"};
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    texts[i] = GroupText(this, keys[i]);
+    if (!texts[i].empty()) members.push_back({keys[i], texts[i]});
+  }
+  if (!shownId.empty()) members.push_back({u"active-tab", shownId});
+  // The sections that have tabs in the file, each with its data after them.
+  std::vector<TabSection*> written;
+  std::u16string privateId, address;
+  const bool privately = GroupText(this, u"private") == u"true";
+  if (privately) {
+    // A private group keeps no history: one tab with the new-tab page stands for it.
+    privateId = shownId;
+    if (privateId.empty()) {
+      CStringW guid = CreateGuidString();
+      privateId.assign(guid.GetString(), guid.GetLength());
+    }
+    address = GetNewTabDefaultAddress();
+  }
+  const std::function<void(int)> sections = [&](int at) {
+    json.Array([&](const std::function<int()>& next) {
+      if (privately) {
+        const int section = next();
+        json.Array([&](const std::function<int()>& nextTab) {
+          std::vector<SessionJsonText::Member> tab{{u"tab-id", privateId}, {u"uri", address}};
+          json.NoteOwnTabId(privateId);
+          json.Object(tab, nextTab());
+        }, section);
+        return;
+      }
+      for (auto& section : sections_) {
+        // As in Serialize: a section none of whose tabs is saved goes with its data.
+        const std::vector<Tab*> tabs = section->SavedTabs();
+        if (tabs.empty()) continue;
+        written.push_back(section.Get());
+        json.Array([&](const std::function<int()>& nextTab) {
+          for (Tab* tab : tabs) tab->WriteSessionRecord(json, nextTab, pages);
+        }, next());
+      }
+    }, at);
+  };
+  // Written after the sections, whose writing finds the sections that go with data.
+  const std::function<void(int)> sectionsData = [&](int at) {
+    json.Array([&](const std::function<int()>& next) {
+      for (TabSection* section : written) section->WriteSessionData(json, next());
+    }, at);
+  };
+  members.push_back({u"sections", {}, &sections});
+  members.push_back({u"sections-data", {}, &sectionsData});
+  modified_ = false;
+  json.Object(members, depth);
 }
 
 void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
@@ -397,22 +457,27 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
   forceSave_ = false;
   if (sessionFile_.empty()) return E_FAIL;
 
-  auto groups = YziArray::Create();
-  auto root = YziDictionary::Create();
-  if (!groups || !root) return E_FAIL;
-  for (auto& group : std::vector<ComPtr<TabGroup>>(groups_)) {
-    if (controller_ && controller_->IsGroupClosing(group.Get()) == 1) continue;
-    auto saved = group->Serialize();
-    if (!saved) return E_FAIL;
-    groups->Add(saved.Get());
-  }
-  root->SetValue(u"TabManager", groups.Get());
+  // Written straight from the groups and tabs, in the layout the value objects' writer gives.
+  std::u16string text;
+  SessionJsonText json(text);
+  const std::vector<ComPtr<TabGroup>> saved(groups_);
+  auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
+  const std::function<void(int)> groups = [&](int depth) {
+    json.Array([&](const std::function<int()>& next) {
+      for (auto& group : saved)
+        if (!controller_ || controller_->IsGroupClosing(group.Get()) != 1) group->WriteSession(json, next(), pages.Get());
+    }, depth);
+  };
+  std::vector<SessionJsonText::Member> members{{u"TabManager", {}, &groups}};
   ComPtr<YzITabGroup> activeGroup;
   ComPtr<YzITab> activeTab;
+  std::u16string activeId;
   if (SUCCEEDED(GetActiveGroup(activeGroup.Put())) && activeGroup &&
-      SUCCEEDED(activeGroup->GetActiveTab(activeTab.Put())) && activeTab)
-    root->SetValue(u"active-tab", StringPtr::Adopt(YziString::FromStdString(IdOf(activeTab.Get()))).Get());
-  std::u16string text = ValueToJsonText(root.Get());
+      SUCCEEDED(activeGroup->GetActiveTab(activeTab.Put())) && activeTab) {
+    activeId = IdOf(activeTab.Get());
+    members.push_back({u"active-tab", activeId});
+  }
+  json.Object(members, 0);
 
   std::u16string folder = FolderOfPath(sessionFile_);
   std::u16string name = FileNameOf(sessionFile_);
@@ -434,7 +499,7 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
       SaveStep(5);
     }
   }
-  if (FileExists(sessionFile_) && !HasDuplicateTabIds(groups.Get())) WriteBackups(folder, name);
+  if (FileExists(sessionFile_) && !json.HasDuplicateTabIds()) WriteBackups(folder, name);
   return S_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "TabGroup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "TabSessionJson.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIPageDataManager.h"
@@ -176,18 +177,31 @@ STDMETHODIMP TabSection::Serialize(YzIArray** out) {
   return S_OK;
 }
 
+std::vector<Tab*> TabSection::SavedTabs() const {
+  std::vector<Tab*> saved;
+  auto* controller = manager_ ? manager_->Controller() : nullptr;
+  for (auto& tab : tabs_) {
+    Tab* own = manager_ ? manager_->FindTabObject(tab.Get()) : nullptr;
+    if (!own) continue;
+    if (static_cast<YzITab*>(own) == tab.Get()) {
+      // The manager's own tab is read in place: a save of many tabs made three texts for each.
+      if ((controller && !own->PropertyTextIs(u"status-delay-closing", u"")) ||
+          own->PropertyTextIs(u"restorable", u"false") || own->PropertyTextIs(u"uri", u"about:blank"))
+        continue;
+    } else if ((controller && controller->IsTabClosing(tab.Get()) == 1) ||
+               TabText(tab.Get(), u"restorable") == u"false" || TabText(tab.Get(), u"uri") == u"about:blank") {
+      continue;
+    }
+    saved.push_back(own);
+  }
+  return saved;
+}
+
 ComPtr<YzIArray> TabSection::SerializeTabs(YzIPageDataManager* pages) {
   auto array = YziArray::Create();
   if (!array) return {};
-  auto* controller = manager_ ? manager_->Controller() : nullptr;
-  for (auto& tab : tabs_) {
-    if (controller && controller->IsTabClosing(tab.Get()) == 1) continue;
-    Tab* own = manager_ ? manager_->FindTabObject(tab.Get()) : nullptr;
-    if (!own) continue;
-    if (TabText(tab.Get(), u"restorable") == u"false") continue;
-    if (TabText(tab.Get(), u"uri") == u"about:blank") continue;
+  for (Tab* own : SavedTabs())
     if (auto saved = own->Serialize(pages)) array->Add(saved.Get());
-  }
   return ComPtr<YzIArray>(std::move(array));
 }
 
@@ -253,6 +267,21 @@ ComPtr<YziDictionary> TabSection::SavedSectionData() {
     if (value) saved->AdoptValue((*keyTexts)[i], value.Detach());
   }
   return saved;
+}
+
+void TabSection::WriteSessionData(SessionJsonText& json, int depth) const {
+  // As SavedSectionData holds them: every display key, a missing text as the empty one.
+  StringPtr values[std::size(kDisplayKeys)];
+  std::vector<SessionJsonText::Member> members;
+  members.reserve(std::size(kDisplayKeys));
+  for (std::size_t i = 0; i < std::size(kDisplayKeys); ++i) {
+    LPCWSTR buffer = nullptr;
+    if (FAILED(data_->GetValue(kDisplayKeys[i], values[i].Put())) || !values[i] || FAILED(values[i]->GetBuffer(&buffer)) ||
+        !buffer)
+      buffer = u"";
+    members.push_back({kDisplayKeys[i], buffer});
+  }
+  json.Object(members, depth);
 }
 
 STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {

@@ -19,6 +19,8 @@ namespace tab {
 
 class TabManager;
 class TabGroup;
+class Tab;
+class SessionJsonText;
 
 class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
  public:
@@ -38,6 +40,10 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   STDMETHODIMP Serialize(YzIArray** tabs) override;
   // The saved tabs, with the page-data store the group's save looked up once.
   ComPtr<YzIArray> SerializeTabs(YzIPageDataManager* pages);
+  // The tabs that a save keeps, in their order: not closing, restorable, not blank.
+  std::vector<Tab*> SavedTabs() const;
+  // SavedSectionData's object in the session file's text.
+  void WriteSessionData(SessionJsonText& json, int depth) const;
   STDMETHODIMP GetSectionData(YzIStringDictionary** data) override;
   STDMETHODIMP SetSectionData(YzIStringDictionary* data) override;
   STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override;

@@ -22,6 +22,7 @@
 #include "TabGroup.h"
 #include "TabTestSupport.h"
 #include "core_library/TextFiles.h"
+#include "core_library/ValueConversions.h"
 #include "core_library/testing/NullPlugins.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -175,6 +176,55 @@ TEST_F(TabSessionTest, ASaveLeavesOutClosingUnrestorableAndBlankTabsAndKeepsAPri
   model.manager->MarkSessionChanged();
   EXPECT_EQ(model.manager->SaveSession(), S_FALSE);
   (void)kept;
+}
+
+// The save writes its text straight from the tabs: it must be, byte for byte, what the value
+// objects' writer gives the groups' own saved objects, for every kind of record and text.
+TEST_F(TabSessionTest, TheSavedTextIsWhatTheGroupsSavedObjectsWriteAs) {
+  auto loaded = model.Open(u"http://loaded.example/", {{u"new", u"true"}, {u"activate", u"true"}});
+  model.pageData.SetValue(tab::IdOf(loaded.Get()).c_str(), u"client.ZoomRatio", u"150");
+  using Field = std::pair<const char16_t*, std::u16string>;
+  const std::vector<std::vector<Field>> records = {
+      {{u"uri", u"http://waiting.example/a?q=\"x\""}, {u"title", u"\u65e5\u672c \t\\ /"}, {u"status-pin", u"true"}},
+      {{u"uri", u"http://waiting.example/b"}, {u"title", std::u16string(u"cut\0off", 7)}, {u"status-navi-lock", u"locked"}},
+      {{u"uri", u"about:blank"}, {u"title", u"left out"}, {u"auto-refresh", u"30"}},
+      {{u"uri", u"http://other.example/"}, {u"favicon-uri", u"http://other.example/i.png"}, {u"lock-uri", u"x"}},
+  };
+  for (const auto& fields : records) {
+    auto record = YziDictionary::Create();
+    for (const auto& [key, text] : fields) {
+      // A text variant keeps a NUL inside its text, as a property set from a page may.
+      record->SetValue(key, VariantPtr(YziVariant::FromText(text)).Get());
+    }
+    ComPtr<YzITab> made;
+    ASSERT_EQ(model.manager->CreateTabFromRecord(model.Group(0).Get(), nullptr, record.Get(), false, made.Put()), S_OK);
+  }
+  ComPtr<YzITabSection> section;
+  model.Group(0)->GetSection(0, section.Put());
+  section->SetProperty(u"title", u"\u00e9t\u00e9 \"quoted\"");
+  section->SetProperty(u"pos-x", u"12");
+  model.Group(2)->SetProperty(u"name", u"named");
+  auto alone = model.Open(u"http://alone.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(3).Get());
+  auto secret = model.Open(u"http://secret.example/", {{u"new", u"true"}, {u"activate", u"true"}}, model.Group(4).Get());
+  model.Group(4)->SetProperty(u"private", u"true");
+  model.manager->SetCurrentGroup(model.Group(0).Get());
+  ASSERT_EQ(model.manager->SaveSession(), S_OK);
+  const std::string saved = ReadFileText(SessionFile());
+
+  auto groups = YziArray::Create();
+  for (INT i = 0; i < 6; ++i) groups->Add(model.manager->FindGroupObject(model.Group(i).Get())->Serialize().Get());
+  auto expected = YziDictionary::Create();
+  expected->SetValue(u"TabManager", groups.Get());
+  ComPtr<YzITabGroup> activeGroup;
+  ComPtr<YzITab> active;
+  ASSERT_EQ(model.manager->GetActiveGroup(activeGroup.Put()), S_OK);
+  ASSERT_EQ(activeGroup->GetActiveTab(active.Put()), S_OK);
+  expected->SetValue(u"active-tab", StringPtr::Adopt(YziString::FromStdString(tab::IdOf(active.Get()))).Get());
+  EXPECT_EQ(saved, tw::Utf16ToUtf8(ValueToJsonText(expected.Get())));
+  EXPECT_NE(saved.find("client.ZoomRatio"), std::string::npos) << "the loaded tab's page data";
+  EXPECT_NE(saved.find("\"title\":\"cut\""), std::string::npos) << "a text up to its first NUL";
+  (void)alone;
+  (void)secret;
 }
 
 // A section whose every tab is left out of the file goes with its display data, so that the
