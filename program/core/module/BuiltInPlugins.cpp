@@ -67,6 +67,7 @@ IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
+IUnknown* CreateMenuBarWidget();
 
 namespace {
 
@@ -122,7 +123,7 @@ constexpr PluginRow kPluginRows[] = {
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
-    {"MenuBarWidget", nullptr},
+    {"MenuBarWidget", &CreateMenuBarWidget},
     {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},

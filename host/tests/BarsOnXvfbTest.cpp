@@ -1,0 +1,86 @@
+// The real tarnwick on an X server with the bars of the main window: the menu bar's favourites
+// menu opens the bookmark chosen in it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::ColouredPage;
+using host_testing::kCaptionLineHeight;
+using host_testing::WaitUntilSeen;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kStartColour = 0x2E8B57;
+constexpr std::uint32_t kBookmarkColour = 0x8B2E57;
+constexpr double kCovered = 0.9;
+
+void SaveScreen(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+// A bookmark "Favourite" at the top of the tree, beside the (empty) bookmark bar folder.
+std::string Store(const std::string& address) {
+  return R"({"Items":{"{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Favourite","uri":")" + address +
+         R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[]},)"
+         R"("{D0000000-0000-0000-0000-000000000001}"]}})";
+}
+
+RECT Middle(const RECT& window) { return RECT{window.left + 200, window.top + 250, window.right - 200, window.bottom - 150}; }
+
+TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  pages.AddPage("/favourite", ColouredPage("favourite", kBookmarkColour));
+  ASSERT_EQ(browser.Install("[Chrome]\r\nMenuBarWidget=\"true\"\r\n"), "");
+  const fs::path store = browser.UserSettings().parent_path() / "client" / "favorite3.json";
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << Store(pages.Url("/favourite"));
+  ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  auto shown = browser.WaitForColour(Middle(*window), kStartColour, kCovered);
+  ASSERT_TRUE(shown);
+  ASSERT_GE(*shown, kCovered) << "the start-up page is not shown";
+
+  // ファイル, 編集, 表示, お気に入り, ツール, グループ, ヘルプ under the caption line.
+  const RECT row{window->left + 2, window->top + kCaptionLineHeight + 1, window->right - 40,
+                 window->top + kCaptionLineHeight + 24};
+  std::vector<std::pair<int, int>> captions;
+  const bool seen = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    // The items' paddings part their captions by more than 7 columns.
+    if (shot) captions = host_testing::TextColumnRuns(*shot, row, 7);
+    return captions.size() >= 7;
+  });
+  SaveScreen(browser, "menu-bar.png");
+  ASSERT_TRUE(seen) << "the menu bar shows " << captions.size() << " captions";
+  const POINT favourites{(captions[3].first + captions[3].second) / 2, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(browser.Click(favourites));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Favourite")); });
+  SaveScreen(browser, "menu-bar-favourites.png");
+  ASSERT_TRUE(opened) << "no favourites menu";
+  // The bookmark is the menu's last entry.
+  const POINT entry{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
+  const int asked = pages.requests();
+  ASSERT_TRUE(browser.Click(entry));
+  shown = browser.WaitForColour(Middle(*window), kBookmarkColour, kCovered);
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the bookmark's page is not in the page area";
+  EXPECT_GT(pages.requests(), asked);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
