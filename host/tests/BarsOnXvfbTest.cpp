@@ -1,5 +1,6 @@
 // The real tarnwick on an X server with the bars of the main window: the menu bar's favourites
-// menu opens the bookmark chosen in it.
+// menu opens the bookmark chosen in it, and the status bar's security item switches the page to
+// the Secure preset, whose page runs no script.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -80,6 +81,61 @@ TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
   ASSERT_TRUE(shown);
   EXPECT_GE(*shown, kCovered) << "the bookmark's page is not in the page area";
   EXPECT_GT(pages.requests(), asked);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A red page whose script turns it green.
+constexpr char kScriptedPage[] =
+    "<!DOCTYPE html><html><head><title>scripted</title><style>html,body{margin:0;height:100%;background:#cc2222}"
+    "</style></head><body><script>document.body.style.background='#22aa22';</script></body></html>";
+constexpr std::uint32_t kScriptRed = 0xCC2222, kScriptGreen = 0x22AA22;
+// The status bar's pictures of the Default and Secure presets: blue and green shields.
+constexpr std::uint32_t kDefaultShield = 0x346EBE, kSecureShield = 0x2E8B57;
+
+std::optional<POINT> ShieldIn(const tw::testing::ScreenPixels& shot, RECT row, std::uint32_t shield) {
+  return host_testing::MiddleOfPicked(
+      shot, row, [&](int r, int g, int b) { return host_testing::NearColour(std::uint32_t(r << 16 | g << 8 | b), shield, 24); },
+      12);
+}
+
+TEST(BarsOnXvfb, TheSecureModeOfTheStatusBarsItemReloadsThePageWithoutScripts) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/scripted", kScriptedPage);
+  ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/scripted")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  auto shown = browser.WaitForColour(Middle(*window), kScriptGreen, kCovered);
+  ASSERT_TRUE(shown);
+  ASSERT_GE(*shown, kCovered) << "the Default preset runs the page's script";
+  const RECT status{window->left + 2, window->bottom - 24, window->right - 2, window->bottom - 2};
+  std::optional<POINT> item;
+  WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (item = ShieldIn(*shot, status, kDefaultShield));
+  });
+  SaveScreen(browser, "security-default.png");
+  ASSERT_TRUE(item) << "the status bar shows no Default preset";
+  ASSERT_TRUE(browser.Click(*item));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("セキュアモード")); });
+  SaveScreen(browser, "security-menu.png");
+  ASSERT_TRUE(opened) << "no preset menu";
+  // "デフォルトモード", a separator, "セキュアモード", "フルアクセスモード": entries of 21 pixels, the
+  // separator 7, inside a frame of 3.
+  const POINT secure{menu->left + 40, menu->top + 3 + 21 + 7 + 10};
+  ASSERT_TRUE(browser.MoveTo(POINT{secure.x - 6, secure.y}));
+  ASSERT_TRUE(browser.Click(secure));
+  shown = browser.WaitForColour(Middle(*window), kScriptRed, kCovered);
+  SaveScreen(browser, "security-secure.png");
+  ASSERT_TRUE(shown);
+  EXPECT_GE(*shown, kCovered) << "the page still ran its script after the reload";
+  const bool secured = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && ShieldIn(*shot, status, kSecureShield);
+  });
+  EXPECT_TRUE(secured) << "the item does not show the Secure preset";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

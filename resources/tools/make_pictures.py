@@ -526,6 +526,9 @@ def pictures():
         SKIN + "/StatusBar/StatusbarChip2.png": status_chip(),
         SKIN + "/StatusBar/StatusbarChip_Fullscreen.png": status_chip(),
         common + "AddressButtonSecure.png": address_button_lock(),
+        SKIN + "/StatusBar/Secure.png": security_shield((46, 139, 87, 255), True),
+        SKIN + "/StatusBar/Default.png": security_shield((52, 110, 190, 255), False),
+        SKIN + "/StatusBar/Custom.png": security_shield((214, 132, 30, 255), False),
         common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
         common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
         common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
@@ -662,6 +665,16 @@ def address_button_lock():
     c = Canvas(16, 16)
     c.shape(outline(rounded_box(8, 6, 3.2, 3.6, 3), 1.4), (60, 130, 60, 255))
     c.shape(rounded_box(8, 10.5, 5, 3.5, 1), (60, 130, 60, 255))
+    return c
+
+
+def security_shield(colour, locked):
+    # The status bar's security presets: a shield in the preset's colour, the Secure one with a
+    # white bar across it.
+    c = Canvas(16, 16)
+    c.shape(polygon([(2.5, 2.5), (13.5, 2.5), (13.5, 8), (8, 14.5), (2.5, 8)]), colour)
+    if locked:
+        c.shape(rounded_box(8, 7.5, 3.5, 1.2, 0.6), (255, 255, 255, 255))
     return c
 
 

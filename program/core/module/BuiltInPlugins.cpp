@@ -68,6 +68,7 @@ IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
 IUnknown* CreateMenuBarWidget();
+IUnknown* CreateSecurityStatusItem();
 
 namespace {
 
@@ -119,7 +120,7 @@ constexpr PluginRow kPluginRows[] = {
     {"PanelWidget", &CreatePanelWidget},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
-    {"SecurityStatusItem", nullptr},
+    {"SecurityStatusItem", &CreateSecurityStatusItem},
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
