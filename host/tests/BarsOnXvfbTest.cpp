@@ -1,6 +1,7 @@
 // The real tarnwick on an X server with the bars of the main window: the menu bar's favourites
 // menu opens the bookmark chosen in it, and the status bar's security item switches the page to
-// the Secure preset, whose page runs no script.
+// the Secure preset, whose page runs no script; a memory limit passed shows the information bar
+// under the tool bars until its close item is clicked.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,6 +137,48 @@ TEST(BarsOnXvfb, TheSecureModeOfTheStatusBarsItemReloadsThePageWithoutScripts) {
     return shot && ShieldIn(*shot, status, kSecureShield);
   });
   EXPECT_TRUE(secured) << "the item does not show the Secure preset";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The information bar's ground and its close item's cross.
+constexpr std::uint32_t kInformationGround = 0xFFF6CE, kCloseCross = 0x5A6068;
+
+TEST(BarsOnXvfb, APassedMemoryLimitShowsTheWarningUnderTheToolBarsUntilItsCloseItemIsClicked) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.InstallAndStart("[Information]\r\nMemoryWarningSize7_64=\"1\"\r\nMemoryWarningSize7_32=\"1\"\r\n",
+                                    {pages.Url("/start")}),
+            "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  // The band's row: under the caption line and the tool bar.
+  const RECT band{window->left + 2, window->top + kCaptionLineHeight + 34, window->right - 2,
+                  window->top + kCaptionLineHeight + 58};
+  const auto banded = [&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, band, kInformationGround, 8) > 0.5;
+  };
+  const bool warned = WaitUntilSeen(banded, std::chrono::seconds(2) + host_testing::kSeenBound);
+  SaveScreen(browser, "information-bar.png");
+  ASSERT_TRUE(warned) << "no memory warning under the tool bars";
+  std::optional<POINT> close;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (close = host_testing::MiddleOfPicked(*shot, RECT{band.right - 22, band.top, band.right, band.bottom},
+                                                         [](int r, int g, int b) {
+                                                           return host_testing::NearColour(
+                                                               std::uint32_t(r << 16 | g << 8 | b), kCloseCross, 30);
+                                                         },
+                                                         6));
+  })) << "no close item";
+  ASSERT_TRUE(browser.Click(*close));
+  EXPECT_TRUE(WaitUntilSeen([&] { return !banded(); })) << "the close item left the warning shown";
+  // The check runs every second and the memory stays above the limit: a few runs, and the band
+  // stays away.
+  SaveScreen(browser, "information-bar-closed.png");
+  EXPECT_FALSE(WaitUntilSeen(banded, std::chrono::seconds(3))) << "the warning came back";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -69,6 +69,7 @@ IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
 IUnknown* CreateMenuBarWidget();
 IUnknown* CreateSecurityStatusItem();
+IUnknown* CreateInformationBarWidget();
 
 namespace {
 
@@ -153,7 +154,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
-    {"InformationBarWidget", nullptr},
+    {"InformationBarWidget", &CreateInformationBarWidget},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", &CreateActionBarWidget},

@@ -158,17 +158,9 @@ void MenuBarWidget::RegisterResources() {
   }
 }
 
-STDMETHODIMP MenuBarWidget::GetGUID(YzIString** guid) {
-  if (!guid) return E_POINTER;
-  *guid = YziString::FromChars(u"{FC28ECD3-C9D1-463D-A981-E5803829885F}");
-  return *guid ? S_OK : E_OUTOFMEMORY;
-}
+STDMETHODIMP MenuBarWidget::GetGUID(YzIString** guid) { return HandOutText(guid, u"{FC28ECD3-C9D1-463D-A981-E5803829885F}"); }
 
-STDMETHODIMP MenuBarWidget::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
-}
+STDMETHODIMP MenuBarWidget::GetVersion(YzIString** version) { return HandOutText(version, u"3.0.0"); }
 
 HRESULT MenuBarWidget::OnSelected(YzIEvent* event) {
   const std::u16string action = EventParameter(event, u"action");

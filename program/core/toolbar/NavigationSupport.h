@@ -58,6 +58,10 @@ class DocumentWidget : public YzIWidget {
 void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char16_t*> events,
             std::function<HRESULT(const std::u16string& name, YzIEvent* event)> listener);
 
+// Hands out a copy of the text, as a plug-in's GetGUID and GetVersion do: E_POINTER for a null
+// out-pointer, E_OUTOFMEMORY when the copy cannot be made.
+HRESULT HandOutText(YzIString** out, const char16_t* text);
+
 // A new empty widget document (XmlService), and an element appended under the parent.
 ComPtr<YzIXmlDocument> NewWidgetDocument();
 ComPtr<YzIXmlElement> AppendChild(YzIXmlDocument* document, YzIXmlElement* parent);
