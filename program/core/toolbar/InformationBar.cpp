@@ -239,8 +239,6 @@ InformationBarPlugin::~InformationBarPlugin() {
 
 STDMETHODIMP InformationBarPlugin::GetGUID(YzIString** guid) { return HandOutText(guid, u"{D25E1EB2-5F5C-45B2-BC7E-CCEB0BA30231}"); }
 
-STDMETHODIMP InformationBarPlugin::GetVersion(YzIString** version) { return HandOutText(version, u"3.0.0"); }
-
 void InformationBarPlugin::CheckMemory() {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties || !ServiceByName<YzITaskService>("TaskService") || !ServiceByName<YzIEventService>("EventService"))

@@ -35,11 +35,10 @@ class InformationBarWidget final : public tw::ComObject<InformationBarWidget, Do
   ComPtr<EventSubscriptions> subscriptions_;
 };
 
-class InformationBarPlugin final : public tw::ComObject<InformationBarPlugin, YzIPlugin> {
+class InformationBarPlugin final : public tw::ComObject<InformationBarPlugin, CorePluginPart> {
  public:
   static ComPtr<InformationBarPlugin> Create();
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
   // One run of the memory check (the repeating task's work).
   void CheckMemory();
   bool MemoryWarningShown() const { return memoryWarningShown_; }

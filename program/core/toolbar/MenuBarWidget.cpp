@@ -160,8 +160,6 @@ void MenuBarWidget::RegisterResources() {
 
 STDMETHODIMP MenuBarWidget::GetGUID(YzIString** guid) { return HandOutText(guid, u"{FC28ECD3-C9D1-463D-A981-E5803829885F}"); }
 
-STDMETHODIMP MenuBarWidget::GetVersion(YzIString** version) { return HandOutText(version, u"3.0.0"); }
-
 HRESULT MenuBarWidget::OnSelected(YzIEvent* event) {
   const std::u16string action = EventParameter(event, u"action");
   if (action == u"EngineOption") {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIEventService.h"
@@ -16,11 +17,10 @@
 
 namespace toolbar {
 
-class MenuBarWidget final : public tw::ComObject<MenuBarWidget, YzIPlugin> {
+class MenuBarWidget final : public tw::ComObject<MenuBarWidget, CorePluginPart> {
  public:
   static ComPtr<MenuBarWidget> Create();
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
   bool FavoritesDirty() const { return favoritesDirty_; }
 
  private:

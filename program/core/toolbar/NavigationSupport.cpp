@@ -20,15 +20,7 @@ ComPtr<WidgetPlugin> WidgetPlugin::Create(std::u16string guid,
   return plugin;
 }
 
-HRESULT HandOutText(YzIString** out, const char16_t* text) {
-  if (!out) return E_POINTER;
-  *out = YziString::FromChars(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 STDMETHODIMP WidgetPlugin::GetGUID(YzIString** guid) { return HandOutText(guid, guid_.c_str()); }
-
-STDMETHODIMP WidgetPlugin::GetVersion(YzIString** version) { return HandOutText(version, u"3.0.0"); }
 
 void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char16_t*> events,
             std::function<HRESULT(const std::u16string& name, YzIEvent* event)> listener) {

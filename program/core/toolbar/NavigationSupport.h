@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
@@ -29,12 +30,11 @@ inline constexpr INT kTag = 0, kId = 32, kClass = 33, kFactoryId = 35, kText = 2
 
 // A built-in plug-in whose only work is to register its widget objects with WidgetService; a
 // name registered already keeps its first widget, and the new one goes with its listeners.
-class WidgetPlugin final : public tw::ComObject<WidgetPlugin, YzIPlugin> {
+class WidgetPlugin final : public tw::ComObject<WidgetPlugin, CorePluginPart> {
  public:
   static ComPtr<WidgetPlugin> Create(std::u16string guid,
                                      std::initializer_list<std::pair<const char16_t*, ComPtr<YzIWidget>>> widgets);
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
 
  private:
   friend ComObject;
@@ -57,10 +57,6 @@ class DocumentWidget : public YzIWidget {
 // Adds listeners that hold no reference to their widget; the subscriptions go with it.
 void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char16_t*> events,
             std::function<HRESULT(const std::u16string& name, YzIEvent* event)> listener);
-
-// Hands out a copy of the text, as a plug-in's GetGUID and GetVersion do: E_POINTER for a null
-// out-pointer, E_OUTOFMEMORY when the copy cannot be made.
-HRESULT HandOutText(YzIString** out, const char16_t* text);
 
 // A new empty widget document (XmlService), and an element appended under the parent.
 ComPtr<YzIXmlDocument> NewWidgetDocument();
