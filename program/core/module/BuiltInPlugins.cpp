@@ -70,6 +70,7 @@ IUnknown* CreatePanelWidget();
 IUnknown* CreateMenuBarWidget();
 IUnknown* CreateSecurityStatusItem();
 IUnknown* CreateInformationBarWidget();
+IUnknown* CreateTasktrayPlugin();
 
 namespace {
 
@@ -145,7 +146,7 @@ constexpr PluginRow kPluginRows[] = {
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
-    {"TasktrayPlugin", nullptr},
+    {"TasktrayPlugin", &CreateTasktrayPlugin},
     {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},

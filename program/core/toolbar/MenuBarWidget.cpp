@@ -105,14 +105,6 @@ ComPtr<YzIStringDictionary> EngineOptions(const std::u16string& engine) {
   return options;
 }
 
-void FireEmpty(const char16_t* name, bool now) {
-  auto events = ServiceByName<YzIEventService>("EventService");
-  auto parameters = YziStringDictionary::Create();
-  if (!events || !parameters) return;
-  if (now) events->FireEventNow(name, parameters.Get(), nullptr);
-  else events->FireEvent(name, u"", parameters.Get(), false, false, nullptr);
-}
-
 void OpenAddress(const std::u16string& address, const std::u16string& engine) {
   auto controller = TabController(TabManager().Get());
   auto options = EngineOptions(engine);

@@ -31,6 +31,14 @@ void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char1
   for (const char16_t* name : events) subscriptions->Add(name, made.Get(), 0);
 }
 
+void FireEmpty(const char16_t* name, bool now) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  if (now) events->FireEventNow(name, parameters.Get(), nullptr);
+  else events->FireEvent(name, u"", parameters.Get(), false, false, nullptr);
+}
+
 ComPtr<YzIXmlDocument> NewWidgetDocument() {
   auto xml = ServiceByName<YzIXmlService>("XmlService");
   ComPtr<YzIXmlDocument> document;

@@ -66,6 +66,9 @@ ComPtr<YzIXmlElement> AppendChild(YzIXmlDocument* document, YzIXmlElement* paren
 // Fired at once, or posted to the UI thread's queue.
 void RequestRebuild(const std::u16string& widget, const std::u16string& window, bool now, bool post);
 
+// The event with an empty parameter dictionary: fired at once, or queued for the UI thread.
+void FireEmpty(const char16_t* name, bool now);
+
 // An event parameter read as yes/no: "true" and "false", the fall-back for anything else.
 bool EventFlag(YzIEvent* event, const char16_t* key, bool fallback);
 
