@@ -1,12 +1,15 @@
 // RegisterHotKey over the process's table of held keys.
 #include "platform/user/hotkey.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "platform/root.h"
 #include "platform/user.h"
+#include "user/HotKeyGrab.h"
 
 namespace tw {
 namespace {
@@ -27,6 +30,11 @@ struct HotKeyState {
 
 void ClearHotKeysOnReset();
 
+std::atomic<tw::user::HotKeyGrabber>& Grabber() {
+  static std::atomic<tw::user::HotKeyGrabber> grabber{nullptr};
+  return grabber;
+}
+
 HotKeyState& State() {
   static HotKeyState* state = [] {
     auto* s = new HotKeyState;  // outlives static destructors
@@ -39,10 +47,18 @@ HotKeyState& State() {
 void ClearHotKeysOnReset() {
   HotKeyState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
+  if (auto grab = Grabber().load())
+    for (const HotKey& k : s.keys) grab(k.modifiers, k.vk, false);
   s.keys.clear();
 }
 
 }  // namespace
+
+namespace user {
+
+void SetHotKeyGrabber(HotKeyGrabber grabber) { Grabber() = grabber; }
+
+}  // namespace user
 
 BOOL PressHotKey(UINT modifiers, UINT vk) {
   HotKey found{};
@@ -75,6 +91,11 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
       return FALSE;
     }
   }
+  // Another program on the display may hold the key already.
+  if (auto grab = Grabber().load(); grab && !grab(mods, vk, true)) {
+    SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+    return FALSE;
+  }
   s.keys.push_back({hwnd, id, mods, vk});
   return TRUE;
 }
@@ -88,6 +109,8 @@ BOOL UnregisterHotKey(HWND hwnd, int id) {
     SetLastError(ERROR_HOTKEY_NOT_REGISTERED);
     return FALSE;
   }
+  const HotKey released = *it;
   s.keys.erase(it);
+  if (auto grab = Grabber().load()) grab(released.modifiers, released.vk, false);
   return TRUE;
 }
