@@ -1,7 +1,8 @@
 // The real tarnwick on an X server with the bars of the main window: the menu bar's favourites
 // menu opens the bookmark chosen in it, and the status bar's security item switches the page to
 // the Secure preset, whose page runs no script; a memory limit passed shows the information bar
-// under the tool bars until its close item is clicked.
+// under the tool bars until its close item is clicked; minimising or the global hot key puts the
+// window into the notification area, whose icon brings it back or ends the program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "XvfbBrowser.h"
+#include "platform/testing/XTrayStandIn.h"
 
 namespace {
 
@@ -179,6 +181,71 @@ TEST(BarsOnXvfb, APassedMemoryLimitShowsTheWarningUnderTheToolBarsUntilItsCloseI
   // stays away.
   SaveScreen(browser, "information-bar-closed.png");
   EXPECT_FALSE(WaitUntilSeen(banded, std::chrono::seconds(3))) << "the warning came back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The system tray's strip at the screen's top left, away from the main window.
+constexpr POINT kTrayAt{10, 10};
+// The caption's minimise button: the first of the three 46-pixel buttons at its right end.
+POINT MinimiseButton(const RECT& window) { return POINT{window.right - 115, window.top + 15}; }
+POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+TEST(BarsOnXvfb, MinimisingPutsTheWindowIntoTheTrayWhoseIconBringsItBackOrEndsTheProgram) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  tw::testing::XTrayStandIn tray(browser.server().display(), kTrayAt);
+  ASSERT_TRUE(tray.ok());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.InstallAndStart(
+                "[StdActions]\r\nPutIntoWhenMinimize=\"true\"\r\nHotkeyKey=\"84\"\r\nHotkeyModified=\"3\"\r\n",
+                {pages.Url("/start")}),
+            "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const auto page = browser.WaitForColour(Middle(*window), kStartColour, kCovered);
+  ASSERT_TRUE(page && *page >= kCovered) << "the start-up page is not shown";
+  const auto inTray = [&] { return !browser.server().Viewable(browser.window()) && tray.Icons().size() == 1; };
+  const auto shown = [&] { return browser.server().Viewable(browser.window()) && tray.Icons().empty(); };
+  ASSERT_TRUE(browser.Click(MinimiseButton(*window)));
+  const bool hidden = WaitUntilSeen(inTray);
+  SaveScreen(browser, "tray-icon.png");
+  ASSERT_TRUE(hidden) << "the window is not in the tray (" << tray.Icons().size() << " icons)";
+  EXPECT_NE(tray.Icons()[0].name.find("Tarnwick"), std::string::npos) << tray.Icons()[0].name;
+  ASSERT_TRUE(browser.Click(CentreOf(tray.Icons()[0].rect)));
+  ASSERT_TRUE(WaitUntilSeen(shown)) << "a click on the icon did not bring the window back";
+
+  // The icon's menu, from the hot key's trip into the tray this time.
+  ASSERT_TRUE(browser.Xdotool({"key", "ctrl+alt+t"}));
+  ASSERT_TRUE(WaitUntilSeen(inTray)) << "the hot key did not put the window into the tray";
+  const POINT icon = CentreOf(tray.Icons()[0].rect);
+  ASSERT_TRUE(browser.Click(icon, 3));
+  std::optional<POINT> exit;
+  const bool offered = WaitUntilSeen([&] {
+    return bool(exit = browser.MenuEntryPoint(icon, {"元のサイズに戻す(&R)", "-", "アプリケーションの終了(&X)"},
+                                              "アプリケーションの終了(&X)"));
+  });
+  SaveScreen(browser, "tray-menu.png");
+  ASSERT_TRUE(offered) << "no icon menu";
+  ASSERT_TRUE(browser.MoveTo(POINT{exit->x - 6, exit->y}));
+  ASSERT_TRUE(browser.Click(*exit));
+  EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
+}
+
+TEST(BarsOnXvfb, TheGlobalHotKeyTogglesTheWindowBetweenTheScreenAndTheTray) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  tw::testing::XTrayStandIn tray(browser.server().display(), kTrayAt);
+  ASSERT_TRUE(tray.ok());
+  // Ctrl+Alt+T: the key code of "T" and the modifiers Alt (1) and Ctrl (2).
+  ASSERT_EQ(browser.InstallAndStart("[StdActions]\r\nHotkeyKey=\"84\"\r\nHotkeyModified=\"3\"\r\n"), "");
+  ASSERT_TRUE(WaitUntilSeen([&] { return browser.server().Viewable(browser.window()); }));
+  ASSERT_TRUE(browser.Xdotool({"key", "ctrl+alt+t"}));
+  EXPECT_TRUE(WaitUntilSeen([&] { return !browser.server().Viewable(browser.window()) && tray.Icons().size() == 1; }))
+      << "the hot key did not put the window into the tray";
+  ASSERT_TRUE(browser.Xdotool({"key", "ctrl+alt+t"}));
+  EXPECT_TRUE(WaitUntilSeen([&] { return browser.server().Viewable(browser.window()) && tray.Icons().empty(); }))
+      << "the hot key did not bring the window back";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/root.h"
 #include "platform/user.h"
+#include "shell/NotifyAreaSeam.h"
 
 namespace tw {
 namespace {
@@ -13,8 +14,10 @@ namespace {
 struct NotifyState {
   std::mutex lock;
   std::vector<NotifyIconRecord> icons;
-  NotifyAreaHost* host = nullptr;
+  NotifyAreaHost* host = nullptr;                 // set by tests
+  shell::NotifyAreaProvider provider = nullptr;  // the display's
 };
+
 
 void ClearIconsOnReset();
 
@@ -25,6 +28,19 @@ NotifyState& State() {
     return s;
   }();
   return *state;
+}
+
+// The host that shows icons now: the one set, else the display's. Called without the lock.
+NotifyAreaHost* CurrentHost() {
+  NotifyState& s = State();
+  NotifyAreaHost* host = nullptr;
+  shell::NotifyAreaProvider provider = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    host = s.host;
+    provider = s.provider;
+  }
+  return host ? host : provider ? provider() : nullptr;
 }
 
 void ClearIconsOnReset() {
@@ -57,16 +73,35 @@ void SetDocked(HWND owner, UINT id, bool docked) {
 }  // namespace
 
 void SetNotifyAreaHost(NotifyAreaHost* host) {
-  std::vector<NotifyIconRecord> waiting;
   {
     NotifyState& s = State();
     std::lock_guard<std::mutex> hold(s.lock);
     s.host = host;
+  }
+  shell::DockAllIcons();
+}
+
+namespace shell {
+
+void SetNotifyAreaProvider(NotifyAreaProvider provider) {
+  NotifyState& s = State();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.provider = provider;
+}
+
+void DockAllIcons() {
+  NotifyAreaHost* host = CurrentHost();
+  std::vector<NotifyIconRecord> waiting;
+  {
+    NotifyState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
     for (NotifyIconRecord& icon : s.icons) icon.docked = false;
     if (host) waiting = s.icons;
   }
   for (const NotifyIconRecord& icon : waiting) SetDocked(icon.owner, icon.id, host->Dock(icon));
 }
+
+}  // namespace shell
 
 std::vector<NotifyIconRecord> NotifyIcons() {
   NotifyState& s = State();
@@ -118,8 +153,8 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
       default:
         return FALSE;
     }
-    host = s.host;
   }
+  host = CurrentHost();
   if (message == NIM_DELETE) {
     if (host && record.docked) host->Undock(record.owner, record.id);
     return TRUE;
