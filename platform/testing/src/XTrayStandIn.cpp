@@ -15,10 +15,15 @@ namespace tw::testing {
 
 namespace {
 constexpr int kSlot = 24, kStripHeight = 26, kStripWidth = 240;
+
+// An icon window may go at any moment, between a request about it and the server's answer:
+// the error that follows is passed over, where Xlib's own handler would end the process.
+int PassOver(::Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 struct XTrayStandIn::State {
   ::Display* display = nullptr;
+  XErrorHandler before = nullptr;
   ::Window strip = 0;
   POINT at{};
   Atom trayAtom = 0, opcode = 0, netWmName = 0, utf8 = 0;
@@ -32,8 +37,9 @@ struct XTrayStandIn::State {
     XSelectInput(display, icon, StructureNotifyMask);
     XReparentWindow(display, icon, strip, int(icons.size()) * kSlot + 1, 2);
     XMapRaised(display, icon);
-    icons.push_back(icon);
-    XFlush(display);
+    // An icon that went before it was docked is no icon of the tray.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, icon, &attributes)) icons.push_back(icon);
   }
   void Forget(::Window icon) {
     std::lock_guard<std::mutex> hold(lock);
@@ -65,6 +71,7 @@ XTrayStandIn::XTrayStandIn(const std::string& display, POINT at) : state_(std::m
   XInitThreads();
   s.display = XOpenDisplay(display.c_str());
   if (!s.display || pipe(s.wake) != 0) return;
+  s.before = XSetErrorHandler(&PassOver);
   ::Display* d = s.display;
   const int screen = DefaultScreen(d);
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
@@ -102,7 +109,10 @@ XTrayStandIn::~XTrayStandIn() {
   }
   for (int fd : s.wake)
     if (fd >= 0) close(fd);
-  if (s.display) XCloseDisplay(s.display);
+  if (s.display) {
+    XCloseDisplay(s.display);
+    XSetErrorHandler(s.before);
+  }
 }
 
 bool XTrayStandIn::ok() const { return state_->display && state_->strip && state_->thread.joinable(); }
