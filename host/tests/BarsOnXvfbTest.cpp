@@ -60,16 +60,20 @@ TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
   // ファイル, 編集, 表示, お気に入り, ツール, グループ, ヘルプ under the caption line.
   const RECT row{window->left + 2, window->top + kCaptionLineHeight + 1, window->right - 40,
                  window->top + kCaptionLineHeight + 24};
-  std::vector<std::pair<int, int>> captions;
+  // The bar is laid out again once its labels are measured: its items are where two looks in a
+  // row find them.
+  std::vector<std::pair<int, int>> captions, before;
   const bool seen = WaitUntilSeen([&] {
     const auto shot = browser.Capture();
+    before = std::move(captions);
     // The items' paddings part their captions by more than 7 columns.
-    if (shot) captions = host_testing::TextColumnRuns(*shot, row, 7);
-    return captions.size() >= 7;
+    captions = shot ? host_testing::TextColumnRuns(*shot, row, 7) : std::vector<std::pair<int, int>>{};
+    return captions.size() == 7 && captions == before;
   });
   SaveScreen(browser, "menu-bar.png");
   ASSERT_TRUE(seen) << "the menu bar shows " << captions.size() << " captions";
   const POINT favourites{(captions[3].first + captions[3].second) / 2, (row.top + row.bottom) / 2};
+  ASSERT_TRUE(browser.FocusMainWindow());
   ASSERT_TRUE(browser.Click(favourites));
   std::optional<RECT> menu;
   const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Favourite")); });
