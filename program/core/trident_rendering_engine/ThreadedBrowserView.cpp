@@ -163,8 +163,14 @@ ThreadedBrowserView::~ThreadedBrowserView() {
   if (idle_) CloseHandle(idle_);
 }
 
-void ThreadedBrowserView::BeginBusy() { ResetEvent(idle_); }
-void ThreadedBrowserView::EndBusy() { SetEvent(idle_); }
+void ThreadedBrowserView::BeginBusy() {
+  busyThread_ = GetCurrentThreadId();
+  ResetEvent(idle_);
+}
+void ThreadedBrowserView::EndBusy() {
+  busyThread_ = 0;
+  SetEvent(idle_);
+}
 
 // --- calls between the threads ---
 
@@ -634,7 +640,10 @@ void ThreadedBrowserView::Disconnect() {
 }
 
 bool ThreadedBrowserView::Close() {
-  WaitForSingleObject(idle_, INFINITE);
+  // A close asked for while this same thread runs a page event's handler (the handler's call
+  // into the page destroyed its window, and the page's thread asks this thread to close) comes
+  // inside that handler: waiting for the handler's end would wait for ever.
+  if (busyThread_ != GetCurrentThreadId()) WaitForSingleObject(idle_, INFINITE);
   if (IsClosing()) return true;
   SetClosing();
   if (BrowserUIHandler* handler = controlHost_->UIHandler()) handler->SetClosing();

@@ -121,6 +121,7 @@ class ThreadedBrowserView : public BrowserView {
   bool created_ = false;
   bool quitting_ = false;
   HANDLE idle_ = nullptr;
+  std::atomic<DWORD> busyThread_{0};  // the thread that runs a page event's handler, 0 for none
   bool blankStart_ = false;
   ComPtr<IWebBrowser2> browserControl_;  // browser side
   BrowserThreadLoop loop_;
