@@ -1,6 +1,7 @@
 // The default skin as a fresh profile gets it: the build's "base.yz" expanded by the core's
 // DirectoryBuilder, as the client's profile expansion does, then read through the services the
 // main window's set-up reads it with.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <rapidxml/rapidxml.hpp>
@@ -572,14 +573,17 @@ TEST(BaseModule, TheManifestSignsTheArchiveAndARebuildChangesNoByte) {
   const std::string tools = std::string(SKIN_SOURCE_DIR) + "/tools/";
   tw::testing::ChildOptions quiet;
   quiet.readErrors = true;
+  // Drawing every picture is seconds of one core's work, many times that on a busy small
+  // machine: the bounds only catch a step that hangs.
+  constexpr std::chrono::minutes kBuildStepBound{5};
   tw::testing::ChildProcess draw(PYTHON_EXECUTABLE, {tools + "make_pictures.py", pictures.string()}, quiet);
-  ASSERT_EQ(draw.Finish(), 0) << draw.errors();
+  ASSERT_EQ(draw.Finish(kBuildStepBound), 0) << draw.errors();
   std::vector<std::string> packing = {tools + "pack_module.py"};
   for (const std::string& variant : variants) packing.insert(packing.end(), {"--sign-with", variant});
   packing.insert(packing.end(), {(again / "base.yz").string(), (again / "base.ym").string(),
                                  std::string(SKIN_SOURCE_DIR) + "/base", pictures.string()});
   tw::testing::ChildProcess pack(PYTHON_EXECUTABLE, packing, quiet);
-  ASSERT_EQ(pack.Finish(), 0) << pack.errors();
+  ASSERT_EQ(pack.Finish(kBuildStepBound), 0) << pack.errors();
   EXPECT_TRUE(Contents(again / "base.yz") == archive) << "the archive differs";
   EXPECT_EQ(Contents(again / "base.ym"), Contents(modules / "base.ym"));
 }
