@@ -109,6 +109,25 @@ HostVisitsMap BuildHostVisits(const CabinetCollections& store) {
   return map;
 }
 
+void RemoveSiteFromReadingHistory(CabinetCollections& store, const std::u16string& host) {
+  if (host.empty()) return;  // records whose host cannot be taken are no site's
+  auto& history = store.readingHistory;
+  for (auto it = history.begin(); it != history.end();) {
+    if (SiteHostOf(it->url) != host) {
+      ++it;
+      continue;
+    }
+    store.urlVisits.erase(it->url);
+    it = history.erase(it);
+  }
+  store.hostInfo.erase(host);
+}
+
+void AddToTopSitesBlacklist(CabinetCollections& store, const std::u16string& host) {
+  auto& hosts = store.topSitesBlacklist;
+  if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+}
+
 std::vector<HostVisits> BuildTopSites(const HostVisitsMap& map, const CabinetCollections& store) {
   const auto removed = [&](const std::u16string& host) {
     return std::find(store.topSitesBlacklist.begin(), store.topSitesBlacklist.end(), host) !=

@@ -53,6 +53,12 @@ void AddRecordToHostVisits(HostVisitsMap& map, const ReadingRecord& record);
 void ScoreHostVisits(HostVisitsMap& map);
 // The scored map of the whole reading history, oldest record first.
 HostVisitsMap BuildHostVisits(const CabinetCollections& store);
+// Forgets every visit of the host (records whose address has exactly that host) with their
+// addresses' counts, and the user's name and page for it.
+void RemoveSiteFromReadingHistory(CabinetCollections& store, const std::u16string& host);
+// The host among the sites the user removed from the top sites, once.
+void AddToTopSitesBlacklist(CabinetCollections& store, const std::u16string& host);
+
 // The hosts scoring 3 or more that the user did not remove, then the sites the user registered
 // that are not among them (score 0), best first (equal scores in that order).
 std::vector<HostVisits> BuildTopSites(const HostVisitsMap& map, const CabinetCollections& store);

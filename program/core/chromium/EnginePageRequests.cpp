@@ -144,6 +144,8 @@ std::u16string ChromiumEngine::OnPrivateApiCall(const NativeOmbrixPrivateAPIPayl
   for (std::size_t i = 0; i < call.arguments.size() && i < std::size(kNames); ++i) {
     parameters->SetValue(kNames[i], call.arguments[i].c_str());
   }
+  // The calling page, so that a listener answers only the pages its calls are meant for.
+  parameters->SetValue(u"uri", browser->GetText(u"uri").c_str());
   ComPtr<YzIStringArray> results;
   events->FireEventNow(u"BrowserExternalAPI.ombrixPrivateAPI", parameters.Get(), results.Put());
   UINT count = 0;

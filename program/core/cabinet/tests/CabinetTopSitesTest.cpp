@@ -97,5 +97,27 @@ TEST(CabinetTopSites, TopSitesAreTheFrequentHostsNotRemovedThenTheRegisteredOnes
   EXPECT_EQ(sites.back().pages.at(u"http://mine.example/").title, u"Mine");
 }
 
+TEST(CabinetTopSites, ARemovedSiteLeavesNoVisitAndStaysRemovedOnce) {
+  CabinetCollections store;
+  for (int d = 0; d < 3; ++d) {
+    store.AddReadingRecord(true, At(u"http://gone.example/a", kTen + d));
+    store.AddReadingRecord(true, At(u"http://kept.example/", kTen + d));
+  }
+  store.AddReadingRecord(true, At(u"no address", kTen));
+  store.hostInfo[u"gone.example"] = HostInfo{u"Gone", u"http://gone.example/a"};
+  store.hostInfo[u"kept.example"] = HostInfo{u"Kept", u""};
+  RemoveSiteFromReadingHistory(store, u"gone.example");
+  AddToTopSitesBlacklist(store, u"gone.example");
+  AddToTopSitesBlacklist(store, u"gone.example");
+  EXPECT_EQ(store.readingHistory.size(), 4u);  // kept.example's three and the record with no host
+  EXPECT_EQ(store.urlVisits.count(u"http://gone.example/a"), 0u);
+  EXPECT_EQ(store.hostInfo.count(u"gone.example"), 0u);
+  EXPECT_EQ(store.hostInfo.count(u"kept.example"), 1u);
+  EXPECT_EQ(store.topSitesBlacklist, (std::vector<std::u16string>{u"gone.example"}));
+  const std::vector<HostVisits> sites = BuildTopSites(BuildHostVisits(store), store);
+  ASSERT_EQ(sites.size(), 1u);
+  EXPECT_EQ(sites[0].host, u"kept.example");
+}
+
 }  // namespace
 }  // namespace cabinet

@@ -584,6 +584,7 @@ TEST_F(EnginePeripheryTest, ThePrivateInterfaceAnswersOnlyAllowedPages) {
   EXPECT_EQ(fired->Get(u"funcname"), u"fn");
   EXPECT_EQ(fired->Get(u"p5"), u"e");
   EXPECT_EQ(fired->parameters.count(u"p6"), 0u);
+  EXPECT_EQ(fired->Get(u"uri"), u"https://www.ombrix.example/account");  // the last page answered
 }
 
 TEST_F(EnginePeripheryTest, ABlockedUiThreadGivesTheEmptyAnswerAndTheInitialPopupPosition) {

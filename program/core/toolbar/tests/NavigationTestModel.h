@@ -12,6 +12,7 @@
 #include "ToolBarTestSupport.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/YzIActionManager.h"
+#include "core_library/testing/FakeActionManager.h"
 #include "core_library/testing/NullTabModel.h"
 
 namespace navigation_testing {
@@ -163,25 +164,7 @@ class FakeTabManager final : public tw::ComObject<FakeTabManager, NullTabManager
   std::vector<ComPtr<YzITab>> all;
 };
 
-class FakeActionManager final : public tw::ComObject<FakeActionManager, YzIActionManager> {
- public:
-  STDMETHODIMP RegisterAction(INT, LPCWSTR name, YzIAction* action, IUnknown*) override {
-    actions.emplace(name, ComPtr<YzIAction>(action));
-    return S_OK;
-  }
-  STDMETHODIMP UnregisterAction(LPCWSTR name) override {
-    actions.erase(name);
-    return S_OK;
-  }
-  STDMETHODIMP ExecuteAction(LPCWSTR name, YzIStringDictionary* parameters) override {
-    auto it = actions.find(name);
-    return it == actions.end() ? E_FAIL : it->second->Execute(parameters);
-  }
-  STDMETHODIMP QueryCompanion(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActionNames(YzIStringArray**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetActionDescription(LPCWSTR, YzIString**) override { return E_NOTIMPL; }
-  std::map<std::u16string, ComPtr<YzIAction>> actions;
-};
+using core_library::testing::FakeActionManager;
 
 // The services of ToolBarServices with the fake tab model and action manager as plug-ins.
 class NavigationServices : public ToolBarServices {
