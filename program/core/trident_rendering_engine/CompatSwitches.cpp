@@ -245,20 +245,6 @@ void CloseIe7Compatibility() {
   g_part = CompatPart();
 }
 
-ComPtr<YIBrowser> GetActivePage() {
-  auto tabs = PluginByName<YzITabManager>("TabManager");
-  auto browsers = PluginByName<YzIBrowserManager>("BrowserManager");
-  ComPtr<YzITab> tab;
-  ComPtr<YzIBrowser> browser;
-  ComPtr<YzIBrowserList> list;
-  ComPtr<IUnknown> legacy;
-  if (!tabs || !browsers || FAILED(tabs->GetActiveTab(tab.Put())) || !tab || FAILED(tab->GetBrowser(browser.Put())) ||
-      !browser || FAILED(browsers->GetBrowserList(list.Put())) || !list ||
-      FAILED(list->GetLegacyBrowser(browser.Get(), legacy.Put())) || !legacy)
-    return {};
-  return legacy.As<YIBrowser>();
-}
-
 std::u16string GetActivePageAddress() {
   ComPtr<YIBrowser> page = GetActivePage();
   if (!page) return {};

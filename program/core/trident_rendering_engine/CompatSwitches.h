@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IEBrowserSettings.h"
+#include "TridentBrowserView.h"
 #include "ombrixlib/YIBrowser.h"
 #include "core_library/RefHolder.h"
 
@@ -17,8 +18,6 @@ void InitializeIe7Compatibility(IEBrowserSettings& settings, std::function<std::
 // From FinalizePlugin: the list's database, events and protocol clients go.
 void CloseIe7Compatibility();
 
-// The active tab's page, or null.
-ComPtr<YIBrowser> GetActivePage();
 std::u16string GetActivePageAddress();
 // The active page is the Trident engine's and shows an "http:" or "https:" address.
 bool IsActiveTridentWebPage();

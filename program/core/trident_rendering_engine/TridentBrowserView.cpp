@@ -33,18 +33,10 @@ void RefreshControl(IWebBrowser2* control, void*) {
 
 // The owner identity of the active tab's page, with a reference; null when a step fails.
 ComPtr<IUnknown> ActiveTabOwnerIdentity() {
-  auto tabs = PluginByName<YzITabManager>("TabManager");
-  auto browsers = PluginByName<YzIBrowserManager>("BrowserManager");
-  ComPtr<YzITab> tab;
-  ComPtr<YzIBrowser> browser;
-  ComPtr<YzIBrowserList> list;
-  ComPtr<IUnknown> legacy;
-  if (!tabs || !browsers || FAILED(tabs->GetActiveTab(tab.Put())) || !tab || FAILED(tab->GetBrowser(browser.Put())) || !browser ||
-      FAILED(browsers->GetBrowserList(list.Put())) || !list || FAILED(list->GetLegacyBrowser(browser.Get(), legacy.Put())) ||
-      !legacy)
-    return nullptr;
+  ComPtr<YIBrowser> page = GetActivePage();
   IUnknown* identity = nullptr;
-  if (FAILED(legacy->QueryInterface(kOwnerIdentityId, reinterpret_cast<void**>(&identity))) || !identity) return nullptr;
+  if (!page || FAILED(page->QueryInterface(kOwnerIdentityId, reinterpret_cast<void**>(&identity))) || !identity)
+    return nullptr;
   return ComPtr<IUnknown>::Adopt(identity);
 }
 
@@ -55,6 +47,20 @@ bool UserDisconnected() {
 }
 
 }  // namespace
+
+ComPtr<YIBrowser> GetActivePage() {
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  auto browsers = PluginByName<YzIBrowserManager>("BrowserManager");
+  ComPtr<YzITab> tab;
+  ComPtr<YzIBrowser> browser;
+  ComPtr<YzIBrowserList> list;
+  ComPtr<IUnknown> legacy;
+  if (!tabs || !browsers || FAILED(tabs->GetActiveTab(tab.Put())) || !tab || FAILED(tab->GetBrowser(browser.Put())) ||
+      !browser || FAILED(browsers->GetBrowserList(list.Put())) || !list ||
+      FAILED(list->GetLegacyBrowser(browser.Get(), legacy.Put())) || !legacy)
+    return {};
+  return legacy.As<YIBrowser>();
+}
 
 BrowserView::BrowserView(DWORD downloadFlags, const TridentBrowserOptions* options, DWORD ownerValue)
     : viewWindow_(std::make_unique<BrowserViewWindow>(this)),

@@ -17,6 +17,9 @@
 #include "platform/shell/dragdrop.h"
 #include "platform/web.h"
 
+// The legacy page object of the active tab, or null when a step of finding it fails. UI thread.
+ComPtr<YIBrowser> GetActivePage();
+
 class BrowserViewWindow;
 class BrowserControlHost;
 
