@@ -68,10 +68,6 @@ IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
-IUnknown* CreateMenuBarWidget();
-IUnknown* CreateSecurityStatusItem();
-IUnknown* CreateInformationBarWidget();
-IUnknown* CreateTasktrayPlugin();
 
 namespace {
 
@@ -123,11 +119,11 @@ constexpr PluginRow kPluginRows[] = {
     {"PanelWidget", &CreatePanelWidget},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
-    {"SecurityStatusItem", &CreateSecurityStatusItem},
+    {"SecurityStatusItem", nullptr},
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
-    {"MenuBarWidget", &CreateMenuBarWidget},
+    {"MenuBarWidget", nullptr},
     {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},
@@ -147,7 +143,7 @@ constexpr PluginRow kPluginRows[] = {
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
-    {"TasktrayPlugin", &CreateTasktrayPlugin},
+    {"TasktrayPlugin", nullptr},
     {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
@@ -156,7 +152,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
-    {"InformationBarWidget", &CreateInformationBarWidget},
+    {"InformationBarWidget", nullptr},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", &CreateActionBarWidget},
