@@ -325,8 +325,10 @@ void XmlWidgetWindow::RequestLayout(const std::u16string& id) {
     pendingLayout_.push_back(id);
     if (ComPtr<YzITaskService> tasks = ServiceByName<YzITaskService>("TaskService")) {
       const std::u16string taskName = kLayoutTaskPrefix + name_;
-      tasks->CancelTask(taskName.c_str());
+      // Held before the queued pass is cancelled: that pass may hold the window's last reference
+      // (a menu window that its owner already let go), and the window would go with it here.
       ComPtr<XmlWidgetWindow> self(this);
+      tasks->CancelTask(taskName.c_str());
       auto task = ComPtr<YzITask>::Adopt(MakeTask([self] { self->UpdateLayoutNow(); }));
       if (task) tasks->PostTask(task.Get(), taskName.c_str(), kYzTaskUiThread);
     }
