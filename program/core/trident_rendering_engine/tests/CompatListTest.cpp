@@ -196,7 +196,7 @@ TEST_F(CompatListTest, BelowInternetExplorer8TheListStaysEmpty) {
 }
 
 TEST(CompatDataXmlTest, DomainsInOrderWithoutEmptyOnesOrThoseBeginningWithGoogle) {
-  std::ifstream file(fs::path(__FILE__).parent_path() / "data" / "iecompatdata.xml", std::ios::binary);
+  std::ifstream file(fs::path(TRIDENT_TEST_DATA) / "iecompatdata.xml", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   auto sites = ParseCompatDataXml(bytes);
   ASSERT_TRUE(sites);
