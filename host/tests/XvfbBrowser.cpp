@@ -167,9 +167,48 @@ ScopedUiLanguage::~ScopedUiLanguage() {
   for (const auto& [name, value] : saved_) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
 }
 
+// With TARNWICK_TEST_FAILURE_SCREENS naming a folder, a test's first failure leaves the screen as it
+// was at that moment in "<folder>/<Suite.Name>.png": a display test's failure under load is often
+// seen once, and the screen shows what the user would have seen.
+namespace {
+class ScreenAtFailure : public ::testing::EmptyTestEventListener {
+ public:
+  // Made inside the first display test, whose start it did not see.
+  ScreenAtFailure(tw::testing::XvfbServer& server, fs::path folder) : server_(server), folder_(std::move(folder)) {
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) OnTestStart(*test);
+  }
+  // The name is taken here: gtest holds its own lock while it reports a result, so asking it for
+  // the current test there would wait for itself.
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    name_ = std::string(test.test_suite_name()) + "." + test.name();
+    std::replace(name_.begin(), name_.end(), '/', '_');
+    saved_ = false;
+  }
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (saved_ || !result.failed() || name_.empty() || !server_.ok()) return;
+    saved_ = true;
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    const fs::path file = folder_ / (name_ + ".png");
+    if (server_.SavePng(file.string())) std::fprintf(stderr, "the screen at the failure: %s\n", file.c_str());
+  }
+
+ private:
+  tw::testing::XvfbServer& server_;
+  const fs::path folder_;
+  std::string name_;
+  bool saved_ = false;
+};
+}  // namespace
+
 tw::testing::XvfbServer& SharedXvfbServer() {
   // Ended at the binary's exit, after every test: one server start instead of one per test.
-  static tw::testing::XvfbServer* server = new tw::testing::XvfbServer();
+  static tw::testing::XvfbServer* server = [] {
+    auto* started = new tw::testing::XvfbServer();
+    if (const char* folder = std::getenv("TARNWICK_TEST_FAILURE_SCREENS"); folder && *folder)
+      ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenAtFailure(*started, folder));
+    return started;
+  }();
   static const struct Ender {
     ~Ender() { delete server; }
   } ender;
