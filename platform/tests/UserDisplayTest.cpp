@@ -122,6 +122,12 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
+        // F9 holds the thread until the test's line comes: keys typed meanwhile wait for it.
+        if (m == WM_KEYDOWN && w == 0x78 /* F9 */) {
+          Say("held");
+          std::string line;
+          std::getline(std::cin, line);
+        }
         if (m == WM_MOUSEWHEEL)
           Say("WM_MOUSEWHEEL " + std::to_string(short(HIWORD(w))) + " " + std::to_string(short(LOWORD(l))) + " " +
               std::to_string(short(HIWORD(l))));
@@ -345,6 +351,30 @@ TEST_F(DisplayOnXvfb, ClicksKeysAndAltF4ArriveAsWindowsInput) {
   ASSERT_TRUE(server_.Xdotool({"key", "alt+F4"}));
   const std::vector<std::string> lines = LinesUntil(child, "WM_CLOSE");
   EXPECT_EQ(lines, (std::vector<std::string>{"WM_SYSKEYDOWN 18", "WM_SYSKEYDOWN 115", "WM_CLOSE"}));
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+TEST_F(DisplayOnXvfb, KeysTypedWhileTheThreadIsBusyKeepEveryCharacter) {
+  ChildProcess child = Start("display_windows", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  ASSERT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1"}));
+  ASSERT_EQ(LinesUntil(child, "WM_LBUTTONUP 50 60").back(), "WM_LBUTTONUP 50 60");
+  ASSERT_TRUE(server_.Xdotool({"key", "F9"}));
+  ASSERT_EQ(LinesUntil(child, "held").back(), "held");
+  // A long burst of characters that only the keyboard gives (no key code of their own spells
+  // them), as an address typed or pasted while the program is busy.
+  std::string typed;
+  for (int i = 0; i < 50; ++i) typed += i % 2 ? ":/" : "/:";
+  ASSERT_TRUE(server_.Xdotool({"type", "--delay", "0", typed}));
+  ASSERT_TRUE(server_.Xdotool({"key", "F7"}));
+  ASSERT_TRUE(child.Write("go\n"));
+  std::string arrived;
+  for (const std::string& line : LinesUntil(child, "WM_KEYDOWN 118"))
+    if (line.rfind("WM_CHAR ", 0) == 0) arrived += char(std::stoi(line.substr(8)));
+  EXPECT_EQ(arrived, typed);
+  ASSERT_TRUE(server_.Xdotool({"key", "alt+F4"}));
+  LinesUntil(child, "WM_CLOSE");
   EXPECT_EQ(child.Finish(), 0);
 }
 

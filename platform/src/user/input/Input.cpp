@@ -29,7 +29,9 @@ HCURSOR g_currentCursor = nullptr;
 int g_cursorShowCount = 0;
 
 // The characters of recent key presses from the display, oldest first: TranslateMessage takes
-// the one of the message it translates. Bounded, since a thread may never translate.
+// the one of the message it translates. Bounded, since a thread may never translate; the bound
+// is far above any burst a user types or pastes while the thread is busy (at 64, an address typed
+// into a loaded program lost its ":" and "/", which no key code spells, and became a search).
 struct KeyCharacter {
   HWND hwnd;
   UINT message;
@@ -38,7 +40,7 @@ struct KeyCharacter {
   char16_t character;
 };
 std::deque<KeyCharacter> g_keyCharacters;  // under g_inputLock
-constexpr std::size_t kKeptKeyCharacters = 64;
+constexpr std::size_t kKeptKeyCharacters = 8192;
 
 // GetKeyState's tables, by the thread whose queue took the input (attached threads share the
 // one of the thread they joined): the keys and buttons as of the last input message taken.
