@@ -1,5 +1,6 @@
 // urlmon's pluggable protocols: CreateUri's parts, the session's namespace handlers and the
-// system's HTTP protocol over the loopback server, negotiating its headers with the engine.
+// system's HTTP protocol over the loopback server, negotiating its headers with the engine, and
+// the security manager's zones.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,8 +8,10 @@
 #include <string>
 
 #include "LoopbackHttpServer.h"
+#include "platform/com.h"
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
+#include "platform/net/zones.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
 
@@ -189,3 +192,45 @@ TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAn
 }
 
 }  // namespace
+
+TEST(UrlMonSecurityManager, AnAddressIsMappedToItsZoneByItsSchemeAndHost) {
+  IInternetSecurityManager* manager = nullptr;
+  ASSERT_EQ(CoInternetCreateSecurityManager(nullptr, &manager, 0), S_OK);
+  const struct {
+    const char16_t* url;
+    HRESULT result;
+    DWORD zone;
+  } rows[] = {
+      {u"file:///home/user/page.html", S_OK, URLZONE_LOCAL_MACHINE},
+      {u"FILE://server/share/page.html", S_OK, URLZONE_LOCAL_MACHINE},
+      {u"http://intranet/", S_OK, URLZONE_INTRANET},
+      {u"https://user:secret@wiki:8443/page?q=a.b", S_OK, URLZONE_INTRANET},  // the dots are not the host's
+      {u"http://www.example.org/", S_OK, URLZONE_INTERNET},
+      {u"http://127.0.0.1:8080/", S_OK, URLZONE_INTERNET},
+      {u"http://[::1]/", S_OK, URLZONE_INTERNET},
+      {u"about:blank", S_OK, URLZONE_INTERNET},
+      {u"no address", E_INVALIDARG, URLZONE_INTERNET},
+      {u":nothing", E_INVALIDARG, URLZONE_INTERNET},
+  };
+  for (const auto& row : rows) {
+    DWORD zone = 99;
+    EXPECT_EQ(manager->MapUrlToZone(reinterpret_cast<LPCWSTR>(row.url), &zone, 0), row.result)
+        << tw::Utf16ToUtf8(row.url);
+    EXPECT_EQ(zone, row.zone) << tw::Utf16ToUtf8(row.url);
+  }
+  DWORD zone = 0;
+  EXPECT_EQ(manager->MapUrlToZone(nullptr, &zone, 0), E_INVALIDARG);
+  EXPECT_EQ(manager->MapUrlToZone(u"http://intranet/", nullptr, 0), E_POINTER);
+  manager->Release();
+  // The same manager through its class, as a page asks for it.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  void* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_InternetSecurityManager, nullptr, CLSCTX_INPROC_SERVER,
+                             __uuidof(IInternetSecurityManager), &object),
+            S_OK);
+  auto* created = static_cast<IInternetSecurityManager*>(object);
+  EXPECT_EQ(created->MapUrlToZone(u"file:///tmp/x", &zone, 0), S_OK);
+  EXPECT_EQ(zone, DWORD(URLZONE_LOCAL_MACHINE));
+  created->Release();
+  CoUninitialize();
+}

@@ -15,6 +15,7 @@
 #include "core_library/Contract.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -319,6 +320,22 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   view_.title = u"The view's own";
   page->GetTitle(&title);
   EXPECT_EQ(u"The view's own", Taken(title));
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, TheZoneIsTheSecurityManagersAnswerForTheShownAddressInThePagesNumbers) {
+  ComPtr<YIBrowser> page = OpenPage();
+  const struct {
+    const char16_t* address;
+    int zone;
+  } rows[] = {{u"http://www.example.test/page", 0},
+              {u"https://intranet:8080/page", 1},
+              {u"file:///tmp/page.html", 4},
+              {u"not an address", 0}};
+  for (const auto& row : rows) {
+    control_.location = row.address;
+    EXPECT_EQ(row.zone, CallSlot<int>(page.Get(), 77)) << tw::Utf16ToUtf8(row.address);
+  }
   Dispose(page);
 }
 
