@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
+#include "platform/net/proxy.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -141,6 +143,8 @@ class WebBrowserControl : public ::testing::Test {
       {
         std::lock_guard<std::mutex> hold(lock_);
         seen_.push_back(request.target);
+        heads_[request.target] = request.head;
+        if (auto answer = answers_.find(request.target); answer != answers_.end()) return answer->second;
       }
       if (request.target == "/hang.html") HoldUntilLetGo();
       return std::nullopt;
@@ -205,6 +209,24 @@ class WebBrowserControl : public ::testing::Test {
     std::lock_guard<std::mutex> hold(lock_);
     return std::find(seen_.begin(), seen_.end(), target) != seen_.end();
   }
+  int Requests(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(std::count(seen_.begin(), seen_.end(), target));
+  }
+  // The whole response the server gives for `target` from now on.
+  void Answer(const std::string& target, const std::string& response) {
+    std::lock_guard<std::mutex> hold(lock_);
+    answers_[target] = response;
+  }
+  // The value of the Cookie header of the last request for `target`; empty without one.
+  std::string CookieSent(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string& head = heads_[target];
+    const std::size_t at = head.find("\r\nCookie: ");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + 10;
+    return head.substr(start, head.find("\r\n", start) - start);
+  }
 
   void Click(int x, int y) {
     HWND server = tw::web::WebBrowserServerWindow(browser_);
@@ -254,6 +276,8 @@ class WebBrowserControl : public ::testing::Test {
   bool letGoNow_ = false;
   bool answered_ = false;
   std::vector<std::string> seen_;
+  std::map<std::string, std::string> heads_;    // target: the last request's head
+  std::map<std::string, std::string> answers_;  // target: the whole response
   tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
   IWebBrowser2* browser_ = nullptr;
   IConnectionPoint* point_ = nullptr;
@@ -522,6 +546,114 @@ TEST_F(WebBrowserControl, TheTravelLogListsThePagesBehindAndTakesStoredEntriesBa
   EXPECT_EQ(EntryTitles(log, TLEF_RELATIVE_FORE), (std::vector<std::string>{"Next page", "B", "A", "C"}));
   first->Release();
   log->Release();
+}
+
+TEST_F(WebBrowserControl, TheCookiesAnAnswerSetsGoBackWithTheNextRequestsToItsSiteOnly) {
+  Answer("/login.html", LoopbackHttpServer::MakeResponse(
+                            200, "<html><head><title>In</title></head><body>in</body></html>",
+                            "Set-Cookie: session=abc\r\nSet-Cookie: lasting=1; Max-Age=3600; Path=/\r\n"
+                            "Set-Cookie: narrow=1; Path=/site\r\nSet-Cookie: foreign=1; Domain=example.com\r\n",
+                            "text/html"));
+  Attach();
+  Go(server_.Url("/login.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(CookieSent("/login.html"), "");
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(CookieSent("/next.html"), "session=abc; lasting=1");
+  // The page's sheet and picture under /site/ carry the cookie of that path too, first.
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  EXPECT_EQ(CookieSent("/site/style.css"), "narrow=1; session=abc; lasting=1");
+  EXPECT_EQ(CookieSent("/site/pic.bmp"), "narrow=1; session=abc; lasting=1");
+}
+
+TEST_F(WebBrowserControl, AFreshPictureIsTakenFromTheCacheOnTheNextVisitAndAStaleOneAskedForAgain) {
+  constexpr std::uint32_t kStaleColour = 0x2020E0;
+  Answer("/fresh.bmp", LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kPictureColour),
+                                                        "Cache-Control: max-age=3600\r\n", "image/bmp"));
+  Answer("/stale.bmp",
+         LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kStaleColour), "Cache-Control: no-cache\r\n", "image/bmp"));
+  Answer("/gone.bmp", LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kStaleColour),
+                                                       "Expires: Thu, 01 Jan 1998 00:00:00 GMT\r\n", "image/bmp"));
+  server_.AddPage("/pictures.html",
+                  "<html><body style=\"margin:0\"><img src=\"/fresh.bmp\"><img src=\"/stale.bmp\">"
+                  "<img src=\"/gone.bmp\"></body></html>");
+  Attach();
+  Go(server_.Url("/pictures.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  Go(server_.Url("/pictures.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  EXPECT_EQ(Requests("/fresh.bmp"), 1);
+  EXPECT_EQ(Requests("/stale.bmp"), 2);
+  EXPECT_EQ(Requests("/gone.bmp"), 2);
+  EXPECT_EQ(Requests("/pictures.html"), 2);  // a page without expiry is asked for at each visit
+  // The picture from the cache shows as the one from the server did.
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  int fresh = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) fresh += (canvas.At(x, y) & 0xFFFFFF) == kPictureColour;
+  EXPECT_EQ(fresh, 20 * 20);
+  // A page the cache holds fresh is still asked for again by a refresh.
+  Answer("/kept.html", LoopbackHttpServer::MakeResponse(200, "<html><body>kept</body></html>",
+                                                        "Cache-Control: max-age=3600\r\n", "text/html"));
+  Go(server_.Url("/kept.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 4));
+  Go(server_.Url("/kept.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 5));
+  EXPECT_EQ(Requests("/kept.html"), 1);
+  ASSERT_EQ(browser_->Refresh(), S_OK);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 6));
+  EXPECT_EQ(Requests("/kept.html"), 2);
+}
+
+TEST_F(WebBrowserControl, ThroughTheSessionsProxyAPageAndItsPictureAreAskedOfTheProxy) {
+  std::mutex proxyLock;
+  std::vector<std::string> asked;
+  LoopbackHttpServer proxy;
+  proxy.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    {
+      std::lock_guard<std::mutex> hold(proxyLock);
+      asked.push_back(request.target);
+    }
+    if (request.target == "http://proxied.test/pic.bmp")
+      return LoopbackHttpServer::MakeResponse(200, SolidBmp(10, kPictureColour), "", "image/bmp");
+    return LoopbackHttpServer::MakeResponse(
+        200, "<html><head><title>Through the proxy</title></head><body><img src=\"pic.bmp\"></body></html>", "",
+        "text/html");
+  });
+  ASSERT_TRUE(proxy.Start());
+  // Only the http entry of the list is this proxy; the loopback server is reached directly.
+  const std::string list = "https=127.0.0.1:1;http=127.0.0.1:" + std::to_string(proxy.port());
+  INTERNET_PROXY_INFO info{INTERNET_OPEN_TYPE_PROXY, list.c_str(), "bypassed.test"};
+  ASSERT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &info, sizeof info, 0), S_OK);
+  DWORD length = 0;
+  ASSERT_EQ(UrlMkGetSessionOption(INTERNET_OPTION_PROXY, nullptr, 0, &length, 0), E_OUTOFMEMORY);
+  std::vector<char> stored(length);
+  ASSERT_EQ(UrlMkGetSessionOption(INTERNET_OPTION_PROXY, stored.data(), length, &length, 0), S_OK);
+  const auto* read = reinterpret_cast<const INTERNET_PROXY_INFO*>(stored.data());
+  EXPECT_EQ(read->dwAccessType, DWORD(INTERNET_OPEN_TYPE_PROXY));
+  EXPECT_EQ(std::string(read->lpszProxy), list);
+  EXPECT_EQ(std::string(read->lpszProxyBypass), "bypassed.test");
+  Attach();
+  Go("http://proxied.test/page.html");
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Through the proxy");
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Next page");
+  {
+    std::lock_guard<std::mutex> hold(proxyLock);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://proxied.test/page.html", "http://proxied.test/pic.bmp"}));
+  }
+  INTERNET_PROXY_INFO direct{INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr};
+  EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, sizeof direct, 0), S_OK);
+  EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, 4, 0), E_INVALIDARG);
 }
 
 TEST_F(WebBrowserControl, ABlankTargetAsksTheHostForANewWindowAndStays) {

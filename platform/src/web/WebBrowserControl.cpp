@@ -215,7 +215,10 @@ HRESULT WebBrowserControl::GoForward() {
 HRESULT WebBrowserControl::Refresh() {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh());
   if (historyIndex_ < 0) return S_OK;
-  return NavigateTo(history_[historyIndex_].url, historyIndex_);
+  // A refresh asks the server again, whatever the cache holds.
+  FetchSend send;
+  send.reload = true;
+  return NavigateTo(history_[historyIndex_].url, historyIndex_, send);
 }
 HRESULT WebBrowserControl::Refresh2(VARIANT* level) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh2(level));
