@@ -12,6 +12,7 @@
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
 #include "platform/net/zones.h"
+#include "platform/registry.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
 
@@ -233,4 +234,44 @@ TEST(UrlMonSecurityManager, AnAddressIsMappedToItsZoneByItsSchemeAndHost) {
   EXPECT_EQ(zone, DWORD(URLZONE_LOCAL_MACHINE));
   created->Release();
   CoUninitialize();
+}
+
+TEST(UrlMonZoneManager, ActionPoliciesAreKeptPerZoneAndBranchAndCookiesAreAllowedUntilSet) {
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  auto get = [zones](DWORD zone, DWORD action, URLZONEREG where, DWORD* policy) {
+    return zones->GetZoneActionPolicy(zone, action, reinterpret_cast<BYTE*>(policy), sizeof *policy, where);
+  };
+  auto set = [zones](DWORD zone, DWORD action, URLZONEREG where, DWORD policy) {
+    return zones->SetZoneActionPolicy(zone, action, reinterpret_cast<BYTE*>(&policy), sizeof policy, where);
+  };
+  DWORD policy = 99;
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES_SESSION, URLZONEREG_HKCU, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTERNET, 0x1400, URLZONEREG_DEFAULT, &policy), E_FAIL);  // an action never set
+  ASSERT_EQ(set(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_DEFAULT, URLPOLICY_DISALLOW), S_OK);
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_HKCU, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_DISALLOW));
+  // The machine's branch and the other zones keep their own.
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_HKLM, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTRANET, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  // The value lies where the system's own settings keep it.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD stored = 0, type = 0, size = sizeof stored;
+  EXPECT_EQ(RegQueryValueExW(key, u"1A02", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(stored, DWORD(URLPOLICY_DISALLOW));
+  BYTE small[2] = {};
+  EXPECT_EQ(zones->GetZoneActionPolicy(URLZONE_INTERNET, URLACTION_COOKIES, small, sizeof small, URLZONEREG_DEFAULT),
+            E_INVALIDARG);
+  EXPECT_EQ(get(7, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), E_INVALIDARG);
+  zones->Release();
 }

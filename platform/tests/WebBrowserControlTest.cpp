@@ -15,6 +15,8 @@
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
 #include "platform/net/proxy.h"
+#include "platform/net/urlcache.h"
+#include "platform/net/zones.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -566,6 +568,42 @@ TEST_F(WebBrowserControl, TheCookiesAnAnswerSetsGoBackWithTheNextRequestsToItsSi
   ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
   EXPECT_EQ(CookieSent("/site/style.css"), "narrow=1; session=abc; lasting=1");
   EXPECT_EQ(CookieSent("/site/pic.bmp"), "narrow=1; session=abc; lasting=1");
+}
+
+TEST_F(WebBrowserControl, TheZonesCookieSwitchesDecideWhichCookiesAreKept) {
+  Answer("/login.html", LoopbackHttpServer::MakeResponse(
+                            200, "<html><body>in</body></html>",
+                            "Set-Cookie: session=abc\r\nSet-Cookie: lasting=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT\r\n",
+                            "text/html"));
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  auto set = [zones](DWORD action, DWORD policy) {
+    ASSERT_EQ(zones->SetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&policy), sizeof policy,
+                                         URLZONEREG_DEFAULT),
+              S_OK);
+  };
+  Attach();
+  // Each row: the two switches of the Internet zone (the loopback address is in it), then a
+  // visit that sets both cookies and one that shows what was kept of this round.
+  const struct {
+    DWORD lasting, session;
+    const char* sent;
+  } rows[] = {{URLPOLICY_DISALLOW, URLPOLICY_ALLOW, "session=abc"},
+              {URLPOLICY_ALLOW, URLPOLICY_DISALLOW, "lasting=1"},
+              {URLPOLICY_DISALLOW, URLPOLICY_DISALLOW, ""}};
+  int pages = 0;
+  for (const auto& row : rows) {
+    InternetSetCookieW(tw::Utf8ToUtf16(server_.Url("/")).c_str(), nullptr, u"session=; Max-Age=0");
+    InternetSetCookieW(tw::Utf8ToUtf16(server_.Url("/")).c_str(), nullptr, u"lasting=; Max-Age=0");
+    set(URLACTION_COOKIES, row.lasting);
+    set(URLACTION_COOKIES_SESSION, row.session);
+    Go(server_.Url("/login.html"));
+    ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, ++pages));
+    Go(server_.Url("/next.html"));
+    ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, ++pages));
+    EXPECT_EQ(CookieSent("/next.html"), row.sent) << row.lasting << " " << row.session;
+  }
+  zones->Release();
 }
 
 TEST_F(WebBrowserControl, AFreshPictureIsTakenFromTheCacheOnTheNextVisitAndAStaleOneAskedForAgain) {

@@ -12,6 +12,7 @@
 #include "platform/kernel/time.h"
 #include "platform/net/urlcache.h"
 #include "platform/net/wininet.h"
+#include "platform/net/zones.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 
@@ -122,6 +123,39 @@ bool CachedEntry(const std::u16string& url, std::vector<BYTE>& buffer) {
   return GetUrlCacheEntryInfoW(url.c_str(), entry, &size) != FALSE;
 }
 
+// The security zone of an address; the Internet when the manager cannot tell.
+DWORD ZoneOf(const std::u16string& url) {
+  DWORD zone = URLZONE_INTERNET;
+  IInternetSecurityManager* security = nullptr;
+  if (SUCCEEDED(CoInternetCreateSecurityManager(nullptr, &security, 0)) && security) {
+    if (FAILED(security->MapUrlToZone(url.c_str(), &zone, 0))) zone = URLZONE_INTERNET;
+    security->Release();
+  }
+  return zone;
+}
+
+// Whether the zone's policy for the action is anything but a refusal: the user's cookie
+// switches set URLPOLICY_DISALLOW, and a policy that cannot be read refuses nothing.
+bool ZoneAllows(DWORD zone, DWORD action) {
+  IInternetZoneManager* zones = nullptr;
+  if (FAILED(CoInternetCreateZoneManager(nullptr, &zones, 0)) || !zones) return true;
+  DWORD policy = URLPOLICY_ALLOW;
+  const HRESULT read =
+      zones->GetZoneActionPolicy(zone, action, reinterpret_cast<BYTE*>(&policy), sizeof policy, URLZONEREG_DEFAULT);
+  zones->Release();
+  return FAILED(read) || policy != URLPOLICY_DISALLOW;
+}
+
+// A cookie with an expiry ("expires" or "max-age") outlasts the session.
+bool Lasting(const std::string& setCookie) {
+  const std::string lower = Lower(setCookie);
+  for (std::size_t at = lower.find(';'); at != std::string::npos; at = lower.find(';', at + 1)) {
+    const std::string attribute = Trimmed(lower.substr(at + 1, lower.find(';', at + 1) - at - 1));
+    if (attribute.rfind("expires=", 0) == 0 || attribute.rfind("max-age=", 0) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::u16string CookieHeaderLine(const std::string& url) {
@@ -138,10 +172,17 @@ std::u16string CookieHeaderLine(const std::string& url) {
 
 void KeepResponseCookies(const std::string& url, const std::string& rawHeaders) {
   if (!IsHttp(url)) return;
+  const std::vector<std::string> cookies = HeaderValues(rawHeaders, "Set-Cookie");
+  if (cookies.empty()) return;
   const std::u16string wide = Utf8ToUtf16(url);
+  const DWORD zone = ZoneOf(wide);
+  const bool lastingAllowed = ZoneAllows(zone, URLACTION_COOKIES);
+  const bool sessionAllowed = ZoneAllows(zone, URLACTION_COOKIES_SESSION);
   // A cookie the cookie store refuses (another site's domain) is left out; the page goes on.
-  for (const std::string& value : HeaderValues(rawHeaders, "Set-Cookie"))
+  for (const std::string& value : cookies) {
+    if (!(Lasting(value) ? lastingAllowed : sessionAllowed)) continue;
     InternetSetCookieW(wide.c_str(), nullptr, Utf8ToUtf16(value).c_str());
+  }
 }
 
 std::optional<FetchResult> FreshCachedFetch(const std::string& url) {

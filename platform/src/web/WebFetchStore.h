@@ -15,7 +15,9 @@ namespace tw::web {
 // when there is none.
 std::u16string CookieHeaderLine(const std::string& url);
 
-// Keeps the cookies of a response: each "Set-Cookie" line of its raw headers (CR LF lines).
+// Keeps the cookies of a response: each "Set-Cookie" line of its raw headers (CR LF lines), the
+// lasting ones while the zone of the address allows URLACTION_COOKIES, the session ones while it
+// allows URLACTION_COOKIES_SESSION.
 void KeepResponseCookies(const std::string& url, const std::string& rawHeaders);
 
 // The answer kept for `url` by an earlier fetch while it is still fresh; nothing when there is
