@@ -764,6 +764,21 @@ TEST_F(WebBrowserControl, DraggingAcrossTheHeadingSelectsItsTextForCopy) {
   EXPECT_EQ(ClipboardText(), u"NEXT\r\nPOP\r\nHeading text");
 }
 
+TEST_F(WebBrowserControl, TheSelectionsMarkupKeepsItsLinksAsWrittenAndEscapesItsText) {
+  server_.AddPage("/links.html",
+                  "<html><body style=\"margin:0;font-size:20px\"><p>Tom &amp; <a href=\"a.html?x=1&amp;y=&quot;2&quot;\">"
+                  "first <b>bold</b></a> then <a href=\"/b.html\">second</a></p><p>&lt;end&gt;</p></body></html>");
+  Attach();
+  Go(server_.Url("/links.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(tw::web::WebBrowserSelectedMarkup(browser_), u"");
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  // One A element for the link's two text pieces; the address's quotes and ampersand escaped.
+  EXPECT_EQ(tw::web::WebBrowserSelectedMarkup(browser_),
+            u"Tom &amp; <A href=\"a.html?x=1&amp;y=&quot;2&quot;\">first bold</A> then "
+            u"<A href=\"/b.html\">second</A><BR>&lt;end&gt;");
+}
+
 TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {
   Attach();
   Go(server_.Url("/index.html"));

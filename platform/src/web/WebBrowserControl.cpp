@@ -76,6 +76,16 @@ std::u16string WebBrowserSelectedText(IWebBrowser2* browser) {
   return text;
 }
 
+std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser) {
+  WebBrowserControl* control = ControlOf(browser);
+  std::u16string markup;
+  if (control) control->OwnerThread().Run([&] {
+      markup = control->SelectedMarkup();
+      return S_OK;
+    });
+  return markup;
+}
+
 // --- the connection point ---
 
 WebEventPoint::~WebEventPoint() {

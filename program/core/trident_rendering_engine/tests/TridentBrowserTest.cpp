@@ -436,7 +436,8 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
   char16_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   const std::string path = tw::Utf16ToUtf8(folder) + "/trident-view.html";
-  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi</body></html>";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi "
+                                           "<a href=\"other.html\">near</a> <a href=\"http://far.test/x\">far</a></body></html>";
   const std::u16string address = tw::Utf8ToUtf16("file://" + path);
   {
     ComPtr<YIBrowser> page = OpenPage(address.c_str());
@@ -455,7 +456,14 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
     EXPECT_EQ(nullptr, selected);
     page->SelectAll();
     ASSERT_TRUE(page->GetSelectedText(&selected));
-    EXPECT_EQ(u"hi", Taken(selected));
+    EXPECT_EQ(u"hi near far", Taken(selected));
+    // The selection's links, from the page's own markup, resolved against its address.
+    ASSERT_EQ(2, CallSlot<int>(page.Get(), 98));
+    std::vector<WCHAR*> links(3, nullptr);
+    CallSlot<void>(page.Get(), 99, links.data());
+    EXPECT_EQ(address.substr(0, address.rfind(u'/') + 1) + u"other.html", Taken(links[0]));
+    EXPECT_EQ(u"http://far.test/x", Taken(links[1]));
+    EXPECT_EQ(nullptr, links[2]);
     Dispose(page);
   }
   EXPECT_EQ(0, TridentBrowser::LivePageCount());
