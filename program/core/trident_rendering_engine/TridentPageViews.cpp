@@ -69,8 +69,11 @@ class PageViewBase : public TridentPageView, public BrowserViewPage {
     // The timer belongs to the view window, whose thread is the control's.
     RunOnBrowserThread([&] { View().StartAutoRefresh(seconds); });
   }
-  // The view keeps its refresh timer until it closes.
-  void StopRefreshTimer() override {}
+  // A page that turns its refresh off, or changes its interval, stops the running timer first:
+  // left running, the page would go on reloading at the old interval.
+  void StopRefreshTimer() override {
+    RunOnBrowserThread([&] { View().StopAutoRefresh(); });
+  }
   void ClearPageCounters() override {}
   void SetViewValue(int) override {}
   void ShowPrivacyReport(const std::u16string&) override {
