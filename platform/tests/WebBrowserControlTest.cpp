@@ -392,6 +392,42 @@ TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPla
   EXPECT_EQ(LocationName(), "Next page");
 }
 
+TEST_F(WebBrowserControl, ABodyRewrittenFromItsOwnMarkupKeepsItsStyleSheetAndScriptAsWritten) {
+  server_.AddPage("/inline.html",
+                  "<html><body style=\"margin:0\"><style media=\"screen\">div > p { background-color: #00ff00; "
+                  "height: 50px }</style><div><p>x</p></div><script type=\"text/x\">if (a < b && c) go(\"&amp;\");"
+                  "</script></body></html>");
+  Attach();
+  Go(server_.Url("/inline.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  auto paragraphPainted = [server] {
+    tw::testing::DibCanvas canvas(400, 300);
+    UpdateWindow(server);
+    return PrintWindow(server, canvas.dc, PW_CLIENTONLY) && (canvas.At(200, 60) & 0xFFFFFF) == 0x00FF00;
+  };
+  EXPECT_TRUE(paragraphPainted());
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(document->get_body(&body), S_OK);
+  const std::string markup = ElementText(body, &IHTMLElement::get_innerHTML);
+  EXPECT_NE(markup.find("<style media=\"screen\">div > p { background-color: #00ff00; height: 50px }</style>"),
+            std::string::npos)
+      << markup;
+  EXPECT_NE(markup.find("<script type=\"text/x\">if (a < b && c) go(\"&amp;\");</script>"), std::string::npos)
+      << markup;
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_innerText), "x");
+  BSTR again = SysAllocString(reinterpret_cast<LPCOLESTR>(tw::Utf8ToUtf16(markup).c_str()));
+  ASSERT_EQ(body->put_innerHTML(again), S_OK);
+  SysFreeString(again);
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_innerHTML), markup);
+  body->Release();
+  document->Release();
+  // The sheet still paints the paragraph once the page is laid out again.
+  EXPECT_TRUE(tw::testing::PumpUntil(paragraphPainted));
+}
+
 TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {
   server_.AddPage("/tall.html",
                   "<html><body style=\"margin:0\"><div style=\"height:1000px;background-color:#ff0000\"></div>"
