@@ -275,3 +275,36 @@ TEST(UrlMonZoneManager, ActionPoliciesAreKeptPerZoneAndBranchAndCookiesAreAllowe
   EXPECT_EQ(get(7, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), E_INVALIDARG);
   zones->Release();
 }
+
+TEST(UrlMonZoneManager, AZonesAttributesAreKeptInItsKeyAndReadBackIntoTheirFields) {
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  ZONEATTRIBUTES written{};
+  written.cbSize = sizeof written;
+  const std::u16string name = u"インターネット", description(MAX_ZONE_DESCRIPTION - 1, u'd');
+  std::copy(name.begin(), name.end(), written.szDisplayName);
+  std::copy(description.begin(), description.end(), written.szDescription);
+  written.dwTemplateMinLevel = 0x10000;
+  written.dwTemplateRecommended = 0x11000;
+  written.dwTemplateCurrentLevel = 0x12000;
+  written.dwFlags = 0x21;
+  EXPECT_EQ(sizeof(ZONEATTRIBUTES), 1460u);
+  ASSERT_EQ(zones->SetZoneAttributes(URLZONE_INTERNET, &written), S_OK);
+  ZONEATTRIBUTES read{};
+  read.cbSize = sizeof read;
+  ASSERT_EQ(zones->GetZoneAttributes(URLZONE_INTERNET, &read), S_OK);
+  EXPECT_EQ(std::u16string(read.szDisplayName), name);
+  EXPECT_EQ(std::u16string(read.szDescription), description);
+  EXPECT_EQ(std::u16string(read.szIconPath), u"");
+  EXPECT_EQ(read.dwTemplateMinLevel, 0x10000u);
+  EXPECT_EQ(read.dwTemplateRecommended, 0x11000u);
+  EXPECT_EQ(read.dwTemplateCurrentLevel, 0x12000u);
+  EXPECT_EQ(read.dwFlags, 0x21u);
+  // A zone never written reads as empty; one past the restricted zone is refused.
+  ASSERT_EQ(zones->GetZoneAttributes(URLZONE_TRUSTED, &read), S_OK);
+  EXPECT_EQ(std::u16string(read.szDisplayName), u"");
+  EXPECT_EQ(read.dwTemplateCurrentLevel, 0u);
+  EXPECT_EQ(zones->GetZoneAttributes(URLZONE_UNTRUSTED + 1, &read), E_INVALIDARG);
+  EXPECT_EQ(zones->SetZoneAttributes(URLZONE_INTERNET, nullptr), E_INVALIDARG);
+  zones->Release();
+}

@@ -12,7 +12,7 @@
 // cookie actions are allowed until set otherwise; another action never set answers E_FAIL. The
 // web area keeps a response's lasting cookies only while URLACTION_COOKIES of the address's zone
 // is not URLPOLICY_DISALLOW, and its session cookies under URLACTION_COOKIES_SESSION alike.
-// Only the action policies are offered; the rest answers E_NOTIMPL.
+// The action policies and the zones' attributes are offered; the rest answers E_NOTIMPL.
 #pragma once
 
 #include "platform/base.h"
@@ -62,10 +62,28 @@ using URLZONEREG = DWORD;
 #define URLPOLICY_QUERY 0x01
 #define URLPOLICY_DISALLOW 0x03
 
+#define MAX_ZONE_PATH 260
+#define MAX_ZONE_DESCRIPTION 200
+#define URLTEMPLATE_CUSTOM 0x00000
+
+// A zone's names and template levels: the zone key's "DisplayName", "Description" and "Icon"
+// texts and "MinLevel", "RecommendedLevel", "CurrentLevel" and "Flags" DWORDs.
+struct ZONEATTRIBUTES {
+  ULONG cbSize;
+  WCHAR szDisplayName[MAX_ZONE_PATH];
+  WCHAR szDescription[MAX_ZONE_DESCRIPTION];
+  WCHAR szIconPath[MAX_ZONE_PATH];
+  DWORD dwTemplateMinLevel;
+  DWORD dwTemplateRecommended;
+  DWORD dwTemplateCurrentLevel;
+  DWORD dwFlags;
+};
+
 class IInternetZoneManager : public IUnknown {
  public:
-  STDMETHOD(GetZoneAttributes)(DWORD zone, void* attributes) = 0;
-  STDMETHOD(SetZoneAttributes)(DWORD zone, void* attributes) = 0;
+  // E_INVALIDARG for a zone past URLZONE_UNTRUSTED or no record.
+  STDMETHOD(GetZoneAttributes)(DWORD zone, ZONEATTRIBUTES* attributes) = 0;
+  STDMETHOD(SetZoneAttributes)(DWORD zone, ZONEATTRIBUTES* attributes) = 0;
   STDMETHOD(GetZoneCustomPolicy)(DWORD zone, REFGUID key, BYTE** policy, DWORD* policySize, URLZONEREG where) = 0;
   STDMETHOD(SetZoneCustomPolicy)(DWORD zone, REFGUID key, BYTE* policy, DWORD policySize, URLZONEREG where) = 0;
   // The policy, a DWORD, into `policy` of `policySize` bytes (E_INVALIDARG when smaller).

@@ -14,6 +14,7 @@
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/net/zones.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -339,11 +340,49 @@ TEST_F(TridentPageTest, TheZoneIsTheSecurityManagersAnswerForTheShownAddressInTh
   Dispose(page);
 }
 
+TEST_F(TridentPageTest, TheCookieSwitchesByPositionAreTheInternetZonesPoliciesAndMakeItsLevelCustom) {
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserCookies> cookies;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCookies), cookies.PutVoid()));
+  auto* table = reinterpret_cast<YIBrowser*>(cookies.Get());
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(S_OK, CoInternetCreateZoneManager(nullptr, &zones, 0));
+  auto policy = [zones](DWORD action) {
+    DWORD value = 99;
+    EXPECT_EQ(S_OK, zones->GetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&value), sizeof value,
+                                               URLZONEREG_DEFAULT));
+    return value;
+  };
+  ZONEATTRIBUTES attributes{};
+  attributes.cbSize = sizeof attributes;
+  attributes.dwTemplateCurrentLevel = 0x11000;  // medium
+  ASSERT_EQ(S_OK, zones->SetZoneAttributes(URLZONE_INTERNET, &attributes));
+  EXPECT_TRUE(CallSlot<bool>(table, 8));   // allowed until switched off
+  EXPECT_TRUE(CallSlot<bool>(table, 10));
+  EXPECT_TRUE(CallSlot<bool>(table, 7, false));
+  EXPECT_EQ(DWORD(URLPOLICY_DISALLOW), policy(URLACTION_COOKIES));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES_SESSION));
+  EXPECT_FALSE(CallSlot<bool>(table, 8));
+  EXPECT_TRUE(CallSlot<bool>(table, 10));
+  ASSERT_EQ(S_OK, zones->GetZoneAttributes(URLZONE_INTERNET, &attributes));
+  EXPECT_EQ(DWORD(URLTEMPLATE_CUSTOM), attributes.dwTemplateCurrentLevel);
+  EXPECT_TRUE(CallSlot<bool>(table, 9, false));
+  EXPECT_FALSE(CallSlot<bool>(table, 10));
+  EXPECT_TRUE(CallSlot<bool>(table, 7, true));
+  EXPECT_TRUE(CallSlot<bool>(table, 9, true));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES_SESSION));
+  zones->Release();
+  cookies.Reset();
+  Dispose(page);
+}
+
 TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
-                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript)}) {
+                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
+                        __uuidof(YIBrowserCookies)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
