@@ -18,6 +18,7 @@
 #include "web/WebFrameElement.cpp"       // NOLINT: see above
 #include "web/WebMarkup.cpp"             // NOLINT: see above
 #include "web/WebMasterStyleSheet.cpp"   // NOLINT: see above
+#include "web/WebRawTextElement.cpp"     // NOLINT: see above
 
 namespace {
 

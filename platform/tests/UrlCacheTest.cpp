@@ -145,6 +145,18 @@ TEST(UrlCache, CookiesAreAnsweredByDomainAndPathAndOnlyLastingOnesOutlastTheRun)
   EXPECT_EQ(CookiesOf(u"http://www.site.test/a/b/c"), u"lasting=2");
 }
 
+TEST(UrlCache, ASecureCookieGoesToEncryptedAddressesOnlyAlsoAfterARestart) {
+  tw::testing::ScopedPlatformRoot root;
+  EXPECT_TRUE(InternetSetCookieW(u"https://www.site.test/", nullptr,
+                                 u"token=9; Secure; expires=Fri, 01 Jan 2100 00:00:00 GMT"));
+  EXPECT_TRUE(InternetSetCookieW(u"https://www.site.test/", nullptr, u"plain=1; expires=Fri, 01 Jan 2100 00:00:00 GMT"));
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(CookiesOf(u"HTTPS://www.site.test/page"), u"token=9; plain=1") << run;
+    EXPECT_EQ(CookiesOf(u"http://www.site.test/page"), u"plain=1") << run;
+    Restart();
+  }
+}
+
 TEST(UrlCache, TheHistoryStoreKeepsVisitedAddressesAndClearsOnlyThem) {
   tw::testing::ScopedPlatformRoot root;
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);

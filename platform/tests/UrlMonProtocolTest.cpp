@@ -1,5 +1,6 @@
 // urlmon's pluggable protocols: CreateUri's parts, the session's namespace handlers and the
-// system's HTTP protocol over the loopback server, negotiating its headers with the engine.
+// system's HTTP protocol over the loopback server, negotiating its headers with the engine, and
+// the security manager's zones.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,8 +8,11 @@
 #include <string>
 
 #include "LoopbackHttpServer.h"
+#include "platform/com.h"
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
+#include "platform/net/zones.h"
+#include "platform/registry.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
 
@@ -189,3 +193,118 @@ TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAn
 }
 
 }  // namespace
+
+TEST(UrlMonSecurityManager, AnAddressIsMappedToItsZoneByItsSchemeAndHost) {
+  IInternetSecurityManager* manager = nullptr;
+  ASSERT_EQ(CoInternetCreateSecurityManager(nullptr, &manager, 0), S_OK);
+  const struct {
+    const char16_t* url;
+    HRESULT result;
+    DWORD zone;
+  } rows[] = {
+      {u"file:///home/user/page.html", S_OK, URLZONE_LOCAL_MACHINE},
+      {u"FILE://server/share/page.html", S_OK, URLZONE_LOCAL_MACHINE},
+      {u"http://intranet/", S_OK, URLZONE_INTRANET},
+      {u"https://user:secret@wiki:8443/page?q=a.b", S_OK, URLZONE_INTRANET},  // the dots are not the host's
+      {u"http://www.example.org/", S_OK, URLZONE_INTERNET},
+      {u"http://127.0.0.1:8080/", S_OK, URLZONE_INTERNET},
+      {u"http://[::1]/", S_OK, URLZONE_INTERNET},
+      {u"about:blank", S_OK, URLZONE_INTERNET},
+      {u"no address", E_INVALIDARG, URLZONE_INTERNET},
+      {u":nothing", E_INVALIDARG, URLZONE_INTERNET},
+  };
+  for (const auto& row : rows) {
+    DWORD zone = 99;
+    EXPECT_EQ(manager->MapUrlToZone(reinterpret_cast<LPCWSTR>(row.url), &zone, 0), row.result)
+        << tw::Utf16ToUtf8(row.url);
+    EXPECT_EQ(zone, row.zone) << tw::Utf16ToUtf8(row.url);
+  }
+  DWORD zone = 0;
+  EXPECT_EQ(manager->MapUrlToZone(nullptr, &zone, 0), E_INVALIDARG);
+  EXPECT_EQ(manager->MapUrlToZone(u"http://intranet/", nullptr, 0), E_POINTER);
+  manager->Release();
+  // The same manager through its class, as a page asks for it.
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  void* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_InternetSecurityManager, nullptr, CLSCTX_INPROC_SERVER,
+                             __uuidof(IInternetSecurityManager), &object),
+            S_OK);
+  auto* created = static_cast<IInternetSecurityManager*>(object);
+  EXPECT_EQ(created->MapUrlToZone(u"file:///tmp/x", &zone, 0), S_OK);
+  EXPECT_EQ(zone, DWORD(URLZONE_LOCAL_MACHINE));
+  created->Release();
+  CoUninitialize();
+}
+
+TEST(UrlMonZoneManager, ActionPoliciesAreKeptPerZoneAndBranchAndCookiesAreAllowedUntilSet) {
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  auto get = [zones](DWORD zone, DWORD action, URLZONEREG where, DWORD* policy) {
+    return zones->GetZoneActionPolicy(zone, action, reinterpret_cast<BYTE*>(policy), sizeof *policy, where);
+  };
+  auto set = [zones](DWORD zone, DWORD action, URLZONEREG where, DWORD policy) {
+    return zones->SetZoneActionPolicy(zone, action, reinterpret_cast<BYTE*>(&policy), sizeof policy, where);
+  };
+  DWORD policy = 99;
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES_SESSION, URLZONEREG_HKCU, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTERNET, 0x1400, URLZONEREG_DEFAULT, &policy), E_FAIL);  // an action never set
+  ASSERT_EQ(set(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_DEFAULT, URLPOLICY_DISALLOW), S_OK);
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_HKCU, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_DISALLOW));
+  // The machine's branch and the other zones keep their own.
+  EXPECT_EQ(get(URLZONE_INTERNET, URLACTION_COOKIES, URLZONEREG_HKLM, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  EXPECT_EQ(get(URLZONE_INTRANET, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), S_OK);
+  EXPECT_EQ(policy, DWORD(URLPOLICY_ALLOW));
+  // The value lies where the system's own settings keep it.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\3",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD stored = 0, type = 0, size = sizeof stored;
+  EXPECT_EQ(RegQueryValueExW(key, u"1A02", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(stored, DWORD(URLPOLICY_DISALLOW));
+  BYTE small[2] = {};
+  EXPECT_EQ(zones->GetZoneActionPolicy(URLZONE_INTERNET, URLACTION_COOKIES, small, sizeof small, URLZONEREG_DEFAULT),
+            E_INVALIDARG);
+  EXPECT_EQ(get(7, URLACTION_COOKIES, URLZONEREG_DEFAULT, &policy), E_INVALIDARG);
+  zones->Release();
+}
+
+TEST(UrlMonZoneManager, AZonesAttributesAreKeptInItsKeyAndReadBackIntoTheirFields) {
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  ZONEATTRIBUTES written{};
+  written.cbSize = sizeof written;
+  const std::u16string name = u"インターネット", description(MAX_ZONE_DESCRIPTION - 1, u'd');
+  std::copy(name.begin(), name.end(), written.szDisplayName);
+  std::copy(description.begin(), description.end(), written.szDescription);
+  written.dwTemplateMinLevel = 0x10000;
+  written.dwTemplateRecommended = 0x11000;
+  written.dwTemplateCurrentLevel = 0x12000;
+  written.dwFlags = 0x21;
+  EXPECT_EQ(sizeof(ZONEATTRIBUTES), 1460u);
+  ASSERT_EQ(zones->SetZoneAttributes(URLZONE_INTERNET, &written), S_OK);
+  ZONEATTRIBUTES read{};
+  read.cbSize = sizeof read;
+  ASSERT_EQ(zones->GetZoneAttributes(URLZONE_INTERNET, &read), S_OK);
+  EXPECT_EQ(std::u16string(read.szDisplayName), name);
+  EXPECT_EQ(std::u16string(read.szDescription), description);
+  EXPECT_EQ(std::u16string(read.szIconPath), u"");
+  EXPECT_EQ(read.dwTemplateMinLevel, 0x10000u);
+  EXPECT_EQ(read.dwTemplateRecommended, 0x11000u);
+  EXPECT_EQ(read.dwTemplateCurrentLevel, 0x12000u);
+  EXPECT_EQ(read.dwFlags, 0x21u);
+  // A zone never written reads as empty; one past the restricted zone is refused.
+  ASSERT_EQ(zones->GetZoneAttributes(URLZONE_TRUSTED, &read), S_OK);
+  EXPECT_EQ(std::u16string(read.szDisplayName), u"");
+  EXPECT_EQ(read.dwTemplateCurrentLevel, 0u);
+  EXPECT_EQ(zones->GetZoneAttributes(URLZONE_UNTRUSTED + 1, &read), E_INVALIDARG);
+  EXPECT_EQ(zones->SetZoneAttributes(URLZONE_INTERNET, nullptr), E_INVALIDARG);
+  zones->Release();
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@
 
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
+#include "platform/net/proxy.h"
+#include "platform/net/urlcache.h"
+#include "platform/net/zones.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
@@ -141,6 +145,8 @@ class WebBrowserControl : public ::testing::Test {
       {
         std::lock_guard<std::mutex> hold(lock_);
         seen_.push_back(request.target);
+        heads_[request.target] = request.head;
+        if (auto answer = answers_.find(request.target); answer != answers_.end()) return answer->second;
       }
       if (request.target == "/hang.html") HoldUntilLetGo();
       return std::nullopt;
@@ -205,6 +211,24 @@ class WebBrowserControl : public ::testing::Test {
     std::lock_guard<std::mutex> hold(lock_);
     return std::find(seen_.begin(), seen_.end(), target) != seen_.end();
   }
+  int Requests(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(std::count(seen_.begin(), seen_.end(), target));
+  }
+  // The whole response the server gives for `target` from now on.
+  void Answer(const std::string& target, const std::string& response) {
+    std::lock_guard<std::mutex> hold(lock_);
+    answers_[target] = response;
+  }
+  // The value of the Cookie header of the last request for `target`; empty without one.
+  std::string CookieSent(const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string& head = heads_[target];
+    const std::size_t at = head.find("\r\nCookie: ");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + 10;
+    return head.substr(start, head.find("\r\n", start) - start);
+  }
 
   void Click(int x, int y) {
     HWND server = tw::web::WebBrowserServerWindow(browser_);
@@ -254,6 +278,8 @@ class WebBrowserControl : public ::testing::Test {
   bool letGoNow_ = false;
   bool answered_ = false;
   std::vector<std::string> seen_;
+  std::map<std::string, std::string> heads_;    // target: the last request's head
+  std::map<std::string, std::string> answers_;  // target: the whole response
   tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
   IWebBrowser2* browser_ = nullptr;
   IConnectionPoint* point_ = nullptr;
@@ -364,6 +390,42 @@ TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPla
   document->Release();
   ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
   EXPECT_EQ(LocationName(), "Next page");
+}
+
+TEST_F(WebBrowserControl, ABodyRewrittenFromItsOwnMarkupKeepsItsStyleSheetAndScriptAsWritten) {
+  server_.AddPage("/inline.html",
+                  "<html><body style=\"margin:0\"><style media=\"screen\">div > p { background-color: #00ff00; "
+                  "height: 50px }</style><div><p>x</p></div><script type=\"text/x\">if (a < b && c) go(\"&amp;\");"
+                  "</script></body></html>");
+  Attach();
+  Go(server_.Url("/inline.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  auto paragraphPainted = [server] {
+    tw::testing::DibCanvas canvas(400, 300);
+    UpdateWindow(server);
+    return PrintWindow(server, canvas.dc, PW_CLIENTONLY) && (canvas.At(200, 60) & 0xFFFFFF) == 0x00FF00;
+  };
+  EXPECT_TRUE(paragraphPainted());
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(document->get_body(&body), S_OK);
+  const std::string markup = ElementText(body, &IHTMLElement::get_innerHTML);
+  EXPECT_NE(markup.find("<style media=\"screen\">div > p { background-color: #00ff00; height: 50px }</style>"),
+            std::string::npos)
+      << markup;
+  EXPECT_NE(markup.find("<script type=\"text/x\">if (a < b && c) go(\"&amp;\");</script>"), std::string::npos)
+      << markup;
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_innerText), "x");
+  BSTR again = SysAllocString(reinterpret_cast<LPCOLESTR>(tw::Utf8ToUtf16(markup).c_str()));
+  ASSERT_EQ(body->put_innerHTML(again), S_OK);
+  SysFreeString(again);
+  EXPECT_EQ(ElementText(body, &IHTMLElement::get_innerHTML), markup);
+  body->Release();
+  document->Release();
+  // The sheet still paints the paragraph once the page is laid out again.
+  EXPECT_TRUE(tw::testing::PumpUntil(paragraphPainted));
 }
 
 TEST_F(WebBrowserControl, WheelNotchesBringATallPagesLowerBandIntoView) {
@@ -524,6 +586,150 @@ TEST_F(WebBrowserControl, TheTravelLogListsThePagesBehindAndTakesStoredEntriesBa
   log->Release();
 }
 
+TEST_F(WebBrowserControl, TheCookiesAnAnswerSetsGoBackWithTheNextRequestsToItsSiteOnly) {
+  Answer("/login.html", LoopbackHttpServer::MakeResponse(
+                            200, "<html><head><title>In</title></head><body>in</body></html>",
+                            "Set-Cookie: session=abc\r\nSet-Cookie: lasting=1; Max-Age=3600; Path=/\r\n"
+                            "Set-Cookie: narrow=1; Path=/site\r\nSet-Cookie: foreign=1; Domain=example.com\r\n",
+                            "text/html"));
+  Attach();
+  Go(server_.Url("/login.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(CookieSent("/login.html"), "");
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(CookieSent("/next.html"), "session=abc; lasting=1");
+  // The page's sheet and picture under /site/ carry the cookie of that path too, first.
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  EXPECT_EQ(CookieSent("/site/style.css"), "narrow=1; session=abc; lasting=1");
+  EXPECT_EQ(CookieSent("/site/pic.bmp"), "narrow=1; session=abc; lasting=1");
+}
+
+TEST_F(WebBrowserControl, TheZonesCookieSwitchesDecideWhichCookiesAreKept) {
+  Answer("/login.html", LoopbackHttpServer::MakeResponse(
+                            200, "<html><body>in</body></html>",
+                            "Set-Cookie: session=abc\r\nSet-Cookie: lasting=1; Expires=Fri, 01 Jan 2100 00:00:00 GMT\r\n",
+                            "text/html"));
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(CoInternetCreateZoneManager(nullptr, &zones, 0), S_OK);
+  auto set = [zones](DWORD action, DWORD policy) {
+    ASSERT_EQ(zones->SetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&policy), sizeof policy,
+                                         URLZONEREG_DEFAULT),
+              S_OK);
+  };
+  Attach();
+  // Each row: the two switches of the Internet zone (the loopback address is in it), then a
+  // visit that sets both cookies and one that shows what was kept of this round.
+  const struct {
+    DWORD lasting, session;
+    const char* sent;
+  } rows[] = {{URLPOLICY_DISALLOW, URLPOLICY_ALLOW, "session=abc"},
+              {URLPOLICY_ALLOW, URLPOLICY_DISALLOW, "lasting=1"},
+              {URLPOLICY_DISALLOW, URLPOLICY_DISALLOW, ""}};
+  int pages = 0;
+  for (const auto& row : rows) {
+    InternetSetCookieW(tw::Utf8ToUtf16(server_.Url("/")).c_str(), nullptr, u"session=; Max-Age=0");
+    InternetSetCookieW(tw::Utf8ToUtf16(server_.Url("/")).c_str(), nullptr, u"lasting=; Max-Age=0");
+    set(URLACTION_COOKIES, row.lasting);
+    set(URLACTION_COOKIES_SESSION, row.session);
+    Go(server_.Url("/login.html"));
+    ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, ++pages));
+    Go(server_.Url("/next.html"));
+    ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, ++pages));
+    EXPECT_EQ(CookieSent("/next.html"), row.sent) << row.lasting << " " << row.session;
+  }
+  zones->Release();
+}
+
+TEST_F(WebBrowserControl, AFreshPictureIsTakenFromTheCacheOnTheNextVisitAndAStaleOneAskedForAgain) {
+  constexpr std::uint32_t kStaleColour = 0x2020E0;
+  Answer("/fresh.bmp", LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kPictureColour),
+                                                        "Cache-Control: max-age=3600\r\n", "image/bmp"));
+  Answer("/stale.bmp",
+         LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kStaleColour), "Cache-Control: no-cache\r\n", "image/bmp"));
+  Answer("/gone.bmp", LoopbackHttpServer::MakeResponse(200, SolidBmp(20, kStaleColour),
+                                                       "Expires: Thu, 01 Jan 1998 00:00:00 GMT\r\n", "image/bmp"));
+  server_.AddPage("/pictures.html",
+                  "<html><body style=\"margin:0\"><img src=\"/fresh.bmp\"><img src=\"/stale.bmp\">"
+                  "<img src=\"/gone.bmp\"></body></html>");
+  Attach();
+  Go(server_.Url("/pictures.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  Go(server_.Url("/pictures.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 3));
+  EXPECT_EQ(Requests("/fresh.bmp"), 1);
+  EXPECT_EQ(Requests("/stale.bmp"), 2);
+  EXPECT_EQ(Requests("/gone.bmp"), 2);
+  EXPECT_EQ(Requests("/pictures.html"), 2);  // a page without expiry is asked for at each visit
+  // The picture from the cache shows as the one from the server did.
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  tw::testing::DibCanvas canvas(400, 300);
+  UpdateWindow(server);
+  ASSERT_TRUE(PrintWindow(server, canvas.dc, PW_CLIENTONLY));
+  int fresh = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) fresh += (canvas.At(x, y) & 0xFFFFFF) == kPictureColour;
+  EXPECT_EQ(fresh, 20 * 20);
+  // A page the cache holds fresh is still asked for again by a refresh.
+  Answer("/kept.html", LoopbackHttpServer::MakeResponse(200, "<html><body>kept</body></html>",
+                                                        "Cache-Control: max-age=3600\r\n", "text/html"));
+  Go(server_.Url("/kept.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 4));
+  Go(server_.Url("/kept.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 5));
+  EXPECT_EQ(Requests("/kept.html"), 1);
+  ASSERT_EQ(browser_->Refresh(), S_OK);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 6));
+  EXPECT_EQ(Requests("/kept.html"), 2);
+}
+
+TEST_F(WebBrowserControl, ThroughTheSessionsProxyAPageAndItsPictureAreAskedOfTheProxy) {
+  std::mutex proxyLock;
+  std::vector<std::string> asked;
+  LoopbackHttpServer proxy;
+  proxy.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    {
+      std::lock_guard<std::mutex> hold(proxyLock);
+      asked.push_back(request.target);
+    }
+    if (request.target == "http://proxied.test/pic.bmp")
+      return LoopbackHttpServer::MakeResponse(200, SolidBmp(10, kPictureColour), "", "image/bmp");
+    return LoopbackHttpServer::MakeResponse(
+        200, "<html><head><title>Through the proxy</title></head><body><img src=\"pic.bmp\"></body></html>", "",
+        "text/html");
+  });
+  ASSERT_TRUE(proxy.Start());
+  // Only the http entry of the list is this proxy; the loopback server is reached directly.
+  const std::string list = "https=127.0.0.1:1;http=127.0.0.1:" + std::to_string(proxy.port());
+  INTERNET_PROXY_INFO info{INTERNET_OPEN_TYPE_PROXY, list.c_str(), "bypassed.test"};
+  ASSERT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &info, sizeof info, 0), S_OK);
+  DWORD length = 0;
+  ASSERT_EQ(UrlMkGetSessionOption(INTERNET_OPTION_PROXY, nullptr, 0, &length, 0), E_OUTOFMEMORY);
+  std::vector<char> stored(length);
+  ASSERT_EQ(UrlMkGetSessionOption(INTERNET_OPTION_PROXY, stored.data(), length, &length, 0), S_OK);
+  const auto* read = reinterpret_cast<const INTERNET_PROXY_INFO*>(stored.data());
+  EXPECT_EQ(read->dwAccessType, DWORD(INTERNET_OPEN_TYPE_PROXY));
+  EXPECT_EQ(std::string(read->lpszProxy), list);
+  EXPECT_EQ(std::string(read->lpszProxyBypass), "bypassed.test");
+  Attach();
+  Go("http://proxied.test/page.html");
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Through the proxy");
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(sink_->Last(DISPID_TITLECHANGE)->text, "Next page");
+  {
+    std::lock_guard<std::mutex> hold(proxyLock);
+    EXPECT_EQ(asked, (std::vector<std::string>{"http://proxied.test/page.html", "http://proxied.test/pic.bmp"}));
+  }
+  INTERNET_PROXY_INFO direct{INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr};
+  EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, sizeof direct, 0), S_OK);
+  EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, 4, 0), E_INVALIDARG);
+}
+
 TEST_F(WebBrowserControl, ABlankTargetAsksTheHostForANewWindowAndStays) {
   Attach();
   Go(server_.Url("/index.html"));
@@ -592,6 +798,21 @@ TEST_F(WebBrowserControl, DraggingAcrossTheHeadingSelectsItsTextForCopy) {
   ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
   ASSERT_EQ(browser_->ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
   EXPECT_EQ(ClipboardText(), u"NEXT\r\nPOP\r\nHeading text");
+}
+
+TEST_F(WebBrowserControl, TheSelectionsMarkupKeepsItsLinksAsWrittenAndEscapesItsText) {
+  server_.AddPage("/links.html",
+                  "<html><body style=\"margin:0;font-size:20px\"><p>Tom &amp; <a href=\"a.html?x=1&amp;y=&quot;2&quot;\">"
+                  "first <b>bold</b></a> then <a href=\"/b.html\">second</a></p><p>&lt;end&gt;</p></body></html>");
+  Attach();
+  Go(server_.Url("/links.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(tw::web::WebBrowserSelectedMarkup(browser_), u"");
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  // One A element for the link's two text pieces; the address's quotes and ampersand escaped.
+  EXPECT_EQ(tw::web::WebBrowserSelectedMarkup(browser_),
+            u"Tom &amp; <A href=\"a.html?x=1&amp;y=&quot;2&quot;\">first bold</A> then "
+            u"<A href=\"/b.html\">second</A><BR>&lt;end&gt;");
 }
 
 TEST_F(WebBrowserControl, TheStatusTextNamesTheLinkUnderThePointer) {

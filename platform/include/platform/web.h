@@ -488,6 +488,10 @@ TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& b
 TW_PLATFORM_API HWND WebBrowserServerWindow(IWebBrowser2* browser);
 // The text the user selected in the page, lines apart by "\r\n"; empty without a selection.
 TW_PLATFORM_API std::u16string WebBrowserSelectedText(IWebBrowser2* browser);
+// The same selection as markup: its text escaped, lines apart by "<BR>", and the parts that lie
+// in links inside A elements with the links' href values as the page wrote them; empty without
+// a selection.
+TW_PLATFORM_API std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser);
 
 // Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
 // which tests set to play the page's side. Without a hook nothing runs and the call answers

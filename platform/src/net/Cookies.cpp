@@ -1,5 +1,5 @@
 // WinINet's cookies, kept as the URL cache's "Cookie:user@<domain><path>" entries, one line per
-// cookie in the entry's headers. A cookie with an expiry outlasts the session (the index keeps
+// cookie in the entry's headers; a cookie set "secure" is answered for https: addresses only. A cookie with an expiry outlasts the session (the index keeps
 // it); one without ends with the process; one whose expiry has passed is removed.
 #include <algorithm>
 #include <cstring>
@@ -17,10 +17,12 @@ namespace {
 
 constexpr char16_t kCookiePrefix[] = u"Cookie:user@";
 constexpr std::uint64_t kTicksPerSecond = 10000000;
+constexpr char16_t kSecureMark[] = u"s";
 
 struct CookieLine {
   std::u16string pair;  // "name=value", or the bare value of a nameless cookie
   std::uint64_t expiry = 0;
+  bool secure = false;  // sent over HTTPS only
   std::u16string Name() const {
     const auto equals = pair.find(u'=');
     return equals == std::u16string::npos ? std::u16string() : pair.substr(0, equals);
@@ -32,11 +34,18 @@ std::vector<CookieLine> ParseLines(const std::u16string& lines) {
   for (std::size_t at = 0; at < lines.size();) {
     std::size_t end = lines.find(u'\n', at);
     if (end == std::u16string::npos) end = lines.size();
-    const std::u16string line = lines.substr(at, end - at);
+    std::u16string line = lines.substr(at, end - at);
     at = end + 1;
-    const auto tab = line.rfind(u'\t');
+    auto tab = line.rfind(u'\t');
     if (tab == std::u16string::npos) continue;
-    CookieLine cookie{line.substr(0, tab), 0};
+    // A secure cookie's line ends in a third field, "s"; lines written before have two.
+    const bool secure = line.compare(tab + 1, std::u16string::npos, kSecureMark) == 0;
+    if (secure) {
+      line.resize(tab);
+      tab = line.rfind(u'\t');
+      if (tab == std::u16string::npos) continue;
+    }
+    CookieLine cookie{line.substr(0, tab), 0, secure};
     for (char16_t c : line.substr(tab + 1)) {
       if (c < u'0' || c > u'9') break;
       cookie.expiry = cookie.expiry * 10 + std::uint64_t(c - u'0');
@@ -48,7 +57,9 @@ std::vector<CookieLine> ParseLines(const std::u16string& lines) {
 
 std::u16string WriteLines(const std::vector<CookieLine>& cookies) {
   std::u16string out;
-  for (const CookieLine& c : cookies) out += c.pair + u'\t' + Utf8ToUtf16(std::to_string(c.expiry)) + u'\n';
+  for (const CookieLine& c : cookies)
+    out += c.pair + u'\t' + Utf8ToUtf16(std::to_string(c.expiry)) + (c.secure ? u"\t" + std::u16string(kSecureMark) : u"") +
+           u'\n';
   return out;
 }
 
@@ -143,6 +154,8 @@ BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR data) {
     if ((key == u"expires" && !hasMaxAge) || key == u"max-age") {
       if (auto expiry = ExpiryOf(key, value)) cookie.expiry = *expiry;
       hasMaxAge = hasMaxAge || key == u"max-age";
+    } else if (key == u"secure") {
+      cookie.secure = true;
     } else if (key == u"path" && !value.empty() && value[0] == u'/') {
       path = value;
     } else if (key == u"domain" && !value.empty()) {
@@ -184,6 +197,8 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size) {
   }
   const std::u16string wanted = name ? name : u"";
   const std::uint64_t now = Now();
+  // A secure cookie never goes out over a connection that is not encrypted.
+  const bool encrypted = WideLower(std::u16string(url).substr(0, 6)) == u"https:";
   std::vector<std::pair<std::size_t, std::u16string>> found;  // path length, cookie
   WithUrlCache([&](UrlCacheRecords& records) {
     const std::u16string prefix(kCookiePrefix);
@@ -194,7 +209,7 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size) {
           place->path.compare(0, where.size() - slash, where, slash) != 0)
         continue;
       for (const CookieLine& c : ParseLines(it->second.headers)) {
-        if ((c.expiry && c.expiry <= now) || (!wanted.empty() && c.Name() != wanted)) continue;
+        if ((c.expiry && c.expiry <= now) || (!wanted.empty() && c.Name() != wanted) || (c.secure && !encrypted)) continue;
         found.emplace_back(where.size() - slash, c.pair);
       }
     }

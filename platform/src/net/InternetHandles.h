@@ -10,12 +10,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "platform/net/proxy.h"
 #include "platform/net/wininet.h"
 
 namespace tw::net {
@@ -44,6 +46,7 @@ struct InternetObject {
   std::string agent;
   DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
   std::string proxy;
+  std::string bypass;
   // connection handle
   std::string host;
   INTERNET_PORT port = 0;
@@ -139,5 +142,14 @@ CURLcode AddTestTrustAnchor(CURL* curl, void* sslContext, void* unused);
 // Starts the request's worker and, for a synchronous handle, waits for the response headers.
 BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::string& extraHeaders,
                   const void* optional, DWORD optionalLength);
+
+// The proxy (SessionProxy.cpp): an internet handle's own, set under its lock; the URL moniker
+// session's, given to an internet handle that follows it; and the proxy a request of `scheme`
+// to `host` goes through: nothing for a handle that is not set to a proxy (curl's own choice,
+// PRECONFIG), the empty text for a direct connection.
+void SetHandleProxy(InternetObject& internet, const INTERNET_PROXY_INFO& info);
+void FollowSessionProxy(HINTERNET internet);
+std::optional<std::string> ProxyForRequest(DWORD accessType, const std::string& proxyList, const std::string& bypass,
+                                           const std::string& scheme, const std::string& host);
 
 }  // namespace tw::net

@@ -48,6 +48,21 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
     return true;
   };
   DWORD value = 0;
+  if (option == INTERNET_OPTION_PROXY) {
+    if (!object || object->kind != HandleKind::kInternet) {
+      SetLastError(object ? ERROR_INTERNET_INCORRECT_HANDLE_TYPE : ERROR_INTERNET_OPTION_NOT_SETTABLE);
+      return FALSE;
+    }
+    if (!buffer || bufferLength < sizeof(INTERNET_PROXY_INFO)) {
+      SetLastError(ERROR_INTERNET_BAD_OPTION_LENGTH);
+      return FALSE;
+    }
+    INTERNET_PROXY_INFO info{};
+    std::memcpy(&info, buffer, sizeof info);
+    SetHandleProxy(*object, info);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
   switch (option) {
     case INTERNET_OPTION_CONNECT_TIMEOUT:
     case INTERNET_OPTION_SEND_TIMEOUT:

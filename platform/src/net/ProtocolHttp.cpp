@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/InternetHandles.h"
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
 #include "platform/utf16.h"
@@ -88,6 +89,7 @@ class HttpProtocol final
       CoTaskMemFree(added);
     }
     sink->ReportProgress(BINDSTATUS_SENDINGREQUEST, url.c_str());
+    FollowSessionProxy(ProtocolSession());
     request_ = InternetOpenUrlW(ProtocolSession(), url.c_str(), headers.empty() ? nullptr : headers.c_str(),
                                 DWORD(headers.size()), INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
     if (!request_) {
@@ -127,11 +129,17 @@ class HttpProtocol final
     if (request_) InternetCloseHandle(request_);
     request_ = nullptr;
   }
+  // The whole text, however long: a page's raw headers with its cookies often pass 4 KB.
   std::u16string Header(DWORD option) {
-    char16_t text[4096] = {};
-    DWORD size = sizeof(text) - sizeof(char16_t);
-    if (!request_ || !HttpQueryInfoW(request_, option, text, &size, nullptr)) return {};
-    return std::u16string(text, size / sizeof(char16_t));
+    DWORD size = 0;
+    if (!request_ || HttpQueryInfoW(request_, option, nullptr, &size, nullptr) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+      return {};
+    std::u16string text(size / sizeof(char16_t) + 1, u'\0');
+    size = DWORD(text.size() * sizeof(char16_t));
+    if (!HttpQueryInfoW(request_, option, text.data(), &size, nullptr)) return {};
+    text.resize(size / sizeof(char16_t));
+    return text;
   }
   std::u16string RawHeaders() { return Header(HTTP_QUERY_RAW_HEADERS_CRLF); }
   std::u16string ContentType() { return Header(HTTP_QUERY_CONTENT_TYPE); }

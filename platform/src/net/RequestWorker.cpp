@@ -288,6 +288,20 @@ class Worker {
   curl_off_t lastUpload_ = 0;
 };
 
+// The scheme and host of the whole address a request is sent to (brackets of an IPv6 literal
+// kept), lower case as written by the URL cracker.
+std::string SchemeOf(const std::string& url) {
+  const std::size_t end = url.find("://");
+  return end == std::string::npos ? std::string() : url.substr(0, end);
+}
+std::string HostOf(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const std::size_t start = scheme + 3;
+  if (start < url.size() && url[start] == '[') return url.substr(start, url.find(']', start) + 1 - start);
+  return url.substr(start, url.find_first_of(":/?#", start) - start);
+}
+
 }  // namespace
 
 void EnsureCurl() {
@@ -350,11 +364,17 @@ BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::str
   std::string agent;
   DWORD accessType;
   std::string proxy;
+  std::string bypass;
   {
     std::lock_guard<std::mutex> guard(internet->lock);
     agent = internet->agent;
     accessType = internet->accessType;
     proxy = internet->proxy;
+    bypass = internet->bypass;
+  }
+  if (std::optional<std::string> chosen = ProxyForRequest(accessType, proxy, bypass, SchemeOf(url), HostOf(url))) {
+    accessType = chosen->empty() ? DWORD(INTERNET_OPEN_TYPE_DIRECT) : DWORD(INTERNET_OPEN_TYPE_PROXY);
+    proxy = *chosen;
   }
   const bool async = request->async();
   if (async) {

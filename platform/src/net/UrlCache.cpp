@@ -196,11 +196,24 @@ BOOL GetUrlCacheEntryInfoW(LPCWSTR url, LPINTERNET_CACHE_ENTRY_INFOW entry, LPDW
 
 BOOL DeleteUrlCacheEntryW(LPCWSTR url) {
   bool erased = false;
+  std::u16string localFile;
   WithUrlCache([&](UrlCacheRecords& records) {
-    erased = url && records.erase(url) > 0;
-    return erased;
+    auto it = url ? records.find(url) : records.end();
+    erased = it != records.end();
+    if (!erased) return false;
+    localFile = it->second.localFile;
+    records.erase(it);
+    return true;
   });
   if (!erased) SetLastError(ERROR_FILE_NOT_FOUND);
+  // The body goes with its entry when the cache keeps it in its own folder; a file the caller
+  // named elsewhere is the caller's.
+  const std::string contentFolder = tw::PlatformRoot() + "/UrlCache/Content/";
+  const std::string file = tw::Utf16ToUtf8(localFile);
+  if (file.rfind(contentFolder, 0) == 0 && file.find("/..", contentFolder.size() - 1) == std::string::npos) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+  }
   return erased ? TRUE : FALSE;
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kCookieEntry = COOKIE_CACHE_ENTRY;
 void WithUrlCache(const std::function<bool(UrlCacheRecords& records)>& change);
 
 // A cookie entry's headers keep one line per cookie: "name=value", a tab, its expiry in FILETIME
-// ticks (0 for a session cookie), a line feed. The lines of the cookies that outlast the session.
+// ticks (0 for a session cookie), for a secure cookie a tab and "s", a line feed. The lines of the cookies that outlast the session.
 std::u16string LastingCookieLines(const std::u16string& lines);
 
 }  // namespace tw::net

@@ -8,13 +8,14 @@
 
 using namespace tw::net;
 
-HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR, DWORD flags) {
+HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags) {
   EnsureCurl();
   auto internet = std::make_shared<InternetObject>();
   internet->kind = HandleKind::kInternet;
   internet->agent = Narrow(agent);
   internet->accessType = accessType;
   internet->proxy = Narrow(proxy);
+  internet->bypass = Narrow(proxyBypass);
   internet->flags = flags;
   {
     std::lock_guard<std::mutex> guard(Options().lock);

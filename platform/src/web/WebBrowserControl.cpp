@@ -76,6 +76,16 @@ std::u16string WebBrowserSelectedText(IWebBrowser2* browser) {
   return text;
 }
 
+std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser) {
+  WebBrowserControl* control = ControlOf(browser);
+  std::u16string markup;
+  if (control) control->OwnerThread().Run([&] {
+      markup = control->SelectedMarkup();
+      return S_OK;
+    });
+  return markup;
+}
+
 // --- the connection point ---
 
 WebEventPoint::~WebEventPoint() {
@@ -215,7 +225,10 @@ HRESULT WebBrowserControl::GoForward() {
 HRESULT WebBrowserControl::Refresh() {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh());
   if (historyIndex_ < 0) return S_OK;
-  return NavigateTo(history_[historyIndex_].url, historyIndex_);
+  // A refresh asks the server again, whatever the cache holds.
+  FetchSend send;
+  send.reload = true;
+  return NavigateTo(history_[historyIndex_].url, historyIndex_, send);
 }
 HRESULT WebBrowserControl::Refresh2(VARIANT* level) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, Refresh2(level));

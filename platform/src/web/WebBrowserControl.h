@@ -91,6 +91,7 @@ class WebBrowserControl final
   void DocumentTitleChanged(const std::string& title);
   void DocumentContentChanged() { Relayout(); }
   std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
+  std::u16string SelectedMarkup() const { return selection_.Markup(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
 
   // The travel log (WebTravelLog.cpp): every page shown, oldest first, and the current one.

@@ -1,4 +1,5 @@
 #include "web/WebDocumentContainer.h"
+#include "web/WebRawTextElement.h"
 
 #include <litehtml/url.h>
 
@@ -310,6 +311,7 @@ void WebDocumentContainer::AdoptAsFrameOf(WebDocumentContainer& parent) {
 std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                         const litehtml::string_map& attributes,
                                                                         const std::shared_ptr<litehtml::document>& doc) {
+  if (auto kept = MakeRawTextElement(tag_name, doc)) return kept;
   if (!context_ || !tag_name || (strcasecmp(tag_name, "iframe") != 0 && strcasecmp(tag_name, "frame") != 0)) {
     return nullptr;
   }

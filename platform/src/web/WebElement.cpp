@@ -174,14 +174,16 @@ HRESULT WebElement::put_innerHTML(BSTR html) {
   if (!owner) return E_FAIL;
   element_->clearRecursive();
   owner->append_children_from_utf8(*element_, TextOf(html).c_str());
-  // litehtml parses the fragment as a document of its own: the children of its body are the
-  // fragment's elements.
+  // litehtml parses the fragment as a document of its own: the fragment's elements are the
+  // children of its body, after those the parser put in its head (a leading style sheet, script
+  // or link), which came first in the fragment.
   litehtml::element::ptr wrapper = element_->get_children_count() == 1 ? element_->get_child(0) : nullptr;
   if (wrapper && wrapper->get_tagName() && strcasecmp(wrapper->get_tagName(), "html") == 0) {
     element_->removeChild(wrapper);
     for (std::size_t i = 0; i < wrapper->get_children_count(); ++i) {
       litehtml::element::ptr part = wrapper->get_child(static_cast<int>(i));
-      if (!part->is_body()) continue;
+      const bool head = part->get_tagName() && strcasecmp(part->get_tagName(), "head") == 0;
+      if (!part->is_body() && !head) continue;
       for (std::size_t j = 0; j < part->get_children_count(); ++j) element_->appendChild(part->get_child(static_cast<int>(j)));
     }
   }

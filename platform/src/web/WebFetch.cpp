@@ -7,11 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
+#include "platform/net/proxy.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
+#include "web/WebFetchStore.h"
 
 namespace tw::web {
 
@@ -41,6 +44,18 @@ std::string ContentType(HINTERNET request) {
   return Utf16ToUtf8(std::u16string(buffer, size / sizeof(char16_t)));
 }
 
+std::string RawHeaders(HINTERNET request) {
+  DWORD size = 0;
+  if (HttpQueryInfoW(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, nullptr) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0)
+    return {};
+  std::u16string text(size / sizeof(char16_t) + 1, u'\0');
+  size = DWORD(text.size() * sizeof(char16_t));
+  if (!HttpQueryInfoW(request, HTTP_QUERY_RAW_HEADERS_CRLF, text.data(), &size, nullptr)) return {};
+  text.resize(size / sizeof(char16_t));
+  return Utf16ToUtf8(text);
+}
+
 // A local file ("file:///path", escapes undone): its bytes, or ERROR_FILE_NOT_FOUND.
 FetchResult FetchFile(const std::string& url) {
   FetchResult result;
@@ -61,7 +76,7 @@ FetchResult FetchFile(const std::string& url) {
 class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServiceProvider, IHttpNegotiate,
                                                 IInternetBindInfo> {
  public:
-  explicit FetchSink(const FetchSend& send) : send_(send) {}
+  FetchSink(const FetchSend& send, std::u16string cookieLine) : send_(send), cookieLine_(std::move(cookieLine)) {}
 
   STDMETHODIMP Switch(PROTOCOLDATA*) override { return S_OK; }
   STDMETHODIMP ReportProgress(ULONG status, LPCWSTR text) override {
@@ -83,14 +98,15 @@ class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServic
   // The request goes out with the engine's own user agent, which a handler may change.
   STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
     if (!additionalHeaders) return E_POINTER;
-    const std::u16string headers = std::u16string(u"User-Agent: ") + kWebUserAgent + u"\r\n" + send_.headers;
+    const std::u16string headers = std::u16string(u"User-Agent: ") + kWebUserAgent + u"\r\n" + cookieLine_ + send_.headers;
     *additionalHeaders = static_cast<LPWSTR>(CoTaskMemAlloc((headers.size() + 1) * sizeof(char16_t)));
     if (!*additionalHeaders) return E_OUTOFMEMORY;
     std::copy(headers.c_str(), headers.c_str() + headers.size() + 1, *additionalHeaders);
     return S_OK;
   }
-  STDMETHODIMP OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+  STDMETHODIMP OnResponse(DWORD, LPCWSTR responseHeaders, LPCWSTR, LPWSTR* additional) override {
     if (additional) *additional = nullptr;
+    if (responseHeaders) headers = Utf16ToUtf8(responseHeaders);
     return S_OK;
   }
   STDMETHODIMP GetBindInfo(DWORD* bindFlags, BINDINFO* info) override {
@@ -108,22 +124,25 @@ class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServic
   }
 
   std::string contentType;
+  std::string headers;
   bool finished = false;
   DWORD failure = 0;
 
  private:
   const FetchSend& send_;
+  std::u16string cookieLine_;
 };
 
 // A GET of an address whose scheme has a handler registered in the session: the handler's
 // protocol object fetches it, and the body comes back through its Read.
-std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const FetchSend& send) {
+std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const FetchSend& send,
+                                               const std::u16string& cookieLine) {
   const std::size_t colon = url.find(u':');
   if (colon == std::u16string::npos) return std::nullopt;
   IClassFactory* factory = tw::net::FindNameSpaceHandler(url.substr(0, colon));
   if (!factory) return std::nullopt;
   // The sink outlives the protocol object, which may hold it to its end.
-  FetchSink sink(send);
+  FetchSink sink(send, cookieLine);
   void* object = nullptr;
   const HRESULT made = factory->CreateInstance(nullptr, __uuidof(IInternetProtocolEx), &object);
   factory->Release();
@@ -156,6 +175,7 @@ std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const 
   }
   result.status = status;
   result.contentType = sink.contentType;
+  result.headers = sink.headers;
   protocol->Terminate(0);
   return result;
 }
@@ -192,18 +212,34 @@ HINTERNET OpenPost(HINTERNET session, const std::u16string& url, const FetchSend
   return request;
 }
 
-FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send) {
-  if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
+namespace {
+
+// The web area's requests go through the URL moniker session's proxy, read again before each
+// request so that a change of the settings takes effect from the next one.
+void FollowSessionProxy(HINTERNET session) {
+  DWORD length = 0;
+  if (UrlMkGetSessionOption(INTERNET_OPTION_PROXY, nullptr, 0, &length, 0) != E_OUTOFMEMORY || !length) return;
+  std::vector<char> buffer(length);
+  if (FAILED(UrlMkGetSessionOption(INTERNET_OPTION_PROXY, buffer.data(), length, &length, 0))) return;
+  InternetSetOptionW(session, INTERNET_OPTION_PROXY, buffer.data(), length);
+}
+
+// The request itself, through a scheme's handler or WinINet, with the cookie line given.
+FetchResult FetchFromServer(HINTERNET session, const std::string& url, const FetchSend& send,
+                            const std::u16string& cookieLine) {
   std::u16string wide = Utf8ToUtf16(url);
   if (!send.post)
-    if (std::optional<FetchResult> handled = FetchThroughHandler(wide, send)) return *handled;
+    if (std::optional<FetchResult> handled = FetchThroughHandler(wide, send, cookieLine)) return *handled;
+  FollowSessionProxy(session);
   FetchResult result;
   HINTERNET connection = nullptr;
+  FetchSend sent = send;
+  sent.headers = cookieLine + send.headers;
   HINTERNET request =
-      send.post ? OpenPost(session, wide, send, &connection)
+      send.post ? OpenPost(session, wide, sent, &connection)
                 : InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()),
-                                   send.headers.empty() ? nullptr : send.headers.c_str(),
-                                   static_cast<DWORD>(send.headers.size()),
+                                   sent.headers.empty() ? nullptr : sent.headers.c_str(),
+                                   static_cast<DWORD>(sent.headers.size()),
                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
   if (!request) {
     result.error = GetLastError();
@@ -219,11 +255,25 @@ FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend&
     result.status = 200;  // an address without HTTP (a file) that answered
   }
   result.contentType = ContentType(request);
+  result.headers = RawHeaders(request);
   char buffer[16384];
   DWORD read = 0;
   while (InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0) result.body.append(buffer, read);
   InternetCloseHandle(request);
   if (connection) InternetCloseHandle(connection);
+  return result;
+}
+
+}  // namespace
+
+FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send) {
+  if (url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0) return FetchFile(url);
+  const bool cacheable = !send.post;
+  if (cacheable && !send.reload)
+    if (std::optional<FetchResult> cached = FreshCachedFetch(url)) return *cached;
+  FetchResult result = FetchFromServer(session, url, send, CookieHeaderLine(url));
+  if (result.error == 0) KeepResponseCookies(url, result.headers);
+  if (cacheable) KeepFetched(url, result);
   return result;
 }
 

@@ -1,5 +1,7 @@
 // One fetch of an address through WinINet, whole, on the calling thread (the loader's); a
-// "file:" address reads the local file.
+// "file:" address reads the local file. An HTTP fetch sends the cookies kept for its address and
+// keeps those its answer sets; a GET is answered from the URL cache while its entry is fresh and
+// its answer is kept there.
 #pragma once
 
 #include <string>
@@ -13,6 +15,8 @@ struct FetchResult {
   DWORD status = 0;  // the HTTP status
   std::string contentType;
   std::string body;
+  std::string headers;  // the response's raw header lines, CR LF ended
+  bool fromCache = false;  // answered by the URL cache without a request
   bool Ok() const { return error == 0 && status >= 200 && status < 300; }
 };
 
@@ -22,6 +26,7 @@ struct FetchSend {
   bool post = false;
   std::string body;
   std::u16string headers;
+  bool reload = false;  // asked again of the server even while the cache holds a fresh answer
 };
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send = {});

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <set>
 
+#include "web/WebRawTextElement.h"
+
 namespace tw::web {
 
 namespace {
@@ -72,6 +74,7 @@ void AppendText(const litehtml::element::ptr& element, std::string* out) {
 }  // namespace
 
 std::string InnerHtml(const litehtml::element::ptr& element) {
+  if (const auto* raw = dynamic_cast<const RawTextElement*>(element.get())) return raw->RawText();
   std::string out;
   for (std::size_t i = 0; element && i < element->get_children_count(); ++i) {
     out += OuterHtml(element->get_child(static_cast<int>(i)));
@@ -89,9 +92,15 @@ std::string OuterHtml(const litehtml::element::ptr& element) {
   std::string tag = Lower(element->get_tagName() ? element->get_tagName() : "");
   if (tag.empty()) return InnerHtml(element);
   std::string out = "<" + tag;
-  if (const litehtml::string_map* attributes = AttributesOf::Of(element)) {
-    for (const auto& [name, value] : *attributes) out += " " + name + "=\"" + Escaped(value, true) + "\"";
+  auto addAttributes = [&out](const litehtml::string_map& attributes) {
+    for (const auto& [name, value] : attributes) out += " " + name + "=\"" + Escaped(value, true) + "\"";
+  };
+  // A script's or style sheet's text goes back as written: escaping would change what it says.
+  if (const auto* raw = dynamic_cast<const RawTextElement*>(element.get())) {
+    addAttributes(raw->Attributes());
+    return out + ">" + raw->RawText() + "</" + tag + ">";
   }
+  if (const litehtml::string_map* attributes = AttributesOf::Of(element)) addAttributes(*attributes);
   out += ">";
   if (IsVoidTag(tag)) return out;
   return out + InnerHtml(element) + "</" + tag + ">";

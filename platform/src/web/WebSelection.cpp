@@ -2,6 +2,8 @@
 
 #include <litehtml/el_text.h>
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "platform/utf16.h"
@@ -9,18 +11,22 @@
 
 namespace tw::web {
 
-void WebSelection::Collect(const litehtml::element::ptr& element) {
+void WebSelection::Collect(const litehtml::element::ptr& element, const std::u16string& href) {
   if (!element) return;
   if (dynamic_cast<litehtml::el_text*>(element.get())) {
     std::string text;
     element->get_text(text);
     litehtml::position box = element->get_placement();
     if (!text.empty() && box.width > 0 && box.height > 0) {
-      leaves_.push_back(Leaf{box, Utf8ToUtf16(text), element->get_font()});
+      leaves_.push_back(Leaf{box, Utf8ToUtf16(text), element->get_font(), href});
     }
     return;
   }
-  for (std::size_t i = 0; i < element->get_children_count(); ++i) Collect(element->get_child(static_cast<int>(i)));
+  std::u16string inner = href;
+  const char* tag = element->get_tagName();
+  if (tag && strcasecmp(tag, "a") == 0)
+    if (const char* link = element->get_attr("href")) inner = Utf8ToUtf16(link);
+  for (std::size_t i = 0; i < element->get_children_count(); ++i) Collect(element->get_child(static_cast<int>(i)), inner);
 }
 
 void WebSelection::Begin(const litehtml::document::ptr& document, WebDocumentContainer& container, int x, int y) {
@@ -107,6 +113,54 @@ std::u16string WebSelection::Text() const {
     if (end > start) text += leaf.text.substr(start, end - start);
   }
   return text;
+}
+
+namespace {
+
+std::u16string Escaped(const std::u16string& text, bool attribute) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += attribute ? u"&quot;" : u"\""; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string WebSelection::Markup() const {
+  if (Empty()) return {};
+  Position from = std::min(anchor_, focus_);
+  Position to = std::max(anchor_, focus_);
+  std::u16string markup;
+  const std::u16string* open = nullptr;  // the href of the A element left open
+  auto close = [&] {
+    if (open) markup += u"</A>";
+    open = nullptr;
+  };
+  for (int i = from.leaf; i <= to.leaf; ++i) {
+    const Leaf& leaf = leaves_[i];
+    int start = i == from.leaf ? from.offset : 0;
+    int end = i == to.leaf ? to.offset : static_cast<int>(leaf.text.size());
+    if (end <= start) continue;
+    if (i > from.leaf && leaf.box.y >= leaves_[i - 1].box.bottom()) {
+      close();
+      markup += u"<BR>";
+    }
+    if (open && *open != leaf.href) close();
+    if (!open && !leaf.href.empty()) {
+      markup += u"<A href=\"" + Escaped(leaf.href, true) + u"\">";
+      open = &leaf.href;
+    }
+    markup += Escaped(leaf.text.substr(start, end - start), false);
+  }
+  close();
+  return markup;
 }
 
 void WebSelection::Paint(HDC dc, int top) const {

@@ -25,6 +25,9 @@ class WebSelection {
   bool Empty() const { return leaves_.empty() || anchor_ == focus_; }
   // The selected text, lines apart by "\r\n".
   std::u16string Text() const;
+  // The selected text as markup: escaped, lines apart by "<BR>", and each part that a link holds
+  // inside an A element with the link's href as the page wrote it.
+  std::u16string Markup() const;
   // Inverts the selected parts; `top` is the page's scroll offset.
   void Paint(HDC dc, int top) const;
 
@@ -33,6 +36,7 @@ class WebSelection {
     litehtml::position box;  // page coordinates
     std::u16string text;
     litehtml::uint_ptr font = 0;
+    std::u16string href;  // of the link the text lies in; empty outside links
   };
   struct Position {
     int leaf = 0;
@@ -42,7 +46,7 @@ class WebSelection {
       return leaf != other.leaf ? leaf < other.leaf : offset < other.offset;
     }
   };
-  void Collect(const litehtml::element::ptr& element);
+  void Collect(const litehtml::element::ptr& element, const std::u16string& href = {});
   Position At(int x, int y) const;
   int OffsetIn(const Leaf& leaf, int x) const;
   int WidthOf(const Leaf& leaf, int characters) const;

@@ -9,6 +9,7 @@
 #include "ombrixlib/YIEventSinks.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/kernel.h"
+#include "platform/net/proxy.h"
 #include "platform/net/wininet.h"
 #include "platform/registry.h"
 #include "platform/user.h"
@@ -111,7 +112,11 @@ class ClientProcess final : public IeProcess {
     return GetStdStringFromInterface(userAgent.Get(), u"");
   }
   void SetSessionUserAgent(const std::string&) override {}
-  void SetSessionProxy(DWORD, const std::string&, const std::string&) override {}
+  void SetSessionProxy(DWORD accessType, const std::string& proxy, const std::string& bypass) override {
+    const INTERNET_PROXY_INFO info{accessType, proxy.empty() ? nullptr : proxy.c_str(),
+                                   bypass.empty() ? nullptr : bypass.c_str()};
+    UrlMkSetSessionOption(INTERNET_OPTION_PROXY, const_cast<INTERNET_PROXY_INFO*>(&info), sizeof(info), 0);
+  }
   std::optional<DWORD> QueryConnectionOption(DWORD option) override {
     DWORD value = 0, size = sizeof(value);
     if (!InternetQueryOptionW(nullptr, option, &value, &size)) return std::nullopt;

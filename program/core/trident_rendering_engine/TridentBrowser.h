@@ -44,7 +44,7 @@ class TridentBrowser final
                                            kTridentPageId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
-                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>> {
+                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -183,6 +183,12 @@ class TridentBrowser final
   void STDMETHODCALLTYPE SetViewValue(int value) override;
   // YIBrowserScript: the text run in the page's document window.
   bool STDMETHODCALLTYPE ExecScript(const WCHAR* script) override;
+  // YIBrowserCookies: the Internet zone's switches for lasting and for session cookies, which
+  // the web area's fetches follow.
+  bool STDMETHODCALLTYPE SetCookiesAllowed(bool allow) override;
+  bool STDMETHODCALLTYPE AreCookiesAllowed() override;
+  bool STDMETHODCALLTYPE SetSessionCookiesAllowed(bool allow) override;
+  bool STDMETHODCALLTYPE AreSessionCookiesAllowed() override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

@@ -1,8 +1,11 @@
 // The page's companion parts that go through its view: the search-word marks
 // (YIBrowserHighlight), made and removed on the control's thread with the view's marks-shown
 // flag; work run on the control's or the UI thread (YIBrowserThreadExecutor); and its script
-// (YIBrowserScript). UI thread.
+// (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
+// not go through the view. UI thread.
 #include "TridentBrowser.h"
+#include "TridentDocumentOps.h"
+#include "platform/net/zones.h"
 
 bool TridentBrowser::IsHighlighted() { return view_ && view_->HighlightShown(); }
 
@@ -47,4 +50,22 @@ bool TridentBrowser::ExecScript(const WCHAR* script) {
   if (!webBrowser_ || !script) return false;
   RunScript(script);
   return true;
+}
+
+bool TridentBrowser::SetCookiesAllowed(bool allow) {
+  isBlank_ = false;
+  SetInternetZonePolicy(URLACTION_COOKIES, allow ? URLPOLICY_ALLOW : URLPOLICY_DISALLOW);
+  return true;
+}
+
+bool TridentBrowser::AreCookiesAllowed() { return GetInternetZonePolicy(URLACTION_COOKIES) != URLPOLICY_DISALLOW; }
+
+bool TridentBrowser::SetSessionCookiesAllowed(bool allow) {
+  isBlank_ = false;
+  SetInternetZonePolicy(URLACTION_COOKIES_SESSION, allow ? URLPOLICY_ALLOW : URLPOLICY_DISALLOW);
+  return true;
+}
+
+bool TridentBrowser::AreSessionCookiesAllowed() {
+  return GetInternetZonePolicy(URLACTION_COOKIES_SESSION) != URLPOLICY_DISALLOW;
 }

@@ -10,6 +10,7 @@
 #include "ombrixlib/YIEventSinks.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/net/zones.h"
 #include "platform/net/wininet.h"
 #include "platform/utf16.h"
 
@@ -87,8 +88,25 @@ void TridentBrowser::SetSecurityFlags(int flags, int applyValue) {
   if (ViewUsable()) view_->ApplyDownloadControl(control, applyValue);
 }
 
-// No security manager maps addresses to zones here: every address is in the Internet zone.
-int TridentBrowser::GetZone() { return 0; }
+// The page's own zone numbers: Internet 0, local intranet 1, trusted 2, restricted 3, local
+// machine 4; whatever the security manager cannot answer counts as the Internet.
+int TridentBrowser::GetZone() {
+  if (closing_ || !ViewUsable()) return 0;
+  const std::u16string address = CurrentUri();
+  IInternetSecurityManager* manager = nullptr;
+  if (address.empty() || FAILED(CoInternetCreateSecurityManager(nullptr, &manager, 0)) || !manager) return 0;
+  DWORD zone = URLZONE_INTERNET;
+  const HRESULT mapped = manager->MapUrlToZone(reinterpret_cast<LPCWSTR>(address.c_str()), &zone, 0);
+  manager->Release();
+  if (FAILED(mapped)) return 0;
+  switch (zone) {
+    case URLZONE_INTRANET: return 1;
+    case URLZONE_TRUSTED: return 2;
+    case URLZONE_UNTRUSTED: return 3;
+    case URLZONE_LOCAL_MACHINE: return 4;
+    default: return 0;
+  }
+}
 
 void TridentBrowser::SetWorkOffline(bool offline) {
   INTERNET_CONNECTED_INFO info{};

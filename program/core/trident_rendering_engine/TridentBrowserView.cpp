@@ -257,6 +257,12 @@ void BrowserView::StartAutoRefresh(int seconds) {
   viewWindow_->SetTimer(kAutoRefreshTimer, autoRefreshInterval_);
 }
 
+void BrowserView::StopAutoRefresh() {
+  if (!autoRefreshRunning_) return;
+  viewWindow_->KillTimer(kAutoRefreshTimer);
+  autoRefreshRunning_ = false;
+}
+
 void BrowserView::RunAutoRefreshTick() {
   if (!autoRefreshRunning_) return;
   BrowserViewTabObject* tab = nullptr;
@@ -386,10 +392,7 @@ bool DirectBrowserView::Create(IUnknown* ownerIdentity, IUnknown* tabObject, con
 }
 
 void DirectBrowserView::Disconnect() {
-  if (autoRefreshRunning_) {
-    viewWindow_->KillTimer(kAutoRefreshTimer);
-    autoRefreshRunning_ = false;
-  }
+  StopAutoRefresh();
   SetClosing();
   if (controlHostWindow_ && controlHost_->Browser()) controlHost_->Browser()->put_RegisterAsBrowser(VARIANT_FALSE);
   if (adviseCookie_ != kNotAdvised && control_) {

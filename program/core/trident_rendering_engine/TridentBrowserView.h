@@ -199,6 +199,9 @@ class BrowserView : public IDispatch {
   // Refreshes the page every `seconds` (at least 1, at most 3 600 000) until the view closes;
   // nothing while it already runs.
   void StartAutoRefresh(int seconds);
+  // Kills the refresh timer when it runs, so that a later start takes its own interval. The
+  // view window's thread.
+  void StopAutoRefresh();
   bool IsAutoRefreshRunning() const { return autoRefreshRunning_; }
   UINT AutoRefreshInterval() const { return autoRefreshInterval_; }
 

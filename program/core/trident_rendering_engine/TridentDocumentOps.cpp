@@ -1,3 +1,4 @@
+#include "platform/net/zones.h"
 #include "TridentDocumentOps.h"
 
 #include <array>
@@ -295,6 +296,33 @@ HRESULT RemoveHighlights(IHTMLDocument2* document) {
   if (!markup) return E_FAIL;
   if (!RemoveHighlightMarkup(*markup)) return S_OK;
   return PutInnerHtml(body.Get(), *markup) ? S_OK : E_FAIL;
+}
+
+DWORD GetInternetZonePolicy(DWORD action) {
+  IInternetZoneManager* zones = nullptr;
+  if (FAILED(CoInternetCreateZoneManager(nullptr, &zones, 0)) || !zones) return 0;
+  DWORD policy = 0;
+  if (FAILED(zones->GetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&policy), sizeof policy,
+                                        URLZONEREG_DEFAULT)))
+    policy = 0;
+  zones->Release();
+  return policy;
+}
+
+bool SetInternetZonePolicy(DWORD action, DWORD policy) {
+  IInternetZoneManager* zones = nullptr;
+  if (FAILED(CoInternetCreateZoneManager(nullptr, &zones, 0)) || !zones) return false;
+  zones->SetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&policy), sizeof policy,
+                             URLZONEREG_DEFAULT);
+  ZONEATTRIBUTES attributes{};
+  attributes.cbSize = sizeof attributes;
+  bool written = false;
+  if (SUCCEEDED(zones->GetZoneAttributes(URLZONE_INTERNET, &attributes))) {
+    attributes.dwTemplateCurrentLevel = URLTEMPLATE_CUSTOM;
+    written = SUCCEEDED(zones->SetZoneAttributes(URLZONE_INTERNET, &attributes));
+  }
+  zones->Release();
+  return written;
 }
 
 VARIANT MakeByteArrayVariant(const SAFEARRAYBOUND& bounds) {

@@ -42,6 +42,13 @@ void HighlightWords(IHTMLDocument2* document, const HighlightRequest& request);
 // E_FAIL when the body could not be rewritten.
 HRESULT RemoveHighlights(IHTMLDocument2* document);
 
+// The Internet zone's policy for a URL action through the zone manager (its default branch); 0
+// when the manager or the call fails.
+DWORD GetInternetZonePolicy(DWORD action);
+// Sets the Internet zone's policy for the action and marks the zone's settings as the user's own
+// (template level custom); true when that last write succeeded.
+bool SetInternetZonePolicy(DWORD action, DWORD policy);
+
 // A VARIANT of VT_ARRAY|VT_UI1 over a new one-dimensional SAFEARRAY; VT_EMPTY when none could
 // be made.
 VARIANT MakeByteArrayVariant(const SAFEARRAYBOUND& bounds);

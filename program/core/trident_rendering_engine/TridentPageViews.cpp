@@ -58,8 +58,10 @@ class PageViewBase : public TridentPageView, public BrowserViewPage {
     IWebBrowser2* control = View().GetControlForThread();
     return control ? tw::web::WebBrowserSelectedText(control) : std::u16string();
   }
-  // The web area gives its selection as text only: the selection has no markup, and no links.
-  std::u16string SelectionMarkup() override { return {}; }
+  std::u16string SelectionMarkup() override {
+    IWebBrowser2* control = View().GetControlForThread();
+    return control ? tw::web::WebBrowserSelectedMarkup(control) : std::u16string();
+  }
   void SetDownloadControl(DWORD value) override { View().SetDownloadFlags(value); }
   void ApplyDownloadControl(DWORD value, int applyValue) override { View().SetActiveDownloadFlags(value, applyValue != 0); }
   bool RefreshTimerRunning() const override { return View().IsAutoRefreshRunning(); }
@@ -67,8 +69,11 @@ class PageViewBase : public TridentPageView, public BrowserViewPage {
     // The timer belongs to the view window, whose thread is the control's.
     RunOnBrowserThread([&] { View().StartAutoRefresh(seconds); });
   }
-  // The view keeps its refresh timer until it closes.
-  void StopRefreshTimer() override {}
+  // A page that turns its refresh off, or changes its interval, stops the running timer first:
+  // left running, the page would go on reloading at the old interval.
+  void StopRefreshTimer() override {
+    RunOnBrowserThread([&] { View().StopAutoRefresh(); });
+  }
   void ClearPageCounters() override {}
   void SetViewValue(int) override {}
   void ShowPrivacyReport(const std::u16string&) override {

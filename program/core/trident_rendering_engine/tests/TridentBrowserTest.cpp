@@ -14,7 +14,9 @@
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/net/zones.h"
 #include "platform/testing/Wait.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -322,11 +324,65 @@ TEST_F(TridentPageTest, AnAddressNotYetLoadedIsTheOneAskedForAndTheTitleFollowsT
   Dispose(page);
 }
 
+TEST_F(TridentPageTest, TheZoneIsTheSecurityManagersAnswerForTheShownAddressInThePagesNumbers) {
+  ComPtr<YIBrowser> page = OpenPage();
+  const struct {
+    const char16_t* address;
+    int zone;
+  } rows[] = {{u"http://www.example.test/page", 0},
+              {u"https://intranet:8080/page", 1},
+              {u"file:///tmp/page.html", 4},
+              {u"not an address", 0}};
+  for (const auto& row : rows) {
+    control_.location = row.address;
+    EXPECT_EQ(row.zone, CallSlot<int>(page.Get(), 77)) << tw::Utf16ToUtf8(row.address);
+  }
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, TheCookieSwitchesByPositionAreTheInternetZonesPoliciesAndMakeItsLevelCustom) {
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserCookies> cookies;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCookies), cookies.PutVoid()));
+  auto* table = reinterpret_cast<YIBrowser*>(cookies.Get());
+  IInternetZoneManager* zones = nullptr;
+  ASSERT_EQ(S_OK, CoInternetCreateZoneManager(nullptr, &zones, 0));
+  auto policy = [zones](DWORD action) {
+    DWORD value = 99;
+    EXPECT_EQ(S_OK, zones->GetZoneActionPolicy(URLZONE_INTERNET, action, reinterpret_cast<BYTE*>(&value), sizeof value,
+                                               URLZONEREG_DEFAULT));
+    return value;
+  };
+  ZONEATTRIBUTES attributes{};
+  attributes.cbSize = sizeof attributes;
+  attributes.dwTemplateCurrentLevel = 0x11000;  // medium
+  ASSERT_EQ(S_OK, zones->SetZoneAttributes(URLZONE_INTERNET, &attributes));
+  EXPECT_TRUE(CallSlot<bool>(table, 8));   // allowed until switched off
+  EXPECT_TRUE(CallSlot<bool>(table, 10));
+  EXPECT_TRUE(CallSlot<bool>(table, 7, false));
+  EXPECT_EQ(DWORD(URLPOLICY_DISALLOW), policy(URLACTION_COOKIES));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES_SESSION));
+  EXPECT_FALSE(CallSlot<bool>(table, 8));
+  EXPECT_TRUE(CallSlot<bool>(table, 10));
+  ASSERT_EQ(S_OK, zones->GetZoneAttributes(URLZONE_INTERNET, &attributes));
+  EXPECT_EQ(DWORD(URLTEMPLATE_CUSTOM), attributes.dwTemplateCurrentLevel);
+  EXPECT_TRUE(CallSlot<bool>(table, 9, false));
+  EXPECT_FALSE(CallSlot<bool>(table, 10));
+  EXPECT_TRUE(CallSlot<bool>(table, 7, true));
+  EXPECT_TRUE(CallSlot<bool>(table, 9, true));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES));
+  EXPECT_EQ(DWORD(URLPOLICY_ALLOW), policy(URLACTION_COOKIES_SESSION));
+  zones->Release();
+  cookies.Reset();
+  Dispose(page);
+}
+
 TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
-                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript)}) {
+                        kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
+                        __uuidof(YIBrowserCookies)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -419,7 +475,8 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
   char16_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   const std::string path = tw::Utf16ToUtf8(folder) + "/trident-view.html";
-  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi</body></html>";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Shown by the view</title></head><body>hi "
+                                           "<a href=\"other.html\">near</a> <a href=\"http://far.test/x\">far</a></body></html>";
   const std::u16string address = tw::Utf8ToUtf16("file://" + path);
   {
     ComPtr<YIBrowser> page = OpenPage(address.c_str());
@@ -438,7 +495,14 @@ TEST_F(TridentPageTest, TheEnginesOwnViewShowsAFilePageWithItsTitle) {
     EXPECT_EQ(nullptr, selected);
     page->SelectAll();
     ASSERT_TRUE(page->GetSelectedText(&selected));
-    EXPECT_EQ(u"hi", Taken(selected));
+    EXPECT_EQ(u"hi near far", Taken(selected));
+    // The selection's links, from the page's own markup, resolved against its address.
+    ASSERT_EQ(2, CallSlot<int>(page.Get(), 98));
+    std::vector<WCHAR*> links(3, nullptr);
+    CallSlot<void>(page.Get(), 99, links.data());
+    EXPECT_EQ(address.substr(0, address.rfind(u'/') + 1) + u"other.html", Taken(links[0]));
+    EXPECT_EQ(u"http://far.test/x", Taken(links[1]));
+    EXPECT_EQ(nullptr, links[2]);
     Dispose(page);
   }
   EXPECT_EQ(0, TridentBrowser::LivePageCount());

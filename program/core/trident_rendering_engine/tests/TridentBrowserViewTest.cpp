@@ -338,6 +338,10 @@ TEST_F(TridentBrowserView, AutoRefreshKeepsItsIntervalInBounds) {
     view_->StartAutoRefresh(1);
     EXPECT_EQ(view_->AutoRefreshInterval(), c.interval) << "a second start changes nothing";
   }
+  view_->StopAutoRefresh();
+  EXPECT_FALSE(view_->IsAutoRefreshRunning());
+  view_->StartAutoRefresh(7);
+  EXPECT_EQ(view_->AutoRefreshInterval(), 7000u) << "a start after a stop takes its own interval";
 }
 
 TEST_F(TridentBrowserView, AutoRefreshTickReloadsThePage) {
