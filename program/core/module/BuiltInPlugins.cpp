@@ -68,6 +68,10 @@ IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
+IUnknown* CreateMenuBarWidget();
+IUnknown* CreateSecurityStatusItem();
+IUnknown* CreateInformationBarWidget();
+IUnknown* CreateTasktrayPlugin();
 
 namespace {
 
@@ -119,11 +123,11 @@ constexpr PluginRow kPluginRows[] = {
     {"PanelWidget", &CreatePanelWidget},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
-    {"SecurityStatusItem", nullptr},
+    {"SecurityStatusItem", &CreateSecurityStatusItem},
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
-    {"MenuBarWidget", nullptr},
+    {"MenuBarWidget", &CreateMenuBarWidget},
     {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},
@@ -143,7 +147,7 @@ constexpr PluginRow kPluginRows[] = {
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
-    {"TasktrayPlugin", nullptr},
+    {"TasktrayPlugin", &CreateTasktrayPlugin},
     {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
@@ -152,7 +156,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
-    {"InformationBarWidget", nullptr},
+    {"InformationBarWidget", &CreateInformationBarWidget},
     {"ChromiumExtensionBarWidget", nullptr},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", &CreateActionBarWidget},
