@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "XvfbBrowser.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/XTrayStandIn.h"
 
 namespace {
@@ -39,6 +41,23 @@ std::string Store(const std::string& address) {
          R"("{D0000000-0000-0000-0000-000000000001}"]}})";
 }
 
+// The tab's title shows under the tab for a second once its page has loaded, over the menu bar's
+// first items, and takes a click meant for them as it would a user's. True once its window has
+// been made and hidden again; the window stays, hidden, until the next page completes.
+bool TitleUnderTheTabGone(XvfbBrowser& browser) {
+  tw::testing::ChildProcess search("/usr/bin/xdotool", {"search", "--name", "^TitleForm$"},
+                                   {.environment = browser.server().ChildEnvironment(), .readOutput = true,
+                                    .readErrors = true});
+  if (search.Finish() != 0) return false;
+  std::istringstream windows(search.output());
+  bool made = false;
+  for (unsigned long window = 0; windows >> window;) {
+    made = true;
+    if (browser.server().Viewable(window)) return false;
+  }
+  return made;
+}
+
 RECT Middle(const RECT& window) { return RECT{window.left + 200, window.top + 250, window.right - 200, window.bottom - 150}; }
 
 TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
@@ -56,6 +75,7 @@ TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
   auto shown = browser.WaitForColour(Middle(*window), kStartColour, kCovered);
   ASSERT_TRUE(shown);
   ASSERT_GE(*shown, kCovered) << "the start-up page is not shown";
+  ASSERT_TRUE(WaitUntilSeen([&] { return TitleUnderTheTabGone(browser); })) << "the tab's title stays over the menu bar";
 
   // ファイル, 編集, 表示, お気に入り, ツール, グループ, ヘルプ under the caption line.
   const RECT row{window->left + 2, window->top + kCaptionLineHeight + 1, window->right - 40,
