@@ -5,9 +5,11 @@
 // window into the notification area, whose icon brings it back or ends the program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -109,6 +111,83 @@ TEST(BarsOnXvfb, TheMenuBarsFavouritesMenuOpensTheBookmarkChosenInIt) {
   EXPECT_GE(*shown, kCovered) << "the bookmark's page is not in the page area";
   EXPECT_GT(pages.requests(), asked);
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The engine stand-in reports the extensions of the fixture file for as long as it lives.
+class ExtensionFixture {
+ public:
+  ExtensionFixture(const fs::path& folder, std::uint32_t colour) : file_(folder / "extensions.json"), log_(folder / "actions.log") {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", unsigned(colour));
+    std::ofstream(file_, std::ios::binary | std::ios::trunc)
+        << R"({"log":")" << log_.string() << R"(","extensions":[{"id":"abcdefghijklmnop","name":"Fixture",)"
+        << R"("homepage-url":"http://127.0.0.1:1/','action':'Exit","colour":")" << hex << R"("}]})";
+    setenv("TARNWICK_ENGINE_EXTENSIONS", file_.c_str(), 1);
+  }
+  ~ExtensionFixture() { unsetenv("TARNWICK_ENGINE_EXTENSIONS"); }
+  ExtensionFixture(const ExtensionFixture&) = delete;
+  ExtensionFixture& operator=(const ExtensionFixture&) = delete;
+  std::string Actions() const {
+    std::ifstream in(log_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  fs::path file_, log_;
+};
+
+constexpr std::uint32_t kExtensionIcon = 0xC03070;
+
+TEST(BarsOnXvfb, AnExtensionsButtonRunsItsActionAndItsMenuMovesItIntoTheChevron) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.Install(""), "");
+  const ExtensionFixture fixture(browser.UserSettings().parent_path(), kExtensionIcon);
+  ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.WaitForColour(Middle(*window), kStartColour, kCovered));
+  // The tool bar's row under the caption line; the bar is right of the address field.
+  const RECT bar{window->left + window->right / 2, window->top + kCaptionLineHeight, window->right - 2,
+                 window->top + kCaptionLineHeight + 34};
+  const auto icon = [&]() -> std::optional<POINT> {
+    const auto shot = browser.Capture();
+    if (!shot) return std::nullopt;
+    return host_testing::MiddleOfPicked(
+        *shot, bar,
+        [](int r, int g, int b) { return host_testing::NearColour(std::uint32_t(r << 16 | g << 8 | b), kExtensionIcon, 16); },
+        100);
+  };
+  std::optional<POINT> button;
+  const bool shown = WaitUntilSeen([&] { return bool(button = icon()); });
+  SaveScreen(browser, "extension-bar.png");
+  ASSERT_TRUE(shown) << "no extension button right of the address field";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Click(*button));
+  EXPECT_TRUE(WaitUntilSeen([&] { return fixture.Actions().find("ExecuteExtensionAction DoAction abcdefghijklmnop 0") != std::string::npos; }))
+      << fixture.Actions();
+
+  ASSERT_TRUE(browser.Click(*button, 3));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("ボタンをメニューに入れる")); });
+  SaveScreen(browser, "extension-menu.png");
+  ASSERT_TRUE(opened) << "no menu of the extension";
+  // "Fixture", a separator, "オプション", "ボタンをメニューに入れる": entries of 21 pixels, the
+  // separator 7, inside a frame of 3.
+  const POINT hide{menu->left + 40, menu->top + 3 + 21 + 7 + 21 + 10};
+  ASSERT_TRUE(browser.MoveTo(POINT{hide.x - 6, hide.y}));
+  ASSERT_TRUE(browser.Click(hide));
+  EXPECT_TRUE(WaitUntilSeen([&] { return !icon(); })) << "the button is still in the bar";
+  SaveScreen(browser, "extension-hidden.png");
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  std::ifstream settings(browser.UserSettings(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(settings), std::istreambuf_iterator<char>()};
+  const std::size_t section = text.find("[ChromeExtension]");
+  EXPECT_NE(section, std::string::npos) << text;
+  EXPECT_NE(text.find("Hidden=\"abcdefghijklmnop\"", section), std::string::npos) << text;
+  EXPECT_EQ(fixture.Actions().find("Exit"), std::string::npos);
 }
 
 // A red page whose script turns it green.

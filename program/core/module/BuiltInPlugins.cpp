@@ -71,6 +71,7 @@ IUnknown* CreatePanelWidget();
 IUnknown* CreateMenuBarWidget();
 IUnknown* CreateSecurityStatusItem();
 IUnknown* CreateInformationBarWidget();
+IUnknown* CreateChromiumExtensionBarWidget();
 IUnknown* CreateTasktrayPlugin();
 
 namespace {
@@ -157,7 +158,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
     {"InformationBarWidget", &CreateInformationBarWidget},
-    {"ChromiumExtensionBarWidget", nullptr},
+    {"ChromiumExtensionBarWidget", &CreateChromiumExtensionBarWidget},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", &CreateActionBarWidget},
     {"UserAgentManager", &CreateUserAgentManager},
