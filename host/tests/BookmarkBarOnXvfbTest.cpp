@@ -52,27 +52,6 @@ RECT BarRow(const RECT& window) {
   return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
 }
 
-bool TextPixel(std::uint32_t rgb) {
-  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-  return r < 90 && g < 90 && b < 90;
-}
-
-// The runs of columns of the row that hold text, left to right: the buttons' captions (the
-// letters of a caption lie closer together than two buttons).
-std::vector<std::pair<int, int>> Captions(const tw::testing::ScreenPixels& shot, RECT row) {
-  std::vector<std::pair<int, int>> runs;
-  int last = -100;
-  for (int x = row.left; x < row.right && x < shot.width; ++x) {
-    bool text = false;
-    for (int y = row.top; !text && y < row.bottom && y < shot.height; ++y) text = TextPixel(shot.At(x, y));
-    if (!text) continue;
-    if (x - last > 12) runs.push_back({x, x});
-    runs.back().second = x;
-    last = x;
-  }
-  return runs;
-}
-
 // The captions once there are `count` of them; the last runs seen otherwise, in `last`.
 std::optional<std::vector<std::pair<int, int>>> WaitForCaptions(const XvfbBrowser& browser, RECT row, std::size_t count,
                                                                 std::string* last) {
@@ -80,7 +59,7 @@ std::optional<std::vector<std::pair<int, int>>> WaitForCaptions(const XvfbBrowse
   WaitUntilSeen([&] {
     const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
     if (!shot) return false;
-    std::vector<std::pair<int, int>> runs = Captions(*shot, row);
+    std::vector<std::pair<int, int>> runs = host_testing::TextColumnRuns(*shot, row, 12);
     last->clear();
     for (const auto& [from, to] : runs) *last += std::to_string(from) + "-" + std::to_string(to) + " ";
     if (runs.size() != count) return false;

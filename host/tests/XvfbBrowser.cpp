@@ -243,6 +243,21 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
   return all ? double(near) / double(all) : 0.0;
 }
 
+std::vector<std::pair<int, int>> TextColumnRuns(const tw::testing::ScreenPixels& shot, RECT row, int gap) {
+  auto dark = [](std::uint32_t rgb) { return (rgb >> 16 & 0xFF) < 90 && (rgb >> 8 & 0xFF) < 90 && (rgb & 0xFF) < 90; };
+  std::vector<std::pair<int, int>> runs;
+  int last = -100;
+  for (int x = std::max<int>(row.left, 0); x < row.right && x < shot.width; ++x) {
+    bool text = false;
+    for (int y = std::max<int>(row.top, 0); !text && y < row.bottom && y < shot.height; ++y) text = dark(shot.At(x, y));
+    if (!text) continue;
+    if (x - last > gap) runs.push_back({x, x});
+    runs.back().second = x;
+    last = x;
+  }
+  return runs;
+}
+
 std::optional<POINT> MiddleOfPicked(const tw::testing::ScreenPixels& shot, RECT area,
                                     const std::function<bool(int r, int g, int b)>& picks, long fewest) {
   long x = 0, y = 0, count = 0;

@@ -70,6 +70,9 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
 // takes at least `fewest` of them: where a link's text or a button's stroke shows.
 std::optional<POINT> MiddleOfPicked(const tw::testing::ScreenPixels& shot, RECT area,
                                     const std::function<bool(int r, int g, int b)>& picks, long fewest);
+// The runs of columns of the row that hold dark text, left to right: the captions of a bar's
+// items, whose letters lie closer together than `gap` pixels and the items farther apart.
+std::vector<std::pair<int, int>> TextColumnRuns(const tw::testing::ScreenPixels& shot, RECT row, int gap);
 // A page whose whole body is one colour, #RRGGBB, titled `title`.
 std::string ColouredPage(const std::string& title, std::uint32_t rgb);
 // A square 24-bit Windows bitmap of one colour, `size` pixels a side, as a page's picture or a

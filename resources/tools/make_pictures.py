@@ -526,6 +526,12 @@ def pictures():
         SKIN + "/StatusBar/StatusbarChip2.png": status_chip(),
         SKIN + "/StatusBar/StatusbarChip_Fullscreen.png": status_chip(),
         common + "AddressButtonSecure.png": address_button_lock(),
+        common + "InformationBar.png": solid(1, 1, (255, 246, 206, 255)),
+        common + "InformationIcon.png": information_icon(),
+        common + "InformationClose.png": information_close(),
+        SKIN + "/StatusBar/Secure.png": security_shield((46, 139, 87, 255), True),
+        SKIN + "/StatusBar/Default.png": security_shield((52, 110, 190, 255), False),
+        SKIN + "/StatusBar/Custom.png": security_shield((214, 132, 30, 255), False),
         common + "TextEllipsis.png": text_ellipsis((242, 244, 247)),
         common + "TextEllipsisInactive.png": text_ellipsis((247, 248, 250)),
         common + "TextEllipsisHover.png": text_ellipsis((226, 232, 240)),
@@ -662,6 +668,32 @@ def address_button_lock():
     c = Canvas(16, 16)
     c.shape(outline(rounded_box(8, 6, 3.2, 3.6, 3), 1.4), (60, 130, 60, 255))
     c.shape(rounded_box(8, 10.5, 5, 3.5, 1), (60, 130, 60, 255))
+    return c
+
+
+def information_icon():
+    # The memory warning's mark: an orange disc with a white bar and dot.
+    c = Canvas(16, 16)
+    c.shape(circle(8, 8, 7), (224, 128, 20, 255))
+    c.shape(segment(8, 4, 8, 9, 2), (255, 255, 255, 255))
+    c.shape(circle(8, 11.8, 1.2), (255, 255, 255, 255))
+    return c
+
+
+def information_close():
+    # The information bar's close item: a grey cross.
+    c = Canvas(16, 16)
+    c.shape(union(segment(4.5, 4.5, 11.5, 11.5, 1.6), segment(11.5, 4.5, 4.5, 11.5, 1.6)), (90, 96, 104, 255))
+    return c
+
+
+def security_shield(colour, locked):
+    # The status bar's security presets: a shield in the preset's colour, the Secure one with a
+    # white bar across it.
+    c = Canvas(16, 16)
+    c.shape(polygon([(2.5, 2.5), (13.5, 2.5), (13.5, 8), (8, 14.5), (2.5, 8)]), colour)
+    if locked:
+        c.shape(rounded_box(8, 7.5, 3.5, 1.2, 0.6), (255, 255, 255, 255))
     return c
 
 

@@ -60,6 +60,7 @@
 #include "BrowserCommands.h"
 #include "ChromiumTabs.h"
 #include "CoreWatch.h"
+#include "ExtensionFixture.h"
 #include "NewWindowTargets.h"
 #include "PageInput.h"
 #include "PixelBlocks.h"
@@ -1016,7 +1017,7 @@ class EnginePeer {
     }
     // Headless chromium has no engine UI for these: they are answered and written to the log.
     for (const char* name : {"BasicPrint", "Print", "SavePage", "ViewSelectedSource", "ShowWebsiteSettings",
-                             "OpenTaskManager", "GetExtensions"}) {
+                             "OpenTaskManager"}) {
       On<TabCommand>(channel, name, NoEffect<TabCommand>(name), token);
     }
     for (const char* name : {"MainWindowMove", "Focus"}) On<TabCommand>(channel, name, nullptr, token);
@@ -1027,7 +1028,20 @@ class EnginePeer {
       chromium_->Evaluate(c.tab_id, "window.find(" + Json::valueToQuotedString(c.text.c_str()) + ", false, " +
                                         (c.flag ? "false" : "true") + ", true)");
     }, token);
-    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", NoEffect<ExtensionActionCommand>("ExecuteExtensionAction"), token);
+    // A test's extensions, when it gives their fixture; the engine's extensions are none of ours.
+    On<TabCommand>(channel, "GetExtensions", [this](const TabCommand& c, const std::string& from) {
+      static const std::optional<engine_standin::ExtensionFixture> fixture = engine_standin::LoadExtensionFixture();
+      if (!fixture) return Log("no effect: GetExtensions");
+      GetExtensionsAckPayload ack;
+      ack.tab_id = c.tab_id;
+      ack.extensions = fixture->extensions;
+      Send(ChannelOfTab(c.tab_id, from), "GetExtensionsAck", PackEnginePayload(ack));
+    }, token);
+    On<ExtensionActionCommand>(channel, "ExecuteExtensionAction", [this](const ExtensionActionCommand& c, const std::string&) {
+      static const std::optional<engine_standin::ExtensionFixture> fixture = engine_standin::LoadExtensionFixture();
+      if (!fixture || fixture->log.empty()) return Log("no effect: ExecuteExtensionAction");
+      std::ofstream(fixture->log, std::ios::app) << engine_standin::ExtensionActionLine(c) << '\n';
+    }, token);
     On<DownloadCommand>(channel, "DownloadFromUri", NoEffect<DownloadCommand>("DownloadFromUri"), token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", [this](const BrowsingDataCommand& c, const std::string&) {
       if (!chromium_) return;

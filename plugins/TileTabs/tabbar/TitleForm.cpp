@@ -11,6 +11,7 @@
 namespace {
 
 constexpr char16_t kTitleFormClass[] = u"TTitleForm";
+constexpr char16_t kTitleFormCaption[] = u"TitleForm";
 constexpr double kFadeInDuration = 0.1;
 
 std::u16string Number(int n) { return tw::Utf8ToUtf16(std::to_string(n)); }
@@ -102,7 +103,11 @@ void TTitleForm::FitTitleLabel() {
 
 void TTitleForm::ShowTitle(TBitmap* favicon, const std::u16string& title, int groupIndex, double centerX, double y,
                            bool immediate, const std::u16string& tabId) {
+  const bool made = !Handle();
   if (!CreateHandle(kTitleFormClass, WS_EX_LAYERED)) return;
+  // The form's caption names its window on the desktop, where it lies over what is under the
+  // tab for a second after each page has loaded.
+  if (made) SetWindowTextW(Handle(), kTitleFormCaption);
   CurrentTabId_ = tabId;
   SetGroupImages(groupIndex);
   InitTitleFont();

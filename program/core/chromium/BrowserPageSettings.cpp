@@ -25,7 +25,7 @@ using namespace chromium_browser;
 
 namespace {
 
-constexpr uint32_t kJavaScriptOff = 0x01, kPlugInOff = 0x06, kLoadPictureOff = 0x10;
+constexpr uint32_t kJavaScript = 0x01, kPlugIn = 0x06, kLoadPicture = 0x10;
 
 std::u16string TabIdOf(YzITab* tab) {
   StringPtr id;
@@ -122,9 +122,9 @@ void BrowserPageSettings::ApplyDefaultQuickSecurity() {
   const struct {
     const char16_t* key;
     uint32_t bit;
-  } switches[] = {{u"client.QuickSecurity-Default-JavaScript", kJavaScriptOff},
-                  {u"client.QuickSecurity-Default-PlugIn", kPlugInOff},
-                  {u"client.QuickSecurity-Default-LoadPicture", kLoadPictureOff}};
+  } switches[] = {{u"client.QuickSecurity-Default-JavaScript", kJavaScript},
+                  {u"client.QuickSecurity-Default-PlugIn", kPlugIn},
+                  {u"client.QuickSecurity-Default-LoadPicture", kLoadPicture}};
   for (const auto& entry : switches) {
     if (SettingText(entry.key) == u"true") mask |= entry.bit;
   }
@@ -133,8 +133,8 @@ void BrowserPageSettings::ApplyDefaultQuickSecurity() {
 
 void BrowserPageSettings::ApplySecuritySettings(uint32_t mask) {
   const bool headlineScriptOff = ParseBoolText(SettingText(u"client.HeadlineExtension-DisableScript"), false);
-  browser_.Engine()->Commands().SetSecuritySettings(&browser_, (mask & kLoadPictureOff) == 0,
-                                                    (mask & kJavaScriptOff) == 0, (mask & kPlugInOff) == 0,
+  browser_.Engine()->Commands().SetSecuritySettings(&browser_, (mask & kLoadPicture) != 0,
+                                                    (mask & kJavaScript) != 0, (mask & kPlugIn) != 0,
                                                     headlineScriptOff, false);
 }
 

@@ -29,7 +29,8 @@ class BrowserPageSettings {
   // The tab's security id applied to the engine, else the default switches.
   void UpdateSecurity();
   void ApplyDefaultQuickSecurity();
-  // Set bits turn features off: 0x01 script, 0x06 plug-ins, 0x10 pictures.
+  // Set bits allow features: 0x01 script, 0x06 plug-ins, 0x10 pictures; the status item and the
+  // Trident engine read the same mask.
   void ApplySecuritySettings(uint32_t mask);
 
   const std::u16string& UserAgentId() const { return userAgentId_; }

@@ -286,11 +286,10 @@ void ChromiumLegacyBrowser::GetEncoding(WCHAR** name) {
 }
 
 int ChromiumLegacyBrowser::GetSecurityFlags() {
-  // Set bits switch features off; like every other reader of these settings, only "true"
-  // switches one off, so a profile without them blocks nothing.
-  const bool script = SettingIsTrue(u"client.QuickSecurity-Default-JavaScript");
-  const bool plugIn = SettingIsTrue(u"client.QuickSecurity-Default-PlugIn");
-  int flags = script && plugIn ? 7 : plugIn ? 6 : script ? 1 : 0;
+  // Set bits allow features; like every other reader of these settings, only "true" allows one.
+  int flags = 0;
+  if (SettingIsTrue(u"client.QuickSecurity-Default-JavaScript")) flags += 0x01;
+  if (SettingIsTrue(u"client.QuickSecurity-Default-PlugIn")) flags += 0x06;
   if (SettingIsTrue(u"client.QuickSecurity-Default-LoadPicture")) flags += 0x10;
   if (SettingIsTrue(u"client.QuickSecurity-Default-PlaySound")) flags += 0x40;
   if (SettingIsTrue(u"client.QuickSecurity-Default-PlayVideo")) flags += 0x20;

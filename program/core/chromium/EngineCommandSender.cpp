@@ -381,13 +381,13 @@ void EngineCommandSender::RestoreEngineTab(ChromiumBrowser* browser, IUnknown* o
     if (negative || (i < text.size() && text[i] == u'+')) ++i;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) n = std::min(n * 10 + (text[i] - u'0'), 0x7FFFFFFFL);
     if (negative) n = -n;
-    command.allow_images = (n & 0x10) == 0;
-    command.allow_javascript = (n & 0x01) == 0;
-    command.allow_plugins = (n & 0x06) == 0;
+    command.allow_images = (n & 0x10) != 0;
+    command.allow_javascript = (n & 0x01) != 0;
+    command.allow_plugins = (n & 0x06) != 0;
   } else {
-    command.allow_images = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
-    command.allow_javascript = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-JavaScript");
-    command.allow_plugins = !chromium_browser::SettingFlag(u"client.QuickSecurity-Default-PlugIn");
+    command.allow_images = chromium_browser::SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
+    command.allow_javascript = chromium_browser::SettingFlag(u"client.QuickSecurity-Default-JavaScript");
+    command.allow_plugins = chromium_browser::SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   }
   if (isPrivate) {
     command.is_private = true;

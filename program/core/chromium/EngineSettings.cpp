@@ -19,9 +19,9 @@ bool ParameterFlag(YzIStringDictionary* parameters, const char16_t* key) {
 void EngineSettings::PushSecuritySettings() {
   if (!ServiceByName<YzIPropertyService>("PropertyService")) return;
   SecuritySettingsCommand command;
-  command.allow_images = !SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
-  command.allow_javascript = !SettingFlag(u"client.QuickSecurity-Default-JavaScript");
-  command.allow_plugins = !SettingFlag(u"client.QuickSecurity-Default-PlugIn");
+  command.allow_images = SettingFlag(u"client.QuickSecurity-Default-LoadPicture");
+  command.allow_javascript = SettingFlag(u"client.QuickSecurity-Default-JavaScript");
+  command.allow_plugins = SettingFlag(u"client.QuickSecurity-Default-PlugIn");
   command.disable_headline_script = SettingFlag(u"client.HeadlineExtension-DisableScript");
   command.headline_script_only = false;
   for (const auto& channel : engine_.ProcessHost().OpenedChannelsInOrder()) channel->Send("SetSecuritySettings", command);

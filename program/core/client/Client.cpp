@@ -354,7 +354,8 @@ class ExecuteStart {
     PluginByName<IUnknown>("ConfirmDialogPlugin");
     timer_.Checkpoint("M00-18-50");
     for (const char* name : {"PortalFieldPlugin", "SiteUpdatesManager", "CabinetManager", "MenuBarWidget",
-                             "StatusTextBar", "SecurityStatusItem", "OmbrixPassPlugin", "PopupFrameManager"})
+                             "StatusTextBar", "SecurityStatusItem", "OmbrixPassPlugin", "PopupFrameManager",
+                             "TasktrayPlugin"})
       PluginByName<IUnknown>(name);
     timer_.Checkpoint("M00-18-80");
     timer_.Checkpoint("M00-19");

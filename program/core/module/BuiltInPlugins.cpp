@@ -68,6 +68,11 @@ IUnknown* CreateAddressButtonWidget();
 IUnknown* CreateAddressManager();
 IUnknown* CreatePopupFrameManager();
 IUnknown* CreatePanelWidget();
+IUnknown* CreateMenuBarWidget();
+IUnknown* CreateSecurityStatusItem();
+IUnknown* CreateInformationBarWidget();
+IUnknown* CreateChromiumExtensionBarWidget();
+IUnknown* CreateTasktrayPlugin();
 
 namespace {
 
@@ -119,11 +124,11 @@ constexpr PluginRow kPluginRows[] = {
     {"PanelWidget", &CreatePanelWidget},
     {"ExtensionManager", &CreateExtensionManager},
     {"BrowserAreaWidget", &CreateBrowserAreaWidget},
-    {"SecurityStatusItem", nullptr},
+    {"SecurityStatusItem", &CreateSecurityStatusItem},
     {"PageDataManager", &CreatePageDataManager},
     {"StatusTextBar", &CreateStatusTextBar},
     {"ActionManager", &CreateActionManager},
-    {"MenuBarWidget", nullptr},
+    {"MenuBarWidget", &CreateMenuBarWidget},
     {"InputHandler", &CreateInputHandler},
     {"ClientWidgetFactory", &CreateClientWidgetFactory},
     {"DockManager", &CreateDockManager},
@@ -143,7 +148,7 @@ constexpr PluginRow kPluginRows[] = {
     {"WindowOrderManager", &CreateWindowOrderManager},
     {"ImporterPlugin", nullptr},
     {"ClipboardViewer", &CreateClipboardViewer},
-    {"TasktrayPlugin", nullptr},
+    {"TasktrayPlugin", &CreateTasktrayPlugin},
     {"AddressManager", &CreateAddressManager},
     {"SearchManager", &CreateSearchManager},
     {"ThemeManager", &CreateThemeManager},
@@ -152,8 +157,8 @@ constexpr PluginRow kPluginRows[] = {
     {"ActionImpl", &CreateActionImpl},
     {"ChromiumEngine", &CreateChromiumEngine},
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
-    {"InformationBarWidget", nullptr},
-    {"ChromiumExtensionBarWidget", nullptr},
+    {"InformationBarWidget", &CreateInformationBarWidget},
+    {"ChromiumExtensionBarWidget", &CreateChromiumExtensionBarWidget},
     {"HeadlineOptionDialog", nullptr},
     {"ActionBarWidget", &CreateActionBarWidget},
     {"UserAgentManager", &CreateUserAgentManager},

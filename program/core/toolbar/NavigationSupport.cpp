@@ -20,17 +20,7 @@ ComPtr<WidgetPlugin> WidgetPlugin::Create(std::u16string guid,
   return plugin;
 }
 
-STDMETHODIMP WidgetPlugin::GetGUID(YzIString** guid) {
-  if (!guid) return E_POINTER;
-  *guid = YziString::FromChars(guid_.c_str());
-  return *guid ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP WidgetPlugin::GetVersion(YzIString** version) {
-  if (!version) return E_POINTER;
-  *version = YziString::FromChars(u"3.0.0");
-  return *version ? S_OK : E_OUTOFMEMORY;
-}
+STDMETHODIMP WidgetPlugin::GetGUID(YzIString** guid) { return HandOutText(guid, guid_.c_str()); }
 
 void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char16_t*> events,
             std::function<HRESULT(const std::u16string& name, YzIEvent* event)> listener) {
@@ -39,6 +29,14 @@ void Listen(EventSubscriptions* subscriptions, std::initializer_list<const char1
       [listener = std::move(listener)](LPCWSTR name, YzIEvent* event) { return listener(name ? name : u"", event); }));
   if (!made) return;
   for (const char16_t* name : events) subscriptions->Add(name, made.Get(), 0);
+}
+
+void FireEmpty(const char16_t* name, bool now) {
+  auto events = ServiceByName<YzIEventService>("EventService");
+  auto parameters = YziStringDictionary::Create();
+  if (!events || !parameters) return;
+  if (now) events->FireEventNow(name, parameters.Get(), nullptr);
+  else events->FireEvent(name, u"", parameters.Get(), false, false, nullptr);
 }
 
 ComPtr<YzIXmlDocument> NewWidgetDocument() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "core_library/YzIPlugin.h"
@@ -29,12 +30,11 @@ inline constexpr INT kTag = 0, kId = 32, kClass = 33, kFactoryId = 35, kText = 2
 
 // A built-in plug-in whose only work is to register its widget objects with WidgetService; a
 // name registered already keeps its first widget, and the new one goes with its listeners.
-class WidgetPlugin final : public tw::ComObject<WidgetPlugin, YzIPlugin> {
+class WidgetPlugin final : public tw::ComObject<WidgetPlugin, CorePluginPart> {
  public:
   static ComPtr<WidgetPlugin> Create(std::u16string guid,
                                      std::initializer_list<std::pair<const char16_t*, ComPtr<YzIWidget>>> widgets);
   STDMETHODIMP GetGUID(YzIString** guid) override;
-  STDMETHODIMP GetVersion(YzIString** version) override;
 
  private:
   friend ComObject;
@@ -65,6 +65,9 @@ ComPtr<YzIXmlElement> AppendChild(YzIXmlDocument* document, YzIXmlElement* paren
 // "XmlWidget.Update" (or "XmlWidget.UpdateNow") for the widget; the window only when named.
 // Fired at once, or posted to the UI thread's queue.
 void RequestRebuild(const std::u16string& widget, const std::u16string& window, bool now, bool post);
+
+// The event with an empty parameter dictionary: fired at once, or queued for the UI thread.
+void FireEmpty(const char16_t* name, bool now);
 
 // An event parameter read as yes/no: "true" and "false", the fall-back for anything else.
 bool EventFlag(YzIEvent* event, const char16_t* key, bool fallback);

@@ -117,6 +117,22 @@ std::u16string EscapeScriptString(const std::u16string& text) {
 
 std::u16string EscapeScriptText(LPCWSTR text) { return EscapeScriptString(text ? std::u16string(text) : u""); }
 
+std::u16string CommandValue(const std::u16string& text) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == u'\'' || c == u'"' || c == u'\\' || c < 0x20 || c == 0x7F) {
+      out += u"\\u00";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 CStringW PercentDecodeAnsi(LPCWSTR text) {
   if (!text) return CStringW();
   const std::string bytes = WideToMultiByte(CP_THREAD_ACP, text);

@@ -113,6 +113,30 @@ void BuildAccountSyncMenu(YzIXmlElement* menu) {
   }
 }
 
+void BuildAccountMenu(YzIXmlElement* menu) {
+  SyncMenuState state;
+  if (!menu || !ReadState(state)) return;
+  auto tr = [](const char16_t* text) { return std::u16string(TranslateText(text, __FILE__, __LINE__)); };
+  ComPtr<YzIXmlElement> first;
+  if (state.connected) {
+    const std::u16string user = ReadSettingText(ServiceByName<YzIPropertyService>("PropertyService").Get(),
+                                                u"client.BookmarkV3-Pass3UserName");
+    std::u16string line = tr(u"%s をログアウト(&O)");
+    if (const std::size_t at = line.find(u"%s"); at != std::u16string::npos) line.replace(at, 2, user);
+    first = Append(menu, nullptr, line);
+    if (first) first->SetTextByName(u"event", u"OmbrixPass.Logout");
+  } else {
+    first = Append(menu, nullptr, tr(u"ログイン(&L)..."));
+    if (first) first->SetTextByName(u"event", u"OmbrixPass.Login");
+  }
+  if (first && state.merging) first->SetBoolByName(u"enabled", false);
+  Append(menu, nullptr, u"-");
+  if (auto create = Append(menu, nullptr, tr(u"新規アカウント作成(&C)...")))
+    create->SetTextByName(u"event", u"OmbrixPass.NewAccount");
+  if (!state.connected) return;
+  if (auto edit = Append(menu, nullptr, tr(u"アカウントを編集(&E)..."))) edit->SetTextByName(u"event", u"OmbrixPass.EditAccount");
+}
+
 void RegisterAccountSyncMenu() { client::SetAccountSyncItemsBuilder(&BuildAccountSyncMenu); }
 
 }  // namespace bookmark

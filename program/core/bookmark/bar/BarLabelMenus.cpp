@@ -7,6 +7,7 @@
 #include "BookmarkBarItems.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 #include "platform/root.h"
 

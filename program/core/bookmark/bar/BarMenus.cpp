@@ -3,6 +3,7 @@
 #include "BarSupport.h"
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/StringEncoding.h"
 #include "core_library/YzIRssManager.h"
 #include "core_library/YzIXmlWidgetPopup.h"
 

@@ -120,22 +120,6 @@ HRESULT FireNow(const char16_t* name, YzIStringDictionary* parameters) {
   return events->FireEventNow(name, parameters, nullptr);
 }
 
-std::u16string CommandValue(const std::u16string& text) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c == u'\'' || c == u'"' || c == u'\\' || c < 0x20 || c == 0x7F) {
-      out += u"\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::u16string Format(const char16_t* format, std::initializer_list<std::u16string> texts) {
   std::u16string out;
   auto next = texts.begin();

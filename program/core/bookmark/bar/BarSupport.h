@@ -60,10 +60,6 @@ HRESULT FireNow(const char16_t* name, std::initializer_list<std::pair<const char
                 YzIStringArray** results = nullptr);
 HRESULT FireNow(const char16_t* name, YzIStringDictionary* parameters);
 
-// The text as it may stand between the apostrophes of a widget command: apostrophes, quotes,
-// backslashes and control characters are written as \uXXXX, which the command's JSON reader
-// turns back into the character, so a pasted address can add no members and break no parse.
-std::u16string CommandValue(const std::u16string& text);
 // printf-style formatting of a command or an id; every %s takes a text.
 std::u16string Format(const char16_t* format, std::initializer_list<std::u16string> texts);
 

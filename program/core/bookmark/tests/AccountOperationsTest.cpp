@@ -6,6 +6,7 @@
 #include "RemoveDataDialogs.h"
 #include "TitleMenuBuilders.h"
 #include "XmlService.h"
+#include "account/AccountSyncMenu.h"
 #include "account/BookmarkAccount.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -162,16 +163,20 @@ class AccountSyncMenuTest : public AccountFixture {
     }
     StartStore();
   }
-  // "name | event | enabled" of each entry the title menu's builder makes.
-  std::vector<std::string> Entries() {
+  // "name | event | enabled" of each entry the title menu's builder (or the one given) makes.
+  std::vector<std::string> Entries(void (*builder)(YzIXmlElement*) = nullptr) {
     ComPtr<YzIXmlDocument> document;
     EXPECT_EQ(xml->CreateDocument(u"<menu><folder id='title-menu-sync'/></menu>", document.Put()), S_OK);
     ComPtr<YzIXmlElement> root, sync;
     document->GetRoot(root.Put());
     root->GetChild(0, sync.Put());
     const auto& builders = client::GetTitleMenuBuilders();
-    EXPECT_TRUE(builders.accountSyncItems) << "the store registers the title menu's account entries";
-    if (builders.accountSyncItems) builders.accountSyncItems(sync.Get());
+    if (builder) {
+      builder(sync.Get());
+    } else {
+      EXPECT_TRUE(builders.accountSyncItems) << "the store registers the title menu's account entries";
+      if (builders.accountSyncItems) builders.accountSyncItems(sync.Get());
+    }
     std::vector<std::string> entries;
     INT count = 0;
     sync->GetChildCount(&count);
@@ -206,6 +211,22 @@ TEST_F(AccountSyncMenuTest, TheTitleMenuOffersLoginWhenSignedOutAndSyncWhenSigne
   properties.values[u"client.OmbrixPass-UseOmbrixBookmark"] = u"false";
   properties.values[u"client.BookmarkV3-Pass3UserName"] = u"";
   EXPECT_EQ(Entries().at(1), "Ombrix Pass Bookmark が無効です |  | false");
+}
+
+TEST_F(AccountSyncMenuTest, TheAccountMenuOffersLoginWhenSignedOutAndLogoutAndEditWhenSignedInButNotWhileMerging) {
+  EXPECT_EQ(Entries(&bookmark::BuildAccountMenu),
+            (std::vector<std::string>{"ログイン(&L)... | OmbrixPass.Login | ", "- |  | ",
+                                      "新規アカウント作成(&C)... | OmbrixPass.NewAccount | "}));
+  SignIn();
+  properties.values[u"client.BookmarkV3-Pass3UserName"] = u"o'neil";
+  EXPECT_EQ(Entries(&bookmark::BuildAccountMenu),
+            (std::vector<std::string>{"o'neil をログアウト(&O) | OmbrixPass.Logout | ", "- |  | ",
+                                      "新規アカウント作成(&C)... | OmbrixPass.NewAccount | ",
+                                      "アカウントを編集(&E)... | OmbrixPass.EditAccount | "}));
+  properties.values[u"Bookmark.Marging"] = u"true";
+  const std::vector<std::string> merging = Entries(&bookmark::BuildAccountMenu);
+  EXPECT_EQ(merging.at(0), "o'neil をログアウト(&O) | OmbrixPass.Logout | false");
+  EXPECT_EQ(merging.at(2), "新規アカウント作成(&C)... | OmbrixPass.NewAccount | ") << "only the first entry waits";
 }
 
 }  // namespace

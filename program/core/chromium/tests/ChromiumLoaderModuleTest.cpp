@@ -111,7 +111,7 @@ TEST_F(ChromiumLoaderModuleTest, PageReadsGoThroughTheChromiumBrowser) {
   page->GetFeedUri(0, &uri);
   EXPECT_EQ(Take(uri), u"http://feed/1");
 
-  // Without the settings nothing is switched off; only the exact "true" switches.
+  // Set bits allow: without the settings nothing is allowed; only the exact "true" allows.
   EXPECT_EQ(page->GetSecurityFlags(), 0);
   properties_.values[u"client.QuickSecurity-Default-JavaScript"] = u"true";
   properties_.values[u"client.QuickSecurity-Default-PlugIn"] = u"TRUE";

@@ -184,9 +184,10 @@ TEST_F(EngineLinkTest, ARestoredTabSendsItsWholeHistoryInOrder) {
   EXPECT_EQ(restore.history, expected);
   EXPECT_EQ(restore.current_index, 3);
   EXPECT_EQ(restore.request_id, browser->Key());
-  EXPECT_FALSE(restore.allow_images);
-  EXPECT_FALSE(restore.allow_javascript);
-  EXPECT_TRUE(restore.allow_plugins);
+  // 17: script (0x01) and pictures (0x10) allowed.
+  EXPECT_TRUE(restore.allow_images);
+  EXPECT_TRUE(restore.allow_javascript);
+  EXPECT_FALSE(restore.allow_plugins);
   EXPECT_EQ(restore.user_agent, "Phone/1 \u00e9");  // UTF-8, unlike "SetUserAgent"
   EXPECT_EQ(browser->GetText(u"uri"), u"c");
   EXPECT_EQ(browser->Phase(), LoadPhase::kRestored);

@@ -490,7 +490,8 @@ TEST_F(EnginePeripheryTest, SettingsArePushedToEveryChannelAfterStartUpAndAtChan
     ASSERT_TRUE(peer->WaitFor("SetSecuritySettings"));
     const auto settings = peer->Last<SecuritySettingsCommand>("SetSecuritySettings");
     EXPECT_EQ(settings.tab_id, 0u);
-    EXPECT_TRUE(settings.allow_images && settings.allow_javascript && settings.allow_plugins);
+    EXPECT_FALSE(settings.allow_images || settings.allow_javascript || settings.allow_plugins)
+        << "a profile without the Default preset allows nothing";
     EXPECT_FALSE(settings.disable_headline_script || settings.headline_script_only);
     ASSERT_TRUE(peer->WaitFor("StatusBarInfo"));
     EXPECT_TRUE(peer->Last<FlagCommand>("StatusBarInfo").flag);
@@ -500,9 +501,9 @@ TEST_F(EnginePeripheryTest, SettingsArePushedToEveryChannelAfterStartUpAndAtChan
   events_.Fire(u"Option.Changed", {});
   ASSERT_TRUE(peer_.WaitFor("SetSecuritySettings", 2));
   const auto changed = peer_.Last<SecuritySettingsCommand>("SetSecuritySettings");
-  EXPECT_TRUE(changed.allow_images);
-  EXPECT_FALSE(changed.allow_javascript);
-  EXPECT_TRUE(changed.allow_plugins);  // only "true" counts
+  EXPECT_FALSE(changed.allow_images);
+  EXPECT_TRUE(changed.allow_javascript);
+  EXPECT_FALSE(changed.allow_plugins);  // only "true" counts
 
   events_.Fire(u"XmlWidget.ImeStatusChanged", {});
   ASSERT_TRUE(privatePeer.WaitFor("ChangeImeStatus"));
@@ -1176,13 +1177,13 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
   std::size_t sent = 0;
   for (const auto& name : peer_.Names()) sent += name == "SetSecuritySettings";
 
-  // 17 = script (0x01) and pictures (0x10) off.
+  // 17 = script (0x01) and pictures (0x10) allowed.
   pages_.values[{u"tab-1", u"client.Security"}] = u"17";
   browser->ExecuteCommand(u"UpdateSecurity", nullptr, nullptr);
   SecuritySettingsCommand applied = lastSettings(++sent);
-  EXPECT_FALSE(applied.allow_images);
-  EXPECT_FALSE(applied.allow_javascript);
-  EXPECT_TRUE(applied.allow_plugins);
+  EXPECT_TRUE(applied.allow_images);
+  EXPECT_TRUE(applied.allow_javascript);
+  EXPECT_FALSE(applied.allow_plugins);
   EXPECT_EQ(browser->GetText(u"__security"), u"17");
 
   // Without an id the tab keeps its last settings on a reload...
@@ -1198,9 +1199,9 @@ TEST_F(EnginePeripheryTest, PageSecurityComesFromTheTabsIdElseFromTheDefaults) {
   browser->ExecuteCommand(u"UpdateSecurity", nullptr, nullptr);
   applied = lastSettings(++sent);
   EXPECT_FALSE(browser->HasText(u"__security"));
-  EXPECT_TRUE(applied.allow_images);
-  EXPECT_TRUE(applied.allow_javascript);
-  EXPECT_FALSE(applied.allow_plugins);
+  EXPECT_FALSE(applied.allow_images);
+  EXPECT_FALSE(applied.allow_javascript);
+  EXPECT_TRUE(applied.allow_plugins);
   EXPECT_FALSE(applied.disable_headline_script);
 }
 
@@ -1218,11 +1219,13 @@ TEST_F(EnginePeripheryTest, AnAddressLeavesAfterTheSettingsOfAChangedSecurityIdA
       if (all[i] == "OpenURL" || all[i] == "SetSecuritySettings") names.push_back(all[i]);
     return names;
   };
-  // 16: pictures off.
+  // 16: pictures only.
   pages_.values[{u"tab-1", u"client.Security"}] = u"16";
   engine_->Commands().OpenUrl(browser, u"https://example.com/");
   EXPECT_EQ(sentSince(before, 1), (std::vector<std::string>{"SetSecuritySettings", "OpenURL"}));
-  EXPECT_FALSE(peer_.Last<SecuritySettingsCommand>("SetSecuritySettings").allow_images);
+  const auto picturesOnly = peer_.Last<SecuritySettingsCommand>("SetSecuritySettings");
+  EXPECT_TRUE(picturesOnly.allow_images);
+  EXPECT_FALSE(picturesOnly.allow_javascript);
   EXPECT_EQ(browser->GetText(u"__security"), u"16");
 
   const std::size_t second = peer_.Names().size();

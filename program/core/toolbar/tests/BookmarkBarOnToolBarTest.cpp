@@ -80,46 +80,7 @@ class RecordingTabController final : public tw::UncountedComObject<core_library:
   std::vector<Opened> opened;
 };
 
-// The active tab's page: its texts by name.
-class FakePage final : public tw::UncountedComObject<YzIBrowser> {
- public:
-  STDMETHODIMP GetBrowserId(YzIString** id) override {
-    *id = YziString::FromChars(u"page");
-    return S_OK;
-  }
-  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
-    auto it = texts.find(name);
-    if (it == texts.end()) return E_FAIL;
-    *value = YziString::FromStdString(it->second);
-    return S_OK;
-  }
-  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
-  std::map<std::u16string, std::u16string> texts;
-};
-
-class FakeActiveTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
- public:
-  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
-    *browser = ComPtr<YzIBrowser>(&page).Detach();
-    return S_OK;
-  }
-  FakePage page;
-};
-
-class FakeTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
- public:
-  STDMETHODIMP GetTabController(YzITabController** out) override {
-    *out = ComPtr<YzITabController>(&controller).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP GetActiveTab(YzITab** tab) override {
-    *tab = ComPtr<YzITab>(&active).Detach();
-    return S_OK;
-  }
-  RecordingTabController controller;
-  FakeActiveTab active;
-};
+using FakeTabManager = ActiveTabManager<RecordingTabController>;
 
 // Image ids are the addresses themselves.
 class EchoImages final : public tw::UncountedComObject<YzIGraphicResourceService, core_library::testing::FakeServicePart> {

@@ -1,10 +1,11 @@
 // The services a tool bar test runs on: those of the widget window's tests, PropertyService,
 // and a plug-in service that answers the real popup plug-in; readers of built elements, and a
-// label measure of fixed widths. Test thread only.
+// label measure of fixed widths, and an active tab whose page answers texts. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "PropertyService.h"
 #include "WidgetWindowTestSupport.h"
 #include "XmlWidgetPopup.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
 
 // Seven pixels a character, whatever the font: the fitting tables read in whole numbers.
@@ -77,3 +80,46 @@ inline int CountChildrenOf(YzIXmlElement* element) {
   if (element) element->GetChildCount(&count);
   return count;
 }
+
+// The active tab's page: its texts by name.
+class FakePage final : public tw::UncountedComObject<YzIBrowser> {
+ public:
+  STDMETHODIMP GetBrowserId(YzIString** id) override {
+    *id = YziString::FromChars(u"page");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
+    auto it = texts.find(name);
+    if (it == texts.end()) return E_FAIL;
+    *value = YziString::FromStdString(it->second);
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
+  std::map<std::u16string, std::u16string> texts;
+};
+
+class FakeActiveTab final : public tw::UncountedComObject<core_library::testing::NullTab> {
+ public:
+  STDMETHODIMP GetBrowser(YzIBrowser** browser) override {
+    *browser = ComPtr<YzIBrowser>(&page).Detach();
+    return S_OK;
+  }
+  FakePage page;
+};
+
+// A tab manager with one active tab and the test's tab controller.
+template <class Controller>
+class ActiveTabManager final : public tw::UncountedComObject<core_library::testing::NullTabManager> {
+ public:
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetActiveTab(YzITab** tab) override {
+    *tab = ComPtr<YzITab>(&active).Detach();
+    return S_OK;
+  }
+  Controller controller;
+  FakeActiveTab active;
+};

@@ -37,6 +37,10 @@ std::u16string DecodeTextWithDetectedCharset(const std::string& bytes);
 // text never closes a script element.
 std::u16string EscapeScriptString(const std::u16string& text);
 std::u16string EscapeScriptText(LPCWSTR text);
+// The text as it may stand between the apostrophes of a widget command: apostrophes, quotes,
+// backslashes and control characters are written as \uXXXX, which the command's JSON reader
+// turns back into the character, so a pasted address or id can add no members and break no parse.
+std::u16string CommandValue(const std::u16string& text);
 
 // Each '%' with two hex digits becomes its byte, read back in the ANSI code page; a malformed
 // escape gives the text unchanged, a null text the empty one.

@@ -8,12 +8,12 @@
 #include "BarMenus.h"
 #include "BarSupport.h"
 #include "EventService.h"
+#include "core_library/StringEncoding.h"
 #include "core_library/ValueObjects.h"
 #include "platform/utf16.h"
 
 namespace {
 
-using bookmark_bar::CommandValue;
 using bookmark_bar::Format;
 
 std::u16string ReadBack(const std::u16string& command, const char16_t* key) {
