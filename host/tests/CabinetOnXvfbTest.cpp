@@ -1,13 +1,17 @@
-// The real tarnwick on an X server, as a new user meets the cabinet's store of read pages: a
-// first start seeds it from the bookmark bar, a page the user read and then left by its link is
-// recorded as read, and a clean close leaves both in the profile's cabinet.json.
+// The real tarnwick on an X server, as a user meets the cabinet: a first start seeds its store of
+// read pages from the bookmark bar, a page the user read and then left by its link is recorded as
+// read, and a clean close leaves both in the profile's cabinet.json; the cabinet page shows the
+// sites the user reads most, and a site removed there stays gone after a restart.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "XvfbBrowser.h"
+#include "platform/shell.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -76,6 +80,99 @@ TEST(CabinetOnXvfb, AFirstStartSeedsTheBarsPageAndAPageTheUserReadAndLeftIsRecor
   EXPECT_EQ(Count(cabinet, bar), 16u) << cabinet;
   EXPECT_EQ(Count(cabinet, read), 1u) << cabinet;
   EXPECT_NE(cabinet.find("\"Read page\""), std::string::npos);
+}
+
+// Reading records of each address on each of the three days before now: sites read that often
+// are top sites.
+std::string ThreeDaysRead(const std::vector<std::string>& addresses) {
+  std::string records;
+  for (const std::string& address : addresses)
+    for (int day = 1; day <= 3; ++day) {
+      const std::time_t at = std::time(nullptr) - day * 24 * 3600;
+      std::tm local{};
+      localtime_r(&at, &local);
+      char time[32];
+      std::strftime(time, sizeof time, "%Y/%m/%d %H:%M:%S", &local);
+      records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
+    }
+  return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
+}
+
+// The page picture the cabinet keeps for an address, named by the address's hash.
+fs::path PagePicture(const fs::path& client, const std::string& address) {
+  BYTE hash[16] = {};
+  UrlHashW(tw::Utf8ToUtf16(address).c_str(), hash, sizeof hash);
+  std::string name;
+  for (BYTE b : hash) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
+  return client / "url_image" / (name + ".png");
+}
+
+// The smallest rectangle holding every pixel of the area near the colour.
+std::optional<RECT> BoundsOf(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb) {
+  std::optional<RECT> box;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x) {
+      if (!host_testing::NearColour(shot.At(x, y), rgb, 12)) continue;
+      if (!box) box = RECT{x, y, x + 1, y + 1};
+      box->left = std::min<LONG>(box->left, x), box->top = std::min<LONG>(box->top, y);
+      box->right = std::max<LONG>(box->right, x + 1), box->bottom = std::max<LONG>(box->bottom, y + 1);
+    }
+  return box;
+}
+
+constexpr std::uint32_t kKeptColour = 0x2F7FC1;
+constexpr std::uint32_t kRemovedColour = 0xC1462F;
+constexpr double kTileShown = 0.01;
+
+TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStaysGone) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok());
+  ASSERT_EQ(browser.Install(), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  const std::string kept = "http://kept.example/", removed = "http://removed.example/";
+  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, removed});
+  fs::create_directories(client / "url_image");
+  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
+  std::ofstream(PagePicture(client, removed), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+  const std::string cabinetPage = "file://" + (client / "cabinet.html").string();
+
+  // Neither site has a tab open: both show among the closed top sites with their pictures.
+  ASSERT_EQ(browser.Start({cabinetPage}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  for (const std::uint32_t colour : {kKeptColour, kRemovedColour}) {
+    const auto shown = browser.WaitForColour(*page, colour, kTileShown);
+    ASSERT_TRUE(shown);
+    ASSERT_GE(*shown, kTileShown) << "a top site's picture is not shown: " << std::hex << colour;
+  }
+  // The user removes one with the cross at its picture's corner.
+  auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(browser.Click(POINT{tile->right - 8, tile->top + 8}));
+  ASSERT_TRUE(browser.WaitForChange(*shot, *tile));
+  shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_LT(host_testing::ShareNear(*shot, *page, kRemovedColour), 0.001) << "the removed site is still shown";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+
+  const std::string cabinet = FileContents(client / "cabinet.json");
+  EXPECT_EQ(cabinet.find("removed.example\\/"), std::string::npos) << "the removed site's reading is kept";
+  EXPECT_NE(cabinet.find("\"removed.example\""), std::string::npos) << "the removed site is not among the removed sites";
+  EXPECT_FALSE(fs::exists(PagePicture(client, removed))) << "the removed site's picture is kept";
+
+  // After a restart the page shows the kept site and not the removed one.
+  ASSERT_EQ(browser.Start({cabinetPage}), "");
+  const std::optional<RECT> pageAgain = browser.PageArea();
+  ASSERT_TRUE(pageAgain);
+  const auto again = browser.WaitForColour(*pageAgain, kKeptColour, kTileShown);
+  ASSERT_TRUE(again);
+  ASSERT_GE(*again, kTileShown) << "the kept site is not shown after the restart";
+  shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_LT(host_testing::ShareNear(*shot, *pageAgain, kRemovedColour), 0.001) << "the removed site is back";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

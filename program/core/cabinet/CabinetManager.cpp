@@ -96,12 +96,19 @@ void CabinetManager::Subscribe() {
     }));
     for (LPCWSTR name : names) subscriptions_->Add(name, listener.Get(), 0);
   };
-  add({u"Client.Initialized"}, [this](const std::u16string&, YzIEvent*) { LoadStore(); });
+  add({u"Client.Initialized"}, [this](const std::u16string&, YzIEvent*) {
+    LoadStore();
+    ScheduleCheckTimer();
+  });
   add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) { SaveStore(); });
   add({u"TabGroup.Changed", u"TabManager.Changed"}, [this](const std::u16string& id, YzIEvent* event) {
     OnTabSelectionChanged(id, event);
   });
+  add({u"TabGroup.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnGroupPropertyChanged(event); });
   add({u"Browser.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnBrowserChanged(event); });
+  add({u"BrowserExternalAPI.ombrixPrivateAPI"}, [this](const std::u16string&, YzIEvent* event) { OnPrivateApi(event); });
+  add({u"TabGroup.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnGroupTabsChanged(event); });
+  add({u"Tab.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnTabPropertyChanged(event); });
 }
 
 void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* event) {
@@ -110,6 +117,7 @@ void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* e
   if ((id == u"TabGroup.Changed" && change == u"SetActiveTab") ||
       (id == u"TabManager.Changed" && change == u"SetCurrentGroup"))
     reading_.ScheduleRead();
+  if (change == u"SetCurrentGroup") OnTabGroupChanged();
 }
 
 void CabinetManager::OnBrowserChanged(YzIEvent* event) {
@@ -129,11 +137,14 @@ void CabinetManager::OnBrowserChanged(YzIEvent* event) {
     if (change == u"Reload") pageReady_ = false;  // the page asks for its data again
     return;
   }
-  if (browser != tab::IdOf(activeBrowser.Get())) return;
-  if (change == u"UserNavigate")
-    reading_.OnUserNavigate();
-  else if (change == u"OnLoadCompletedMainFrame")
-    reading_.ScheduleRead();
+  if (browser == tab::IdOf(activeBrowser.Get())) {
+    if (change == u"UserNavigate") {
+      reading_.OnUserNavigate();
+      return;
+    }
+    if (change == u"OnLoadCompletedMainFrame") reading_.ScheduleRead();
+  }
+  if (change == u"OnLoadCompletedMainFrame") UpdatePageLists();
 }
 
 void CabinetManager::RegisterCabinetAction() {

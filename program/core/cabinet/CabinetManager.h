@@ -7,8 +7,11 @@
 // close while the cabinet is shown and asks for it otherwise. UI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "CabinetPageData.h"
 #include "CabinetReading.h"
 #include "CabinetStore.h"
 #include "CabinetTopSites.h"
@@ -49,6 +52,26 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   bool PageReady() const { return pageReady_; }
   void SetPageReady(bool ready) { pageReady_ = ready; }
 
+  // The page's calls through the private page interface ("BrowserExternalAPI.ombrixPrivateAPI").
+  HRESULT OnPrivateApi(YzIEvent* event);
+  // Calls the page's function with a text already escaped for its single-quoted argument; only
+  // once the page asked for its data.
+  void RunPageScript(const std::u16string& function, const std::u16string& argument);
+  // The page's lists made again, each given to the page only when it changed.
+  void UpdateOpenedTopSitesData();
+  void UpdateOpenedTabsData();
+  void UpdateAchiveData();
+  void UpdateSectionsData();
+  void UpdatePageLists();
+  // The current group changed: its tabs and both opened lists at once.
+  void OnTabGroupChanged();
+  void SendTabData(const std::u16string& function, const std::u16string& tabId);
+  // Takes a site off the top sites for good: its registration, its visits and its name go, and
+  // it joins the removed sites.
+  void RemoveSite(const std::u16string& host);
+  // The blank picture beside the page, for tabs and pages that have none.
+  static std::u16string BlankImagePath(bool large);
+
  private:
   ~CabinetManager() override;
   void Subscribe();
@@ -57,6 +80,23 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void OnTabSelectionChanged(const std::u16string& id, YzIEvent* event);
   void OnBrowserChanged(YzIEvent* event);
   std::u16string StorePath() const;
+  void OnGroupPropertyChanged(YzIEvent* event);
+  void OnGroupTabsChanged(YzIEvent* event);
+  void OnTabPropertyChanged(YzIEvent* event);
+  void ScheduleCheckTimer();
+  void FireTopSitesUpdate();
+  bool MayAnswerPage(YzIStringDictionary* parameters);
+  std::u16string AnswerPageCall(const std::u16string& name, YzIStringDictionary* parameters);
+  std::u16string TabsDataJson();
+  bool PostPageTask(LPCWSTR name, std::function<void(CabinetManager&)> work);
+  TabModelView ReadTabModel() const;
+  int CurrentGroupIndex() const;
+  PageDataSources Sources() const;
+  std::vector<HostVisits> TopSites() const;
+  std::vector<SiteEntry> OpenedTopSites();
+  std::vector<SiteEntry> OpenedSites();
+  std::vector<ArchiveEntry> ArchivedSites();
+  void RunScript(const std::u16string& code);
 
   CabinetCollections store_;
   HostVisitsMap hostVisits_;
@@ -65,6 +105,11 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   bool active_ = false;
   bool pageReady_ = false;
   bool actionRegistered_ = false;
+  // What the page was last given, so that an update carries only a change.
+  std::vector<SiteEntry> sentTopSites_;
+  std::vector<SiteEntry> sentOpenedTabs_;
+  std::vector<ArchiveEntry> sentArchives_;
+  std::u16string sentSectionsJson_;
   ComPtr<EventSubscriptions> subscriptions_;
   WeakSelf<CabinetManager> self_{this};
 };

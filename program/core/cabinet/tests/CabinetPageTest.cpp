@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "BrowserSupport.h"
+#include "CabinetManager.h"
+#include "CabinetTestTabs.h"
+#include "TabModelSupport.h"
+#include "core_library/ValueFunctions.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullTabModel.h"
+#include "core_library/testing/QueuedTaskService.h"
+#include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "platform/utf16.h"
+
+namespace cabinet {
+namespace {
+
+using core_library::testing::FakeDirectoryService;
+using core_library::testing::FakeEventService;
+using core_library::testing::FakePropertyService;
+using core_library::testing::NullTabController;
+using core_library::testing::NullTabGroup;
+using core_library::testing::NullTabManager;
+using core_library::testing::TestPluginService;
+
+constexpr char16_t kPage[] = u"/profile/client/cabinet.html";
+// The blank picture beside the page, escaped for the JSON text once and then twice.
+constexpr char16_t kBlank[] = u"\\/profile\\/client\\/img\\/CabinetTabLargeBlank.png";
+constexpr char16_t kBlankTwice[] = u"\\\\\\/profile\\\\\\/client\\\\\\/img\\\\\\/CabinetTabLargeBlank.png";
+
+class Group final : public tw::UncountedComObject<NullTabGroup> {
+ public:
+  STDMETHODIMP GetId(YzIString** id) override {
+    *id = YziString::FromStdString(u"{G}");
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_FAIL; }
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(tabs.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
+    if (index < 0 || index >= INT(tabs.size())) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(tabs[std::size_t(index)].Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetSectionCount(INT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  std::vector<ComPtr<PageTab>> tabs;
+};
+
+class Controller final : public tw::UncountedComObject<NullTabController> {
+ public:
+  STDMETHODIMP IsNavigationLocked(YzITab*) override { return S_FALSE; }
+};
+
+class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
+ public:
+  STDMETHODIMP FindTab(LPCWSTR id, YzITab** tab) override {
+    for (auto& t : group.tabs)
+      if (tab::IdOf(t.Get()) == id) {
+        *tab = ComPtr<YzITab>(t.Get()).Detach();
+        return S_OK;
+      }
+    return E_FAIL;
+  }
+  STDMETHODIMP GetActiveTab(YzITab** out) override {
+    *out = ComPtr<YzITab>(active.Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetCurrentGroupOrFirst(YzITabGroup** out) override {
+    *out = ComPtr<YzITabGroup>(&group).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetGroupCount(INT* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  STDMETHODIMP GetGroup(INT, YzITabGroup** out) override { return GetCurrentGroupOrFirst(out); }
+  STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override {
+    *index = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTabController(YzITabController** out) override {
+    *out = ComPtr<YzITabController>(&controller).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetCabinetTab(YzITab** out) override {
+    *out = ComPtr<YzITab>(cabinetTab.Get()).Detach();
+    return S_OK;
+  }
+  Group group;
+  Controller controller;
+  ComPtr<PageTab> active = PageTab::Make(u"{A}", u"", PageBrowser::Make(u"active-browser"));
+  ComPtr<PageBrowser> page = PageBrowser::Make(u"cabinet-browser");
+  ComPtr<PageTab> cabinetTab = PageTab::Make(u"{C}", kPage, page);
+};
+
+class CabinetPageTest : public ::testing::Test {
+ protected:
+  CabinetPageTest() {
+    directories_.paths[u"file.cabinet.html"] = kPage;
+    directories_.paths[u"file.siteupdats.html"] = u"/profile/client/siteupdats.html";
+    core_.Add("EventService", static_cast<YzIEventService*>(&events_));
+    core_.Add("TaskService", static_cast<YzITaskService*>(&tasks_));
+    core_.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
+    core_.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
+    core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
+    plugins_.Add("TabManager", static_cast<YzITabManager*>(&tabs_));
+    manager_ = CabinetManager::Make();
+  }
+  ~CabinetPageTest() override {
+    manager_.Reset();
+    tasks_.RunPending();
+  }
+
+  // The page's call as the page host fires it; "uri" is left out when null.
+  std::u16string Call(const std::u16string& name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> arguments = {},
+                      const char16_t* uri = kPage) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"funcname", name.c_str());
+    for (const auto& [key, value] : arguments) parameters->SetValue(key, value.c_str());
+    if (uri) parameters->SetValue(u"uri", uri);
+    ComPtr<YzIStringArray> results;
+    events_.FireEventNow(u"BrowserExternalAPI.ombrixPrivateAPI", parameters.Get(), results.Put());
+    UINT count = 0;
+    StringPtr first;
+    if (!results || FAILED(results->GetCount(&count)) || count == 0 || FAILED(results->GetAt(0, first.Put()))) return u"";
+    return tab::TextOf(first.Get());
+  }
+  void Open(const std::u16string& id, const std::u16string& uri) { tabs_.group.tabs.push_back(PageTab::Make(id, uri, nullptr)); }
+  // Three days of visits: a top site.
+  void Frequent(const std::u16string& url) {
+    for (int d = 1; d <= 3; ++d)
+      manager_->Store().AddReadingRecord(false, ReadingRecord{u"Read " + url, url, {CabinetTimeNow().value - d, true}});
+    manager_->RebuildVisits();
+  }
+  std::vector<std::u16string>& Scripts() { return tabs_.page->scripts; }
+
+  FakeEventService events_;
+  QueuedTaskService tasks_;
+  FakeDirectoryService directories_;
+  FakePropertyService properties_;
+  OneGroupTabs tabs_;
+  TestPluginService plugins_;
+  TestServiceCore core_;
+  ComPtr<CabinetManager> manager_;
+};
+
+TEST_F(CabinetPageTest, OnlyTheCabinetPageAndTheCoreItselfAreAnswered) {
+  struct Case {
+    const char16_t* uri;
+    bool answered;
+  };
+  const Case cases[] = {
+      {nullptr, true},                                        // fired inside the process
+      {kPage, true},                                          // the page's path as a tab keeps it
+      {u"file:///profile/client/cabinet.html", true},         // as the engine reports it
+      {u"https://www.ombrix.example/", false},                // the maker's site may not
+      {u"/profile/client/siteupdats.html", false},            // nor the site-updates page
+      {u"file:///profile/client/cabinet.html.evil", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!Call(u"Cabinet.getI18N", {}, c.uri).empty(), c.answered) << (c.uri ? tw::Utf16ToUtf8(c.uri) : "no uri");
+  }
+  EXPECT_FALSE(manager_->PageReady());  // the refused calls changed nothing either
+  Call(u"Cabinet.getTabsData", {}, u"https://www.ombrix.example/");
+  EXPECT_FALSE(manager_->PageReady());
+  EXPECT_EQ(Call(u"cabinet.getI18N"), u"");  // names are matched exactly
+}
+
+TEST_F(CabinetPageTest, ThePagesDataCallMakesItReadyAndListUpdatesReachItOnlyWhenTheyChange) {
+  Open(u"{T1}", u"http://a.example/");
+  manager_->UpdateOpenedTabsData();
+  EXPECT_TRUE(Scripts().empty());  // not ready: the page asks itself
+  EXPECT_EQ(Call(u"Cabinet.getTabsData"),
+            u"{\"group\":0,\"private_browse\":[false],\"tabs\":[{\"id\":\"T1\", \"thumbnail\":\"" + std::u16string(kBlank) +
+                u"\", \"pin\":false}]}");
+  EXPECT_TRUE(manager_->PageReady());
+  EXPECT_NE(Call(u"Cabinet.getOpenedTabs").find(u"\"tab_ids\":[\"T1\"]"), std::u16string::npos);
+  EXPECT_EQ(Call(u"Cabinet.getSectionsData"), u"[]");
+
+  const auto loaded = [&] {
+    events_.Fire(u"Browser.Changed", {{u"event", u"OnLoadCompletedMainFrame"}, {u"browser-id", u"active-browser"}});
+  };
+  loaded();
+  EXPECT_TRUE(Scripts().empty());  // nothing changed since the page's own call
+  Open(u"{T2}", u"http://b.example/it's");
+  loaded();
+  ASSERT_EQ(Scripts().size(), 1u);
+  EXPECT_EQ(Scripts()[0].substr(0, 23), u"updateOpenedTabsData('[");
+  EXPECT_EQ(Scripts()[0].find(u'\'', 23), Scripts()[0].size() - 2) << tw::Utf16ToUtf8(Scripts()[0]);
+  loaded();
+  EXPECT_EQ(Scripts().size(), 1u);
+
+  // The cabinet page loaded again asks for its data again; until then it is told nothing.
+  events_.Fire(u"Browser.Changed", {{u"event", u"Reload"}, {u"browser-id", u"cabinet-browser"}});
+  EXPECT_FALSE(manager_->PageReady());
+}
+
+TEST_F(CabinetPageTest, TabsAddedAndRemovedReachThePageAfterTheirLists) {
+  events_.Fire(u"TabGroup.Changed", {{u"timing", u"after"}, {u"event", u"AddTab"}, {u"tab-id", u"{T1}"}});
+  EXPECT_TRUE(tasks_.QueuedNames().empty());  // the page is not ready yet
+  Call(u"Cabinet.getTabsData");
+  Open(u"{T1}", u"http://a.example/");
+  events_.Fire(u"TabGroup.Changed", {{u"timing", u"after"}, {u"event", u"AddTab"}, {u"tab-id", u"{T1}"}});
+  ASSERT_EQ(Scripts().size(), 1u);
+  const std::u16string t1 = u"{\"id\":\"T1\", \"thumbnail\":\"" + std::u16string(kBlankTwice) + u"\", \"pin\":false}";
+  EXPECT_EQ(Scripts()[0], u"addTabData('" + t1 + u"')");
+  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.TabGroup.AddTab"}));
+  tasks_.RunPending();
+  ASSERT_EQ(Scripts().size(), 3u);
+  EXPECT_EQ(Scripts()[1].substr(0, 21), u"updateOpenedTabsData(");
+  EXPECT_EQ(Scripts()[2], u"updateSectionsData('[]')");  // the page had not asked for them yet
+
+  // The page is told of the removal once the lists no longer hold the tab.
+  tabs_.group.tabs.clear();
+  events_.Fire(u"TabGroup.Changed", {{u"timing", u"after"}, {u"event", u"RemoveTab"}, {u"tab-id", u"{T1}"}});
+  EXPECT_EQ(Scripts().size(), 3u);
+  tasks_.RunPending();
+  ASSERT_EQ(Scripts().size(), 5u);
+  EXPECT_EQ(Scripts()[3], u"updateOpenedTabsData('[]')");
+  EXPECT_EQ(Scripts()[4].rfind(u"removeTabData('{\"id\":\"T1\"", 0), 0u);
+}
+
+TEST_F(CabinetPageTest, ASiteRemovedFromThePageLeavesTheTopSitesForGood) {
+  Frequent(u"http://a.example/");
+  Frequent(u"http://b.example/");
+  manager_->Store().userTopSites.push_back(UserTopSite{u"a.example", u"http://a.example/", u"A"});
+  manager_->Store().hostInfo[u"a.example"] = HostInfo{u"My A", u"http://a.example/"};
+  Call(u"Cabinet.getTabsData");
+  const std::u16string archive = Call(u"Cabinet.getArchive");
+  EXPECT_NE(archive.find(u"{\"id\":\"a.example\",\"name\":\"My A\""), std::u16string::npos) << tw::Utf16ToUtf8(archive);
+
+  Call(u"Cabinet.closeArchive", {{u"p1", u"a.example"}}, u"https://www.ombrix.example/");
+  EXPECT_TRUE(tasks_.QueuedNames().empty());  // refused
+  Call(u"Cabinet.closeArchive", {{u"p1", u"a.example"}});
+  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.closeArchive"}));
+  tasks_.RunPending();
+  const CabinetCollections& store = manager_->Store();
+  EXPECT_EQ(store.topSitesBlacklist, (std::vector<std::u16string>{u"a.example"}));
+  EXPECT_TRUE(store.userTopSites.empty());
+  EXPECT_EQ(store.hostInfo.count(u"a.example"), 0u);
+  EXPECT_EQ(store.readingHistory.size(), 3u);  // b.example's
+  EXPECT_EQ(store.urlVisits.count(u"http://a.example/"), 0u);
+  EXPECT_EQ(events_.Named(u"YzCabinetDataManager.TopSites.Update").size(), 1u);
+  EXPECT_EQ(manager_->IsFrequentPage(u"http://a.example/"), S_FALSE);
+  EXPECT_EQ(Call(u"Cabinet.getArchive").find(u"a.example"), std::u16string::npos);
+  // The user's name for a site is kept from the page.
+  Call(u"Cabinet.setSiteTitle", {{u"p1", u"b.example"}, {u"p2", u"Bee"}});
+  EXPECT_EQ(manager_->Store().hostInfo[u"b.example"].title, u"Bee");
+  EXPECT_EQ(manager_->Store().hostInfo[u"b.example"].representativeUrl, u"");
+}
+
+}  // namespace
+}  // namespace cabinet
