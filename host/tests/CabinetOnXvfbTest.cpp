@@ -151,10 +151,10 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
   ASSERT_TRUE(tile);
   ASSERT_TRUE(browser.Click(POINT{tile->right - 8, tile->top + 8}));
-  ASSERT_TRUE(browser.WaitForChange(*shot, *tile));
-  shot = browser.Capture();
-  ASSERT_TRUE(shot);
-  EXPECT_LT(host_testing::ShareNear(*shot, *page, kRemovedColour), 0.001) << "the removed site is still shown";
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto now = browser.Capture();
+    return now && host_testing::ShareNear(*now, *page, kRemovedColour) < 0.001;
+  })) << "the removed site is still shown";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 
   const std::string cabinet = FileContents(client / "cabinet.json");
@@ -173,6 +173,94 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   ASSERT_TRUE(shot);
   EXPECT_LT(host_testing::ShareNear(*shot, *pageAgain, kRemovedColour), 0.001) << "the removed site is back";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The group button at the left end of the tab bar in the caption line: the first run of its green.
+std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
+  constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364;
+  const auto window = browser.WindowRectangle();
+  const auto shot = browser.Capture();
+  if (!window || !shot) return std::nullopt;
+  const int bottom = std::min<int>(window->top + host_testing::kCaptionLineHeight, shot->height);
+  int first = -1, last = -1;
+  for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
+    bool green = false;
+    for (int y = std::max<int>(window->top, 0); y < bottom && !green; ++y)
+      green = host_testing::NearColour(shot->At(x, y), kButtonGreen, 6) ||
+              host_testing::NearColour(shot->At(x, y), kButtonHoverGreen, 6);
+    if (green && first < 0) first = x;
+    if (green) last = x;
+    if (!green && first >= 0) break;
+  }
+  if (first < 0) return std::nullopt;
+  return POINT{(first + last) / 2, window->top + host_testing::kCaptionLineHeight / 2};
+}
+
+constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
+constexpr std::uint32_t kFirstColour = 0xB03A8E, kSecondColour = 0x3A5EB0;
+
+// Waits until the page area shows the cabinet page with a tile of each of the colours.
+::testing::AssertionResult CabinetShown(const XvfbBrowser& browser, RECT page, std::initializer_list<std::uint32_t> tiles) {
+  const auto background = browser.WaitForColour(page, kCabinetBackground, 0.3);
+  if (!background || *background < 0.3) return ::testing::AssertionFailure() << "the cabinet page is not shown";
+  for (const std::uint32_t colour : tiles) {
+    const auto tile = browser.WaitForColour(page, colour, kTileShown);
+    if (!tile || *tile < kTileShown) return ::testing::AssertionFailure() << "no tile of " << std::hex << colour;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  pages.AddPage("/second", ColouredPage("Second page", kSecondColour));
+  ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/first"), pages.Url("/second")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto second = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(second && *second >= kCovered) << "the second page is not in front";
+  // The user looks at the first tab too, left of the second one's picture in the tab bar, and
+  // goes back to the second.
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT captionLine{window->left, window->top, window->right, window->top + host_testing::kCaptionLineHeight};
+  std::optional<RECT> secondTab;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (secondTab = BoundsOf(*shot, captionLine, kSecondColour));
+  })) << "no picture of the second tab in the tab bar";
+  const LONG tabWidth = secondTab->right - secondTab->left;
+  ASSERT_TRUE(browser.Click(POINT{secondTab->left - tabWidth / 2, (secondTab->top + secondTab->bottom) / 2}));
+  const auto firstShown = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(firstShown && *firstShown >= kCovered) << "the first tab did not come to the front";
+  ASSERT_TRUE(browser.Click(POINT{(secondTab->left + secondTab->right) / 2, (secondTab->top + secondTab->bottom) / 2}));
+  const auto secondAgain = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(secondAgain && *secondAgain >= kCovered) << "the second tab did not come to the front again";
+
+  std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kFirstColour, kSecondColour}));
+  auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kFirstColour);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(browser.Click(POINT{(tile->left + tile->right) / 2, (tile->top + tile->bottom) / 2}));
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the tile's page is not in front";
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("First page") != std::string::npos; }));
+
+  // Entering again and going back with 「戻る」 shows the tab that was in front.
+  group = GroupButton(browser);
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kFirstColour, kSecondColour}));
+  ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));  // the bar's first button
+  const auto back = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(back && *back >= kCovered) << "the tab in front before is not shown again";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

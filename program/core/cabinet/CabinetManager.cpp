@@ -5,6 +5,7 @@
 #include "BrowserSupport.h"
 #include "CabinetSeeding.h"
 #include "CabinetThumbnails.h"
+#include "CabinetWindow.h"
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/CorePages.h"
@@ -109,6 +110,13 @@ void CabinetManager::Subscribe() {
   add({u"BrowserExternalAPI.ombrixPrivateAPI"}, [this](const std::u16string&, YzIEvent* event) { OnPrivateApi(event); });
   add({u"TabGroup.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnGroupTabsChanged(event); });
   add({u"Tab.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnTabPropertyChanged(event); });
+  add({u"ChromiumEngine.ThumbnailCreated"}, [this](const std::u16string&, YzIEvent* event) { OnThumbnailCreated(event); });
+  add({u"YzCabinetDataManager.Cabinet"}, [this](const std::u16string&, YzIEvent*) { OnCabinetEvent(); });
+  // A bookmark opened over the cabinet is to be seen.
+  add({u"BookmarkBar.OpenAll", u"BookmarkBar.OpenLink"}, [this](const std::u16string&, YzIEvent*) {
+    if (active_) ToggleCabinet();
+  });
+  add({u"YzCabinetDataManager.Cabinet.Exit"}, [this](const std::u16string&, YzIEvent*) { OnCabinetExit(); });
 }
 
 void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* event) {
@@ -159,11 +167,7 @@ void CabinetManager::RegisterCabinetAction() {
 void CabinetManager::RunCabinetAction() {
   if (active_) {
     // The page answers with its own call to leave the cabinet.
-    auto tabs = PluginByName<YzITabManager>("TabManager");
-    ComPtr<YzITab> cabinetTab;
-    if (!tabs || FAILED(tabs->GetCabinetTab(cabinetTab.Put())) || !cabinetTab) return;
-    if (auto browser = tab::BrowserOf(cabinetTab.Get()))
-      browser->ExecuteCommand(u"ExecuteJavascript", tab::MakeParameters({{u"code", u"doneCabinet()"}}).Get(), nullptr);
+    RunScript(u"doneCabinet()");
     return;
   }
   auto events = ServiceByName<YzIEventService>("EventService");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@
 #include "platform/com/object.h"
 
 namespace cabinet {
+
+class CabinetWindow;
+
+// Fires "XmlWidget.UpdateNow" (now) or "XmlWidget.Update" for the window's element.
+HRESULT FireXmlWidgetUpdate(const std::u16string& target, const std::u16string& window, bool now);
 
 class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetManager, YzIPlugin> {
  public:
@@ -69,6 +75,20 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   // Takes a site off the top sites for good: its registration, its visits and its name go, and
   // it joins the removed sites.
   void RemoveSite(const std::u16string& host);
+  // Enters the cabinet when it is off and leaves it when it is on; a page that has not asked
+  // for its data yet is loaded again, and the cabinet entered once it has.
+  void ToggleCabinet();
+  void PostCabinetToggle(LPCWSTR taskName);
+  // "activeCabinet(...)" for the tab to show as the current one.
+  std::u16string BuildActivateScript(const std::u16string& tabId);
+  // Writes the tab's snapshot as the cabinet's start picture; false without one.
+  bool SaveTabSnapshot(YzITab* tab);
+  void RequestBlurImage();
+  void SelectTabFromPage(const std::u16string& tabId);
+  void CloseTabFromPage(const std::u16string& tabId);
+  void SaveCheckStatus(const std::u16string& json);
+  CabinetWindow* Window() const { return cabinetWindow_.get(); }
+  bool ActivatePending() const { return activatePending_; }
   // The blank picture beside the page, for tabs and pages that have none.
   static std::u16string BlankImagePath(bool large);
 
@@ -97,6 +117,11 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   std::vector<SiteEntry> OpenedSites();
   std::vector<ArchiveEntry> ArchivedSites();
   void RunScript(const std::u16string& code);
+  void OnCabinetEvent();
+  void OnThumbnailCreated(YzIEvent* event);
+  void OnCabinetExit();
+  std::u16string AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters);
+  std::u16string AnswerSnapshotCall(const std::u16string& name, const std::u16string& id);
 
   CabinetCollections store_;
   HostVisitsMap hostVisits_;
@@ -104,6 +129,8 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   CabinetReading reading_{store_, hostVisits_};
   bool active_ = false;
   bool pageReady_ = false;
+  bool activatePending_ = false;
+  std::shared_ptr<CabinetWindow> cabinetWindow_;
   bool actionRegistered_ = false;
   // What the page was last given, so that an update carries only a change.
   std::vector<SiteEntry> sentTopSites_;

@@ -287,6 +287,10 @@ std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStr
     return BuildI18nJson([](const std::u16string& text) { return std::u16string(TranslateText(text.c_str(), __FILE__, __LINE__)); });
   if (name == u"Cabinet.getTabsData") {
     pageReady_ = true;
+    if (activatePending_) {
+      activatePending_ = false;
+      PostCabinetToggle(u"YzCabinetDataManager.Cabinet.getTabsData.WaitActiveCabinet");
+    }
     return TabsDataJson();
   }
   if (name == u"Cabinet.getSectionsData") return sentSectionsJson_ = BuildSectionsJson(ReadTabModel(), Sources());
@@ -317,7 +321,7 @@ std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStr
                         nullptr);
     return {};
   }
-  return {};
+  return AnswerPageCommand(name, parameters);
 }
 
 void CabinetManager::OnGroupPropertyChanged(YzIEvent* event) {

@@ -1,39 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CabinetPageData.h"
+#include "CabinetScriptText.h"
 #include "platform/utf16.h"
 
 namespace cabinet {
 namespace {
-
-// What a script or JSON string literal's escapes stand for, as the page's engine reads them.
-std::u16string Unescape(const std::u16string& text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char16_t c = text[++i];
-    if (c == u'u' && i + 4 < text.size()) {
-      out += char16_t(std::stoi(tw::Utf16ToUtf8(text.substr(i + 1, 4)), nullptr, 16));
-      i += 4;
-    } else {
-      out += c == u'n' ? u'\n' : c == u'r' ? u'\r' : c == u't' ? u'\t' : c;
-    }
-  }
-  return out;
-}
-
-// The value of a key of a flat JSON object as text, before JSON's own escapes are read.
-std::u16string RawValue(const std::u16string& json, const std::u16string& key) {
-  const std::u16string start = u"\"" + key + u"\":\"";
-  const std::size_t at = json.find(start);
-  if (at == std::u16string::npos) return u"<missing>";
-  std::size_t end = at + start.size();
-  while (end < json.size() && !(json[end] == u'"' && json[end - 1] != u'\\')) ++end;
-  return json.substr(at + start.size(), end - at - start.size());
-}
 
 TEST(CabinetPageData, ATitleWithControlsQuotesAndSeparatorsReachesThePageAsItWas) {
   const std::u16string title = std::u16string(u"a\x1A" u"b\"c'd\\e\x2028" u"f</script>") + u'\0' + u"g";

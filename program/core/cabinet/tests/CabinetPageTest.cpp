@@ -4,8 +4,12 @@
 
 #include "BrowserSupport.h"
 #include "CabinetManager.h"
+#include "CabinetScriptText.h"
 #include "CabinetTestTabs.h"
+#include "CabinetWindow.h"
 #include "TabModelSupport.h"
+#include "core_library/CallableAdapters.h"
+#include "core_library/ScreenDpi.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
@@ -14,6 +18,7 @@
 #include "core_library/testing/QueuedTaskService.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/TestWindow.h"
 #include "platform/utf16.h"
 
 namespace cabinet {
@@ -256,6 +261,101 @@ TEST_F(CabinetPageTest, ASiteRemovedFromThePageLeavesTheTopSitesForGood) {
   Call(u"Cabinet.setSiteTitle", {{u"p1", u"b.example"}, {u"p2", u"Bee"}});
   EXPECT_EQ(manager_->Store().hostInfo[u"b.example"].title, u"Bee");
   EXPECT_EQ(manager_->Store().hostInfo[u"b.example"].representativeUrl, u"");
+}
+
+TEST_F(CabinetPageTest, AnEntryAskedBeforeThePageIsReadyWaitsForItsDataCall) {
+  manager_->ToggleCabinet();
+  EXPECT_TRUE(manager_->ActivatePending());
+  EXPECT_EQ(tabs_.page->commands, (std::vector<std::u16string>{u"refresh"}));
+  EXPECT_EQ(manager_->IsCabinetActive(), S_FALSE);
+  EXPECT_NE(Call(u"Cabinet.getTabsData"), u"");  // answered all the same
+  EXPECT_FALSE(manager_->ActivatePending());
+  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.getTabsData.WaitActiveCabinet"}));
+  // Without a main window there is no cover to show: the cabinet stays off.
+  tasks_.RunPending();
+  EXPECT_EQ(manager_->IsCabinetActive(), S_FALSE);
+  EXPECT_EQ(tabs_.page->commands.size(), 1u);
+}
+
+TEST_F(CabinetPageTest, TheActivationNamesTheTabThePicturesAndThePageSizeIn96DpiUnits) {
+  SetScreenDpiOverride(144);
+  tw::testing::TestWindow engineWindow(tw::testing::TestWindowOptions{WS_POPUP, 0, 0, 0, 616, 450});
+  tabs_.page->processWindow = engineWindow.hwnd();
+  const std::u16string caches = u"/profile/it's \"caches\"";
+  directories_.paths[u"user.caches"] = caches;
+  const std::u16string script = manager_->BuildActivateScript(u"{AB-1}");
+  SetScreenDpiOverride(96);
+  ASSERT_EQ(script.rfind(u"activeCabinet('", 0), 0u);
+  ASSERT_EQ(script.substr(script.size() - 2), u"')");
+  const std::u16string json = Unescape(script.substr(15, script.size() - 17));
+  EXPECT_EQ(json.substr(0, 26), u"{\"id\":\"AB-1\",\"thumbnail\":\"");
+  EXPECT_EQ(Unescape(RawValue(json, u"thumbnail")), caches + u"/cabinet/start.png");
+  EXPECT_EQ(Unescape(RawValue(json, u"background")), caches + u"/cabinet/background.png");
+  EXPECT_EQ(Unescape(RawValue(json, u"tabblank")), u"/profile/client/img/CabinetTabLargeBlank.png");
+  const std::size_t flags = json.find(u",\"offset-y\":");
+  ASSERT_NE(flags, std::u16string::npos);
+  EXPECT_NE(json.find(u"\",\"show-bar\":false,\"startup-cabinet\":false,\"debugmode\":false,\"innerWidth\":400,"
+                      u"\"innerHeight\":300}"),
+            std::u16string::npos)
+      << tw::Utf16ToUtf8(json);
+}
+
+TEST_F(CabinetPageTest, ATabClosedFromThePageIsAcknowledgedWithTheTabBarsAnswer) {
+  struct Case {
+    const char16_t* answer;  // of the tab bar; null for none
+    const char16_t* refused;
+  };
+  const Case cases[] = {{u"closed", u"false"}, {u"unlocked", u"true"}, {u"cancelled", u"true"}, {nullptr, u"false"}};
+  for (const Case& c : cases) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([&](LPCWSTR, YzIEvent* event) {
+      EXPECT_EQ(tab::EventParameter(event, u"tab-id"), u"{T9}");
+      if (c.answer) event->AddResult(c.answer);
+      return S_OK;
+    }));
+    events_.AddEventListener(u"TabBar.CloseTab", listener.Get(), false);
+    Call(u"Cabinet.closeTab", {{u"p1", u"T9"}});
+    EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.closeTab"}));
+    tasks_.RunPending();
+    ASSERT_FALSE(Scripts().empty());
+    EXPECT_EQ(Scripts().back(), u"closeTabAck('T9', " + std::u16string(c.refused) + u")") << (c.answer ? tw::Utf16ToUtf8(c.answer) : "none");
+    events_.RemoveEventListener(u"TabBar.CloseTab", listener.Get());
+  }
+}
+
+TEST_F(CabinetPageTest, TheCheckBoxesOfThePageAreKeptAsSettings) {
+  Call(u"Cabinet.updateCheckStatus", {{u"p1", u"{\"show-bar\":true,\"startup-cabinet\":false}"}});
+  tasks_.RunPending();
+  EXPECT_EQ(properties_.values[u"client.Window-ShowCabinetBarWidget"], u"true");
+  EXPECT_EQ(properties_.values[u"client.Cabinet-StartupScreen"], u"false");
+  Call(u"Cabinet.updateCheckStatus", {{u"p1", u"not json"}});  // changes nothing
+  tasks_.RunPending();
+  EXPECT_EQ(properties_.values[u"client.Window-ShowCabinetBarWidget"], u"true");
+}
+
+TEST(CabinetWindow, TheCoverFadesInSevenStepsAfterTheHedgeOrThePagesAcknowledgement) {
+  FakeEventService events;
+  QueuedTaskService tasks;
+  TestServiceCore core;
+  core.Add("EventService", static_cast<YzIEventService*>(&events));
+  core.Add("TaskService", static_cast<YzITaskService*>(&tasks));
+  CabinetWindow window;
+  const auto fade = [&] {
+    std::vector<int> steps;
+    while (tasks.RunQueued() > 0)
+      if (steps.empty() || steps.back() != window.alpha()) steps.push_back(window.alpha());
+    return steps;
+  };
+  window.Show(true);
+  EXPECT_EQ(window.alpha(), 255);
+  EXPECT_EQ(tasks.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetWindow.activeCabinetAck.Hedge"}));
+  EXPECT_EQ(fade(), (std::vector<int>{255, 215, 175, 135, 95, 55, 15, 0}));
+
+  // The page's acknowledgement takes the hedge's place.
+  window.Show(true);
+  events.Fire(u"BrowserExternalAPI.ombrixPrivateAPI", {{u"funcname", u"Cabinet.activeCabinetACK"}});
+  EXPECT_EQ(tasks.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetWindow.Cabinet.activeCabinetACK"}));
+  EXPECT_EQ(fade(), (std::vector<int>{255, 215, 175, 135, 95, 55, 15, 0}));
+  EXPECT_EQ(window.barsRect().right, 0);  // no bar was shown: nothing cropped
 }
 
 }  // namespace

@@ -28,12 +28,19 @@ class PageBrowser final : public tw::ComObject<PageBrowser, YzIBrowser> {
     return S_OK;
   }
   STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ExecuteCommand(LPCWSTR name, YzIStringDictionary* parameters, IUnknown**) override {
-    if (std::u16string(name) == u"ExecuteJavascript") scripts.push_back(chromium_browser::DictText(parameters, u"code"));
+  STDMETHODIMP ExecuteCommand(LPCWSTR name, YzIStringDictionary* parameters, IUnknown** values) override {
+    const std::u16string command(name);
+    commands.push_back(command);
+    if (command == u"ExecuteJavascript") scripts.push_back(chromium_browser::DictText(parameters, u"code"));
+    auto answer = values ? UnknownPtr(*values).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+    if (command == u"GetProcessHwnd" && answer)
+      answer->SetValue(u"hwnd", static_cast<YzIVariant*>(MakeIntVariant(INT(reinterpret_cast<INT_PTR>(processWindow))).Get()));
     return S_OK;
   }
   bool loaded = true;
   bool privateTab = false;
+  HWND processWindow = nullptr;          // the engine's window of the page
+  std::vector<std::u16string> commands;  // every command, in order
   std::vector<std::u16string> scripts;
 
  private:
