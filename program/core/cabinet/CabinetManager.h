@@ -87,6 +87,19 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void SelectTabFromPage(const std::u16string& tabId);
   void CloseTabFromPage(const std::u16string& tabId);
   void SaveCheckStatus(const std::u16string& json);
+  // Opens a page of a closed top site in a new tab: the one at `address`, else the site's own
+  // page, else its first; into the group at `groupIndex` unless that is -1.
+  void OpenArchivedSite(const std::u16string& host, std::u16string address, bool activate, int position, int groupIndex,
+                        const std::u16string& thumbnail);
+  // Makes an open site a top site of the user's at `position` (-1 for where it is).
+  void AddTopSite(const std::u16string& host, int position);
+  // The page's order of the current group's top sites (a JSON array of objects with "id").
+  void SetTopSitesOrder(const std::u16string& json);
+  void MoveTopSite(int from, int to);
+  // Closes the site's open tabs that are not protected, asking when all are; the answer for the
+  // page is added to the event.
+  HRESULT CloseSiteTabs(const std::u16string& host, YzIEvent* event);
+  void CloseOtherOpenedTabs();
   CabinetWindow* Window() const { return cabinetWindow_.get(); }
   bool ActivatePending() const { return activatePending_; }
   // The blank picture beside the page, for tabs and pages that have none.
@@ -106,7 +119,12 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void ScheduleCheckTimer();
   void FireTopSitesUpdate();
   bool MayAnswerPage(YzIStringDictionary* parameters);
-  std::u16string AnswerPageCall(const std::u16string& name, YzIStringDictionary* parameters);
+  std::u16string AnswerPageCall(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event);
+  std::u16string AnswerSiteCall(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event);
+  std::vector<std::u16string> VisibleTopSiteHosts() const;
+  // The current group's id, or that of the group made current last.
+  std::u16string CurrentGroupId(bool lastMadeCurrent) const;
+  void PlaceInGroupOrder(const std::u16string& host, int position);
   std::u16string TabsDataJson();
   bool PostPageTask(LPCWSTR name, std::function<void(CabinetManager&)> work);
   TabModelView ReadTabModel() const;
@@ -120,7 +138,7 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void OnCabinetEvent();
   void OnThumbnailCreated(YzIEvent* event);
   void OnCabinetExit();
-  std::u16string AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters);
+  std::u16string AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event);
   std::u16string AnswerSnapshotCall(const std::u16string& name, const std::u16string& id);
 
   CabinetCollections store_;

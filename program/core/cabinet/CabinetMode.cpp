@@ -215,7 +215,8 @@ void CabinetManager::SaveCheckStatus(const std::u16string& json) {
   properties->SetValue(u"client.Window-ShowCabinetBarWidget", flag(u"show-bar"));
 }
 
-std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters) {
+std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters,
+                                                 YzIEvent* event) {
   const auto p = [parameters](LPCWSTR key) { return chromium_browser::DictText(parameters, key); };
   const auto braced = [](const std::u16string& id) { return u"{" + id + u"}"; };
   if (name == u"Cabinet.Initialized") {
@@ -244,6 +245,8 @@ std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzI
     PostPageTask(u"YzCabinetDataManager.Cabinet.updateCheckStatus", [json = p(u"p1")](CabinetManager& m) { m.SaveCheckStatus(json); });
   } else if (name == u"Cabinet.getTabSnapshot" || name == u"Cabinet.getActiveTab") {
     return AnswerSnapshotCall(name, p(u"p1"));
+  } else {
+    return AnswerSiteCall(name, parameters, event);
   }
   return {};
 }

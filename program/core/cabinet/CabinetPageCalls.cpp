@@ -276,12 +276,13 @@ HRESULT CabinetManager::OnPrivateApi(YzIEvent* event) {
   if (!events || !properties || !event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_FAIL;
   const std::u16string name = Parameter(parameters.Get(), u"funcname");
   if (name.rfind(u"Cabinet.", 0) != 0 || !MayAnswerPage(parameters.Get())) return S_OK;
-  const std::u16string answer = AnswerPageCall(name, parameters.Get());
+  const std::u16string answer = AnswerPageCall(name, parameters.Get(), event);
   if (!answer.empty()) event->AddResult(answer.c_str());
   return S_OK;
 }
 
-std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStringDictionary* parameters) {
+std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStringDictionary* parameters,
+                                              YzIEvent* event) {
   const auto p = [parameters](LPCWSTR key) { return Parameter(parameters, key); };
   if (name == u"Cabinet.getI18N")
     return BuildI18nJson([](const std::u16string& text) { return std::u16string(TranslateText(text.c_str(), __FILE__, __LINE__)); });
@@ -321,7 +322,7 @@ std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStr
                         nullptr);
     return {};
   }
-  return AnswerPageCommand(name, parameters);
+  return AnswerPageCommand(name, parameters, event);
 }
 
 void CabinetManager::OnGroupPropertyChanged(YzIEvent* event) {

@@ -161,4 +161,46 @@ std::vector<ArchiveEntry> BuildArchivedSites(const std::vector<HostVisits>& top,
   return entries;
 }
 
+void MoveHostInTopSitesOrder(std::vector<std::u16string>& order, int position, const std::u16string& host,
+                             const std::vector<std::u16string>& visible) {
+  std::erase(order, host);
+  int counted = 0;
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    if (std::find(visible.begin(), visible.end(), *it) == visible.end()) continue;
+    if (counted == position) {
+      order.insert(it, host);
+      return;
+    }
+    ++counted;
+  }
+}
+
+void MoveTopSiteInOrder(std::vector<std::u16string>& order, int from, int to, const std::vector<std::u16string>& visible) {
+  const int size = int(order.size());
+  if (!(from == -1 || from < size) || !(to < size)) return;
+  const auto isVisible = [&](const std::u16string& host) {
+    return std::find(visible.begin(), visible.end(), host) != visible.end();
+  };
+  std::optional<std::u16string> held;
+  int counted = 0;
+  for (auto it = order.begin(); it != order.end() && from >= 0; ++it) {
+    if (!isVisible(*it)) continue;
+    if (counted++ == from) {
+      held = *it;
+      order.erase(it);
+      break;
+    }
+  }
+  if (!held) return;
+  if (to != -1 && from < to) --to;
+  counted = 0;
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    if (counted == to) {
+      order.insert(to < from ? it : std::next(it), *held);
+      return;
+    }
+    if (isVisible(*it)) ++counted;
+  }
+}
+
 }  // namespace cabinet

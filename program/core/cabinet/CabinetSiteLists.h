@@ -91,4 +91,13 @@ std::vector<SiteEntry> BuildOpenedSites(const std::vector<HostVisits>& top, cons
 std::vector<ArchiveEntry> BuildArchivedSites(const std::vector<HostVisits>& top, const TabModelView& tabs,
                                              const CabinetCollections& store, const SiteUpdatesCheck& siteUpdates);
 
+// Moves the host in a group's order of top sites to `position`, counted among the hosts that
+// `visible` holds (the open top sites); past the last of them the host leaves the order, which
+// puts it behind every listed host.
+void MoveHostInTopSitesOrder(std::vector<std::u16string>& order, int position, const std::u16string& host,
+                             const std::vector<std::u16string>& visible);
+// Moves the visible host at `from` to the visible position `to` (the page's drag of a top site);
+// hosts that are not visible keep their places and are not counted. -1 as `from` moves nothing.
+void MoveTopSiteInOrder(std::vector<std::u16string>& order, int from, int to, const std::vector<std::u16string>& visible);
+
 }  // namespace cabinet

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "BrowserSupport.h"
 #include "CabinetManager.h"
@@ -18,6 +19,7 @@
 #include "core_library/testing/QueuedTaskService.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/utf16.h"
 
@@ -62,7 +64,12 @@ class Group final : public tw::UncountedComObject<NullTabGroup> {
 
 class Controller final : public tw::UncountedComObject<NullTabController> {
  public:
-  STDMETHODIMP IsNavigationLocked(YzITab*) override { return S_FALSE; }
+  STDMETHODIMP IsNavigationLocked(YzITab* tab) override { return locked.count(tab::IdOf(tab)) ? S_OK : S_FALSE; }
+  STDMETHODIMP SetNavigationLock(YzITab* tab, DWORD mode) override {
+    if (mode == 1) locked.erase(tab::IdOf(tab));
+    return S_OK;
+  }
+  std::set<std::u16string> locked;
 };
 
 class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
@@ -356,6 +363,61 @@ TEST(CabinetWindow, TheCoverFadesInSevenStepsAfterTheHedgeOrThePagesAcknowledgem
   EXPECT_EQ(tasks.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetWindow.Cabinet.activeCabinetACK"}));
   EXPECT_EQ(fade(), (std::vector<int>{255, 215, 175, 135, 95, 55, 15, 0}));
   EXPECT_EQ(window.barsRect().right, 0);  // no bar was shown: nothing cropped
+}
+
+TEST_F(CabinetPageTest, ClosingASitesTabsLeavesProtectedOnesAndAsksWhenAllAre) {
+  events_.holdPosted = true;
+  Frequent(u"http://a.example/");
+  const auto closed = [&] {
+    std::vector<std::u16string> ids;
+    for (const auto& fired : events_.Named(u"TabBar.CloseTab")) ids.push_back(fired.parameters.at(u"tab-id"));
+    events_.fired.clear();
+    return ids;
+  };
+  struct Case {
+    std::vector<bool> locked;  // of the site's three tabs
+    int box;                   // the answer to the question; 0 for none asked
+    std::vector<std::u16string> closed;
+    const char16_t* answer;
+  };
+  const Case cases[] = {
+      {{true, false, true}, 0, {u"{T2}"}, u"{\"cancel\":true}"},
+      {{false, true, false}, 0, {u"{T1}", u"{T3}"}, u"{\"cancel\":false}"},
+      {{true, true, true}, IDNO, {u"{T1}", u"{T2}", u"{T3}"}, u"{\"cancel\":false}"},
+      {{true, true, true}, IDYES, {}, u"{\"cancel\":true}"},
+      {{true, true, true}, IDCANCEL, {}, u"{\"cancel\":true}"},
+  };
+  for (const Case& c : cases) {
+    tabs_.group.tabs.clear();
+    tabs_.controller.locked.clear();
+    for (int i = 1; i <= 3; ++i) {
+      const std::u16string id = u"{T" + tw::Utf8ToUtf16(std::to_string(i)) + u"}";
+      Open(id, u"http://a.example/" + tw::Utf8ToUtf16(std::to_string(i)));
+      if (c.locked[std::size_t(i - 1)]) tabs_.controller.locked.insert(id);
+    }
+    Call(u"Cabinet.getOpenedTopSites");
+    tw::testing::ScriptedBoxes boxes;
+    if (c.box) boxes.Press(c.box);
+    EXPECT_EQ(Call(u"Cabinet.closeSiteTabs", {{u"p1", u"a.example"}}), c.answer) << c.box;
+    EXPECT_EQ(boxes.shown().size(), c.box ? 1u : 0u);
+    EXPECT_EQ(closed(), c.closed) << c.box;
+    if (c.box == IDYES) {
+      EXPECT_TRUE(tabs_.controller.locked.empty());  // unprotected, left open
+    }
+  }
+  EXPECT_EQ(Call(u"Cabinet.closeSiteTabs", {{u"p1", u"unknown.example"}}), u"");
+}
+
+TEST_F(CabinetPageTest, AnOpenSiteMadeATopSiteLeavesTheRemovedSites) {
+  Open(u"{T1}", u"http://b.example/page");
+  manager_->Store().topSitesBlacklist = {u"b.example"};
+  Call(u"Cabinet.getOpenedTabs");
+  Call(u"Cabinet.regsterTopSites", {{u"p1", u"b.example"}});
+  tasks_.RunPending();
+  ASSERT_EQ(manager_->Store().userTopSites.size(), 1u);
+  EXPECT_EQ(manager_->Store().userTopSites[0].url, u"http://b.example/page");
+  EXPECT_TRUE(manager_->Store().topSitesBlacklist.empty());
+  EXPECT_EQ(manager_->IsTopSiteTab(tabs_.group.tabs[0].Get()), S_OK);
 }
 
 }  // namespace

@@ -124,5 +124,38 @@ TEST(CabinetSiteLists, TheSitesNameIsTheUsersElseTheGivenOne) {
   EXPECT_EQ(GetSiteTitle(store, u"no address", u"Page", false), u"");
 }
 
+TEST(CabinetSiteLists, ATopSiteDraggedOnThePageMovesAmongTheVisibleOnes) {
+  using Order = std::vector<std::u16string>;
+  struct Case {
+    Order order;
+    int from, to;
+    Order moved;
+  };
+  const Order visible = {u"A", u"B", u"C"};
+  const Case cases[] = {
+      {{u"A", u"B", u"C"}, 0, 2, {u"B", u"C", u"A"}},
+      {{u"A", u"B", u"C"}, 0, 1, {u"B", u"A", u"C"}},
+      {{u"A", u"B", u"C"}, 2, 0, {u"C", u"A", u"B"}},
+      {{u"A", u"x", u"B", u"C"}, 0, 2, {u"x", u"B", u"C", u"A"}},  // a hidden host keeps its place, uncounted
+      {{u"A", u"B", u"C"}, -1, 1, {u"A", u"B", u"C"}},            // nothing taken, nothing put
+      {{u"A", u"B", u"C"}, 3, 0, {u"A", u"B", u"C"}},             // from past the order
+  };
+  for (const Case& c : cases) {
+    Order order = c.order;
+    MoveTopSiteInOrder(order, c.from, c.to, visible);
+    EXPECT_EQ(order, c.moved) << c.from << " to " << c.to;
+  }
+}
+
+TEST(CabinetSiteLists, AHostPlacedInTheOrderCountsOnlyOpenTopSites) {
+  using Order = std::vector<std::u16string>;
+  const Order visible = {u"B", u"C", u"H"};
+  Order order = {u"x", u"B", u"C"};
+  MoveHostInTopSitesOrder(order, 0, u"H", visible);
+  EXPECT_EQ(order, (Order{u"x", u"H", u"B", u"C"}));  // before the first open one, after the closed one
+  MoveHostInTopSitesOrder(order, 5, u"H", visible);
+  EXPECT_EQ(order, (Order{u"x", u"B", u"C"}));  // past them all: out of the order
+}
+
 }  // namespace
 }  // namespace cabinet
