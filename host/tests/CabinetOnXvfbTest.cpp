@@ -263,4 +263,20 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  ASSERT_EQ(browser.InstallAndStart("[Cabinet]\r\nStartupScreen=\"true\"\r\n", {pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(CabinetShown(browser, *page, {}));
+  // 「戻る」 shows the page the program was started with.
+  ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page given at start-up is not shown";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 }  // namespace
