@@ -100,6 +100,10 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   // page is added to the event.
   HRESULT CloseSiteTabs(const std::u16string& host, YzIEvent* event);
   void CloseOtherOpenedTabs();
+  // The page's drop of a site on a group: its tabs move there, or a closed site opens there.
+  void MoveToGroupFromPage(const std::u16string& json, int groupIndex);
+  // Moves the tabs still open into the group; an empty page alone in it goes.
+  void MoveSiteTabs(const std::vector<SiteTab>& tabs, int groupIndex);
   CabinetWindow* Window() const { return cabinetWindow_.get(); }
   bool ActivatePending() const { return activatePending_; }
   // The blank picture beside the page, for tabs and pages that have none.

@@ -192,6 +192,43 @@ void CabinetManager::CloseOtherOpenedTabs() {
     }
 }
 
+void CabinetManager::MoveToGroupFromPage(const std::u16string& json, int groupIndex) {
+  auto object = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(json));
+  const std::u16string source = object ? chromium_browser::DictText(object.Get(), u"source") : u"";
+  const std::u16string id = object ? chromium_browser::DictText(object.Get(), u"id") : u"";
+  // The moves are queued under the name the page's opening of a closed site has.
+  if (source == u"topSites" || source == u"opentabs") {
+    const SiteEntry* entry = FindHost(source == u"topSites" ? sentTopSites_ : sentOpenedTabs_, id);
+    if (entry)
+      PostPageTask(u"YzCabinetDataManager.Cabinet.openArchive",
+                   [tabs = entry->tabs, groupIndex](CabinetManager& m) { m.MoveSiteTabs(tabs, groupIndex); });
+  } else if (source == u"archives" && FindHost(sentArchives_, id)) {
+    PostPageTask(u"YzCabinetDataManager.Cabinet.openArchive",
+                 [id, groupIndex](CabinetManager& m) { m.OpenArchivedSite(id, u"", false, -1, groupIndex, u""); });
+  }
+}
+
+void CabinetManager::MoveSiteTabs(const std::vector<SiteTab>& siteTabs, int groupIndex) {
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITabGroup> group;
+  if (!tabs || FAILED(tabs->GetGroup(groupIndex, group.Put())) || !group) return;
+  ComPtr<YzITab> blank;
+  for (const SiteTab& siteTab : siteTabs) {
+    ComPtr<YzITab> tab;
+    if (FAILED(tabs->FindTab(siteTab.tabId.c_str(), tab.Put())) || !tab) continue;  // closed since
+    INT count = 0;
+    ComPtr<YzITab> only;
+    // A group holding nothing but an empty page gives it up to the tabs moved in.
+    if (!blank && SUCCEEDED(group->GetTabCount(&count)) && count == 1 && SUCCEEDED(group->GetTab(0, only.Put())) && only &&
+        tab::TabText(only.Get(), u"uri") == u"about:blank")
+      blank = only;
+    group->AddTab(tab.Get());
+  }
+  if (!blank) return;
+  group->RemoveTab(blank.Get());
+  tabs->DeleteTab(blank.Get());
+}
+
 std::u16string CabinetManager::AnswerSiteCall(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event) {
   const auto p = [parameters](LPCWSTR key) { return chromium_browser::DictText(parameters, key); };
   const auto integer = [&](LPCWSTR key, int fallback) {
@@ -211,6 +248,8 @@ std::u16string CabinetManager::AnswerSiteCall(const std::u16string& name, YzIStr
     SetTopSitesOrder(p(u"p1"));
   } else if (name == u"Cabinet.dndOpendTopSItes") {
     MoveTopSite(integer(u"p1", 0), integer(u"p2", 0));
+  } else if (name == u"Cabinet.changeGroupOfTabs") {
+    MoveToGroupFromPage(p(u"p1"), integer(u"p2", 0));
   } else if (name == u"Cabinet.closeOpenedTabs") {
     PostPageTask(u"YzCabinetDataManager.Cabinet.closeOpenedTabs", [](CabinetManager& m) { m.CloseOtherOpenedTabs(); });
   }

@@ -143,7 +143,9 @@ bool CabinetWindow::Create() {
   if (!main) return false;
   RECT r{};
   GetWindowRect(main, &r);
-  window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST, ClassName(), u"", WS_POPUP, r.left, r.top, r.right - r.left,
+  // The cover only shows a picture: the pointer goes through it, so that a click on the page
+  // while the cover fades is not lost.
+  window_ = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TRANSPARENT, ClassName(), u"", WS_POPUP, r.left, r.top, r.right - r.left,
                             r.bottom - r.top, main, nullptr, nullptr, nullptr);
   return window_ != nullptr;
 }

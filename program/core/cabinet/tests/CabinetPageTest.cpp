@@ -59,6 +59,14 @@ class Group final : public tw::UncountedComObject<NullTabGroup> {
     *count = 0;
     return S_OK;
   }
+  STDMETHODIMP AddTab(YzITab* tab) override {
+    tabs.push_back(ComPtr<PageTab>(static_cast<PageTab*>(tab)));
+    return S_OK;
+  }
+  STDMETHODIMP RemoveTab(YzITab* tab) override {
+    std::erase_if(tabs, [&](const ComPtr<PageTab>& t) { return t.Get() == tab; });
+    return S_OK;
+  }
   std::vector<ComPtr<PageTab>> tabs;
 };
 
@@ -80,8 +88,19 @@ class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
         *tab = ComPtr<YzITab>(t.Get()).Detach();
         return S_OK;
       }
+    for (auto& t : elsewhere)
+      if (tab::IdOf(t.Get()) == id) {
+        *tab = ComPtr<YzITab>(t.Get()).Detach();
+        return S_OK;
+      }
     return E_FAIL;
   }
+  STDMETHODIMP DeleteTab(YzITab* tab) override {
+    deleted.push_back(tab::IdOf(tab));
+    return S_OK;
+  }
+  std::vector<std::u16string> deleted;
+  std::vector<ComPtr<PageTab>> elsewhere;  // tabs of other groups
   STDMETHODIMP GetActiveTab(YzITab** out) override {
     *out = ComPtr<YzITab>(active.Get()).Detach();
     return S_OK;
@@ -418,6 +437,24 @@ TEST_F(CabinetPageTest, AnOpenSiteMadeATopSiteLeavesTheRemovedSites) {
   EXPECT_EQ(manager_->Store().userTopSites[0].url, u"http://b.example/page");
   EXPECT_TRUE(manager_->Store().topSitesBlacklist.empty());
   EXPECT_EQ(manager_->IsTopSiteTab(tabs_.group.tabs[0].Get()), S_OK);
+}
+
+TEST_F(CabinetPageTest, ASiteDroppedOnAGroupMovesItsTabsThereAndTheGroupsLoneEmptyPageGoes) {
+  Open(u"{T1}", u"http://a.example/");
+  Open(u"{T2}", u"http://a.example/x");
+  Call(u"Cabinet.getOpenedTabs");
+  // The drop lands on a group that holds only an empty page; the site's tabs are elsewhere by then.
+  tabs_.elsewhere = tabs_.group.tabs;
+  tabs_.group.tabs = {PageTab::Make(u"{B}", u"about:blank", nullptr)};
+  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"opentabs\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
+  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"archives\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
+  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"not json"}});
+  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.openArchive"}));
+  tasks_.RunPending();
+  EXPECT_EQ(tabs_.deleted, (std::vector<std::u16string>{u"{B}"}));
+  ASSERT_EQ(tabs_.group.tabs.size(), 2u);
+  EXPECT_EQ(tab::IdOf(tabs_.group.tabs[0].Get()), u"{T1}");
+  EXPECT_EQ(tab::IdOf(tabs_.group.tabs[1].Get()), u"{T2}");
 }
 
 }  // namespace
