@@ -101,7 +101,10 @@ void CabinetManager::Subscribe() {
     LoadStore();
     ScheduleCheckTimer();
   });
-  add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) { SaveStore(); });
+  add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) {
+    KeepDuePictures();
+    SaveStore();
+  });
   add({u"TabGroup.Changed", u"TabManager.Changed"}, [this](const std::u16string& id, YzIEvent* event) {
     OnTabSelectionChanged(id, event);
   });
@@ -117,6 +120,16 @@ void CabinetManager::Subscribe() {
     if (active_) ToggleCabinet();
   });
   add({u"YzCabinetDataManager.Cabinet.Exit"}, [this](const std::u16string&, YzIEvent*) { OnCabinetExit(); });
+  add({u"Client.Widget.UpdateWidgetVisibleProp"}, [this](const std::u16string&, YzIEvent*) { SendCheckStatus(); });
+  SubscribeSiteMenu([this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> handler) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([handler](LPCWSTR, YzIEvent* event) {
+      // An item fired without its argument object does nothing.
+      ComPtr<YzIStringDictionary> parameters;
+      if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_FAIL;
+      return handler(event);
+    }));
+    subscriptions_->Add(name, listener.Get(), 0);
+  });
 }
 
 void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* event) {

@@ -100,6 +100,10 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   // page is added to the event.
   HRESULT CloseSiteTabs(const std::u16string& host, YzIEvent* event);
   void CloseOtherOpenedTabs();
+  // The page's two check boxes as the settings now stand.
+  void SendCheckStatus();
+  // The listeners of the site menu's items.
+  void SubscribeSiteMenu(const std::function<void(LPCWSTR, std::function<HRESULT(YzIEvent*)>)>& add);
   // The page's drop of a site on a group: its tabs move there, or a closed site opens there.
   void MoveToGroupFromPage(const std::u16string& json, int groupIndex);
   // Moves the tabs still open into the group; an empty page alone in it goes.
@@ -141,6 +145,9 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void RunScript(const std::u16string& code);
   void OnCabinetEvent();
   void OnThumbnailCreated(YzIEvent* event);
+  // Writes the tab's page picture for the tiles, unless the tab is private.
+  void KeepPagePicture(const std::u16string& tabId);
+  void KeepDuePictures();
   void OnCabinetExit();
   std::u16string AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event);
   std::u16string AnswerSnapshotCall(const std::u16string& name, const std::u16string& id);
@@ -153,6 +160,7 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   bool pageReady_ = false;
   bool activatePending_ = false;
   std::shared_ptr<CabinetWindow> cabinetWindow_;
+  std::vector<std::u16string> picturesDue_;  // tabs drawn since their picture was taken
   bool actionRegistered_ = false;
   // What the page was last given, so that an update carries only a change.
   std::vector<SiteEntry> sentTopSites_;

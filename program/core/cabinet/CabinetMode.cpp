@@ -1,13 +1,16 @@
 // Entering and leaving the cabinet, and the page's commands that act on tabs and settings.
+#include <algorithm>
+
+#include "BarDragDrop.h"
 #include "BrowserSupport.h"
 #include "CabinetManager.h"
-#include "BarDragDrop.h"
 #include "CabinetThumbnails.h"
 #include "CabinetWindow.h"
 #include "TabModelSupport.h"
 #include "core_library/CorePages.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -17,6 +20,7 @@
 #include "core_library/YzIDirectoryService.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
+#include "core_library/YzITaskService.h"
 #include "platform/kernel/file.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
@@ -119,6 +123,7 @@ void CabinetManager::ToggleCabinet() {
     return;
   }
   if (!cabinetWindow_) return;
+  if (!active_) KeepDuePictures();
   // The window switches the browsers while the cabinet does not count as shown, which would
   // keep every browser from the front.
   if (active_) {
@@ -252,7 +257,25 @@ std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzI
 }
 
 void CabinetManager::OnThumbnailCreated(YzIEvent* event) {
+  // The engine reports each drawing of a page. Taking, decoding and writing the picture each
+  // time held the UI thread while the user typed into the page on a busy machine, and keys came
+  // too late: the pictures are taken when the cabinet is to show them.
   const std::u16string tabId = tab::EventParameter(event, u"tab-id");
+  if (tabId.empty()) return;
+  if (active_) {
+    KeepPagePicture(tabId);
+    return;
+  }
+  if (std::find(picturesDue_.begin(), picturesDue_.end(), tabId) == picturesDue_.end()) picturesDue_.push_back(tabId);
+}
+
+void CabinetManager::KeepDuePictures() {
+  std::vector<std::u16string> due;
+  due.swap(picturesDue_);
+  for (const std::u16string& tabId : due) KeepPagePicture(tabId);
+}
+
+void CabinetManager::KeepPagePicture(const std::u16string& tabId) {
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> tab;
   if (!tabs || FAILED(tabs->FindTab(tabId.c_str(), tab.Put())) || !tab) return;

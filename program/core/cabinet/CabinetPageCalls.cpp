@@ -288,6 +288,7 @@ std::u16string CabinetManager::AnswerPageCall(const std::u16string& name, YzIStr
     return BuildI18nJson([](const std::u16string& text) { return std::u16string(TranslateText(text.c_str(), __FILE__, __LINE__)); });
   if (name == u"Cabinet.getTabsData") {
     pageReady_ = true;
+    KeepDuePictures();
     if (activatePending_) {
       activatePending_ = false;
       PostCabinetToggle(u"YzCabinetDataManager.Cabinet.getTabsData.WaitActiveCabinet");
@@ -333,6 +334,15 @@ void CabinetManager::OnGroupPropertyChanged(YzIEvent* event) {
 }
 
 void CabinetManager::OnGroupTabsChanged(YzIEvent* event) {
+  // A tab about to close leaves its page's picture for the closed top sites.
+  if (tab::EventParameter(event, u"timing") == u"before" && tab::EventParameter(event, u"event") == u"RemoveTab") {
+    const std::u16string tabId = tab::EventParameter(event, u"tab-id");
+    const auto due = std::find(picturesDue_.begin(), picturesDue_.end(), tabId);
+    if (due != picturesDue_.end()) {
+      picturesDue_.erase(due);
+      KeepPagePicture(tabId);
+    }
+  }
   if (!pageReady_ || tab::EventParameter(event, u"timing") != u"after") return;
   const std::u16string change = tab::EventParameter(event, u"event");
   const std::u16string tabId = tab::EventParameter(event, u"tab-id");

@@ -7,6 +7,7 @@
 #include "TabModelSupport.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/Settings.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueFunctions.h"
@@ -227,6 +228,56 @@ void CabinetManager::MoveSiteTabs(const std::vector<SiteTab>& siteTabs, int grou
   if (!blank) return;
   group->RemoveTab(blank.Get());
   tabs->DeleteTab(blank.Get());
+}
+
+void CabinetManager::SubscribeSiteMenu(const std::function<void(LPCWSTR, std::function<HRESULT(YzIEvent*)>)>& add) {
+  // The site menu's items; their argument objects arrive as the event's parameters.
+  const auto text = [](YzIEvent* event, LPCWSTR key) { return tab::EventParameter(event, key); };
+  const auto isArchive = [text](YzIEvent* event) { return text(event, u"is-archive") == u"true"; };
+  add(u"CabinetDataManager.SiteMenu.Open", [this, text, isArchive](YzIEvent* event) {
+    if (isArchive(event))
+      OpenArchivedSite(text(event, u"host"), text(event, u"url"), true, -1, -1, u"");
+    else
+      SelectTabFromPage(text(event, u"id"));
+    return S_OK;
+  });
+  add(u"CabinetDataManager.SiteMenu.SelectRepresentative", [this, text, isArchive](YzIEvent* event) {
+    store_.hostInfo[text(event, u"host")].representativeUrl = text(event, u"url");
+    if (isArchive(event))
+      UpdateAchiveData();
+    else
+      UpdateOpenedTopSitesData();
+    return S_OK;
+  });
+  add(u"CabinetDataManager.SiteMenu.RemoveFromTopSites", [this, text](YzIEvent* event) {
+    RemoveSite(text(event, u"host"));
+    UpdateAchiveData();
+    return S_OK;
+  });
+  add(u"CabinetDataManager.SiteMenu.CloseSite", [this, text](YzIEvent* event) {
+    const std::u16string id = text(event, u"tab-id");
+    auto tabs = PluginByName<YzITabManager>("TabManager");
+    ComPtr<YzITab> tab;
+    if (!id.empty() && tabs && SUCCEEDED(tabs->FindTab(id.c_str(), tab.Put())) && tab)
+      RunScript(u"eraseTab('" + WithoutBraces(id) + u"')");
+    return S_OK;
+  });
+  add(u"CabinetDataManager.SiteMenu.CloseSiteAll", [this, text](YzIEvent* event) {
+    return CloseSiteTabs(text(event, u"host"), event);
+  });
+  add(u"CabinetDataManager.SiteMenu.StartRenameSite", [this, text](YzIEvent* event) {
+    RunPageScript(u"startRenameSite", PageText(u"{\"host\":\"" + PageText(text(event, u"host")) + u"\"}"));
+    return S_OK;
+  });
+}
+
+void CabinetManager::SendCheckStatus() {
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  const auto flag = [&](const char16_t* key) {
+    return std::u16string(properties && ReadSettingFlag(properties.Get(), key, false) ? u"true" : u"false");
+  };
+  RunPageScript(u"updateCheckStatus", PageText(u"{\"show-bar\":" + flag(u"client.Window-ShowCabinetBarWidget") +
+                                                u",\"startup-cabinet\":" + flag(u"client.Cabinet-StartupScreen") + u"}"));
 }
 
 std::u16string CabinetManager::AnswerSiteCall(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event) {

@@ -457,5 +457,30 @@ TEST_F(CabinetPageTest, ASiteDroppedOnAGroupMovesItsTabsThereAndTheGroupsLoneEmp
   EXPECT_EQ(tab::IdOf(tabs_.group.tabs[1].Get()), u"{T2}");
 }
 
+TEST_F(CabinetPageTest, TheSiteMenusItemsActOnTheSiteAndTellThePage) {
+  Call(u"Cabinet.getTabsData");
+  Open(u"{A1B2}", u"http://a.example/");
+  const auto item = [&](const std::u16string& name, FakeEventService::Texts arguments) {
+    Scripts().clear();
+    events_.Fire(u"CabinetDataManager.SiteMenu." + name, arguments);
+    tasks_.RunPending();
+    return Scripts();
+  };
+  using Scripted = std::vector<std::u16string>;
+  EXPECT_EQ(item(u"CloseSite", {{u"host", u"a.example"}, {u"tab-id", u"{A1B2}"}}), (Scripted{u"eraseTab('A1B2')"}));
+  EXPECT_EQ(item(u"CloseSite", {{u"host", u"a.example"}, {u"tab-id", u"{NONE}"}}), Scripted{});
+  EXPECT_EQ(item(u"StartRenameSite", {{u"host", u"it's.example"}}),
+            (Scripted{u"startRenameSite('{\\\"host\\\":\\\"it\\\\u0027s.example\\\"}')"}));
+  item(u"SelectRepresentative", {{u"host", u"new.example"}, {u"url", u"http://new.example/p"}, {u"is-archive", u"true"}});
+  EXPECT_EQ(manager_->Store().hostInfo[u"new.example"].representativeUrl, u"http://new.example/p");
+  item(u"RemoveFromTopSites", {{u"host", u"gone.example"}});
+  item(u"RemoveFromTopSites", {{u"host", u"gone.example"}});
+  EXPECT_EQ(manager_->Store().topSitesBlacklist, (std::vector<std::u16string>{u"gone.example"}));
+  // The page's check boxes follow the settings, both off when neither is set.
+  Scripts().clear();
+  events_.Fire(u"Client.Widget.UpdateWidgetVisibleProp", {});
+  EXPECT_EQ(Scripts(), (Scripted{u"updateCheckStatus('{\\\"show-bar\\\":false,\\\"startup-cabinet\\\":false}')"}));
+}
+
 }  // namespace
 }  // namespace cabinet
