@@ -1,13 +1,17 @@
-// The real tarnwick on an X server, as a new user meets the cabinet's store of read pages: a
-// first start seeds it from the bookmark bar, a page the user read and then left by its link is
-// recorded as read, and a clean close leaves both in the profile's cabinet.json.
+// The real tarnwick on an X server, as a user meets the cabinet: a first start seeds its store of
+// read pages from the bookmark bar, a page the user read and then left by its link is recorded as
+// read, and a clean close leaves both in the profile's cabinet.json; the cabinet page shows the
+// sites the user reads most, and a site removed there stays gone after a restart.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "XvfbBrowser.h"
+#include "platform/shell.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -76,6 +80,203 @@ TEST(CabinetOnXvfb, AFirstStartSeedsTheBarsPageAndAPageTheUserReadAndLeftIsRecor
   EXPECT_EQ(Count(cabinet, bar), 16u) << cabinet;
   EXPECT_EQ(Count(cabinet, read), 1u) << cabinet;
   EXPECT_NE(cabinet.find("\"Read page\""), std::string::npos);
+}
+
+// Reading records of each address on each of the three days before now: sites read that often
+// are top sites.
+std::string ThreeDaysRead(const std::vector<std::string>& addresses) {
+  std::string records;
+  for (const std::string& address : addresses)
+    for (int day = 1; day <= 3; ++day) {
+      const std::time_t at = std::time(nullptr) - day * 24 * 3600;
+      std::tm local{};
+      localtime_r(&at, &local);
+      char time[32];
+      std::strftime(time, sizeof time, "%Y/%m/%d %H:%M:%S", &local);
+      records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
+    }
+  return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
+}
+
+// The page picture the cabinet keeps for an address, named by the address's hash.
+fs::path PagePicture(const fs::path& client, const std::string& address) {
+  BYTE hash[16] = {};
+  UrlHashW(tw::Utf8ToUtf16(address).c_str(), hash, sizeof hash);
+  std::string name;
+  for (BYTE b : hash) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
+  return client / "url_image" / (name + ".png");
+}
+
+// The smallest rectangle holding every pixel of the area near the colour.
+std::optional<RECT> BoundsOf(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb) {
+  std::optional<RECT> box;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, shot.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, shot.width); ++x) {
+      if (!host_testing::NearColour(shot.At(x, y), rgb, 12)) continue;
+      if (!box) box = RECT{x, y, x + 1, y + 1};
+      box->left = std::min<LONG>(box->left, x), box->top = std::min<LONG>(box->top, y);
+      box->right = std::max<LONG>(box->right, x + 1), box->bottom = std::max<LONG>(box->bottom, y + 1);
+    }
+  return box;
+}
+
+constexpr std::uint32_t kKeptColour = 0x2F7FC1;
+constexpr std::uint32_t kRemovedColour = 0xC1462F;
+constexpr double kTileShown = 0.01;
+
+TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStaysGone) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok());
+  ASSERT_EQ(browser.Install(), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  const std::string kept = "http://kept.example/", removed = "http://removed.example/";
+  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, removed});
+  fs::create_directories(client / "url_image");
+  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
+  std::ofstream(PagePicture(client, removed), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+  const std::string cabinetPage = "file://" + (client / "cabinet.html").string();
+
+  // Neither site has a tab open: both show among the closed top sites with their pictures.
+  ASSERT_EQ(browser.Start({cabinetPage}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  for (const std::uint32_t colour : {kKeptColour, kRemovedColour}) {
+    const auto shown = browser.WaitForColour(*page, colour, kTileShown);
+    ASSERT_TRUE(shown);
+    ASSERT_GE(*shown, kTileShown) << "a top site's picture is not shown: " << std::hex << colour;
+  }
+  // The user removes one with the cross at its picture's corner.
+  auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(browser.Click(POINT{tile->right - 8, tile->top + 8}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto now = browser.Capture();
+    return now && host_testing::ShareNear(*now, *page, kRemovedColour) < 0.001;
+  })) << "the removed site is still shown";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+
+  const std::string cabinet = FileContents(client / "cabinet.json");
+  EXPECT_EQ(cabinet.find("removed.example\\/"), std::string::npos) << "the removed site's reading is kept";
+  EXPECT_NE(cabinet.find("\"removed.example\""), std::string::npos) << "the removed site is not among the removed sites";
+  EXPECT_FALSE(fs::exists(PagePicture(client, removed))) << "the removed site's picture is kept";
+
+  // After a restart the page shows the kept site and not the removed one.
+  ASSERT_EQ(browser.Start({cabinetPage}), "");
+  const std::optional<RECT> pageAgain = browser.PageArea();
+  ASSERT_TRUE(pageAgain);
+  const auto again = browser.WaitForColour(*pageAgain, kKeptColour, kTileShown);
+  ASSERT_TRUE(again);
+  ASSERT_GE(*again, kTileShown) << "the kept site is not shown after the restart";
+  shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_LT(host_testing::ShareNear(*shot, *pageAgain, kRemovedColour), 0.001) << "the removed site is back";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The group button at the left end of the tab bar in the caption line: the first run of its green.
+std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
+  constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364;
+  const auto window = browser.WindowRectangle();
+  const auto shot = browser.Capture();
+  if (!window || !shot) return std::nullopt;
+  const int bottom = std::min<int>(window->top + host_testing::kCaptionLineHeight, shot->height);
+  int first = -1, last = -1;
+  for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
+    bool green = false;
+    for (int y = std::max<int>(window->top, 0); y < bottom && !green; ++y)
+      green = host_testing::NearColour(shot->At(x, y), kButtonGreen, 6) ||
+              host_testing::NearColour(shot->At(x, y), kButtonHoverGreen, 6);
+    if (green && first < 0) first = x;
+    if (green) last = x;
+    if (!green && first >= 0) break;
+  }
+  if (first < 0) return std::nullopt;
+  return POINT{(first + last) / 2, window->top + host_testing::kCaptionLineHeight / 2};
+}
+
+constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
+constexpr std::uint32_t kFirstColour = 0xB03A8E, kSecondColour = 0x3A5EB0;
+
+// Waits until the page area shows the cabinet page with a tile of each of the colours.
+::testing::AssertionResult CabinetShown(const XvfbBrowser& browser, RECT page, std::initializer_list<std::uint32_t> tiles) {
+  const auto background = browser.WaitForColour(page, kCabinetBackground, 0.3);
+  if (!background || *background < 0.3) return ::testing::AssertionFailure() << "the cabinet page is not shown";
+  for (const std::uint32_t colour : tiles) {
+    const auto tile = browser.WaitForColour(page, colour, kTileShown);
+    if (!tile || *tile < kTileShown) return ::testing::AssertionFailure() << "no tile of " << std::hex << colour;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  pages.AddPage("/second", ColouredPage("Second page", kSecondColour));
+  ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/first"), pages.Url("/second")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto second = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(second && *second >= kCovered) << "the second page is not in front";
+  // The user looks at the first tab too, left of the second one's picture in the tab bar, and
+  // goes back to the second.
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT captionLine{window->left, window->top, window->right, window->top + host_testing::kCaptionLineHeight};
+  std::optional<RECT> secondTab;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (secondTab = BoundsOf(*shot, captionLine, kSecondColour));
+  })) << "no picture of the second tab in the tab bar";
+  const LONG tabWidth = secondTab->right - secondTab->left;
+  ASSERT_TRUE(browser.Click(POINT{secondTab->left - tabWidth / 2, (secondTab->top + secondTab->bottom) / 2}));
+  const auto firstShown = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(firstShown && *firstShown >= kCovered) << "the first tab did not come to the front";
+  ASSERT_TRUE(browser.Click(POINT{(secondTab->left + secondTab->right) / 2, (secondTab->top + secondTab->bottom) / 2}));
+  const auto secondAgain = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(secondAgain && *secondAgain >= kCovered) << "the second tab did not come to the front again";
+
+  std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kFirstColour, kSecondColour}));
+  auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kFirstColour);
+  ASSERT_TRUE(tile);
+  ASSERT_TRUE(browser.Click(POINT{(tile->left + tile->right) / 2, (tile->top + tile->bottom) / 2}));
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the tile's page is not in front";
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("First page") != std::string::npos; }));
+
+  // Entering again and going back with 「戻る」 shows the tab that was in front.
+  group = GroupButton(browser);
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kFirstColour, kSecondColour}));
+  ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));  // the bar's first button
+  const auto back = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(back && *back >= kCovered) << "the tab in front before is not shown again";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  ASSERT_EQ(browser.InstallAndStart("[Cabinet]\r\nStartupScreen=\"true\"\r\n", {pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(CabinetShown(browser, *page, {}));
+  // 「戻る」 shows the page the program was started with.
+  ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page given at start-up is not shown";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 }  // namespace

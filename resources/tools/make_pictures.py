@@ -563,6 +563,7 @@ def pictures():
     out.update(side_panel_pictures())
     out.update(page_search_pictures())
     out.update(favicon_pictures())
+    out.update(cabinet_pictures())
     return out
 
 
@@ -1631,6 +1632,27 @@ def page_search_pictures():
 def side_panel_pictures():
     panel = SKIN + "/Panel/"
     return {panel + "PanelButtons.png": panel_buttons(), panel + "PanelTabs.png": panel_tabs()}
+
+
+# --- the cabinet page ("default/client/img/") ---------------------------------------------------
+
+def cabinet_blank(width, height):
+    """A tab's picture before its page was ever drawn: a pale page with a few grey lines."""
+    c = Canvas(width, height, (247, 248, 250, 255))
+    c.fill_rect(0, 0, width, 1, (214, 218, 224, 255))
+    c.fill_rect(0, height - 1, width, height, (214, 218, 224, 255))
+    c.fill_rect(0, 0, 1, height, (214, 218, 224, 255))
+    c.fill_rect(width - 1, 0, width, height, (214, 218, 224, 255))
+    for i, share in enumerate((0.7, 0.55, 0.62)):
+        top = height // 4 + i * height // 8
+        c.fill_rect(width // 8, top, width // 8 + int(width * share), top + max(2, height // 30), (226, 229, 234, 255))
+    return c
+
+
+def cabinet_pictures():
+    folder = "default/client/img/"
+    return {folder + "CabinetTabLargeBlank.png": cabinet_blank(200, 150),
+            folder + "CabinetTabSmallBlank.png": cabinet_blank(160, 120)}
 
 
 def main(argv):

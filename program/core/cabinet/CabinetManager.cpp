@@ -5,6 +5,7 @@
 #include "BrowserSupport.h"
 #include "CabinetSeeding.h"
 #include "CabinetThumbnails.h"
+#include "CabinetWindow.h"
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/CorePages.h"
@@ -96,12 +97,39 @@ void CabinetManager::Subscribe() {
     }));
     for (LPCWSTR name : names) subscriptions_->Add(name, listener.Get(), 0);
   };
-  add({u"Client.Initialized"}, [this](const std::u16string&, YzIEvent*) { LoadStore(); });
-  add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) { SaveStore(); });
+  add({u"Client.Initialized"}, [this](const std::u16string&, YzIEvent*) {
+    LoadStore();
+    ScheduleCheckTimer();
+  });
+  add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) {
+    KeepDuePictures();
+    SaveStore();
+  });
   add({u"TabGroup.Changed", u"TabManager.Changed"}, [this](const std::u16string& id, YzIEvent* event) {
     OnTabSelectionChanged(id, event);
   });
+  add({u"TabGroup.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnGroupPropertyChanged(event); });
   add({u"Browser.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnBrowserChanged(event); });
+  add({u"BrowserExternalAPI.ombrixPrivateAPI"}, [this](const std::u16string&, YzIEvent* event) { OnPrivateApi(event); });
+  add({u"TabGroup.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnGroupTabsChanged(event); });
+  add({u"Tab.Changed"}, [this](const std::u16string&, YzIEvent* event) { OnTabPropertyChanged(event); });
+  add({u"ChromiumEngine.ThumbnailCreated"}, [this](const std::u16string&, YzIEvent* event) { OnThumbnailCreated(event); });
+  add({u"YzCabinetDataManager.Cabinet"}, [this](const std::u16string&, YzIEvent*) { OnCabinetEvent(); });
+  // A bookmark opened over the cabinet is to be seen.
+  add({u"BookmarkBar.OpenAll", u"BookmarkBar.OpenLink"}, [this](const std::u16string&, YzIEvent*) {
+    if (active_) ToggleCabinet();
+  });
+  add({u"YzCabinetDataManager.Cabinet.Exit"}, [this](const std::u16string&, YzIEvent*) { OnCabinetExit(); });
+  add({u"Client.Widget.UpdateWidgetVisibleProp"}, [this](const std::u16string&, YzIEvent*) { SendCheckStatus(); });
+  SubscribeSiteMenu([this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> handler) {
+    auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([handler](LPCWSTR, YzIEvent* event) {
+      // An item fired without its argument object does nothing.
+      ComPtr<YzIStringDictionary> parameters;
+      if (!event || FAILED(event->GetParameters(parameters.Put())) || !parameters) return E_FAIL;
+      return handler(event);
+    }));
+    subscriptions_->Add(name, listener.Get(), 0);
+  });
 }
 
 void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* event) {
@@ -110,6 +138,7 @@ void CabinetManager::OnTabSelectionChanged(const std::u16string& id, YzIEvent* e
   if ((id == u"TabGroup.Changed" && change == u"SetActiveTab") ||
       (id == u"TabManager.Changed" && change == u"SetCurrentGroup"))
     reading_.ScheduleRead();
+  if (change == u"SetCurrentGroup") OnTabGroupChanged();
 }
 
 void CabinetManager::OnBrowserChanged(YzIEvent* event) {
@@ -129,11 +158,14 @@ void CabinetManager::OnBrowserChanged(YzIEvent* event) {
     if (change == u"Reload") pageReady_ = false;  // the page asks for its data again
     return;
   }
-  if (browser != tab::IdOf(activeBrowser.Get())) return;
-  if (change == u"UserNavigate")
-    reading_.OnUserNavigate();
-  else if (change == u"OnLoadCompletedMainFrame")
-    reading_.ScheduleRead();
+  if (browser == tab::IdOf(activeBrowser.Get())) {
+    if (change == u"UserNavigate") {
+      reading_.OnUserNavigate();
+      return;
+    }
+    if (change == u"OnLoadCompletedMainFrame") reading_.ScheduleRead();
+  }
+  if (change == u"OnLoadCompletedMainFrame") UpdatePageLists();
 }
 
 void CabinetManager::RegisterCabinetAction() {
@@ -148,11 +180,7 @@ void CabinetManager::RegisterCabinetAction() {
 void CabinetManager::RunCabinetAction() {
   if (active_) {
     // The page answers with its own call to leave the cabinet.
-    auto tabs = PluginByName<YzITabManager>("TabManager");
-    ComPtr<YzITab> cabinetTab;
-    if (!tabs || FAILED(tabs->GetCabinetTab(cabinetTab.Put())) || !cabinetTab) return;
-    if (auto browser = tab::BrowserOf(cabinetTab.Get()))
-      browser->ExecuteCommand(u"ExecuteJavascript", tab::MakeParameters({{u"code", u"doneCabinet()"}}).Get(), nullptr);
+    RunScript(u"doneCabinet()");
     return;
   }
   auto events = ServiceByName<YzIEventService>("EventService");

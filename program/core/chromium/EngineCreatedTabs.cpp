@@ -201,8 +201,7 @@ void EngineCreatedTabs::ShowCreatedTab(YzITabManager* manager, YzITab* tab, cons
     ComPtr<YzITab> active;
     if (SUCCEEDED(manager->GetActiveTab(active.Put())) && active) {
       const bool first = TabFlag(active.Get(), u"first-tab");
-      // The cabinet page has no manager to ask yet: it counts as hidden.
-      const bool cabinet = false;
+      const bool cabinet = IsCabinetShown();
       if (!first && !cabinet) {
         manager->ActivateTab(tab);
       } else {

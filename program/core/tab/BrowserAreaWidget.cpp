@@ -3,6 +3,7 @@
 #include "TabModelSupport.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzICabinetManager.h"
 #include "core_library/YzIWidgetService.h"
 #include "core_library/YzIXml.h"
 
@@ -14,9 +15,7 @@ void RequestRebuild() {
   FireNow(u"XmlWidget.Update", parameters.Get());
 }
 
-// The cabinet plug-in's "is it showing" query, as its issue will declare it: no cabinet plug-in
-// answers it yet, so it is asked through the plug-in's presence only.
-bool CabinetShowing(IUnknown*) { return false; }
+bool CabinetShowing(YzICabinetManager* cabinet) { return cabinet->IsCabinetActive() == S_OK; }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ STDMETHODIMP BrowserAreaFactory::GetElement(YzIXmlDocument** out) {
   if (!manager) return E_FAIL;
   // Without the cabinet plug-in no cabinet can be showing: the area still shows the active
   // tab's page.
-  auto cabinet = PluginByName<IUnknown>("CabinetManager");
+  auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
   ComPtr<YzITab> tab;
   HRESULT hr = E_FAIL;
   if (cabinet && CabinetShowing(cabinet.Get())) hr = manager->GetCabinetTab(tab.Put());

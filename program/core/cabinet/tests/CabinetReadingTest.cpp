@@ -3,6 +3,7 @@
 #include <map>
 
 #include "CabinetManager.h"
+#include "CabinetTestTabs.h"
 #include "TabModelSupport.h"
 #include "core_library/ValueFunctions.h"
 #include "core_library/ValueObjects.h"
@@ -18,60 +19,8 @@ namespace {
 
 using core_library::testing::FakeDirectoryService;
 using core_library::testing::FakeEventService;
-using core_library::testing::NullTab;
 using core_library::testing::NullTabManager;
 using core_library::testing::TestPluginService;
-
-class PageBrowser final : public tw::ComObject<PageBrowser, YzIBrowser> {
- public:
-  explicit PageBrowser(std::u16string id) : id_(std::move(id)) {}
-  STDMETHODIMP GetBrowserId(YzIString** id) override {
-    *id = YziString::FromStdString(id_);
-    return S_OK;
-  }
-  STDMETHODIMP GetProperty(LPCWSTR name, IUnknown** value) override {
-    const std::u16string key(name);
-    if (key != u"mainframe-loaded" && key != u"private") return E_FAIL;
-    *value = MakeBoolVariant(key == u"private" ? privateTab : loaded).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP SetProperty(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
-  STDMETHODIMP ExecuteCommand(LPCWSTR, YzIStringDictionary*, IUnknown**) override { return E_NOTIMPL; }
-  bool loaded = true;
-  bool privateTab = false;
-
- private:
-  std::u16string id_;
-};
-
-class PageTab final : public tw::ComObject<PageTab, NullTab> {
- public:
-  PageTab(std::u16string id, std::u16string uri) : id_(std::move(id)), browser(PageBrowser::Make(u"b-" + id_)) {
-    values[u"uri"] = uri;
-    values[u"title"] = u"Title of " + uri;
-  }
-  STDMETHODIMP GetId(YzIString** id) override {
-    *id = YziString::FromStdString(id_);
-    return S_OK;
-  }
-  STDMETHODIMP GetBrowser(YzIBrowser** out) override {
-    *out = ComPtr<YzIBrowser>(browser.Get()).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
-    auto it = values.find(key);
-    if (it == values.end()) return E_FAIL;
-    *value = tab::TextVariant(it->second).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP SetProperty(LPCWSTR key, YzIVariant* value) override {
-    values[key] = std::u16string(VariantToStringOrDefault(value, CStringW()).GetString());
-    return S_OK;
-  }
-  std::u16string id_;
-  ComPtr<PageBrowser> browser;
-  std::map<std::u16string, std::u16string> values;
-};
 
 class OneActiveTab final : public tw::UncountedComObject<NullTabManager> {
  public:
