@@ -225,9 +225,7 @@ function(tarnwick_test)
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     add_test(NAME ${T_NAME}.shard${number} COMMAND ${T_NAME})
-    # Two of CTest's slots, as scripts/test counts them: one for each half of a core.
     set_tests_properties(${T_NAME}.shard${number} PROPERTIES
-      PROCESSORS 2
       LABELS ${T_LABEL}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index};${tarnwick_test_locale}")
   endforeach()
