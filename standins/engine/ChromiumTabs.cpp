@@ -347,15 +347,19 @@ void ChromiumTabs::OnPrivateApi(Tab& tab, const std::string& payload) {
   request.tab_id = tab.id;
   for (const Json::Value& argument : call["args"]) request.arguments.push_back(Wide(argument.asString()));
   while (request.arguments.size() < 6) request.arguments.emplace_back();
-  std::u16string answer;
-  if (request_) {
-    const std::string reply = request_(tab.id, MakeMessage("NativeOmbrixPrivateAPI", request));
+  // The page's promise is settled once the core has answered; the page may have gone by then.
+  auto settle = [this, id = tab.id, callId = call["id"].asInt()](const std::string& reply) {
+    Tab* page = ById(id);
+    if (!page) return;
+    std::u16string answer;
     if (!ReadTextReply(reply.data(), reply.size(), answer)) answer.clear();
-  }
-  Json::Value resolve;
-  resolve["expression"] = "__tarnwickPrivateApiAnswer(" + std::to_string(call["id"].asInt()) + ", " +
-                          Json::valueToQuotedString(tw::Utf16ToUtf8(answer).c_str()) + ")";
-  Call(tab, "Runtime.evaluate", resolve);
+    Json::Value resolve;
+    resolve["expression"] = "__tarnwickPrivateApiAnswer(" + std::to_string(callId) + ", " +
+                            Json::valueToQuotedString(tw::Utf16ToUtf8(answer).c_str()) + ")";
+    pipe_.Post("Runtime.evaluate", resolve, page->session);
+  };
+  if (!request_) return settle({});
+  request_(tab.id, MakeMessage("NativeOmbrixPrivateAPI", request), std::move(settle));
 }
 
 void ChromiumTabs::CloseTab(uint32_t id) {

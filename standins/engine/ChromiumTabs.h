@@ -48,7 +48,10 @@ class ChromiumTabs {
   using Poster = std::function<void(std::function<void()>)>;
   using Emitter = std::function<void(uint32_t tab, const std::vector<OutMessage>& messages)>;
   using Logger = std::function<void(const std::string& line)>;
-  using Requester = std::function<std::string(uint32_t tab, const OutMessage& message)>;
+  // Sends a message whose answer matters; the answer's bytes come to `answered` later, on the
+  // main thread (the core may need its UI thread for them).
+  using Requester =
+      std::function<void(uint32_t tab, const OutMessage& message, std::function<void(const std::string& reply)> answered)>;
   using Adopter = std::function<uint32_t(uint32_t opener, std::string& token)>;
   using FrameSink = std::function<void(uint32_t tab, BgraImage frame)>;
 
@@ -63,7 +66,6 @@ class ChromiumTabs {
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
   // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
   void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
-  // Sends a message whose answer matters and gives the answer's bytes.
   void OnRequest(Requester request) { request_ = std::move(request); }
   // Gives a page-opened target its engine tab id (in the opener's frame).
   void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }

@@ -58,6 +58,7 @@
 #include <unistd.h>
 
 #include "BrowserCommands.h"
+#include "CoreCalls.h"
 #include "ChromiumTabs.h"
 #include "CoreWatch.h"
 #include "ExtensionFixture.h"
@@ -335,7 +336,10 @@ struct Options {
 class EnginePeer {
  public:
   explicit EnginePeer(Options options) : options_(std::move(options)) {}
-  ~EnginePeer() { CloseHandle(jobsReady_); }
+  ~EnginePeer() {
+    coreCalls_.Stop();
+    CloseHandle(jobsReady_);
+  }
   EnginePeer(const EnginePeer&) = delete;
   EnginePeer& operator=(const EnginePeer&) = delete;
 
@@ -408,8 +412,12 @@ class EnginePeer {
       std::fflush(stderr);
       Finish(5);
     });
-    tabs->OnRequest([this](uint32_t tab, const OutMessage& message) {
-      return Send(ChannelOfTab(tab, options_.token), message.name, message.bytes);
+    tabs->OnRequest([this](uint32_t tab, const OutMessage& message, std::function<void(const std::string&)> answered) {
+      coreCalls_.Call(ChannelOfTab(tab, options_.token), message.name, message.bytes,
+                      [this, name = message.name, answered = std::move(answered)](const std::string& reply) {
+                        LogReply(name, reply);
+                        answered(reply);
+                      });
     });
     tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
@@ -604,6 +612,7 @@ class EnginePeer {
   void Close() {
     if (chromium_) chromium_->Close();
     for (auto& [token, channel] : channels_) channel->close();
+    coreCalls_.Stop();
   }
 
   // While it waits for the core's answer, this thread takes what is sent to its windows, as a
@@ -635,11 +644,15 @@ class EnginePeer {
     if (future && WaitForAnswer(*channel, *future, &data, &size) && data && size > 0)
       reply.assign(static_cast<const char*>(data), size);
     if (future) future->release();
+    LogReply(name, reply);
+    return reply;
+  }
+
+  void LogReply(const std::string& name, const std::string& reply) {
     // The zero bytes that fill the reply's section are no part of it.
     std::string shown = reply;
     shown.erase(shown.find_last_not_of('\0') + 1);
     Log("reply " + name + " " + Hex(shown, 8));
-    return reply;
   }
 
   void Log(const std::string& line) {
@@ -1072,6 +1085,8 @@ class EnginePeer {
   engine_standin::PixelBlocks blocks_;                              // main thread
   engine_standin::CoreKeys coreKeys_;                               // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
+  // Last, so that its worker ends before the channels it calls on go.
+  engine_standin::CoreCalls coreCalls_{[this](std::function<void()> job) { Post(std::move(job)); }};
   bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };
 

@@ -66,22 +66,24 @@ void ChromiumTabs::RightButton(uint32_t id, bool down) {
 
 void ChromiumTabs::ShowContextMenu(Tab& tab, const ContextMenuFacts& facts) {
   // The core gives the texts of its own rows, translated; without its answer they are left out.
-  ContextMenuResourceReply coreTexts;
-  if (request_) {
-    RequestContextMenuResourcePayload asked;
-    asked.tab_id = tab.id;
-    const std::string reply = request_(tab.id, MakeMessage("RequestContextMenuResource", asked));
+  auto show = [this, id = tab.id, facts](const std::string& reply) {
+    Tab* page = ById(id);
+    if (!page) return;
+    ContextMenuResourceReply coreTexts;
     if (!ReadReply(reply.data(), reply.size(), coreTexts)) coreTexts = {};
-  }
-  PageMenuState state;
-  state.canGoBack = tab.history->index() > 0;
-  state.canGoForward = tab.history->index() + 1 < static_cast<int32_t>(tab.history->size());
-  state.japanese = japanese_;
-  POINT at{};
-  GetCursorPos(&at);
-  const uint32_t id = tab.id;
-  contextMenu_.Show(dialogOwner_ ? dialogOwner_(id) : nullptr, at, PageMenuItems(facts, state, coreTexts),
-                    [this, id, facts](PageCommand command) { RunPageCommand(id, command, facts); });
+    PageMenuState state;
+    state.canGoBack = page->history->index() > 0;
+    state.canGoForward = page->history->index() + 1 < static_cast<int32_t>(page->history->size());
+    state.japanese = japanese_;
+    POINT at{};
+    GetCursorPos(&at);
+    contextMenu_.Show(dialogOwner_ ? dialogOwner_(id) : nullptr, at, PageMenuItems(facts, state, coreTexts),
+                      [this, id, facts](PageCommand command) { RunPageCommand(id, command, facts); });
+  };
+  if (!request_) return show({});
+  RequestContextMenuResourcePayload asked;
+  asked.tab_id = tab.id;
+  request_(tab.id, MakeMessage("RequestContextMenuResource", asked), std::move(show));
 }
 
 bool ChromiumTabs::ExecuteEditing(Tab& tab, const char* command) {
