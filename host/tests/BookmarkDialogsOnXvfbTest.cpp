@@ -193,9 +193,11 @@ TEST(BookmarkDialogsOnXvfb, InLabelModeATypedLabelShowsNextTimeWithItsColoursPic
   const std::optional<RECT> added = WaitForPopup(browser);
   ASSERT_TRUE(added) << "no popup over the page";
   EXPECT_EQ(VividInkOfLabelList(browser, *added), 0) << "no label yet, so no colour";
-  // The label box lies under the name box; a click there, as a user's, clears its hint.
-  const std::optional<POINT> labelBox = SecondBoxOf(browser, *added);
-  ASSERT_TRUE(labelBox) << "no label box under the name box";
+  // The label box lies under the name box; a click there, as a user's, clears its hint. On a
+  // busy machine the popup's boxes are painted a moment after its frame shows.
+  std::optional<POINT> labelBox;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (labelBox = SecondBoxOf(browser, *added)).has_value(); }))
+      << "no label box under the name box";
   ASSERT_TRUE(browser.Click(*labelBox));
   ASSERT_TRUE(browser.Type("Trip"));
   Shot(browser, "bookmark-popup-label-typed.png");
