@@ -112,6 +112,26 @@ void RunMessageLoop() {
 // caption is all of it; the red one reports its input and ends the process when it closes.
 TW_CHILD_MODE(display_windows) {
   std::atomic<int> painted{0};
+  // F8 puts a box with the keyboard in the red window; Escape in it holds the thread until the
+  // test's line comes, then closes the box, as a popup closes on the Escape before the keys
+  // typed after it.
+  std::optional<TestWindow> box;
+  const auto openBox = [&](HWND parent) {
+    box.emplace(
+        [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+          if (m == WM_KEYDOWN && w == VK_ESCAPE) {
+            Say("held");
+            std::string line;
+            std::getline(std::cin, line);
+            DestroyWindow(h);
+            return 0;
+          }
+          return DefWindowProcW(h, m, w, l);
+        },
+        tw::testing::TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .x = 0, .y = 0, .width = 50, .height = 50, .parent = parent});
+    SetFocus(*box);
+    Say("box");
+  };
   TestWindow red(
       [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (PaintIn(h, m, RGB(255, 0, 0))) return ++painted, 0;
@@ -122,6 +142,7 @@ TW_CHILD_MODE(display_windows) {
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN)
           Say(std::string(m == WM_KEYDOWN ? "WM_KEYDOWN " : "WM_SYSKEYDOWN ") + std::to_string(w));
         if (m == WM_CHAR) Say("WM_CHAR " + std::to_string(w));
+        if (m == WM_KEYDOWN && w == 0x77 /* F8 */) openBox(h);
         // F9 holds the thread until the test's line comes: keys typed meanwhile wait for it.
         if (m == WM_KEYDOWN && w == 0x78 /* F9 */) {
           Say("held");
@@ -373,6 +394,29 @@ TEST_F(DisplayOnXvfb, KeysTypedWhileTheThreadIsBusyKeepEveryCharacter) {
   for (const std::string& line : LinesUntil(child, "WM_KEYDOWN 118"))
     if (line.rfind("WM_CHAR ", 0) == 0) arrived += char(std::stoi(line.substr(8)));
   EXPECT_EQ(arrived, typed);
+  ASSERT_TRUE(server_.Xdotool({"key", "alt+F4"}));
+  LinesUntil(child, "WM_CLOSE");
+  EXPECT_EQ(child.Finish(), 0);
+}
+
+TEST_F(DisplayOnXvfb, KeysTypedWhileTheFocusedWindowClosesGoWhereTheKeyboardIsThen) {
+  ChildProcess child = Start("display_windows", true);
+  ASSERT_EQ(child.ReadLine(), "shown");
+  ASSERT_TRUE(server_.WaitForPixel(150, 150, 0xFF0000));
+  ASSERT_TRUE(server_.Xdotool({"mousemove", "150", "160", "click", "1"}));
+  ASSERT_EQ(LinesUntil(child, "WM_LBUTTONUP 50 60").back(), "WM_LBUTTONUP 50 60");
+  ASSERT_TRUE(server_.Xdotool({"key", "F8"}));
+  ASSERT_EQ(LinesUntil(child, "box").back(), "box");
+  ASSERT_TRUE(server_.Xdotool({"key", "Escape"}));
+  ASSERT_EQ(child.ReadLine(), "held");
+  // Read while the box still has the keyboard, taken once it has gone.
+  ASSERT_TRUE(server_.Xdotool({"type", "--delay", "0", "ab"}));
+  ASSERT_TRUE(server_.Xdotool({"key", "F7"}));
+  ASSERT_TRUE(child.Write("go\n"));
+  std::string arrived;
+  for (const std::string& line : LinesUntil(child, "WM_KEYDOWN 118"))
+    if (line.rfind("WM_CHAR ", 0) == 0) arrived += char(std::stoi(line.substr(8)));
+  EXPECT_EQ(arrived, "ab") << "the keys typed as the box closed reach the window that holds the keyboard then";
   ASSERT_TRUE(server_.Xdotool({"key", "alt+F4"}));
   LinesUntil(child, "WM_CLOSE");
   EXPECT_EQ(child.Finish(), 0);

@@ -332,8 +332,17 @@ BOOL DestroyWindow(HWND hwnd) {
       auto& p = q->posted;
       HWND gone = *it;
       p.erase(std::remove_if(p.begin(), p.end(), [gone](const MSG& m) { return m.hwnd == gone; }), p.end());
+      // A key read from the display while this window had the focus is not the window's: it goes
+      // where the keyboard is once its thread takes it (an Alt+F4 typed while a popup closes on
+      // the Escape before it reaches the window behind it).
       auto& in = q->input;
-      in.erase(std::remove_if(in.begin(), in.end(), [gone](const MSG& m) { return m.hwnd == gone; }), in.end());
+      in.erase(std::remove_if(in.begin(), in.end(),
+                              [gone](const MSG& m) {
+                                if (m.hwnd != gone) return false;
+                                const UINT key = display::OrdinaryMessage(m.message);
+                                return !(display::IsDisplayInput(m.message) && key >= WM_KEYFIRST && key <= WM_KEYLAST);
+                              }),
+               in.end());
       auto& t = q->timers;
       t.erase(std::remove_if(t.begin(), t.end(), [gone](const Timer& tm) { return tm.hwnd == gone; }), t.end());
       // Senders waiting on the gone window fail now: its thread may never pump again to tell them.
