@@ -4,6 +4,7 @@
 // sites the user reads most, and a site removed there stays gone after a restart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -123,17 +124,42 @@ std::optional<RECT> BoundsOf(const tw::testing::ScreenPixels& shot, RECT area, s
 constexpr std::uint32_t kKeptColour = 0x2F7FC1;
 constexpr std::uint32_t kRemovedColour = 0xC1462F;
 constexpr double kTileShown = 0.01;
+constexpr char kRemovedSite[] = "http://removed.example/";
+
+// Two sites read on three days and no longer open: the cabinet's closed top sites, each with its
+// page picture of its own colour.
+void KeepTwoTopSites(const fs::path& client) {
+  const std::string kept = "http://kept.example/";
+  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, kRemovedSite});
+  fs::create_directories(client / "url_image");
+  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
+  std::ofstream(PagePicture(client, kRemovedSite), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+}
+
+// The removed site leaves the page, and once the program closed, its reading leaves the store
+// and it joins the removed sites.
+::testing::AssertionResult RemovedSiteGone(XvfbBrowser& browser, RECT page, const fs::path& client) {
+  const bool hidden = host_testing::WaitUntilSeen([&] {
+    const auto now = browser.Capture();
+    return now && host_testing::ShareNear(*now, page, kRemovedColour) < 0.001;
+  });
+  if (!hidden) return ::testing::AssertionFailure() << "the removed site is still shown";
+  if (browser.Close() != 0) return ::testing::AssertionFailure() << "the close failed: " << browser.errors();
+  const std::string cabinet = FileContents(client / "cabinet.json");
+  if (cabinet.find("removed.example\\/") != std::string::npos)
+    return ::testing::AssertionFailure() << "the removed site's reading is kept";
+  if (cabinet.find("\"removed.example\"") == std::string::npos)
+    return ::testing::AssertionFailure() << "the removed site is not among the removed sites";
+  return ::testing::AssertionSuccess();
+}
 
 TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStaysGone) {
   XvfbBrowser browser;
   ASSERT_TRUE(browser.server().ok());
   ASSERT_EQ(browser.Install(), "");
   const fs::path client = browser.UserSettings().parent_path() / "client";
-  const std::string kept = "http://kept.example/", removed = "http://removed.example/";
-  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, removed});
-  fs::create_directories(client / "url_image");
-  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
-  std::ofstream(PagePicture(client, removed), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+  KeepTwoTopSites(client);
+  const std::string removed = kRemovedSite;
   const std::string cabinetPage = "file://" + (client / "cabinet.html").string();
 
   // Neither site has a tab open: both show among the closed top sites with their pictures.
@@ -151,15 +177,7 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
   ASSERT_TRUE(tile);
   ASSERT_TRUE(browser.Click(POINT{tile->right - 8, tile->top + 8}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto now = browser.Capture();
-    return now && host_testing::ShareNear(*now, *page, kRemovedColour) < 0.001;
-  })) << "the removed site is still shown";
-  ASSERT_EQ(browser.Close(), 0) << browser.errors();
-
-  const std::string cabinet = FileContents(client / "cabinet.json");
-  EXPECT_EQ(cabinet.find("removed.example\\/"), std::string::npos) << "the removed site's reading is kept";
-  EXPECT_NE(cabinet.find("\"removed.example\""), std::string::npos) << "the removed site is not among the removed sites";
+  EXPECT_TRUE(RemovedSiteGone(browser, *page, client));
   EXPECT_FALSE(fs::exists(PagePicture(client, removed))) << "the removed site's picture is kept";
 
   // After a restart the page shows the kept site and not the removed one.
@@ -261,6 +279,42 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   const auto back = browser.WaitForColour(*page, kFirstColour, kCovered);
   ASSERT_TRUE(back && *back >= kCovered) << "the tab in front before is not shown again";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(CabinetOnXvfb, ARightClickOnAClosedTopSiteOpensItsMenuThereAndItsRemoveItemTakesTheSiteOff) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  ASSERT_EQ(browser.Install(), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  KeepTwoTopSites(client);
+  ASSERT_EQ(browser.Start({pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page is not shown";
+  const std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kKeptColour, kRemovedColour}));
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
+  ASSERT_TRUE(tile);
+  const POINT at{(tile->left + tile->right) / 2, (tile->top + tile->bottom) / 2};
+  ASSERT_TRUE(browser.Click(at, 3));
+  std::optional<RECT> menu;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("お気にタブから取り除く")); }))
+      << "no menu of the site";
+  // The menu opens where the user clicked.
+  EXPECT_LE(std::abs(menu->left - at.x), 4) << menu->left << " against " << at.x;
+  EXPECT_LE(std::abs(menu->top - at.y), 4) << menu->top << " against " << at.y;
+  // Its last entry takes the site off the top sites.
+  const POINT remove{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{remove.x - 6, remove.y}));
+  ASSERT_TRUE(browser.Click(remove));
+  EXPECT_TRUE(RemovedSiteGone(browser, *page, client));
 }
 
 TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {

@@ -244,6 +244,14 @@ std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzI
       ComPtr<YzITabGroup> group;
       if (tabs && SUCCEEDED(tabs->GetGroup(INT(index), group.Put())) && group) tabs->SetCurrentGroup(group.Get());
     });
+  } else if (name == u"Cabinet.help") {
+    PostPageTask(u"YzCabinetDataManager.Cabinet.help", [](CabinetManager& m) { m.OpenHelpPage(); });
+  } else if (name == u"Cabinet.openBookmarkMenu") {
+    ShowCabinetMenu(parameters, kBookmarksMenuId);
+  } else if (name == u"Cabinet.openArchivesMenu") {
+    ShowCabinetMenu(parameters, kRecentArchivesMenuId);
+  } else if (name == u"Cabinet.openSiteMenu") {
+    OpenSiteMenu(parameters);
   } else if (name == u"Cabinet.exit") {
     PostCabinetToggle(u"YzCabinetDataManager.Cabinet.exit");
   } else if (name == u"Cabinet.updateCheckStatus") {
