@@ -333,4 +333,67 @@ TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// A bookmark "Favourite" at the top of the tree, beside the (empty) bookmark bar folder.
+std::string TopBookmarkStore(const std::string& address) {
+  return R"({"Items":{"{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Favourite","uri":")" + address +
+         R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[]},)"
+         R"("{D0000000-0000-0000-0000-000000000001}"]}})";
+}
+
+void SaveScreen(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+TEST(CabinetOnXvfb, TheCabinetBarShowsItsTwoButtonsAndItsBookmarksButtonOpensTheBookmarkChosen) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  pages.AddPage("/favourite", ColouredPage("Favourite page", kSecondColour));
+  ASSERT_EQ(browser.Install("[Window]\r\nShowCabinetBarWidget=\"true\"\r\n"), "");
+  const fs::path store = browser.UserSettings().parent_path() / "client" / "favorite3.json";
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << TopBookmarkStore(pages.Url("/favourite"));
+  ASSERT_EQ(browser.Start({pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page is not shown";
+  // The bar lies right above the page and its line: 「閉じたお気にタブ」 and 「ブックマーク」 at its
+  // right end.
+  const auto shown = browser.Capture();
+  ASSERT_TRUE(shown);
+  const int middle = (page->left + page->right) / 2;
+  int pageTop = page->top;
+  while (pageTop < page->bottom && !host_testing::NearColour(shown->At(middle, pageTop), kFirstColour, 12)) ++pageTop;
+  while (pageTop > 0 && host_testing::NearColour(shown->At(middle, pageTop - 1), kFirstColour, 12)) --pageTop;
+  const RECT bar{middle, pageTop - 1 - 24, page->right - 12, pageTop - 1};
+  // The bar is laid out again once its captions are measured: they are where two looks in a row
+  // find them.
+  std::vector<std::pair<int, int>> captions, before;
+  const bool seen = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    before = std::move(captions);
+    captions = shot ? host_testing::TextColumnRuns(*shot, bar, 7) : std::vector<std::pair<int, int>>{};
+    return captions.size() >= 2 && captions == before;
+  });
+  SaveScreen(browser, "cabinet-bar.png");
+  ASSERT_TRUE(seen) << "the cabinet bar shows " << captions.size() << " captions";
+  // The letters of a caption lie apart; a point left of the last one is on the last button.
+  const POINT bookmarks{captions.back().second - 10, (bar.top + bar.bottom) / 2};
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Click(bookmarks));
+  std::optional<RECT> menu;
+  const bool opened = host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Favourite")); });
+  SaveScreen(browser, "cabinet-bar-bookmarks.png");
+  ASSERT_TRUE(opened) << "no bookmarks menu";
+  EXPECT_LE(std::abs(menu->top - bar.bottom), 6) << "the menu is not under the bar";
+  // The bookmark is the menu's last entry.
+  const POINT entry{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
+  ASSERT_TRUE(browser.Click(entry));
+  const auto favourite = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(favourite && *favourite >= kCovered) << "the bookmark's page is not shown";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 }  // namespace
