@@ -4,6 +4,7 @@
 // sites the user reads most, and a site removed there stays gone after a restart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -123,17 +124,42 @@ std::optional<RECT> BoundsOf(const tw::testing::ScreenPixels& shot, RECT area, s
 constexpr std::uint32_t kKeptColour = 0x2F7FC1;
 constexpr std::uint32_t kRemovedColour = 0xC1462F;
 constexpr double kTileShown = 0.01;
+constexpr char kRemovedSite[] = "http://removed.example/";
+
+// Two sites read on three days and no longer open: the cabinet's closed top sites, each with its
+// page picture of its own colour.
+void KeepTwoTopSites(const fs::path& client) {
+  const std::string kept = "http://kept.example/";
+  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, kRemovedSite});
+  fs::create_directories(client / "url_image");
+  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
+  std::ofstream(PagePicture(client, kRemovedSite), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+}
+
+// The removed site leaves the page, and once the program closed, its reading leaves the store
+// and it joins the removed sites.
+::testing::AssertionResult RemovedSiteGone(XvfbBrowser& browser, RECT page, const fs::path& client) {
+  const bool hidden = host_testing::WaitUntilSeen([&] {
+    const auto now = browser.Capture();
+    return now && host_testing::ShareNear(*now, page, kRemovedColour) < 0.001;
+  });
+  if (!hidden) return ::testing::AssertionFailure() << "the removed site is still shown";
+  if (browser.Close() != 0) return ::testing::AssertionFailure() << "the close failed: " << browser.errors();
+  const std::string cabinet = FileContents(client / "cabinet.json");
+  if (cabinet.find("removed.example\\/") != std::string::npos)
+    return ::testing::AssertionFailure() << "the removed site's reading is kept";
+  if (cabinet.find("\"removed.example\"") == std::string::npos)
+    return ::testing::AssertionFailure() << "the removed site is not among the removed sites";
+  return ::testing::AssertionSuccess();
+}
 
 TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStaysGone) {
   XvfbBrowser browser;
   ASSERT_TRUE(browser.server().ok());
   ASSERT_EQ(browser.Install(), "");
   const fs::path client = browser.UserSettings().parent_path() / "client";
-  const std::string kept = "http://kept.example/", removed = "http://removed.example/";
-  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << ThreeDaysRead({kept, removed});
-  fs::create_directories(client / "url_image");
-  std::ofstream(PagePicture(client, kept), std::ios::binary) << host_testing::SolidBitmap(120, kKeptColour);
-  std::ofstream(PagePicture(client, removed), std::ios::binary) << host_testing::SolidBitmap(120, kRemovedColour);
+  KeepTwoTopSites(client);
+  const std::string removed = kRemovedSite;
   const std::string cabinetPage = "file://" + (client / "cabinet.html").string();
 
   // Neither site has a tab open: both show among the closed top sites with their pictures.
@@ -151,15 +177,7 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
   ASSERT_TRUE(tile);
   ASSERT_TRUE(browser.Click(POINT{tile->right - 8, tile->top + 8}));
-  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto now = browser.Capture();
-    return now && host_testing::ShareNear(*now, *page, kRemovedColour) < 0.001;
-  })) << "the removed site is still shown";
-  ASSERT_EQ(browser.Close(), 0) << browser.errors();
-
-  const std::string cabinet = FileContents(client / "cabinet.json");
-  EXPECT_EQ(cabinet.find("removed.example\\/"), std::string::npos) << "the removed site's reading is kept";
-  EXPECT_NE(cabinet.find("\"removed.example\""), std::string::npos) << "the removed site is not among the removed sites";
+  EXPECT_TRUE(RemovedSiteGone(browser, *page, client));
   EXPECT_FALSE(fs::exists(PagePicture(client, removed))) << "the removed site's picture is kept";
 
   // After a restart the page shows the kept site and not the removed one.
@@ -263,6 +281,42 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+TEST(CabinetOnXvfb, ARightClickOnAClosedTopSiteOpensItsMenuThereAndItsRemoveItemTakesTheSiteOff) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  ASSERT_EQ(browser.Install(), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  KeepTwoTopSites(client);
+  ASSERT_EQ(browser.Start({pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page is not shown";
+  const std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kKeptColour, kRemovedColour}));
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  const std::optional<RECT> tile = BoundsOf(*shot, *page, kRemovedColour);
+  ASSERT_TRUE(tile);
+  const POINT at{(tile->left + tile->right) / 2, (tile->top + tile->bottom) / 2};
+  ASSERT_TRUE(browser.Click(at, 3));
+  std::optional<RECT> menu;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("お気にタブから取り除く")); }))
+      << "no menu of the site";
+  // The menu opens where the user clicked.
+  EXPECT_LE(std::abs(menu->left - at.x), 4) << menu->left << " against " << at.x;
+  EXPECT_LE(std::abs(menu->top - at.y), 4) << menu->top << " against " << at.y;
+  // Its last entry takes the site off the top sites.
+  const POINT remove{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{remove.x - 6, remove.y}));
+  ASSERT_TRUE(browser.Click(remove));
+  EXPECT_TRUE(RemovedSiteGone(browser, *page, client));
+}
+
 TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
@@ -276,6 +330,69 @@ TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {
   ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));
   const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
   ASSERT_TRUE(first && *first >= kCovered) << "the page given at start-up is not shown";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A bookmark "Favourite" at the top of the tree, beside the (empty) bookmark bar folder.
+std::string TopBookmarkStore(const std::string& address) {
+  return R"({"Items":{"{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Favourite","uri":")" + address +
+         R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[]},)"
+         R"("{D0000000-0000-0000-0000-000000000001}"]}})";
+}
+
+void SaveScreen(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+TEST(CabinetOnXvfb, TheCabinetBarShowsItsTwoButtonsAndItsBookmarksButtonOpensTheBookmarkChosen) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/first", ColouredPage("First page", kFirstColour));
+  pages.AddPage("/favourite", ColouredPage("Favourite page", kSecondColour));
+  ASSERT_EQ(browser.Install("[Window]\r\nShowCabinetBarWidget=\"true\"\r\n"), "");
+  const fs::path store = browser.UserSettings().parent_path() / "client" / "favorite3.json";
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << TopBookmarkStore(pages.Url("/favourite"));
+  ASSERT_EQ(browser.Start({pages.Url("/first")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
+  ASSERT_TRUE(first && *first >= kCovered) << "the page is not shown";
+  // The bar lies right above the page and its line: 「閉じたお気にタブ」 and 「ブックマーク」 at its
+  // right end.
+  const auto shown = browser.Capture();
+  ASSERT_TRUE(shown);
+  const int middle = (page->left + page->right) / 2;
+  int pageTop = page->top;
+  while (pageTop < page->bottom && !host_testing::NearColour(shown->At(middle, pageTop), kFirstColour, 12)) ++pageTop;
+  while (pageTop > 0 && host_testing::NearColour(shown->At(middle, pageTop - 1), kFirstColour, 12)) --pageTop;
+  const RECT bar{middle, pageTop - 1 - 24, page->right - 12, pageTop - 1};
+  // The bar is laid out again once its captions are measured: they are where two looks in a row
+  // find them.
+  std::vector<std::pair<int, int>> captions, before;
+  const bool seen = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    before = std::move(captions);
+    captions = shot ? host_testing::TextColumnRuns(*shot, bar, 7) : std::vector<std::pair<int, int>>{};
+    return captions.size() >= 2 && captions == before;
+  });
+  SaveScreen(browser, "cabinet-bar.png");
+  ASSERT_TRUE(seen) << "the cabinet bar shows " << captions.size() << " captions";
+  // The letters of a caption lie apart; a point left of the last one is on the last button.
+  const POINT bookmarks{captions.back().second - 10, (bar.top + bar.bottom) / 2};
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Click(bookmarks));
+  std::optional<RECT> menu;
+  const bool opened = host_testing::WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Favourite")); });
+  SaveScreen(browser, "cabinet-bar-bookmarks.png");
+  ASSERT_TRUE(opened) << "no bookmarks menu";
+  EXPECT_LE(std::abs(menu->top - bar.bottom), 6) << "the menu is not under the bar";
+  // The bookmark is the menu's last entry.
+  const POINT entry{menu->left + 40, menu->bottom - 12};
+  ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
+  ASSERT_TRUE(browser.Click(entry));
+  const auto favourite = browser.WaitForColour(*page, kSecondColour, kCovered);
+  ASSERT_TRUE(favourite && *favourite >= kCovered) << "the bookmark's page is not shown";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -120,6 +120,7 @@ void CabinetManager::Subscribe() {
     if (active_) ToggleCabinet();
   });
   add({u"YzCabinetDataManager.Cabinet.Exit"}, [this](const std::u16string&, YzIEvent*) { OnCabinetExit(); });
+  add({u"XmlWidgetPopup.ShowMenu"}, [this](const std::u16string&, YzIEvent* event) { OnShowMenu(event); });
   add({u"Client.Widget.UpdateWidgetVisibleProp"}, [this](const std::u16string&, YzIEvent*) { SendCheckStatus(); });
   SubscribeSiteMenu([this](LPCWSTR name, std::function<HRESULT(YzIEvent*)> handler) {
     auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([handler](LPCWSTR, YzIEvent* event) {

@@ -27,6 +27,10 @@ namespace cabinet {
 
 class CabinetWindow;
 
+inline constexpr char16_t kSiteMenuId[] = u"CabinetDataManager.SiteMenu";
+inline constexpr char16_t kRecentArchivesMenuId[] = u"CabinetBarWidget.RecentArchives.Popup-menu";
+inline constexpr char16_t kBookmarksMenuId[] = u"MenuBarWidget.Favorite.Popup-menu";
+
 // Fires "XmlWidget.UpdateNow" (now) or "XmlWidget.Update" for the window's element.
 HRESULT FireXmlWidgetUpdate(const std::u16string& target, const std::u16string& window, bool now);
 
@@ -108,6 +112,14 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void MoveToGroupFromPage(const std::u16string& json, int groupIndex);
   // Moves the tabs still open into the group; an empty page alone in it goes.
   void MoveSiteTabs(const std::vector<SiteTab>& tabs, int groupIndex);
+  // Opens the popup menu at the page's point "p1", "p2" (96-DPI page units).
+  void ShowCabinetMenu(YzIStringDictionary* parameters, const std::u16string& menuId);
+  // The menu of the page's site "p3" at "p1", "p2": of a closed top site when "p4" is "true", of
+  // the other open tabs when "p5" is.
+  void OpenSiteMenu(YzIStringDictionary* parameters);
+  // Fills the popups the cabinet owns as they are about to show.
+  void OnShowMenu(YzIEvent* event);
+  void OpenHelpPage();
   CabinetWindow* Window() const { return cabinetWindow_.get(); }
   bool ActivatePending() const { return activatePending_; }
   // The blank picture beside the page, for tabs and pages that have none.
@@ -149,6 +161,7 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   void KeepPagePicture(const std::u16string& tabId);
   void KeepDuePictures();
   void OnCabinetExit();
+  void MarkPrivateBrowseItem();
   std::u16string AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters, YzIEvent* event);
   std::u16string AnswerSnapshotCall(const std::u16string& name, const std::u16string& id);
 

@@ -4,6 +4,7 @@
 #include "BarDragDrop.h"
 #include "BrowserSupport.h"
 #include "CabinetManager.h"
+#include "CabinetPageArguments.h"
 #include "CabinetThumbnails.h"
 #include "CabinetWindow.h"
 #include "TabModelSupport.h"
@@ -210,14 +211,11 @@ void CabinetManager::CloseTabFromPage(const std::u16string& tabId) {
 
 void CabinetManager::SaveCheckStatus(const std::u16string& json) {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
-  auto object = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(json));
+  const std::optional<CheckStatus> status = ReadCheckStatus(json);
   // A text that is no object leaves the settings as they were.
-  if (!properties || !object) return;
-  const auto flag = [&](LPCWSTR key) {
-    return chromium_browser::DictText(object.Get(), key) == u"true" ? u"true" : u"false";
-  };
-  properties->SetValue(u"client.Cabinet-StartupScreen", flag(u"startup-cabinet"));
-  properties->SetValue(u"client.Window-ShowCabinetBarWidget", flag(u"show-bar"));
+  if (!properties || !status) return;
+  properties->SetValue(u"client.Cabinet-StartupScreen", status->startupCabinet ? u"true" : u"false");
+  properties->SetValue(u"client.Window-ShowCabinetBarWidget", status->showBar ? u"true" : u"false");
 }
 
 std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzIStringDictionary* parameters,
@@ -244,6 +242,14 @@ std::u16string CabinetManager::AnswerPageCommand(const std::u16string& name, YzI
       ComPtr<YzITabGroup> group;
       if (tabs && SUCCEEDED(tabs->GetGroup(INT(index), group.Put())) && group) tabs->SetCurrentGroup(group.Get());
     });
+  } else if (name == u"Cabinet.help") {
+    PostPageTask(u"YzCabinetDataManager.Cabinet.help", [](CabinetManager& m) { m.OpenHelpPage(); });
+  } else if (name == u"Cabinet.openBookmarkMenu") {
+    ShowCabinetMenu(parameters, kBookmarksMenuId);
+  } else if (name == u"Cabinet.openArchivesMenu") {
+    ShowCabinetMenu(parameters, kRecentArchivesMenuId);
+  } else if (name == u"Cabinet.openSiteMenu") {
+    OpenSiteMenu(parameters);
   } else if (name == u"Cabinet.exit") {
     PostCabinetToggle(u"YzCabinetDataManager.Cabinet.exit");
   } else if (name == u"Cabinet.updateCheckStatus") {

@@ -4,6 +4,7 @@
 
 #include "BrowserSupport.h"
 #include "CabinetManager.h"
+#include "CabinetPageArguments.h"
 #include "TabModelSupport.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/ServiceLookup.h"
@@ -105,14 +106,10 @@ void CabinetManager::AddTopSite(const std::u16string& host, int position) {
 
 void CabinetManager::SetTopSitesOrder(const std::u16string& json) {
   const std::u16string group = CurrentGroupId(false);
-  auto array = ComPtr<YzIArray>::FromHolder(ParseJsonToArray(json));
+  std::optional<std::vector<std::u16string>> hosts = ReadTopSitesOrder(json);
   // A text that is no array keeps the order the user had.
-  if (group.empty() || !array) return;
-  std::vector<std::u16string> hosts;
-  VisitArray(array.Get(), [&](IUnknown* value) {
-    if (auto object = UnknownPtr(value).As<YzIDictionary>()) hosts.push_back(tab::TextIn(object.Get(), u"id"));
-  });
-  store_.topSitesOrder[group] = std::move(hosts);
+  if (group.empty() || !hosts) return;
+  store_.topSitesOrder[group] = std::move(*hosts);
 }
 
 void CabinetManager::MoveTopSite(int from, int to) {
@@ -194,9 +191,8 @@ void CabinetManager::CloseOtherOpenedTabs() {
 }
 
 void CabinetManager::MoveToGroupFromPage(const std::u16string& json, int groupIndex) {
-  auto object = ComPtr<YzIStringDictionary>::FromHolder(PtreeJsonTextToValue(json));
-  const std::u16string source = object ? chromium_browser::DictText(object.Get(), u"source") : u"";
-  const std::u16string id = object ? chromium_browser::DictText(object.Get(), u"id") : u"";
+  const SiteMove move = ReadSiteMove(json);
+  const std::u16string source = move.source, id = move.id;
   // The moves are queued under the name the page's opening of a closed site has.
   if (source == u"topSites" || source == u"opentabs") {
     const SiteEntry* entry = FindHost(source == u"topSites" ? sentTopSites_ : sentOpenedTabs_, id);

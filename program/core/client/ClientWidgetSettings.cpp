@@ -10,9 +10,11 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/WindowHelpers.h"
+#include "core_library/YzICabinetManager.h"
 #include "core_library/YzIClientProfile.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzITabModel.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/YzITaskService.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -157,8 +159,16 @@ void ClientWidgetFactory::OnEvent_ClientWidgetVisible(YzIStringDictionary* param
     if (const char16_t* setting = BarSetting(id)) {
       visible = !ReadSettingFlag(properties.Get(), setting, false, SettingLayer::User);
       properties->SetValue(setting, BoolText(visible));
-      // While the cabinet shows, only the choice changes; the cabinet restores the bars. The
-      // cabinet comes with its own subsystem: until then it is never active.
+      // While the cabinet shows, only the choice changes: the cabinet puts the bars back as it
+      // leaves, and its page shows the new choice.
+      auto cabinet = PluginByName<YzICabinetManager>("CabinetManager");
+      if (cabinet && cabinet->IsCabinetActive() == S_OK) {
+        auto events = ServiceByName<YzIEventService>("EventService");
+        auto none = YziStringDictionary::Create();
+        if (events && none)
+          events->FireEvent(u"Client.Widget.UpdateWidgetVisibleProp", u"", none.Get(), false, false, nullptr);
+        return;
+      }
     } else {
       visible = IsWidgetVisible(id.c_str()) != S_OK;
     }

@@ -59,6 +59,7 @@ IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateCabinetManager();
+IUnknown* CreateCabinetBarWidget();
 IUnknown* CreateEditWidget();
 IUnknown* CreateForwardBackButton();
 IUnknown* CreateRefreshStopButton();
@@ -116,7 +117,7 @@ constexpr PluginRow kPluginRows[] = {
     {"EventReflector", &CreateEventReflector},
     {"OptionDialog", nullptr},
     {"BookmarkBar", &CreateBookmarkBar},
-    {"CabinetBarWidget", nullptr},
+    {"CabinetBarWidget", &CreateCabinetBarWidget},
     {"BrowserManager", &CreateBrowserManager},
     {"BookmarkDialog", &CreateBookmarkDialog},
     {"ForwardBackButton", &CreateForwardBackButton},

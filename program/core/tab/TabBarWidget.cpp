@@ -1,6 +1,6 @@
 #include "TabBarWidget.h"
 
-#include "ControlHostWidget.h"
+#include "HostedControlWindow.h"
 #include "TabModelSupport.h"
 #include "WidgetElementAccess.h"
 #include "core_library/CallableAdapters.h"
@@ -162,21 +162,9 @@ HRESULT TabToolBarProvider::OnClientVisible() {
   // empty and the commands work without it.
   auto control = PluginByName<YzIControl>("TileTabsPlugin");
   if (!control) return S_OK;
-  auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(GetWidgetHwnd(kMainWindow))));
-  ComPtr<YzIHandle> created;
-  control->CreateControlWindow(parent.Get(), created.Put());
-  HANDLE window = nullptr;
-  if (!created || FAILED(created->GetValue(&window))) window = nullptr;
-  ComPtr<YzIString> id;
-  if (FAILED(control->GetControlId(id.Put())) || !id) return E_FAIL;
-  widgetId_ = TextOf(id.Get());
+  widgetId_ = HostControlWindow(control.Get(), GetWidgetHwnd(kMainWindow));
   if (widgetId_.empty()) return E_FAIL;
   control_ = control;
-  tw::ComRef<ControlHostWidget> host = ControlHostWidget::Make();
-  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
-  if (!host || !widgets) return E_FAIL;
-  host->SetWindowHandle(static_cast<HWND>(window));
-  widgets->Register(widgetId_.c_str(), static_cast<YzIWidget*>(host.Get()));
   // The strip element is built anew with the window widget in it.
   return RequestTabBarUpdate(false, kMainWindow);
 }
@@ -190,13 +178,7 @@ HRESULT TabToolBarProvider::OnClientClosing(YzIEvent* event) {
   return S_OK;
 }
 
-bool TabToolBarProvider::UnregisterHost() {
-  auto widgets = ServiceByName<YzIWidgetService>("WidgetService");
-  UnknownPtr host;
-  if (!widgets || FAILED(widgets->Find(widgetId_.c_str(), host.Put())) || !host) return false;
-  widgets->Unregister(widgetId_.c_str());
-  return true;
-}
+bool TabToolBarProvider::UnregisterHost() { return UnhostControlWindow(widgetId_); }
 
 void TabToolBarProvider::ForgetHostedControl() {
   if (!widgetId_.empty()) UnregisterHost();

@@ -15,6 +15,10 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/YzIXmlWidgetPopup.h"
+#include "XmlService.h"
+#include "EventService.h"
 #include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/QueuedTaskService.h"
 #include "core_library/testing/TestPluginService.h"
@@ -480,6 +484,84 @@ TEST_F(CabinetPageTest, TheSiteMenusItemsActOnTheSiteAndTellThePage) {
   Scripts().clear();
   events_.Fire(u"Client.Widget.UpdateWidgetVisibleProp", {});
   EXPECT_EQ(Scripts(), (Scripted{u"updateCheckStatus('{\\\"show-bar\\\":false,\\\"startup-cabinet\\\":false}')"}));
+}
+
+// The popup plug-in's store of menus, as the cabinet's menus are handed to it.
+class MenuSources final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
+ public:
+  STDMETHODIMP GetOpenMenuIds(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMenuOpen(LPCWSTR, bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSourceNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuSource(LPCWSTR id, IUnknown* source) override {
+    menus[id] = UnknownPtr(source).As<YzIXmlDocument>();
+    return S_OK;
+  }
+  STDMETHODIMP RemoveMenuSource(LPCWSTR id) override { return menus.erase(id) ? S_OK : S_FALSE; }
+  STDMETHODIMP GetMenuSource(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
+  // The events of the menu's items, in order.
+  std::vector<std::u16string> Events(const std::u16string& id) {
+    std::vector<std::u16string> events;
+    ComPtr<YzIXmlElement> root;
+    if (!menus[id] || FAILED(menus[id]->GetRoot(root.Put())) || !root) return events;
+    INT count = 0;
+    root->GetChildCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzIXmlElement> item;
+      LPCWSTR event = nullptr;
+      if (SUCCEEDED(root->GetChild(UINT(i), item.Put())) && item && SUCCEEDED(item->GetOwnText(298, &event, u"")))
+        events.push_back(event ? event : u"");
+    }
+    return events;
+  }
+  std::map<std::u16string, ComPtr<YzIXmlDocument>> menus;
+};
+
+TEST_F(CabinetPageTest, TheCabinetsMenusAreMadeForTheSitesThePageShowsAndOpenAtThePagesPoint) {
+  MenuSources popup;
+  core_library::testing::FakeSkinResources resources;
+  plugins_.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(&popup));
+  core_.Add("XmlService", ComPtr<YzIXmlService>(XmlService::Create().Get()).Detach());
+  core_.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&resources));
+  // The test's own plug-in and service go before the fixture's holders let them go.
+  struct Restore {
+    TestPluginService& plugins;
+    TestServiceCore& core;
+    ~Restore() {
+      plugins.Remove("XmlWidgetPopup");
+      core.Remove("GraphicResourceService");
+    }
+  } restore{plugins_, core_};
+  Frequent(u"http://old.example/it's");  // a top site with no tab open
+
+  // The cabinet bar's popup of closed top sites is filled as it is about to show.
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", kRecentArchivesMenuId}, {u"timing", u"before"}});
+  const std::vector<std::u16string> recent = popup.Events(kRecentArchivesMenuId);
+  ASSERT_EQ(recent.size(), 1u);
+  auto read = YziStringDictionary::Create();
+  EXPECT_EQ(ParseEventSpec(recent[0], read.Get()), u"BookmarkBar.OpenLink");
+  EXPECT_EQ(chromium_browser::DictText(read.Get(), u"uri"), u"http://old.example/it's");
+
+  // A right click on the site's tile opens its menu where the page says, at the screen's DPI.
+  Call(u"Cabinet.getArchive");
+  SetScreenDpiOverride(120);
+  Call(u"Cabinet.openSiteMenu", {{u"p1", u"100"}, {u"p2", u"40"}, {u"p3", u"old.example"}, {u"p4", u"true"}, {u"p5", u"false"}});
+  SetScreenDpiOverride(96);
+  const auto opened = events_.Named(u"XmlWidget.MenuOpen");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Get(u"menu-id"), kSiteMenuId);
+  EXPECT_EQ(opened[0].Get(u"screen-x"), u"125");
+  EXPECT_EQ(opened[0].Get(u"screen-y"), u"50");
+  const std::vector<std::u16string> items = popup.Events(kSiteMenuId);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back().rfind(u"CabinetDataManager.SiteMenu.RemoveFromTopSites(", 0), 0u);
+
+  // The bookmarks button of the page opens the menu bar's bookmarks menu.
+  Call(u"Cabinet.openBookmarkMenu", {{u"p1", u"10"}, {u"p2", u"20"}});
+  EXPECT_EQ(events_.Named(u"XmlWidget.MenuOpen").back().Get(u"menu-id"), kBookmarksMenuId);
+  Call(u"Cabinet.help");
+  EXPECT_EQ(tasks_.QueuedNames().back(), u"YzCabinetDataManager.Cabinet.help");
 }
 
 }  // namespace
