@@ -1207,6 +1207,8 @@ def bookmark_bar_pictures():
     for name, colour in FOLDER_COLOURS.items():
         out[common + "Folder" + name + ".png"] = folder_icon(16, 16, colour)
         out[bar + "BookmarkbarFolderColored" + name + ".png"] = folder_icon(10, 16, colour)
+    # The plain folder of the bar's folder buttons and the cabinet bar's bookmarks button.
+    out[bar + "BookmarkbarFolder.png"] = folder_icon(10, 16, FOLDER_COLOURS[""])
     for glyph in ("Bookmarks", "Feed", "Sources"):
         for state in ("", "Hovered", "Pressed"):
             out[bar + "Bookmarkbar" + glyph + state + ".png"] = bar_toggle(glyph, state)
