@@ -3,14 +3,18 @@
 // the security manager's zones.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
+#include "platform/net/proxy.h"
+#include "platform/net/urlmon.h"
 #include "platform/net/zones.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
@@ -140,6 +144,57 @@ class RecordingSink final
   HRESULT result = E_PENDING;
   DWORD responseCode = 0;
 };
+
+TEST(UrlMonSession, TheUserAgentIsThePlatformsUntilTheSessionIsGivenAnother) {
+  DWORD size = 0;
+  ASSERT_EQ(ObtainUserAgentString(0, nullptr, &size), E_OUTOFMEMORY);
+  std::string platform(size, '\0');
+  ASSERT_EQ(ObtainUserAgentString(0, platform.data(), &size), S_OK);
+  ASSERT_EQ(platform.back(), '\0');
+  platform.pop_back();
+  EXPECT_NE(platform.find("MSIE 10.0"), std::string::npos);
+  EXPECT_EQ(ObtainUserAgentString(0, nullptr, nullptr), E_INVALIDARG);
+  auto session = [] {
+    DWORD length = 0;
+    EXPECT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, nullptr, 0, &length, 0), E_OUTOFMEMORY);
+    std::string text(length, '\0');
+    EXPECT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text.data(), length, &length, 0), S_OK);
+    return std::string(text.c_str());
+  };
+  EXPECT_EQ(session(), platform);
+  // The length given need not count a terminator, and may.
+  char mine[] = "Mozilla/4.0 (compatible; MSIE 7.0; Tarnwick)";
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, DWORD(std::strlen(mine)), 0), S_OK);
+  EXPECT_EQ(session(), mine);
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, sizeof mine, 0), S_OK);
+  EXPECT_EQ(session(), mine);
+  char empty[] = "";
+  EXPECT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, empty, 1, 0), E_INVALIDARG);
+  EXPECT_EQ(session(), mine);
+  // ObtainUserAgentString keeps answering the platform's own.
+  size = DWORD(platform.size() + 1);
+  std::string again(size, '\0');
+  ASSERT_EQ(ObtainUserAgentString(0, again.data(), &size), S_OK);
+  EXPECT_EQ(std::string(again.c_str()), platform);
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT_REFRESH, nullptr, 0, 0), S_OK);
+  EXPECT_EQ(session(), platform);
+}
+
+TEST(UrlMonFeatures, AThreadsOwnSwitchWinsOnThatThreadAndTheProcessSwitchEverywhereElse) {
+  constexpr int kTabbedBrowsing = 19;
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_PROCESS), S_FALSE);
+  ASSERT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, SET_FEATURE_ON_PROCESS, TRUE), S_OK);
+  ASSERT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, SET_FEATURE_ON_THREAD, FALSE), S_OK);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_PROCESS), S_OK);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_THREAD), S_FALSE);
+  HRESULT elsewhere = E_FAIL;
+  std::thread([&] { elsewhere = CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_THREAD); }).join();
+  EXPECT_EQ(elsewhere, S_OK);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(FEATURE_ENTRY_COUNT, SET_FEATURE_ON_PROCESS, TRUE), E_FAIL);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(-1, SET_FEATURE_ON_PROCESS, TRUE), E_FAIL);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(FEATURE_ENTRY_COUNT, GET_FEATURE_FROM_PROCESS), E_FAIL);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, 0, TRUE), E_INVALIDARG);
+}
 
 TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAndHeaders) {
   ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
