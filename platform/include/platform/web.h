@@ -480,7 +480,8 @@ namespace tw::web {
 
 // Places the control in `parent` at `bounds` (parent client coordinates) and creates its windows
 // on the calling thread. `ambient` (may be null; the control keeps a reference) answers the
-// host's ambient properties. E_INVALIDARG for a browser that is not the area's control or a
+// host's ambient properties; where it also answers IDocHostUIHandlerDispatch (platform/web_host.h),
+// that handler's TranslateAccelerator sees each key press first, and its S_OK takes the key. E_INVALIDARG for a browser that is not the area's control or a
 // parent that is not a window; a second attach moves the windows to the new parent.
 TW_PLATFORM_API HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds, IDispatch* ambient);
 TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds);

@@ -209,6 +209,7 @@ class WebBrowserControl final
   void Paint();
   void ScrollTo(int y);
   int ClientHeight() const;
+  bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
   bool KeyDown(WPARAM key);
   void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   void SelectAll();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/kernel.h"
+#include "platform/web_host.h"
 #include "web/WebBrowserControl.h"
 
 namespace tw::web {
@@ -190,10 +191,28 @@ bool WebBrowserControl::CopySelection() {
   return stored;
 }
 
+// The host's UI handler, found through the site it attached the control with, sees each key
+// before the control acts on it; its S_OK takes the key.
+bool WebBrowserControl::HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!ambient_) return false;
+  void* found = nullptr;
+  if (FAILED(ambient_->QueryInterface(__uuidof(IDocHostUIHandlerDispatch), &found)) || !found) return false;
+  auto handler = ComRef<IDocHostUIHandlerDispatch>::Adopt(static_cast<IDocHostUIHandlerDispatch*>(found));
+  HRESULT result = S_FALSE;
+  const HRESULT answer = handler->TranslateAccelerator(reinterpret_cast<DWORD_PTR>(server_), message, wParam,
+                                                       static_cast<DWORD_PTR>(lParam), nullptr, 0, &result);
+  return answer == S_OK;
+}
+
 bool WebBrowserControl::KeyDown(WPARAM key) {
   if (GetKeyState(VK_CONTROL) < 0) {
     if (key == 'A') SelectAll();
     if (key == 'C') CopySelection();
+    // The shown page again in a window of its own, which the host is asked for.
+    if (key == 'N' && document_ && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0) {
+      FireNewWindow(location_);
+      return true;
+    }
     return key == 'A' || key == 'C';
   }
   int page = std::max(ClientHeight() - kLineStep, kLineStep);
@@ -271,7 +290,9 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_SIZE: Relayout(); return 0;
     case WM_MOUSEWHEEL: ScrollTo(scrollY_ - static_cast<short>(HIWORD(wParam)) * kWheelStep / 120); return 0;
     case WM_KEYDOWN:
-      if (KeyDown(wParam)) return 0;
+    case WM_SYSKEYDOWN:
+      if (HostTakesKey(message, wParam, lParam)) return 0;
+      if (message == WM_KEYDOWN && KeyDown(wParam)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
