@@ -494,6 +494,15 @@ TW_PLATFORM_API std::u16string WebBrowserSelectedText(IWebBrowser2* browser);
 // a selection.
 TW_PLATFORM_API std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser);
 
+// The page's find: selects the next hit of `text` (without regard to case) after the place
+// `*bookmark` names (from the top when it is empty), or with `forward` false the last one before
+// it, and brings a hit far from the middle of the window to the middle; `*bookmark` then names
+// the hit, for the next search to go on from. S_OK on a hit, S_FALSE without one (the selection
+// is emptied), E_INVALIDARG for a browser that is not the area's control. Any thread: the
+// search runs on the control's.
+TW_PLATFORM_API HRESULT FindWebBrowserText(IWebBrowser2* browser, std::u16string_view text, bool forward,
+                                           std::u16string* bookmark);
+
 // Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
 // which tests set to play the page's side. Without a hook nothing runs and the call answers
 // S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.

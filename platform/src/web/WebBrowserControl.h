@@ -81,6 +81,8 @@ class WebBrowserControl final
   // The control's end takes its windows and loader with it: on its own thread.
   STDMETHOD_(ULONG, Release)() override { return ReleaseOnOwnerThread(this, ownerThread_, DropReference()); }
   const WebOwnerThread& OwnerThread() const { return ownerThread_; }
+  // The page's find (FindWebBrowserText): selects the hit and brings it to the middle.
+  HRESULT FindText(const std::u16string& text, bool forward, std::u16string* bookmark);
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   void SetBounds(const RECT& bounds);

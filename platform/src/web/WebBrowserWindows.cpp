@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/kernel.h"
 #include "platform/web_host.h"
@@ -172,6 +173,19 @@ void WebBrowserControl::SelectAll() {
   if (!document_ || !container_) return;
   selection_.SelectAll(document_, *container_);
   InvalidateRect(server_, nullptr, FALSE);
+}
+
+HRESULT WebBrowserControl::FindText(const std::u16string& text, bool forward, std::u16string* bookmark) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, FindText(text, forward, bookmark));
+  int top = 0;
+  const bool found = document_ && container_ && selection_.Find(document_, *container_, text, forward, bookmark, &top);
+  if (found) {
+    // A hit far from the middle of the window is brought to it.
+    const int height = ClientHeight();
+    if (std::abs(top - (scrollY_ + height / 2)) > height / 4) ScrollTo(top - height / 2);
+  }
+  if (server_) InvalidateRect(server_, nullptr, FALSE);
+  return found ? S_OK : S_FALSE;
 }
 
 bool WebBrowserControl::CopySelection() {

@@ -38,12 +38,16 @@ struct TridentPageContext {
   std::function<std::optional<std::u16string>(const std::u16string& id)> userAgentById;
 };
 
+// The page's find under its second id, which older plug-ins ask for.
+inline constexpr IID kTridentFindPartId = tw::GuidFromText("423A202D-9AC1-4CC3-BB04-29992868FD88");
+
 class TridentBrowser final
     : public tw::ComObject<TridentBrowser,
                            tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId,
                                            kTridentPageId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
+                           tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
                            YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
@@ -176,6 +180,15 @@ class TridentBrowser final
   HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
   HRESULT STDMETHODCALLTYPE ClearHighlight() override;
 
+  // YIBrowserFind (TridentBrowserFind.cpp): the text in the page, from the last hit on.
+  bool STDMETHODCALLTYPE FindFirstBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE FindNextBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE FindPreviousBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE CanFind() override { return true; }
+  HRESULT STDMETHODCALLTYPE FindFirst(const WCHAR* text, bool* found) override;
+  HRESULT STDMETHODCALLTYPE FindNext(const WCHAR* text, bool* found) override;
+  HRESULT STDMETHODCALLTYPE FindPrevious(const WCHAR* text, bool* found) override;
+
   // YIBrowserThreadExecutor (TridentBrowserParts.cpp): work run on the control's thread or
   // on the UI thread while the caller waits; false while closing or once the view has ended.
   bool STDMETHODCALLTYPE ExecuteInBrowserThread(YyxBrowserCallback function, void* context) override;
@@ -213,6 +226,7 @@ class TridentBrowser final
 
   // The view is there and has not ended, and the page is not closing.
   bool ViewUsable() const;
+  HRESULT SearchPage(const std::u16string& text, bool forward, bool* found);
   HWND CreateFrame(HWND parent, const std::u16string& address, bool blank);
   bool TellCreatePlugins(const std::u16string& address);
   std::u16string HomeAddress() const;
@@ -232,6 +246,7 @@ class TridentBrowser final
   HWND savedFocus_ = nullptr;
   std::u16string navigatingUri_;
   std::u16string findText_;
+  std::u16string findBookmark_;  // the place of the last hit, for the next search to go on from
   bool canGoBack_ = false;
   bool canGoForward_ = false;
   int stateValue1_ = 0;

@@ -377,19 +377,15 @@ TEST_F(TridentPageTest, TheCookieSwitchesByPositionAreTheInternetZonesPoliciesAn
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
-                        __uuidof(YIBrowserCookies)}) {
+                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
-
-  UnknownPtr none;
-  EXPECT_EQ(E_NOINTERFACE, page->QueryInterface(__uuidof(YIBrowserFind), none.PutVoid()));
-  EXPECT_EQ(nullptr, none.Get());
   Dispose(page);
 }
 
@@ -619,6 +615,52 @@ TEST_F(TridentPageTest, TheHighlightMarksEveryHitAndASecondHighlightOrAClearTake
     EXPECT_FALSE(highlight->IsHighlighted());
     EXPECT_EQ(before, BodyMarkupOf(page.Get()));
     highlight.Reset();
+    Dispose(page);
+  }
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, FindGoesOnFromTheLastHitWrapsOnceToTheTopAndGoesBackward) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/find.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Find</title></head><body><p>Apple one</p>"
+                                           "<p>pear two</p><p>apple three</p></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return BodyMarkupOf(page.Get()).find(u"apple") != std::u16string::npos; }));
+    ComPtr<YIBrowserFind> find;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserFind), find.PutVoid()));
+    EXPECT_TRUE(find->CanFind());
+    auto selected = [&] {
+      WCHAR* text = nullptr;
+      return page->GetSelectedText(&text) ? Taken(text) : std::u16string();
+    };
+    // The text is searched without the spaces and quotes a copied word brings, and without case.
+    bool found = false;
+    EXPECT_EQ(S_OK, find->FindFirst(u" \"apple\u3000", &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(u"Apple", selected());
+    // The next search keeps the first text and goes on after the hit.
+    EXPECT_TRUE(find->FindNextBool(u"pear"));
+    EXPECT_EQ(u"apple", selected());
+    // Past the last hit it starts at the top once more and finds the first again.
+    EXPECT_TRUE(find->FindNextBool(nullptr));
+    EXPECT_EQ(u"Apple", selected());
+    // Backward it does not wrap: before the first hit there is none.
+    EXPECT_FALSE(find->FindPreviousBool(nullptr));
+    EXPECT_EQ(u"", selected());
+    EXPECT_TRUE(find->FindFirstBool(u"three"));
+    EXPECT_TRUE(find->FindPreviousBool(u"pear"));
+    EXPECT_EQ(u"pear", selected());
+    // A word across two lines is no hit, nor is one the page lacks.
+    EXPECT_FALSE(find->FindFirstBool(u"onepear"));
+    EXPECT_FALSE(find->FindFirstBool(u"cherry"));
+    EXPECT_EQ(u"", selected());
+    find.Reset();
     Dispose(page);
   }
   CoUninitialize();
