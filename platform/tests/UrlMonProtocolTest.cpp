@@ -12,6 +12,7 @@
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
 #include "platform/com/object.h"
+#include "platform/net/privacy.h"
 #include "platform/net/protocol.h"
 #include "platform/net/proxy.h"
 #include "platform/net/urlmon.h"
@@ -245,6 +246,31 @@ TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAn
   EXPECT_EQ(1u, sink.RefCount());
   server.Stop();
   CoUninitialize();
+}
+
+TEST(WinInetPrivacy, EachZoneKeepsATemplateAndPreferencePerKindOfCookieStartingAtMedium) {
+  DWORD chosen = 99;
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_THIRD_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  ASSERT_EQ(PrivacySetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, PRIVACY_TEMPLATE_ADVANCED, u"IE6-P3PV1/settings"),
+            DWORD(ERROR_SUCCESS));
+  WCHAR small[4] = {};
+  DWORD length = 4;
+  EXPECT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, &chosen, small, &length), DWORD(ERROR_MORE_DATA));
+  EXPECT_EQ(length, DWORD(19));
+  WCHAR text[32] = {};
+  length = 32;
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, &chosen, text, &length), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_ADVANCED));
+  EXPECT_EQ(std::u16string(text), u"IE6-P3PV1/settings");
+  // The other kind of cookie and the other zones keep their own.
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_THIRD_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  ASSERT_EQ(PrivacyGetZonePreferenceW(2, PRIVACY_TYPE_FIRST_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  EXPECT_EQ(PrivacySetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, 6, nullptr), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(PrivacySetZonePreferenceW(3, 2, PRIVACY_TEMPLATE_LOW, nullptr), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(PrivacyGetZonePreferenceW(3, 2, &chosen, nullptr, nullptr), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

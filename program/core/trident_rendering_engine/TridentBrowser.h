@@ -48,7 +48,8 @@ class TridentBrowser final
                            tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
-                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>> {
+                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>,
+                           NullDispatch<YIBrowserPrivacy>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -202,6 +203,10 @@ class TridentBrowser final
   bool STDMETHODCALLTYPE AreCookiesAllowed() override;
   bool STDMETHODCALLTYPE SetSessionCookiesAllowed(bool allow) override;
   bool STDMETHODCALLTYPE AreSessionCookiesAllowed() override;
+  // YIBrowserPrivacy: the Internet zone's privacy template as a level, 0 (no cookies) to 5 (all),
+  // 6 for advanced or any template the levels do not name.
+  bool STDMETHODCALLTYPE SetPrivacyLevel(int level) override;
+  int STDMETHODCALLTYPE GetPrivacyLevel() override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

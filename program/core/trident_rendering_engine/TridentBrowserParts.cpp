@@ -2,10 +2,23 @@
 // (YIBrowserHighlight), made and removed on the control's thread with the view's marks-shown
 // flag; work run on the control's or the UI thread (YIBrowserThreadExecutor); and its script
 // (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
-// not go through the view. UI thread.
+// not go through the view, nor does its privacy level (YIBrowserPrivacy), the Internet zone's
+// privacy template. UI thread.
 #include "TridentBrowser.h"
 #include "TridentDocumentOps.h"
+#include "platform/net/privacy.h"
 #include "platform/net/zones.h"
+
+namespace {
+
+// The privacy levels' templates: no cookies, high, medium-high, medium, medium-low, low, advanced.
+constexpr DWORD kPrivacyTemplates[] = {PRIVACY_TEMPLATE_NO_COOKIES, PRIVACY_TEMPLATE_HIGH,
+                                       PRIVACY_TEMPLATE_MEDIUM_HIGH, PRIVACY_TEMPLATE_MEDIUM,
+                                       PRIVACY_TEMPLATE_MEDIUM_LOW,  PRIVACY_TEMPLATE_LOW,
+                                       PRIVACY_TEMPLATE_ADVANCED};
+constexpr int kCustomPrivacyLevel = 6;
+
+}  // namespace
 
 bool TridentBrowser::IsHighlighted() { return view_ && view_->HighlightShown(); }
 
@@ -68,4 +81,20 @@ bool TridentBrowser::SetSessionCookiesAllowed(bool allow) {
 
 bool TridentBrowser::AreSessionCookiesAllowed() {
   return GetInternetZonePolicy(URLACTION_COOKIES_SESSION) != URLPOLICY_DISALLOW;
+}
+
+bool TridentBrowser::SetPrivacyLevel(int level) {
+  // A level past the table names no template; the zone keeps its own.
+  if (level < 0 || level > kCustomPrivacyLevel) return false;
+  isBlank_ = false;
+  for (DWORD type : {DWORD(PRIVACY_TYPE_FIRST_PARTY), DWORD(PRIVACY_TYPE_THIRD_PARTY)})
+    PrivacySetZonePreferenceW(URLZONE_INTERNET, type, kPrivacyTemplates[level], nullptr);
+  return true;
+}
+
+int TridentBrowser::GetPrivacyLevel() {
+  const DWORD current = DWORD(GetInternetPrivacyLevel());
+  for (int level = 0; level < kCustomPrivacyLevel; ++level)
+    if (kPrivacyTemplates[level] == current) return level;
+  return kCustomPrivacyLevel;
 }

@@ -7,6 +7,7 @@
 
 #include "LegacyBrowserTestSupport.h"
 #include "TridentBrowser.h"
+#include "TridentDocumentOps.h"
 #include "TridentModule.h"
 #include "TridentPageTestSupport.h"
 #include "TridentPageTabs.h"
@@ -14,6 +15,7 @@
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/net/privacy.h"
 #include "platform/net/zones.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -377,12 +379,42 @@ TEST_F(TridentPageTest, TheCookieSwitchesByPositionAreTheInternetZonesPoliciesAn
   Dispose(page);
 }
 
+TEST_F(TridentPageTest, ThePrivacyLevelsByPositionAreTheInternetZonesTemplatesForBothKindsOfCookie) {
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserPrivacy> privacy;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserPrivacy), privacy.PutVoid()));
+  auto* table = reinterpret_cast<YIBrowser*>(privacy.Get());
+  auto templateOf = [](DWORD type) {
+    DWORD value = 999;
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), PrivacyGetZonePreferenceW(URLZONE_INTERNET, type, &value, nullptr, nullptr));
+    return value;
+  };
+  EXPECT_EQ(3, CallSlot<int>(table, 8));  // the zone starts at medium
+  EXPECT_EQ(3, GetInternetPrivacyLevel());
+  const DWORD templates[] = {0, 1, 2, 3, 4, 5, 101};
+  for (int level = 0; level <= 6; ++level) {
+    EXPECT_TRUE(CallSlot<bool>(table, 7, level)) << level;
+    EXPECT_EQ(templates[level], templateOf(PRIVACY_TYPE_FIRST_PARTY)) << level;
+    EXPECT_EQ(templates[level], templateOf(PRIVACY_TYPE_THIRD_PARTY)) << level;
+    EXPECT_EQ(level, CallSlot<int>(table, 8)) << level;
+  }
+  // A template of the user's own making is no level of the table: it reads as advanced.
+  ASSERT_EQ(DWORD(ERROR_SUCCESS),
+            PrivacySetZonePreferenceW(URLZONE_INTERNET, PRIVACY_TYPE_FIRST_PARTY, PRIVACY_TEMPLATE_CUSTOM, u"x"));
+  EXPECT_EQ(6, CallSlot<int>(table, 8));
+  EXPECT_EQ(LONG(PRIVACY_TEMPLATE_CUSTOM), GetInternetPrivacyLevel());
+  EXPECT_FALSE(CallSlot<bool>(table, 7, 7));
+  EXPECT_EQ(DWORD(PRIVACY_TEMPLATE_CUSTOM), templateOf(PRIVACY_TYPE_FIRST_PARTY));
+  privacy.Reset();
+  Dispose(page);
+}
+
 TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
-                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId}) {
+                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
