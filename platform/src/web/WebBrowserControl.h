@@ -212,6 +212,7 @@ class WebBrowserControl final
   void ScrollTo(int y);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
+  void ScrollRequest(WORD request);
   bool KeyDown(WPARAM key);
   void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   void SelectAll();

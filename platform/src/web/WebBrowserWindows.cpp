@@ -218,6 +218,21 @@ bool WebBrowserControl::HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam)
   return answer == S_OK;
 }
 
+// The page's vertical scroll bar's requests; the page is never wider than its window, so there
+// is nothing to scroll sideways.
+void WebBrowserControl::ScrollRequest(WORD request) {
+  const int page = std::max(ClientHeight() - kLineStep, kLineStep);
+  switch (request) {
+    case SB_LINEUP: ScrollTo(scrollY_ - kLineStep); break;
+    case SB_LINEDOWN: ScrollTo(scrollY_ + kLineStep); break;
+    case SB_PAGEUP: ScrollTo(scrollY_ - page); break;
+    case SB_PAGEDOWN: ScrollTo(scrollY_ + page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(document_ ? document_->height() : 0); break;
+    default: break;
+  }
+}
+
 bool WebBrowserControl::KeyDown(WPARAM key) {
   if (GetKeyState(VK_CONTROL) < 0) {
     if (key == 'A') SelectAll();
@@ -229,15 +244,14 @@ bool WebBrowserControl::KeyDown(WPARAM key) {
     }
     return key == 'A' || key == 'C';
   }
-  int page = std::max(ClientHeight() - kLineStep, kLineStep);
   switch (key) {
-    case VK_DOWN: ScrollTo(scrollY_ + kLineStep); return true;
-    case VK_UP: ScrollTo(scrollY_ - kLineStep); return true;
+    case VK_DOWN: ScrollRequest(SB_LINEDOWN); return true;
+    case VK_UP: ScrollRequest(SB_LINEUP); return true;
     case kPageKeyNext:
-    case VK_SPACE: ScrollTo(scrollY_ + page); return true;
-    case kPageKeyPrior: ScrollTo(scrollY_ - page); return true;
-    case kKeyHome: ScrollTo(0); return true;
-    case kKeyEnd: ScrollTo(document_ ? document_->height() : 0); return true;
+    case VK_SPACE: ScrollRequest(SB_PAGEDOWN); return true;
+    case kPageKeyPrior: ScrollRequest(SB_PAGEUP); return true;
+    case kKeyHome: ScrollRequest(SB_TOP); return true;
+    case kKeyEnd: ScrollRequest(SB_BOTTOM); return true;
     default: return false;
   }
 }
@@ -303,6 +317,9 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Relayout(); return 0;
     case WM_MOUSEWHEEL: ScrollTo(scrollY_ - static_cast<short>(HIWORD(wParam)) * kWheelStep / 120); return 0;
+    case WM_VSCROLL:
+      ScrollRequest(LOWORD(wParam));
+      return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (HostTakesKey(message, wParam, lParam)) return 0;

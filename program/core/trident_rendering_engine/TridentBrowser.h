@@ -49,7 +49,7 @@ class TridentBrowser final
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
                            YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>,
-                           NullDispatch<YIBrowserPrivacy>> {
+                           NullDispatch<YIBrowserPrivacy>, NullDispatch<YIBrowserScroll>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -207,6 +207,16 @@ class TridentBrowser final
   // 6 for advanced or any template the levels do not name.
   bool STDMETHODCALLTYPE SetPrivacyLevel(int level) override;
   int STDMETHODCALLTYPE GetPrivacyLevel() override;
+  // YIBrowserScroll: the page moved by its document window's scroll requests; false while
+  // closing or once the view has ended.
+  bool STDMETHODCALLTYPE PageUp() override;
+  bool STDMETHODCALLTYPE PageDown() override;
+  bool STDMETHODCALLTYPE ScrollTop() override;
+  bool STDMETHODCALLTYPE ScrollBottom() override;
+  bool STDMETHODCALLTYPE ScrollLeft() override;
+  bool STDMETHODCALLTYPE ScrollRight() override;
+  bool STDMETHODCALLTYPE ScrollBy(int dx, int dy) override;
+  bool STDMETHODCALLTYPE ScrollTo(int x, int y) override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.
@@ -232,6 +242,7 @@ class TridentBrowser final
   // The view is there and has not ended, and the page is not closing.
   bool ViewUsable() const;
   HRESULT SearchPage(const std::u16string& text, bool forward, bool* found);
+  bool ScrollDocument(UINT message, WORD request, int times);
   HWND CreateFrame(HWND parent, const std::u16string& address, bool blank);
   bool TellCreatePlugins(const std::u16string& address);
   std::u16string HomeAddress() const;

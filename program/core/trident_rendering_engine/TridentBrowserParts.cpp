@@ -3,7 +3,8 @@
 // flag; work run on the control's or the UI thread (YIBrowserThreadExecutor); and its script
 // (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
 // not go through the view, nor does its privacy level (YIBrowserPrivacy), the Internet zone's
-// privacy template. UI thread.
+// privacy template. And its scrolling (YIBrowserScroll), requests to the page's document window.
+// UI thread.
 #include "TridentBrowser.h"
 #include "TridentDocumentOps.h"
 #include "platform/net/privacy.h"
@@ -98,3 +99,26 @@ int TridentBrowser::GetPrivacyLevel() {
     if (kPrivacyTemplates[level] == current) return level;
   return kCustomPrivacyLevel;
 }
+
+bool TridentBrowser::ScrollDocument(UINT message, WORD request, int times) {
+  if (closing_ || !view_ || view_->Ended()) return false;
+  HWND document = view_->DocumentWindow();
+  if (!document) return false;
+  for (int i = 0; i < times; ++i) {
+    // Sideways steps go one at a time, so that the page moves as a held arrow would move it.
+    if (i > 0) Sleep(10);
+    SendMessageW(document, message, MAKEWPARAM(request, 0), 0);
+  }
+  return true;
+}
+
+bool TridentBrowser::PageUp() { return ScrollDocument(WM_VSCROLL, SB_PAGEUP, 1); }
+bool TridentBrowser::PageDown() { return ScrollDocument(WM_VSCROLL, SB_PAGEDOWN, 1); }
+bool TridentBrowser::ScrollTop() { return ScrollDocument(WM_VSCROLL, SB_TOP, 1); }
+bool TridentBrowser::ScrollBottom() { return ScrollDocument(WM_VSCROLL, SB_BOTTOM, 1); }
+bool TridentBrowser::ScrollLeft() { return ScrollDocument(WM_HSCROLL, SB_LINELEFT, 10); }
+bool TridentBrowser::ScrollRight() { return ScrollDocument(WM_HSCROLL, SB_LINERIGHT, 10); }
+// The document's window object (IHTMLWindow2), whose scrollBy and scrollTo these are, is not
+// there in the platform's documents.
+bool TridentBrowser::ScrollBy(int, int) { return false; }
+bool TridentBrowser::ScrollTo(int, int) { return false; }

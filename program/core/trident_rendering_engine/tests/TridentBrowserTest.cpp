@@ -14,6 +14,7 @@
 #include "TridentPageViews.h"
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/net/privacy.h"
 #include "platform/net/zones.h"
@@ -414,7 +415,8 @@ TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
-                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy)}) {
+                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy),
+                        __uuidof(YIBrowserScroll)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -694,6 +696,59 @@ TEST_F(TridentPageTest, FindGoesOnFromTheLastHitWrapsOnceToTheTopAndGoesBackward
     EXPECT_EQ(u"", selected());
     find.Reset();
     Dispose(page);
+  }
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndAnEndedPageScrollsNothing) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/tall.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Tall</title></head><body style=\"margin:0\">"
+                                           "<div style=\"height:3000px;background:#f4f0e0\"></div>"
+                                           "<div style=\"height:3000px;background:#6a5acd\"></div></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] {
+      WCHAR* title = nullptr;
+      page->GetTitle(&title);
+      return Taken(title) == u"Tall";
+    }));
+    page->Move(0, 0, 400, 300);
+    ComPtr<YIBrowserScroll> scroll;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserScroll), scroll.PutVoid()));
+    auto* table = reinterpret_cast<YIBrowser*>(scroll.Get());
+    // The colour in the middle of the page's window, shown for its picture to be taken.
+    HWND window = page->GetWindowHandle();
+    ShowWindow(GetAncestor(window, GA_ROOT), SW_SHOWNA);
+    ShowWindow(window, SW_SHOWNA);
+    auto middle = [&] {
+      RECT client{};
+      GetClientRect(window, &client);
+      if (client.right <= 0 || client.bottom <= 0) return 0u;
+      tw::testing::DibCanvas canvas(client.right, client.bottom);
+      EXPECT_TRUE(PrintWindow(window, canvas.dc, 0));
+      return unsigned(canvas.At(client.right / 2, client.bottom / 2) & 0xFFFFFF);
+    };
+    // The window is painted as the messages are handled.
+    auto shows = [&](unsigned colour) { return tw::testing::PumpUntil([&] { return middle() == colour; }); };
+    ASSERT_TRUE(shows(0xF4F0E0u));
+    EXPECT_TRUE(CallSlot<bool>(table, 10));  // ScrollBottom
+    EXPECT_TRUE(shows(0x6A5ACDu));
+    EXPECT_TRUE(CallSlot<bool>(table, 9));  // ScrollTop
+    EXPECT_TRUE(shows(0xF4F0E0u));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 8));  // PageDown
+    EXPECT_TRUE(shows(0x6A5ACDu));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 7));  // PageUp
+    EXPECT_TRUE(shows(0xF4F0E0u));
+    EXPECT_FALSE(CallSlot<bool>(table, 13, 0, 100));  // no window object to scroll by
+    ASSERT_TRUE(page->Close());
+    EXPECT_FALSE(CallSlot<bool>(table, 10));
+    scroll.Reset();
+    page.Reset();
   }
   CoUninitialize();
 }
