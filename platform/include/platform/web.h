@@ -503,6 +503,12 @@ TW_PLATFORM_API std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser);
 TW_PLATFORM_API HRESULT FindWebBrowserText(IWebBrowser2* browser, std::u16string_view text, bool forward,
                                            std::u16string* bookmark);
 
+// The control's view drawn into the DC (as its IViewObject::Draw would): the shown part of the
+// page from its top-left corner at the rectangle's, clipped to it, whether or not the control's
+// windows are on the screen. S_FALSE without a page; E_INVALIDARG for a browser that is not the
+// area's control or a null DC. Any thread: it draws on the control's.
+TW_PLATFORM_API HRESULT DrawWebBrowser(IWebBrowser2* browser, HDC dc, const RECT& bounds);
+
 // Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
 // which tests set to play the page's side. Without a hook nothing runs and the call answers
 // S_OK (an address) or E_NOTIMPL (execScript). The hook runs on the control's thread.

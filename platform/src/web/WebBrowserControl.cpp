@@ -60,6 +60,12 @@ HRESULT FindWebBrowserText(IWebBrowser2* browser, std::u16string_view text, bool
   return control->FindText(std::u16string(text), forward, bookmark);
 }
 
+HRESULT DrawWebBrowser(IWebBrowser2* browser, HDC dc, const RECT& bounds) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  return control->DrawInto(dc, bounds);
+}
+
 HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds) {
   WebBrowserControl* control = ControlOf(browser);
   if (!control) return E_INVALIDARG;

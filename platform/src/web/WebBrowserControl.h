@@ -83,6 +83,8 @@ class WebBrowserControl final
   const WebOwnerThread& OwnerThread() const { return ownerThread_; }
   // The page's find (FindWebBrowserText): selects the hit and brings it to the middle.
   HRESULT FindText(const std::u16string& text, bool forward, std::u16string* bookmark);
+  // The page's picture for DrawWebBrowser.
+  HRESULT DrawInto(HDC dc, const RECT& bounds);
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   void SetBounds(const RECT& bounds);
@@ -209,6 +211,7 @@ class WebBrowserControl final
   // The windows (WebBrowserWindows.cpp).
   void Relayout();
   void Paint();
+  void DrawPage(HDC dc, POINT origin, const RECT& area);
   void ScrollTo(int y);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);

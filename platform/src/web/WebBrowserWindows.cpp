@@ -151,22 +151,33 @@ COLORREF CanvasColour(const litehtml::document::ptr& document) {
 
 }  // namespace
 
+// The shown part of the page, its top-left corner at `origin` of the DC, within `area`.
+void WebBrowserControl::DrawPage(HDC dc, POINT origin, const RECT& area) {
+  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
+  FillRect(dc, &area, canvas);
+  DeleteObject(canvas);
+  if (!document_ || !container_) return;
+  litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  container_->SetPaintDc(dc);
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), origin.x, origin.y - scrollY_, &clip);
+  container_->SetPaintDc(nullptr);
+}
+
 void WebBrowserControl::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(server_, &paint);
   if (!dc) return;
-  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
-  FillRect(dc, &paint.rcPaint, canvas);
-  DeleteObject(canvas);
-  if (document_ && container_) {
-    const RECT& r = paint.rcPaint;
-    litehtml::position clip(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    container_->SetPaintDc(dc);
-    document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), 0, -scrollY_, &clip);
-    container_->SetPaintDc(nullptr);
-    selection_.Paint(dc, scrollY_);
-  }
+  DrawPage(dc, POINT{0, 0}, paint.rcPaint);
+  if (document_ && container_) selection_.Paint(dc, scrollY_);
   EndPaint(server_, &paint);
+}
+
+HRESULT WebBrowserControl::DrawInto(HDC dc, const RECT& bounds) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, DrawInto(dc, bounds));
+  if (!dc) return E_INVALIDARG;
+  if (!document_) return S_FALSE;
+  DrawPage(dc, POINT{bounds.left, bounds.top}, bounds);
+  return S_OK;
 }
 
 void WebBrowserControl::SelectAll() {

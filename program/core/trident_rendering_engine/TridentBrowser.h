@@ -49,7 +49,8 @@ class TridentBrowser final
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
                            YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>,
-                           NullDispatch<YIBrowserPrivacy>, NullDispatch<YIBrowserScroll>> {
+                           NullDispatch<YIBrowserPrivacy>, NullDispatch<YIBrowserScroll>,
+                           NullDispatch<YIBrowserCapture>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -217,6 +218,9 @@ class TridentBrowser final
   bool STDMETHODCALLTYPE ScrollRight() override;
   bool STDMETHODCALLTYPE ScrollBy(int dx, int dy) override;
   bool STDMETHODCALLTYPE ScrollTo(int x, int y) override;
+  // YIBrowserCapture: the page's picture into the DC at the rectangle; false while the page
+  // loads, without an HTML document, while closing or once the view has ended.
+  bool STDMETHODCALLTYPE DrawTo(HDC dc, const RECT* bounds, int flags) override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

@@ -4,7 +4,7 @@
 // (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
 // not go through the view, nor does its privacy level (YIBrowserPrivacy), the Internet zone's
 // privacy template. And its scrolling (YIBrowserScroll), requests to the page's document window.
-// UI thread.
+// And its picture (YIBrowserCapture), drawn on the control's thread. UI thread.
 #include "TridentBrowser.h"
 #include "TridentDocumentOps.h"
 #include "platform/net/privacy.h"
@@ -122,3 +122,22 @@ bool TridentBrowser::ScrollRight() { return ScrollDocument(WM_HSCROLL, SB_LINERI
 // there in the platform's documents.
 bool TridentBrowser::ScrollBy(int, int) { return false; }
 bool TridentBrowser::ScrollTo(int, int) { return false; }
+
+bool TridentBrowser::DrawTo(HDC dc, const RECT* bounds, int) {
+  if (!dc || !bounds || !ViewUsable()) return false;
+  bool drawn = false;
+  view_->RunOnBrowserThread([&] {
+    ComPtr<IWebBrowser2> control = ComPtr<IWebBrowser2>::Adopt(view_->ControlForThisThread());
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    if (!control || view_->Ended() || FAILED(control->get_Busy(&busy)) || busy != VARIANT_FALSE) return;
+    // Only an HTML document has a picture to give.
+    IDispatch* document = nullptr;
+    if (FAILED(control->get_Document(&document)) || !document) return;
+    void* html = nullptr;
+    const bool isHtml = SUCCEEDED(document->QueryInterface(IID_IHTMLDocument2, &html)) && html;
+    if (html) static_cast<IUnknown*>(html)->Release();
+    document->Release();
+    drawn = isHtml && tw::web::DrawWebBrowser(control.Get(), dc, *bounds) == S_OK;
+  });
+  return drawn;
+}

@@ -416,7 +416,7 @@ TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
                         __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy),
-                        __uuidof(YIBrowserScroll)}) {
+                        __uuidof(YIBrowserScroll), __uuidof(YIBrowserCapture)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -700,7 +700,7 @@ TEST_F(TridentPageTest, FindGoesOnFromTheLastHitWrapsOnceToTheTopAndGoesBackward
   CoUninitialize();
 }
 
-TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndAnEndedPageScrollsNothing) {
+TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndItsPictureAndAnEndedPageDoesNeither) {
   ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   Module().SetPageViewMaker(&MakeTridentPageView);
   char16_t folder[MAX_PATH] = {};
@@ -745,8 +745,25 @@ TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndAnEndedPageScrollsNoth
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 7));  // PageUp
     EXPECT_TRUE(shows(0xF4F0E0u));
     EXPECT_FALSE(CallSlot<bool>(table, 13, 0, 100));  // no window object to scroll by
+    // The page's picture shows the part scrolled to, also with its window off the screen.
+    ComPtr<YIBrowserCapture> capture;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCapture), capture.PutVoid()));
+    ShowWindow(GetAncestor(window, GA_ROOT), SW_HIDE);
+    auto pictured = [&] {
+      tw::testing::DibCanvas picture(200, 100);
+      const RECT bounds{0, 0, 200, 100};
+      EXPECT_TRUE(capture->DrawTo(picture.dc, &bounds, 1));
+      return unsigned(picture.At(100, 50) & 0xFFFFFF);
+    };
+    EXPECT_EQ(0xF4F0E0u, pictured());
+    EXPECT_TRUE(CallSlot<bool>(table, 10));
+    EXPECT_EQ(0x6A5ACDu, pictured());
     ASSERT_TRUE(page->Close());
     EXPECT_FALSE(CallSlot<bool>(table, 10));
+    tw::testing::DibCanvas none(10, 10);
+    const RECT small{0, 0, 10, 10};
+    EXPECT_FALSE(capture->DrawTo(none.dc, &small, 1));
+    capture.Reset();
     scroll.Reset();
     page.Reset();
   }
