@@ -80,6 +80,8 @@ TEST_P(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBac
     return link && PixelsNear(*shot, *area, kHeading) >= 200 && PixelsNear(*shot, *area, kPicture) >= 48 * 40;
   })) << "the heading, the picture or the link is not shown";
   ASSERT_TRUE(link) << "no link to click";
+  // The new tab's page is asked of the server once, whatever step of opening it loads it.
+  EXPECT_EQ(pages.Served("/first"), 1);
 
   // The user clicks the link where it shows.
   ASSERT_TRUE(browser.Click(*link));

@@ -1,7 +1,8 @@
 // The Trident engine's page operations as a user meets them: after pages A, B and C in a Trident
 // tab, the back button's menu lists C (the page shown), then B and A, and choosing A shows A;
-// the find bar's highlight button paints every hit of its word in the first word's colour; each
-// with the pages on the UI thread and on browser threads of the pool.
+// the find bar selects the word typed into it in the page, and its highlight button paints every
+// hit of its word in the first word's colour; each with the pages on the UI thread and on browser
+// threads of the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,32 +121,47 @@ TEST_P(TridentThreadsOnXvfb, TheBackButtonsMenuListsTheEarlierPagesAndChoosingOn
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// How many pixels of the area are near black: a page's text, or a selected word's ground.
+int DarkPixels(const tw::testing::ScreenPixels& shot, const RECT& area) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) count += host_testing::NearColour(shot.At(x, y), 0x000000, 60);
+  return count;
+}
+
+// The browser started on the page at `path` (its title holds `title`), the page's area, and the
+// find bar opened with Ctrl+F once the page's words show in `words` (relative to the area).
+std::optional<RECT> StartAndOpenFindBar(XvfbBrowser& browser, const std::string& settings, const std::string& path,
+                                        const std::string& title, const RECT& words) {
+  if (browser.InstallAndStart(settings, {browser.pages().Url(path)}) != "") return std::nullopt;
+  if (!browser.WaitForTitle([&](const std::string& t) { return t.find(title) != std::string::npos; })) return std::nullopt;
+  const std::optional<RECT> area = browser.PageArea();
+  if (!area) return std::nullopt;
+  const RECT text{area->left + words.left, area->top + words.top, area->left + words.right, area->top + words.bottom};
+  if (!host_testing::WaitUntilSeen([&] {
+        const auto shot = browser.Capture();
+        return shot && DarkPixels(*shot, text) > 300;
+      }))
+    return std::nullopt;
+  if (!browser.FocusMainWindow() || !browser.Keys({"ctrl+f"})) return std::nullopt;
+  const RECT band{area->left + 40, area->bottom - 20, area->right - 60, area->bottom - 6};
+  if (!host_testing::WaitUntilSeen([&] {
+        const auto shot = browser.Capture();
+        return shot && host_testing::ShareNear(*shot, band, 0xFFFFFF, 8) < 0.5;
+      }))
+    return std::nullopt;
+  return area;
+}
+
 TEST_P(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) {
   XvfbBrowser browser;
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   browser.pages().AddPage("/fruit", "<!DOCTYPE html><html><head><title>Fruit</title></head><body style=\"font-size:40px\">"
                                     "<p>apple pear apple</p><p>plum apple</p></body></html>");
-  ASSERT_EQ(browser.InstallAndStart(Settings(), {browser.pages().Url("/fruit")}), "");
-  ASSERT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Fruit") != std::string::npos; }));
-  const std::optional<RECT> area = browser.PageArea();
-  ASSERT_TRUE(area);
+  const std::optional<RECT> area = StartAndOpenFindBar(browser, Settings(), "/fruit", "Fruit", RECT{0, 0, 400, 160});
+  ASSERT_TRUE(area) << "the page's words or the find bar are not shown";
   const RECT text{area->left, area->top, area->left + 400, area->top + 160};
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    if (!shot) return false;
-    int ink = 0;
-    for (int y = text.top; y < text.bottom; ++y)
-      for (int x = text.left; x < text.right; ++x) ink += host_testing::NearColour(shot->At(x, y), 0x000000, 60);
-    return ink > 300;
-  })) << "the page's words are not shown";
-  ASSERT_TRUE(browser.FocusMainWindow());
-  ASSERT_TRUE(browser.Keys({"ctrl+f"}));
-  const RECT band{area->left + 40, area->bottom - 20, area->right - 60, area->bottom - 6};
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, band, 0xFFFFFF, 8) < 0.5;
-  })) << "Ctrl+F showed no find bar";
   ASSERT_TRUE(browser.Type("apple"));
 
   // The highlight button: its pencil's orange stroke in the bar over the page's bottom.
@@ -167,6 +183,33 @@ TEST_P(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) 
   })) << "the hits are not painted #ffff66";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
     browser.SaveScreenshot(std::filesystem::path(shots) / "trident-highlight.png");
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST_P(TridentThreadsOnXvfb, TheFindBarsWordIsSelectedInThePageAsItIsTyped) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/words", "<!DOCTYPE html><html><head><title>Words</title></head><body style=\"font-size:40px\">"
+                                    "<p>kiwi melon</p><p>grape</p></body></html>");
+  // The second line, where only "grape" stands; a selected word shows inverted, light on dark.
+  const RECT second{0, 90, 400, 170};
+  int before = 0;
+  const std::optional<RECT> area = StartAndOpenFindBar(browser, Settings(), "/words", "Words", second);
+  ASSERT_TRUE(area) << "the page's words or the find bar are not shown";
+  const RECT secondLine{area->left + second.left, area->top + second.top, area->left + second.right,
+                        area->top + second.bottom};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (before = DarkPixels(*shot, secondLine)) > 0;
+  }));
+  ASSERT_TRUE(browser.Type("grape"));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && DarkPixels(*shot, secondLine) > 2 * before + 1000;
+  })) << "the word found is not shown selected";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(std::filesystem::path(shots) / "trident-find.png");
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -12,7 +12,10 @@
 #include "platform/com.h"
 #include "platform/net/urlcache.h"
 #include "platform/root.h"
+#include "platform/registry.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -106,6 +109,51 @@ TEST(UrlCache, EntriesAreEnumeratedByPatternWithTheSizeAskedForAndDeletedAsTheyG
             (std::vector<std::u16string>{u"Cookie:user@a.test/", u"Visited:user@http://a.test/page.html"}));
   EXPECT_FALSE(DeleteUrlCacheEntryW(u"http://a.test/page.html"));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(UrlCache, TemporaryFilesPastTheLimitGoOldestFirstWithTheirBodiesAndCookiesAndHistoryStay) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content",
+                            0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD limitKilobytes = 3;
+  RegSetValueExW(key, u"CacheLimit", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limitKilobytes), sizeof limitKilobytes);
+  RegCloseKey(key);
+  const std::filesystem::path content = tw::PlatformRoot() + "/UrlCache/Content";
+  std::filesystem::create_directories(content);
+  auto commitBody = [&](const std::string& name, std::size_t bytes) {
+    const std::filesystem::path body = content / name;
+    std::ofstream(body, std::ios::binary) << std::string(bytes, 'x');
+    const std::u16string url = u"http://a.test/" + tw::Utf8ToUtf16(name), file = tw::Utf8ToUtf16(body.string());
+    EXPECT_TRUE(CommitUrlCacheEntryW(url.c_str(), file.c_str(), Ticks(0), Ticks(0), NORMAL_CACHE_ENTRY, u"", 0,
+                                     nullptr, nullptr));
+    clock.Advance(1000);
+    return body;
+  };
+  Commit(u"Cookie:user@a.test/", COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY);
+  Commit(u"Visited:user@http://a.test/one", URLHISTORY_CACHE_ENTRY | NORMAL_CACHE_ENTRY);
+  const auto one = commitBody("one", 1000);
+  const auto two = commitBody("two", 1000);
+  const auto three = commitBody("three", 1000);
+  EXPECT_EQ(Enumerate(u"http:").size(), 3u);  // 3000 bytes fit in 3 KB
+  // The fourth thousand is past the limit: the oldest goes, with its body.
+  commitBody("four", 1000);
+  EXPECT_EQ(Enumerate(u"http:"), (std::vector<std::u16string>{u"http://a.test/four", u"http://a.test/three",
+                                                               u"http://a.test/two"}));
+  EXPECT_FALSE(std::filesystem::exists(one));
+  EXPECT_TRUE(std::filesystem::exists(two));
+  // One entry larger than the rest together makes room for itself alone, and stays.
+  commitBody("huge", 5000);
+  EXPECT_EQ(Enumerate(u"http:"), std::vector<std::u16string>{u"http://a.test/huge"});
+  EXPECT_FALSE(std::filesystem::exists(three));
+  EXPECT_EQ(Enumerate(u"cookie:").size(), 1u);
+  EXPECT_EQ(Enumerate(u"visited:").size(), 1u);
+  // The limit holds after a restart, against the entries read back from the index.
+  Restart();
+  commitBody("five", 10);
+  EXPECT_EQ(Enumerate(u"http:"), std::vector<std::u16string>{u"http://a.test/five"});
 }
 
 TEST(UrlCache, EntriesOutlastTheRunAndADamagedIndexIsSetAside) {

@@ -3,14 +3,19 @@
 // the security manager's zones.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
 #include "platform/com/object.h"
+#include "platform/net/privacy.h"
 #include "platform/net/protocol.h"
+#include "platform/net/proxy.h"
+#include "platform/net/urlmon.h"
 #include "platform/net/zones.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
@@ -141,6 +146,57 @@ class RecordingSink final
   DWORD responseCode = 0;
 };
 
+TEST(UrlMonSession, TheUserAgentIsThePlatformsUntilTheSessionIsGivenAnother) {
+  DWORD size = 0;
+  ASSERT_EQ(ObtainUserAgentString(0, nullptr, &size), E_OUTOFMEMORY);
+  std::string platform(size, '\0');
+  ASSERT_EQ(ObtainUserAgentString(0, platform.data(), &size), S_OK);
+  ASSERT_EQ(platform.back(), '\0');
+  platform.pop_back();
+  EXPECT_NE(platform.find("MSIE 10.0"), std::string::npos);
+  EXPECT_EQ(ObtainUserAgentString(0, nullptr, nullptr), E_INVALIDARG);
+  auto session = [] {
+    DWORD length = 0;
+    EXPECT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, nullptr, 0, &length, 0), E_OUTOFMEMORY);
+    std::string text(length, '\0');
+    EXPECT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text.data(), length, &length, 0), S_OK);
+    return std::string(text.c_str());
+  };
+  EXPECT_EQ(session(), platform);
+  // The length given need not count a terminator, and may.
+  char mine[] = "Mozilla/4.0 (compatible; MSIE 7.0; Tarnwick)";
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, DWORD(std::strlen(mine)), 0), S_OK);
+  EXPECT_EQ(session(), mine);
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, sizeof mine, 0), S_OK);
+  EXPECT_EQ(session(), mine);
+  char empty[] = "";
+  EXPECT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, empty, 1, 0), E_INVALIDARG);
+  EXPECT_EQ(session(), mine);
+  // ObtainUserAgentString keeps answering the platform's own.
+  size = DWORD(platform.size() + 1);
+  std::string again(size, '\0');
+  ASSERT_EQ(ObtainUserAgentString(0, again.data(), &size), S_OK);
+  EXPECT_EQ(std::string(again.c_str()), platform);
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT_REFRESH, nullptr, 0, 0), S_OK);
+  EXPECT_EQ(session(), platform);
+}
+
+TEST(UrlMonFeatures, AThreadsOwnSwitchWinsOnThatThreadAndTheProcessSwitchEverywhereElse) {
+  constexpr int kTabbedBrowsing = 19;
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_PROCESS), S_FALSE);
+  ASSERT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, SET_FEATURE_ON_PROCESS, TRUE), S_OK);
+  ASSERT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, SET_FEATURE_ON_THREAD, FALSE), S_OK);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_PROCESS), S_OK);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_THREAD), S_FALSE);
+  HRESULT elsewhere = E_FAIL;
+  std::thread([&] { elsewhere = CoInternetIsFeatureEnabled(kTabbedBrowsing, GET_FEATURE_FROM_THREAD); }).join();
+  EXPECT_EQ(elsewhere, S_OK);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(FEATURE_ENTRY_COUNT, SET_FEATURE_ON_PROCESS, TRUE), E_FAIL);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(-1, SET_FEATURE_ON_PROCESS, TRUE), E_FAIL);
+  EXPECT_EQ(CoInternetIsFeatureEnabled(FEATURE_ENTRY_COUNT, GET_FEATURE_FROM_PROCESS), E_FAIL);
+  EXPECT_EQ(CoInternetSetFeatureEnabled(kTabbedBrowsing, 0, TRUE), E_INVALIDARG);
+}
+
 TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAndHeaders) {
   ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   LoopbackHttpServer server;
@@ -190,6 +246,31 @@ TEST(UrlMonHttpProtocol, ARequestCarriesTheNegotiatedHeadersAndHandsOutItsBodyAn
   EXPECT_EQ(1u, sink.RefCount());
   server.Stop();
   CoUninitialize();
+}
+
+TEST(WinInetPrivacy, EachZoneKeepsATemplateAndPreferencePerKindOfCookieStartingAtMedium) {
+  DWORD chosen = 99;
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_THIRD_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  ASSERT_EQ(PrivacySetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, PRIVACY_TEMPLATE_ADVANCED, u"IE6-P3PV1/settings"),
+            DWORD(ERROR_SUCCESS));
+  WCHAR small[4] = {};
+  DWORD length = 4;
+  EXPECT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, &chosen, small, &length), DWORD(ERROR_MORE_DATA));
+  EXPECT_EQ(length, DWORD(19));
+  WCHAR text[32] = {};
+  length = 32;
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, &chosen, text, &length), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_ADVANCED));
+  EXPECT_EQ(std::u16string(text), u"IE6-P3PV1/settings");
+  // The other kind of cookie and the other zones keep their own.
+  ASSERT_EQ(PrivacyGetZonePreferenceW(3, PRIVACY_TYPE_THIRD_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  ASSERT_EQ(PrivacyGetZonePreferenceW(2, PRIVACY_TYPE_FIRST_PARTY, &chosen, nullptr, nullptr), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(chosen, DWORD(PRIVACY_TEMPLATE_MEDIUM));
+  EXPECT_EQ(PrivacySetZonePreferenceW(3, PRIVACY_TYPE_FIRST_PARTY, 6, nullptr), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(PrivacySetZonePreferenceW(3, 2, PRIVACY_TEMPLATE_LOW, nullptr), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(PrivacyGetZonePreferenceW(3, 2, &chosen, nullptr, nullptr), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ class UserWindows : public ::testing::Test {
     ASSERT_NE(RegisterClassExW(&treeClass_), 0);
   }
   void TearDown() override { g_trace = nullptr; }
+  // The tree windows' class again under another name, with another procedure.
+  void RegisterLike(const char16_t* className, WNDPROC proc) {
+    WNDCLASSEXW type = treeClass_;
+    type.lpfnWndProc = proc;
+    type.lpszClassName = className;
+    ASSERT_NE(RegisterClassExW(&type), 0);
+  }
   HWND Make(const char16_t* name, HWND parent, DWORD style = 0) {
     return CreateWindowExW(0, u"TreeWindow", name, style, 0, 0, 100, 50, parent, nullptr, nullptr, nullptr);
   }
@@ -99,6 +106,35 @@ TEST_F(UserWindows, AChildGivenAnotherParentAtDestroyLivesOn) {
   EXPECT_EQ(GetParent(kept), keeper);
   EXPECT_EQ(std::count(trace_.begin(), trace_.end(), "destroy kept"), 0);
   DestroyWindow(keeper);
+}
+
+LRESULT NoticeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_PARENTNOTIFY) {
+    Trace("notice " + Name(h) + (LOWORD(w) == WM_CREATE ? " create " : LOWORD(w) == WM_DESTROY ? " destroy " : " ? ") +
+          Name(reinterpret_cast<HWND>(l)) + " " + std::to_string(HIWORD(w)) + (IsWindow(reinterpret_cast<HWND>(l)) ? "" : " gone"));
+  }
+  return TreeProc(h, msg, w, l);
+}
+
+TEST_F(UserWindows, AParentHearsOfItsChildsEndBeforeTheChildGoesUnlessTheChildAsksNot) {
+  RegisterLike(u"NoticingWindow", &NoticeProc);
+  auto make = [](const char16_t* name, HWND parent, DWORD style, DWORD exStyle, int id) {
+    return CreateWindowExW(exStyle, u"NoticingWindow", name, style, 0, 0, 100, 50, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND root = make(u"root", nullptr, WS_OVERLAPPEDWINDOW, 0, 0);
+  HWND child = make(u"child", root, WS_CHILD, 0, 7);
+  make(u"inner", child, WS_CHILD, 0, 8);
+  HWND quiet = make(u"quiet", root, WS_CHILD, WS_EX_NOPARENTNOTIFY, 9);
+  trace_.clear();
+  ASSERT_TRUE(DestroyWindow(child));
+  // Only the window asked to go is reported, and while it still is a window.
+  EXPECT_EQ(trace_, (std::vector<std::string>{"notice root destroy child 7", "destroy child", "destroy inner",
+                                              "ncdestroy inner", "ncdestroy child"}));
+  trace_.clear();
+  ASSERT_TRUE(DestroyWindow(quiet));
+  EXPECT_EQ(trace_, (std::vector<std::string>{"destroy quiet", "ncdestroy quiet"}));
+  DestroyWindow(root);
 }
 
 TEST_F(UserWindows, HandlesAreSmallEvenAndDistinct) {

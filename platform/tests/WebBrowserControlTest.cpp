@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "platform/com.h"
 #include "platform/net/proxy.h"
 #include "platform/net/urlcache.h"
+#include "platform/net/urlmon.h"
 #include "platform/net/zones.h"
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
@@ -728,6 +730,30 @@ TEST_F(WebBrowserControl, ThroughTheSessionsProxyAPageAndItsPictureAreAskedOfThe
   INTERNET_PROXY_INFO direct{INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr};
   EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, sizeof direct, 0), S_OK);
   EXPECT_EQ(UrlMkSetSessionOption(INTERNET_OPTION_PROXY, &direct, 4, 0), E_INVALIDARG);
+}
+
+TEST_F(WebBrowserControl, ThePageAndWhatItLoadsGoOutWithTheSessionsUserAgent) {
+  auto agentSent = [this](const std::string& target) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string& head = heads_[target];
+    const std::size_t at = head.find("\r\nUser-Agent: ");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = at + 14;
+    return head.substr(start, head.find("\r\n", start) - start);
+  };
+  char platform[512] = {};
+  DWORD size = sizeof platform;
+  ASSERT_EQ(ObtainUserAgentString(0, platform, &size), S_OK);
+  Attach();
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(agentSent("/next.html"), platform);
+  char mine[] = "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.1; Tarnwick/1.0)";
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, DWORD(std::strlen(mine)), 0), S_OK);
+  Go(server_.Url("/index.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  for (const char* target : {"/index.html", "/site/style.css", "/site/pic.bmp", "/frame.html"})
+    EXPECT_EQ(agentSent(target), mine) << target;
 }
 
 TEST_F(WebBrowserControl, ABlankTargetAsksTheHostForANewWindowAndStays) {

@@ -236,6 +236,17 @@ struct INITCOMMONCONTROLSEX {
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+// A scroll bar's request (the low word of wParam is one of the SB_ codes below).
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_TOP 6
+#define SB_BOTTOM 7
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUCHAR 0x0120
 #define WM_UPDATEUISTATE 0x0128

@@ -480,7 +480,8 @@ namespace tw::web {
 
 // Places the control in `parent` at `bounds` (parent client coordinates) and creates its windows
 // on the calling thread. `ambient` (may be null; the control keeps a reference) answers the
-// host's ambient properties. E_INVALIDARG for a browser that is not the area's control or a
+// host's ambient properties; where it also answers IDocHostUIHandlerDispatch (platform/web_host.h),
+// that handler's TranslateAccelerator sees each key press first, and its S_OK takes the key. E_INVALIDARG for a browser that is not the area's control or a
 // parent that is not a window; a second attach moves the windows to the new parent.
 TW_PLATFORM_API HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds, IDispatch* ambient);
 TW_PLATFORM_API HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds);
@@ -492,6 +493,21 @@ TW_PLATFORM_API std::u16string WebBrowserSelectedText(IWebBrowser2* browser);
 // in links inside A elements with the links' href values as the page wrote them; empty without
 // a selection.
 TW_PLATFORM_API std::u16string WebBrowserSelectedMarkup(IWebBrowser2* browser);
+
+// The page's find: selects the next hit of `text` (without regard to case) after the place
+// `*bookmark` names (from the top when it is empty), or with `forward` false the last one before
+// it, and brings a hit far from the middle of the window to the middle; `*bookmark` then names
+// the hit, for the next search to go on from. S_OK on a hit, S_FALSE without one (the selection
+// is emptied), E_INVALIDARG for a browser that is not the area's control. Any thread: the
+// search runs on the control's.
+TW_PLATFORM_API HRESULT FindWebBrowserText(IWebBrowser2* browser, std::u16string_view text, bool forward,
+                                           std::u16string* bookmark);
+
+// The control's view drawn into the DC (as its IViewObject::Draw would): the shown part of the
+// page from its top-left corner at the rectangle's, clipped to it, whether or not the control's
+// windows are on the screen. S_FALSE without a page; E_INVALIDARG for a browser that is not the
+// area's control or a null DC. Any thread: it draws on the control's.
+TW_PLATFORM_API HRESULT DrawWebBrowser(IWebBrowser2* browser, HDC dc, const RECT& bounds);
 
 // Script does not run here: "javascript:" addresses and execScript hand their text to the hook,
 // which tests set to play the page's side. Without a hook nothing runs and the call answers

@@ -1,5 +1,5 @@
-// The proxy: the URL moniker session's setting, an internet handle's INTERNET_OPTION_PROXY, and
-// which proxy (if any) a request of a given address goes through.
+// The URL moniker session's options (its proxy and user agent), an internet handle's
+// INTERNET_OPTION_PROXY, and which proxy (if any) a request of a given address goes through.
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -7,10 +7,14 @@
 
 #include "net/InternetHandles.h"
 #include "platform/net/proxy.h"
+#include "platform/net/urlmon.h"
 #include "platform/root.h"
 
 namespace tw::net {
 namespace {
+
+// Internet Explorer 10 on Windows 7, the version the platform registers.
+constexpr char kPlatformUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
 
 struct SessionProxy {
   DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
@@ -21,6 +25,7 @@ struct SessionProxy {
 struct SessionState {
   std::mutex lock;
   SessionProxy proxy;
+  std::string userAgent;  // empty: the platform's own
 };
 
 SessionState& Session() {
@@ -28,6 +33,7 @@ SessionState& Session() {
     RegisterPlatformResetHandler([] {
       std::lock_guard<std::mutex> guard(Session().lock);
       Session().proxy = SessionProxy{};
+      Session().userAgent.clear();
     });
     return new SessionState;
   }();
@@ -111,7 +117,38 @@ std::optional<std::string> ProxyForRequest(DWORD accessType, const std::string& 
 
 using namespace tw::net;
 
+namespace {
+
+HRESULT CopySessionText(const std::string& text, LPVOID buffer, DWORD bufferLength, DWORD* length) {
+  *length = DWORD(text.size() + 1);
+  if (!buffer || bufferLength < *length) return E_OUTOFMEMORY;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT ObtainUserAgentString(DWORD, LPSTR userAgent, DWORD* size) {
+  if (!size) return E_INVALIDARG;
+  return CopySessionText(kPlatformUserAgent, userAgent, *size, size);
+}
+
 HRESULT UrlMkSetSessionOption(DWORD option, LPVOID buffer, DWORD length, DWORD) {
+  if (option == URLMON_OPTION_USERAGENT_REFRESH) {
+    std::lock_guard<std::mutex> guard(Session().lock);
+    Session().userAgent.clear();
+    return S_OK;
+  }
+  if (option == URLMON_OPTION_USERAGENT) {
+    if (!buffer || length == 0) return E_INVALIDARG;
+    // The length may or may not count a terminator; the text ends at the first NUL either way.
+    const char* text = static_cast<const char*>(buffer);
+    const std::string userAgent(text, strnlen(text, length));
+    if (userAgent.empty()) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(Session().lock);
+    Session().userAgent = userAgent;
+    return S_OK;
+  }
   if (option != INTERNET_OPTION_PROXY) return E_INVALIDARG;
   if (!buffer || length < sizeof(INTERNET_PROXY_INFO)) return E_INVALIDARG;
   INTERNET_PROXY_INFO info{};
@@ -123,7 +160,16 @@ HRESULT UrlMkSetSessionOption(DWORD option, LPVOID buffer, DWORD length, DWORD) 
 }
 
 HRESULT UrlMkGetSessionOption(DWORD option, LPVOID buffer, DWORD bufferLength, DWORD* length, DWORD) {
-  if (option != INTERNET_OPTION_PROXY || !length) return E_INVALIDARG;
+  if (!length) return E_INVALIDARG;
+  if (option == URLMON_OPTION_USERAGENT) {
+    std::string userAgent;
+    {
+      std::lock_guard<std::mutex> guard(Session().lock);
+      userAgent = Session().userAgent;
+    }
+    return CopySessionText(userAgent.empty() ? kPlatformUserAgent : userAgent, buffer, bufferLength, length);
+  }
+  if (option != INTERNET_OPTION_PROXY) return E_INVALIDARG;
   SessionProxy proxy;
   {
     std::lock_guard<std::mutex> guard(Session().lock);

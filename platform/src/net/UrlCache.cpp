@@ -1,8 +1,10 @@
 // The URL cache's entries: one table for the process, loaded from the index under the platform
 // root at first use (again after a platform reset) and written back whole at every change that
-// touches what is kept across runs.
+// touches what is kept across runs. The temporary files (every entry but cookies and history)
+// keep to the content container's limit: past it, those used longest ago go first.
 #include "net/UrlCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +13,11 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel/file.h"
+#include "platform/registry.h"
 #include "platform/root.h"
 #include "platform/utf16.h"
 
@@ -90,6 +95,70 @@ bool SaveLocked(const CacheState& s) {
   std::filesystem::create_directories(PlatformRoot() + "/UrlCache", error);
   const std::u16string path = Utf8ToUtf16(IndexPath());
   return ReplaceFileContents(path.c_str(), WriteUrlCacheIndex(KeptAcrossRuns(s.records)), ReplacedFileAccess::OwnerOnly);
+}
+
+// WinINet's room for temporary files: "CacheLimit" in kilobytes, 250 MB unless the user set it.
+constexpr char16_t kCacheContentKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content";
+constexpr DWORD kDefaultCacheLimitKilobytes = 256000;
+
+std::uint64_t ContentLimitBytes() {
+  DWORD kilobytes = kDefaultCacheLimitKilobytes, type = 0, size = sizeof kilobytes;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kCacheContentKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD value = 0;
+    if (RegQueryValueExW(key, u"CacheLimit", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD)
+      kilobytes = value;
+    RegCloseKey(key);
+  }
+  return std::uint64_t(kilobytes) * 1024;
+}
+
+bool IsTemporaryFile(const UrlCacheRecord& record) {
+  return !(record.type & (kCookieEntry | URLHISTORY_CACHE_ENTRY));
+}
+
+std::uint64_t BytesOfFile(const std::u16string& file) {
+  std::error_code error;
+  const std::uintmax_t size = file.empty() ? 0 : std::filesystem::file_size(Utf16ToUtf8(file), error);
+  return error ? 0 : size;
+}
+
+// Takes the temporary files used longest ago out of the table until the rest fit in `limit`;
+// `kept` (the entry just committed) stays whatever its size. Answers the local files of the
+// entries taken out, for the caller to remove once the lock is let go.
+std::vector<std::u16string> EvictLocked(UrlCacheRecords& records, const std::u16string& kept, std::uint64_t limit) {
+  std::vector<std::pair<std::uint64_t, const UrlCacheRecord*>> byAge;
+  std::uint64_t total = 0;
+  for (const auto& [url, record] : records) {
+    if (!IsTemporaryFile(record)) continue;
+    total += BytesOfFile(record.localFile);
+    if (url != kept) byAge.emplace_back(record.accessed, &record);
+  }
+  std::vector<std::u16string> removed;
+  if (total <= limit) return removed;
+  std::stable_sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::u16string> gone;
+  for (const auto& [accessed, record] : byAge) {
+    if (total <= limit) break;
+    total -= std::min(total, BytesOfFile(record->localFile));
+    removed.push_back(record->localFile);
+    gone.push_back(record->url);
+  }
+  for (const std::u16string& url : gone) records.erase(url);
+  return removed;
+}
+
+// The body goes with its entry when the cache keeps it in its own folder; a file the caller
+// named elsewhere is the caller's.
+void RemoveCachedBody(const std::u16string& localFile) {
+  const std::string contentFolder = PlatformRoot() + "/UrlCache/Content/";
+  const std::string file = Utf16ToUtf8(localFile);
+  if (file.rfind(contentFolder, 0) == 0 && file.find("/..", contentFolder.size() - 1) == std::string::npos) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+  }
 }
 
 FILETIME ToFileTime(std::uint64_t ticks) { return FILETIME{DWORD(ticks), DWORD(ticks >> 32)}; }
@@ -174,10 +243,14 @@ BOOL CommitUrlCacheEntryW(LPCWSTR url, LPCWSTR localFile, FILETIME expireTime, F
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   record.accessed = (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const std::uint64_t limit = ContentLimitBytes();
+  std::vector<std::u16string> evicted;
   WithUrlCache([&](UrlCacheRecords& records) {
     records[record.url] = record;
+    if (IsTemporaryFile(record)) evicted = EvictLocked(records, record.url, limit);
     return true;
   });
+  for (const std::u16string& file : evicted) RemoveCachedBody(file);
   return TRUE;
 }
 
@@ -206,14 +279,7 @@ BOOL DeleteUrlCacheEntryW(LPCWSTR url) {
     return true;
   });
   if (!erased) SetLastError(ERROR_FILE_NOT_FOUND);
-  // The body goes with its entry when the cache keeps it in its own folder; a file the caller
-  // named elsewhere is the caller's.
-  const std::string contentFolder = tw::PlatformRoot() + "/UrlCache/Content/";
-  const std::string file = tw::Utf16ToUtf8(localFile);
-  if (file.rfind(contentFolder, 0) == 0 && file.find("/..", contentFolder.size() - 1) == std::string::npos) {
-    std::error_code error;
-    std::filesystem::remove(file, error);
-  }
+  RemoveCachedBody(localFile);
   return erased ? TRUE : FALSE;
 }
 

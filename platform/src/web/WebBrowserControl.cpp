@@ -54,6 +54,18 @@ HRESULT AttachWebBrowser(IWebBrowser2* browser, HWND parent, const RECT& bounds,
   return control->Attach(parent, bounds, ambient);
 }
 
+HRESULT FindWebBrowserText(IWebBrowser2* browser, std::u16string_view text, bool forward, std::u16string* bookmark) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  return control->FindText(std::u16string(text), forward, bookmark);
+}
+
+HRESULT DrawWebBrowser(IWebBrowser2* browser, HDC dc, const RECT& bounds) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  return control->DrawInto(dc, bounds);
+}
+
 HRESULT SetWebBrowserBounds(IWebBrowser2* browser, const RECT& bounds) {
   WebBrowserControl* control = ControlOf(browser);
   if (!control) return E_INVALIDARG;

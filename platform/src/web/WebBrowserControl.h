@@ -81,6 +81,10 @@ class WebBrowserControl final
   // The control's end takes its windows and loader with it: on its own thread.
   STDMETHOD_(ULONG, Release)() override { return ReleaseOnOwnerThread(this, ownerThread_, DropReference()); }
   const WebOwnerThread& OwnerThread() const { return ownerThread_; }
+  // The page's find (FindWebBrowserText): selects the hit and brings it to the middle.
+  HRESULT FindText(const std::u16string& text, bool forward, std::u16string* bookmark);
+  // The page's picture for DrawWebBrowser.
+  HRESULT DrawInto(HDC dc, const RECT& bounds);
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   void SetBounds(const RECT& bounds);
@@ -207,8 +211,11 @@ class WebBrowserControl final
   // The windows (WebBrowserWindows.cpp).
   void Relayout();
   void Paint();
+  void DrawPage(HDC dc, POINT origin, const RECT& area);
   void ScrollTo(int y);
   int ClientHeight() const;
+  bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
+  void ScrollRequest(WORD request);
   bool KeyDown(WPARAM key);
   void Mouse(UINT message, WPARAM wParam, LPARAM lParam);
   void SelectAll();

@@ -4,8 +4,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/kernel.h"
+#include "platform/web_host.h"
 #include "web/WebBrowserControl.h"
 
 namespace tw::web {
@@ -149,28 +151,52 @@ COLORREF CanvasColour(const litehtml::document::ptr& document) {
 
 }  // namespace
 
+// The shown part of the page, its top-left corner at `origin` of the DC, within `area`.
+void WebBrowserControl::DrawPage(HDC dc, POINT origin, const RECT& area) {
+  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
+  FillRect(dc, &area, canvas);
+  DeleteObject(canvas);
+  if (!document_ || !container_) return;
+  litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  container_->SetPaintDc(dc);
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), origin.x, origin.y - scrollY_, &clip);
+  container_->SetPaintDc(nullptr);
+}
+
 void WebBrowserControl::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(server_, &paint);
   if (!dc) return;
-  HBRUSH canvas = CreateSolidBrush(CanvasColour(document_));
-  FillRect(dc, &paint.rcPaint, canvas);
-  DeleteObject(canvas);
-  if (document_ && container_) {
-    const RECT& r = paint.rcPaint;
-    litehtml::position clip(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    container_->SetPaintDc(dc);
-    document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), 0, -scrollY_, &clip);
-    container_->SetPaintDc(nullptr);
-    selection_.Paint(dc, scrollY_);
-  }
+  DrawPage(dc, POINT{0, 0}, paint.rcPaint);
+  if (document_ && container_) selection_.Paint(dc, scrollY_);
   EndPaint(server_, &paint);
+}
+
+HRESULT WebBrowserControl::DrawInto(HDC dc, const RECT& bounds) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, DrawInto(dc, bounds));
+  if (!dc) return E_INVALIDARG;
+  if (!document_) return S_FALSE;
+  DrawPage(dc, POINT{bounds.left, bounds.top}, bounds);
+  return S_OK;
 }
 
 void WebBrowserControl::SelectAll() {
   if (!document_ || !container_) return;
   selection_.SelectAll(document_, *container_);
   InvalidateRect(server_, nullptr, FALSE);
+}
+
+HRESULT WebBrowserControl::FindText(const std::u16string& text, bool forward, std::u16string* bookmark) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, FindText(text, forward, bookmark));
+  int top = 0;
+  const bool found = document_ && container_ && selection_.Find(document_, *container_, text, forward, bookmark, &top);
+  if (found) {
+    // A hit far from the middle of the window is brought to it.
+    const int height = ClientHeight();
+    if (std::abs(top - (scrollY_ + height / 2)) > height / 4) ScrollTo(top - height / 2);
+  }
+  if (server_) InvalidateRect(server_, nullptr, FALSE);
+  return found ? S_OK : S_FALSE;
 }
 
 bool WebBrowserControl::CopySelection() {
@@ -190,21 +216,53 @@ bool WebBrowserControl::CopySelection() {
   return stored;
 }
 
+// The host's UI handler, found through the site it attached the control with, sees each key
+// before the control acts on it; its S_OK takes the key.
+bool WebBrowserControl::HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!ambient_) return false;
+  void* found = nullptr;
+  if (FAILED(ambient_->QueryInterface(__uuidof(IDocHostUIHandlerDispatch), &found)) || !found) return false;
+  auto handler = ComRef<IDocHostUIHandlerDispatch>::Adopt(static_cast<IDocHostUIHandlerDispatch*>(found));
+  HRESULT result = S_FALSE;
+  const HRESULT answer = handler->TranslateAccelerator(reinterpret_cast<DWORD_PTR>(server_), message, wParam,
+                                                       static_cast<DWORD_PTR>(lParam), nullptr, 0, &result);
+  return answer == S_OK;
+}
+
+// The page's vertical scroll bar's requests; the page is never wider than its window, so there
+// is nothing to scroll sideways.
+void WebBrowserControl::ScrollRequest(WORD request) {
+  const int page = std::max(ClientHeight() - kLineStep, kLineStep);
+  switch (request) {
+    case SB_LINEUP: ScrollTo(scrollY_ - kLineStep); break;
+    case SB_LINEDOWN: ScrollTo(scrollY_ + kLineStep); break;
+    case SB_PAGEUP: ScrollTo(scrollY_ - page); break;
+    case SB_PAGEDOWN: ScrollTo(scrollY_ + page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(document_ ? document_->height() : 0); break;
+    default: break;
+  }
+}
+
 bool WebBrowserControl::KeyDown(WPARAM key) {
   if (GetKeyState(VK_CONTROL) < 0) {
     if (key == 'A') SelectAll();
     if (key == 'C') CopySelection();
+    // The shown page again in a window of its own, which the host is asked for.
+    if (key == 'N' && document_ && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0) {
+      FireNewWindow(location_);
+      return true;
+    }
     return key == 'A' || key == 'C';
   }
-  int page = std::max(ClientHeight() - kLineStep, kLineStep);
   switch (key) {
-    case VK_DOWN: ScrollTo(scrollY_ + kLineStep); return true;
-    case VK_UP: ScrollTo(scrollY_ - kLineStep); return true;
+    case VK_DOWN: ScrollRequest(SB_LINEDOWN); return true;
+    case VK_UP: ScrollRequest(SB_LINEUP); return true;
     case kPageKeyNext:
-    case VK_SPACE: ScrollTo(scrollY_ + page); return true;
-    case kPageKeyPrior: ScrollTo(scrollY_ - page); return true;
-    case kKeyHome: ScrollTo(0); return true;
-    case kKeyEnd: ScrollTo(document_ ? document_->height() : 0); return true;
+    case VK_SPACE: ScrollRequest(SB_PAGEDOWN); return true;
+    case kPageKeyPrior: ScrollRequest(SB_PAGEUP); return true;
+    case kKeyHome: ScrollRequest(SB_TOP); return true;
+    case kKeyEnd: ScrollRequest(SB_BOTTOM); return true;
     default: return false;
   }
 }
@@ -270,8 +328,13 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: Relayout(); return 0;
     case WM_MOUSEWHEEL: ScrollTo(scrollY_ - static_cast<short>(HIWORD(wParam)) * kWheelStep / 120); return 0;
+    case WM_VSCROLL:
+      ScrollRequest(LOWORD(wParam));
+      return 0;
     case WM_KEYDOWN:
-      if (KeyDown(wParam)) return 0;
+    case WM_SYSKEYDOWN:
+      if (HostTakesKey(message, wParam, lParam)) return 0;
+      if (message == WM_KEYDOWN && KeyDown(wParam)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

@@ -3,12 +3,14 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/com/object.h"
 #include "platform/net/protocol.h"
 #include "platform/net/proxy.h"
@@ -34,8 +36,16 @@ std::string PercentDecoded(const std::string& text) {
 
 namespace {
 
-// The user agent of the engine's requests that pass a protocol handler.
-constexpr char16_t kWebUserAgent[] = u"Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; Trident/6.0)";
+// The header line of the user agent the URL moniker session gives the engine's requests, read
+// again for each request so that a change of the setting takes effect from the next one.
+std::u16string UserAgentLine() {
+  DWORD length = 0;
+  if (UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, nullptr, 0, &length, 0) != E_OUTOFMEMORY || !length) return {};
+  std::string text(length, '\0');
+  if (FAILED(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text.data(), length, &length, 0))) return {};
+  text.resize(std::strlen(text.c_str()));
+  return u"User-Agent: " + AnsiToWide(text) + u"\r\n";
+}
 
 std::string ContentType(HINTERNET request) {
   char16_t buffer[256] = {};
@@ -95,10 +105,10 @@ class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServic
     if (service != IID_IHttpNegotiate) return E_NOINTERFACE;
     return QueryInterface(riid, object);
   }
-  // The request goes out with the engine's own user agent, which a handler may change.
+  // The request goes out with the session's user agent, which a handler may change.
   STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
     if (!additionalHeaders) return E_POINTER;
-    const std::u16string headers = std::u16string(u"User-Agent: ") + kWebUserAgent + u"\r\n" + cookieLine_ + send_.headers;
+    const std::u16string headers = UserAgentLine() + cookieLine_ + send_.headers;
     *additionalHeaders = static_cast<LPWSTR>(CoTaskMemAlloc((headers.size() + 1) * sizeof(char16_t)));
     if (!*additionalHeaders) return E_OUTOFMEMORY;
     std::copy(headers.c_str(), headers.c_str() + headers.size() + 1, *additionalHeaders);
@@ -234,7 +244,7 @@ FetchResult FetchFromServer(HINTERNET session, const std::string& url, const Fet
   FetchResult result;
   HINTERNET connection = nullptr;
   FetchSend sent = send;
-  sent.headers = cookieLine + send.headers;
+  sent.headers = UserAgentLine() + cookieLine + send.headers;
   HINTERNET request =
       send.post ? OpenPost(session, wide, sent, &connection)
                 : InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()),

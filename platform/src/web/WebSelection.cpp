@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/utf16.h"
 #include "web/WebDocumentContainer.h"
@@ -53,6 +55,63 @@ void WebSelection::SelectAll(const litehtml::document::ptr& document, WebDocumen
   if (leaves_.empty()) return;
   anchor_ = Position{0, 0};
   focus_ = Position{static_cast<int>(leaves_.size()) - 1, static_cast<int>(leaves_.back().text.size())};
+}
+
+namespace {
+
+// A bookmark names the hit's place in the page's run of text: its first character's index.
+std::u16string BookmarkOf(std::size_t index) { return Utf8ToUtf16(std::to_string(index)); }
+std::optional<std::size_t> IndexOfBookmark(const std::u16string& bookmark) {
+  if (bookmark.empty() || bookmark.size() > 18) return std::nullopt;
+  std::size_t index = 0;
+  for (char16_t c : bookmark) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    index = index * 10 + (c - u'0');
+  }
+  return index;
+}
+
+}  // namespace
+
+bool WebSelection::Find(const litehtml::document::ptr& document, WebDocumentContainer& container,
+                        const std::u16string& text, bool forward, std::u16string* bookmark, int* top) {
+  Clear();
+  if (!document || text.empty()) return false;
+  container_ = &container;
+  Collect(document->root());
+  // The page's text as one run, each character with its place; a line feed (placed at the end
+  // of the line's last leaf) keeps a word at a line's end apart from the next line's first.
+  std::u16string run;
+  std::vector<Position> places;
+  for (int i = 0; i < static_cast<int>(leaves_.size()); ++i) {
+    const Leaf& leaf = leaves_[i];
+    if (i > 0 && leaf.box.y >= leaves_[i - 1].box.y + leaves_[i - 1].box.height) {
+      run += u'\n';
+      places.push_back(Position{i - 1, static_cast<int>(leaves_[i - 1].text.size())});
+    }
+    for (int c = 0; c < static_cast<int>(leaf.text.size()); ++c) {
+      run += leaf.text[c];
+      places.push_back(Position{i, c});
+    }
+  }
+  const std::u16string haystack = WideLower(run), needle = WideLower(text);
+  const std::optional<std::size_t> after = bookmark ? IndexOfBookmark(*bookmark) : std::nullopt;
+  std::size_t found = std::u16string::npos;
+  if (forward) {
+    found = haystack.find(needle, after ? *after + 1 : 0);
+  } else if (!after || *after > 0) {
+    found = haystack.rfind(needle, after ? *after - 1 : std::u16string::npos);
+  }
+  if (found == std::u16string::npos) {
+    Clear();
+    return false;
+  }
+  anchor_ = places[found];
+  const Position last = places[found + needle.size() - 1];
+  focus_ = Position{last.leaf, last.offset + 1};
+  if (bookmark) *bookmark = BookmarkOf(found);
+  if (top) *top = leaves_[anchor_.leaf].box.y;
+  return true;
 }
 
 void WebSelection::Clear() {

@@ -22,6 +22,12 @@ class WebSelection {
   bool Extend(int x, int y);
   void SelectAll(const litehtml::document::ptr& document, WebDocumentContainer& container);
   void Clear();
+  // Selects the next place after `*bookmark` (forward; from the top without one) or the last
+  // one before it (backward) whose text is `text` without regard to case, the page's text read
+  // as one run with its lines apart; on a hit `*bookmark` names the place and `*top` is its top
+  // (page coordinates). False when there is none: nothing is selected then.
+  bool Find(const litehtml::document::ptr& document, WebDocumentContainer& container, const std::u16string& text,
+            bool forward, std::u16string* bookmark, int* top);
   bool Empty() const { return leaves_.empty() || anchor_ == focus_; }
   // The selected text, lines apart by "\r\n".
   std::u16string Text() const;

@@ -376,7 +376,16 @@ HRESULT TabOpener::OpenUriUnguarded(LPCWSTR uriText, YzITabGroup* givenGroup, Yz
     return E_FAIL;
   }
   ApplySiteSettings(request, tab.Get());
+  const bool hadBrowser = static_cast<bool>(BrowserOf(tab.Get()));
   ShowTab(request, tab.Get());
+  // Activating a tab without a browser made it one that is loading the tab's address already:
+  // asked again, the page would be fetched twice.
+  ComPtr<YzIBrowser> made;
+  if (!hadBrowser && request.post.empty()) made = BrowserOf(tab.Get());
+  if (made && BrowserText(made.Get(), u"uri") == request.uri) {
+    if (out) *out = tab.Detach();
+    return S_OK;
+  }
   return Navigate(request, tab, out);
 }
 

@@ -9,7 +9,9 @@
 #include "ombrixlib/YIEventSinks.h"
 #include "ombrixlib/YyxInit.h"
 #include "platform/kernel.h"
+#include "platform/codepage.h"
 #include "platform/net/proxy.h"
+#include "platform/net/urlmon.h"
 #include "platform/net/wininet.h"
 #include "platform/registry.h"
 #include "platform/user.h"
@@ -101,7 +103,12 @@ class ClientProcess final : public IeProcess {
     if (!directories || FAILED(directories->GetPath(u"client.exec.name", path.Put())) || !path) return {};
     return GetStdStringFromInterface(path.Get(), u"");
   }
-  std::u16string PlatformUserAgent() override { return userAgent_; }
+  std::u16string PlatformUserAgent() override {
+    char text[512] = {};
+    DWORD size = sizeof(text);
+    if (ObtainUserAgentString(0, text, &size) != S_OK) return {};
+    return tw::AnsiToWide(text);
+  }
   std::u16string HostUserAgentToken() override { return ClientText(&YIClient::GetUserAgent); }
   std::optional<std::u16string> UserAgentById(const std::u16string& id) override {
     auto manager = PluginByName<YzIUserAgentManager>("UserAgentManager");
@@ -111,7 +118,10 @@ class ClientProcess final : public IeProcess {
     if (FAILED(entry->GetValue(u"user-agent", userAgent.Put())) || !userAgent) return std::u16string();
     return GetStdStringFromInterface(userAgent.Get(), u"");
   }
-  void SetSessionUserAgent(const std::string&) override {}
+  void SetSessionUserAgent(const std::string& userAgent) override {
+    if (userAgent.empty()) return;
+    UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, const_cast<char*>(userAgent.c_str()), DWORD(userAgent.size()), 0);
+  }
   void SetSessionProxy(DWORD accessType, const std::string& proxy, const std::string& bypass) override {
     const INTERNET_PROXY_INFO info{accessType, proxy.empty() ? nullptr : proxy.c_str(),
                                    bypass.empty() ? nullptr : bypass.c_str()};
@@ -125,14 +135,12 @@ class ClientProcess final : public IeProcess {
   void SetConnectionOption(DWORD option, DWORD value) override {
     InternetSetOptionW(nullptr, option, &value, sizeof(value));
   }
+  // urlmon's functions are the platform library's own, linked into every module: there is no
+  // library of their own to load, and the entry points are always there.
   UrlmonRecord LoadUrlmon() override {
     UrlmonRecord urlmon;
-    urlmon.module = LoadLibraryW(u"urlmon.dll");
-    if (!urlmon.module) return urlmon;
-    urlmon.setFeatureEnabled = reinterpret_cast<CoInternetSetFeatureEnabledFunction>(
-        GetProcAddress(urlmon.module, "CoInternetSetFeatureEnabled"));
-    urlmon.isFeatureEnabled = reinterpret_cast<CoInternetIsFeatureEnabledFunction>(
-        GetProcAddress(urlmon.module, "CoInternetIsFeatureEnabled"));
+    urlmon.setFeatureEnabled = &CoInternetSetFeatureEnabled;
+    urlmon.isFeatureEnabled = &CoInternetIsFeatureEnabled;
     return urlmon;
   }
   void FreeUrlmon(const UrlmonRecord& urlmon) override {
@@ -152,9 +160,6 @@ class ClientProcess final : public IeProcess {
     texts->LoadString(u"IEBrowser.ini", u"RestartClient", text.Put());
     MessageBoxW(client->GetMainWindow(), text.Text().c_str(), nullptr, MB_ICONINFORMATION | MB_OK);
   }
-
- private:
-  std::u16string userAgent_;
 };
 
 }  // namespace

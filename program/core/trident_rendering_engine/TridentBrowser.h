@@ -38,13 +38,19 @@ struct TridentPageContext {
   std::function<std::optional<std::u16string>(const std::u16string& id)> userAgentById;
 };
 
+// The page's find under its second id, which older plug-ins ask for.
+inline constexpr IID kTridentFindPartId = tw::GuidFromText("423A202D-9AC1-4CC3-BB04-29992868FD88");
+
 class TridentBrowser final
     : public tw::ComObject<TridentBrowser,
                            tw::AlsoAnswers<NullBrowser, kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId,
                                            kTridentPageId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHistory>, kYIBrowserHistoryPartId>,
                            tw::AlsoAnswers<NullDispatch<YIBrowserHighlight>, kYIBrowserHighlightPartId>,
-                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>> {
+                           tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
+                           YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>,
+                           NullDispatch<YIBrowserPrivacy>, NullDispatch<YIBrowserScroll>,
+                           NullDispatch<YIBrowserCapture>> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -176,6 +182,15 @@ class TridentBrowser final
   HRESULT STDMETHODCALLTYPE Highlight(const WCHAR* keywords, bool* done) override;
   HRESULT STDMETHODCALLTYPE ClearHighlight() override;
 
+  // YIBrowserFind (TridentBrowserFind.cpp): the text in the page, from the last hit on.
+  bool STDMETHODCALLTYPE FindFirstBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE FindNextBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE FindPreviousBool(const WCHAR* text) override;
+  bool STDMETHODCALLTYPE CanFind() override { return true; }
+  HRESULT STDMETHODCALLTYPE FindFirst(const WCHAR* text, bool* found) override;
+  HRESULT STDMETHODCALLTYPE FindNext(const WCHAR* text, bool* found) override;
+  HRESULT STDMETHODCALLTYPE FindPrevious(const WCHAR* text, bool* found) override;
+
   // YIBrowserThreadExecutor (TridentBrowserParts.cpp): work run on the control's thread or
   // on the UI thread while the caller waits; false while closing or once the view has ended.
   bool STDMETHODCALLTYPE ExecuteInBrowserThread(YyxBrowserCallback function, void* context) override;
@@ -189,6 +204,23 @@ class TridentBrowser final
   bool STDMETHODCALLTYPE AreCookiesAllowed() override;
   bool STDMETHODCALLTYPE SetSessionCookiesAllowed(bool allow) override;
   bool STDMETHODCALLTYPE AreSessionCookiesAllowed() override;
+  // YIBrowserPrivacy: the Internet zone's privacy template as a level, 0 (no cookies) to 5 (all),
+  // 6 for advanced or any template the levels do not name.
+  bool STDMETHODCALLTYPE SetPrivacyLevel(int level) override;
+  int STDMETHODCALLTYPE GetPrivacyLevel() override;
+  // YIBrowserScroll: the page moved by its document window's scroll requests; false while
+  // closing or once the view has ended.
+  bool STDMETHODCALLTYPE PageUp() override;
+  bool STDMETHODCALLTYPE PageDown() override;
+  bool STDMETHODCALLTYPE ScrollTop() override;
+  bool STDMETHODCALLTYPE ScrollBottom() override;
+  bool STDMETHODCALLTYPE ScrollLeft() override;
+  bool STDMETHODCALLTYPE ScrollRight() override;
+  bool STDMETHODCALLTYPE ScrollBy(int dx, int dy) override;
+  bool STDMETHODCALLTYPE ScrollTo(int x, int y) override;
+  // YIBrowserCapture: the page's picture into the DC at the rectangle; false while the page
+  // loads, without an HTML document, while closing or once the view has ended.
+  bool STDMETHODCALLTYPE DrawTo(HDC dc, const RECT* bounds, int flags) override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.
@@ -213,6 +245,8 @@ class TridentBrowser final
 
   // The view is there and has not ended, and the page is not closing.
   bool ViewUsable() const;
+  HRESULT SearchPage(const std::u16string& text, bool forward, bool* found);
+  bool ScrollDocument(UINT message, WORD request, int times);
   HWND CreateFrame(HWND parent, const std::u16string& address, bool blank);
   bool TellCreatePlugins(const std::u16string& address);
   std::u16string HomeAddress() const;
@@ -232,6 +266,7 @@ class TridentBrowser final
   HWND savedFocus_ = nullptr;
   std::u16string navigatingUri_;
   std::u16string findText_;
+  std::u16string findBookmark_;  // the place of the last hit, for the next search to go on from
   bool canGoBack_ = false;
   bool canGoForward_ = false;
   int stateValue1_ = 0;

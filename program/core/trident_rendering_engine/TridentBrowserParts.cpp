@@ -2,10 +2,24 @@
 // (YIBrowserHighlight), made and removed on the control's thread with the view's marks-shown
 // flag; work run on the control's or the UI thread (YIBrowserThreadExecutor); and its script
 // (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
-// not go through the view. UI thread.
+// not go through the view, nor does its privacy level (YIBrowserPrivacy), the Internet zone's
+// privacy template. And its scrolling (YIBrowserScroll), requests to the page's document window.
+// And its picture (YIBrowserCapture), drawn on the control's thread. UI thread.
 #include "TridentBrowser.h"
 #include "TridentDocumentOps.h"
+#include "platform/net/privacy.h"
 #include "platform/net/zones.h"
+
+namespace {
+
+// The privacy levels' templates: no cookies, high, medium-high, medium, medium-low, low, advanced.
+constexpr DWORD kPrivacyTemplates[] = {PRIVACY_TEMPLATE_NO_COOKIES, PRIVACY_TEMPLATE_HIGH,
+                                       PRIVACY_TEMPLATE_MEDIUM_HIGH, PRIVACY_TEMPLATE_MEDIUM,
+                                       PRIVACY_TEMPLATE_MEDIUM_LOW,  PRIVACY_TEMPLATE_LOW,
+                                       PRIVACY_TEMPLATE_ADVANCED};
+constexpr int kCustomPrivacyLevel = 6;
+
+}  // namespace
 
 bool TridentBrowser::IsHighlighted() { return view_ && view_->HighlightShown(); }
 
@@ -68,4 +82,62 @@ bool TridentBrowser::SetSessionCookiesAllowed(bool allow) {
 
 bool TridentBrowser::AreSessionCookiesAllowed() {
   return GetInternetZonePolicy(URLACTION_COOKIES_SESSION) != URLPOLICY_DISALLOW;
+}
+
+bool TridentBrowser::SetPrivacyLevel(int level) {
+  // A level past the table names no template; the zone keeps its own.
+  if (level < 0 || level > kCustomPrivacyLevel) return false;
+  isBlank_ = false;
+  for (DWORD type : {DWORD(PRIVACY_TYPE_FIRST_PARTY), DWORD(PRIVACY_TYPE_THIRD_PARTY)})
+    PrivacySetZonePreferenceW(URLZONE_INTERNET, type, kPrivacyTemplates[level], nullptr);
+  return true;
+}
+
+int TridentBrowser::GetPrivacyLevel() {
+  const DWORD current = DWORD(GetInternetPrivacyLevel());
+  for (int level = 0; level < kCustomPrivacyLevel; ++level)
+    if (kPrivacyTemplates[level] == current) return level;
+  return kCustomPrivacyLevel;
+}
+
+bool TridentBrowser::ScrollDocument(UINT message, WORD request, int times) {
+  if (closing_ || !view_ || view_->Ended()) return false;
+  HWND document = view_->DocumentWindow();
+  if (!document) return false;
+  for (int i = 0; i < times; ++i) {
+    // Sideways steps go one at a time, so that the page moves as a held arrow would move it.
+    if (i > 0) Sleep(10);
+    SendMessageW(document, message, MAKEWPARAM(request, 0), 0);
+  }
+  return true;
+}
+
+bool TridentBrowser::PageUp() { return ScrollDocument(WM_VSCROLL, SB_PAGEUP, 1); }
+bool TridentBrowser::PageDown() { return ScrollDocument(WM_VSCROLL, SB_PAGEDOWN, 1); }
+bool TridentBrowser::ScrollTop() { return ScrollDocument(WM_VSCROLL, SB_TOP, 1); }
+bool TridentBrowser::ScrollBottom() { return ScrollDocument(WM_VSCROLL, SB_BOTTOM, 1); }
+bool TridentBrowser::ScrollLeft() { return ScrollDocument(WM_HSCROLL, SB_LINELEFT, 10); }
+bool TridentBrowser::ScrollRight() { return ScrollDocument(WM_HSCROLL, SB_LINERIGHT, 10); }
+// The document's window object (IHTMLWindow2), whose scrollBy and scrollTo these are, is not
+// there in the platform's documents.
+bool TridentBrowser::ScrollBy(int, int) { return false; }
+bool TridentBrowser::ScrollTo(int, int) { return false; }
+
+bool TridentBrowser::DrawTo(HDC dc, const RECT* bounds, int) {
+  if (!dc || !bounds || !ViewUsable()) return false;
+  bool drawn = false;
+  view_->RunOnBrowserThread([&] {
+    ComPtr<IWebBrowser2> control = ComPtr<IWebBrowser2>::Adopt(view_->ControlForThisThread());
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    if (!control || view_->Ended() || FAILED(control->get_Busy(&busy)) || busy != VARIANT_FALSE) return;
+    // Only an HTML document has a picture to give.
+    IDispatch* document = nullptr;
+    if (FAILED(control->get_Document(&document)) || !document) return;
+    void* html = nullptr;
+    const bool isHtml = SUCCEEDED(document->QueryInterface(IID_IHTMLDocument2, &html)) && html;
+    if (html) static_cast<IUnknown*>(html)->Release();
+    document->Release();
+    drawn = isHtml && tw::web::DrawWebBrowser(control.Get(), dc, *bounds) == S_OK;
+  });
+  return drawn;
 }

@@ -184,6 +184,8 @@ LRESULT BrowserControlHost::OnCreate(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
   if (FAILED(tw::web::AttachWebBrowser(browser, window, client, &ambient_))) browser_ = nullptr;
+  // The control finds the external UI handler through its site and asks it about each key.
+  if (browser_ && uiHandler_ && options_ && options_->uiHandler) ambient_.SetExternalUIHandler(uiHandler_.Get());
   if (uiHandler_) uiHandler_->SetOwner(owner_);
   return 0;
 }
@@ -196,6 +198,7 @@ void BrowserControlHost::OnDestroy() {
     browser_->Stop();
   }
   browser_ = nullptr;
+  ambient_.SetExternalUIHandler(nullptr);
   if (uiHandler_) uiHandler_->SetOwner(nullptr);
   if (comStarted_) CoUninitialize();
   comStarted_ = false;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/com.h"
+#include "platform/net/privacy.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -296,6 +297,13 @@ HRESULT RemoveHighlights(IHTMLDocument2* document) {
   if (!markup) return E_FAIL;
   if (!RemoveHighlightMarkup(*markup)) return S_OK;
   return PutInnerHtml(body.Get(), *markup) ? S_OK : E_FAIL;
+}
+
+LONG GetInternetPrivacyLevel() {
+  DWORD own = PRIVACY_TEMPLATE_MEDIUM, others = PRIVACY_TEMPLATE_MEDIUM;
+  PrivacyGetZonePreferenceW(URLZONE_INTERNET, PRIVACY_TYPE_FIRST_PARTY, &own, nullptr, nullptr);
+  PrivacyGetZonePreferenceW(URLZONE_INTERNET, PRIVACY_TYPE_THIRD_PARTY, &others, nullptr, nullptr);
+  return LONG(own);
 }
 
 DWORD GetInternetZonePolicy(DWORD action) {

@@ -49,6 +49,11 @@ DWORD GetInternetZonePolicy(DWORD action);
 // (template level custom); true when that last write succeeded.
 bool SetInternetZonePolicy(DWORD action, DWORD policy);
 
+// The Internet zone's privacy template for a site's own cookies (the one for other sites' is
+// read as well); WinINet's privacy functions are the platform's own, so the answer is never the
+// -1 of a missing library.
+LONG GetInternetPrivacyLevel();
+
 // A VARIANT of VT_ARRAY|VT_UI1 over a new one-dimensional SAFEARRAY; VT_EMPTY when none could
 // be made.
 VARIANT MakeByteArrayVariant(const SAFEARRAYBOUND& bounds);

@@ -22,6 +22,9 @@ HRESULT HostCommandExec(const GUID* group, DWORD command, DWORD options, VARIANT
 class HostAmbientProperties final : public IDispatch {
  public:
   explicit HostAmbientProperties(const DWORD* flags) : flags_(flags) {}
+  // The host's external UI handler, which the control finds through this object and asks
+  // before it acts on a key; null removes it. Borrowed: the control host owns it.
+  void SetExternalUIHandler(IDocHostUIHandlerDispatch* handler) { uiHandler_ = handler; }
   STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
   STDMETHOD_(ULONG, AddRef)() override { return 1; }
   STDMETHOD_(ULONG, Release)() override { return 1; }
@@ -32,6 +35,7 @@ class HostAmbientProperties final : public IDispatch {
 
  private:
   const DWORD* flags_;
+  IDocHostUIHandlerDispatch* uiHandler_ = nullptr;
 };
 
 // The old-API page control handed to before-navigate listeners for a frame: it drives the

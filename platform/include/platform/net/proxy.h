@@ -14,6 +14,7 @@
 
 #define INTERNET_OPTION_PROXY 38
 #define URLMON_OPTION_USERAGENT 0x10000001
+#define URLMON_OPTION_USERAGENT_REFRESH 0x10000002
 
 struct INTERNET_PROXY_INFO {
   DWORD dwAccessType;       // INTERNET_OPEN_TYPE_DIRECT, INTERNET_OPEN_TYPE_PROXY or _PRECONFIG
@@ -22,10 +23,15 @@ struct INTERNET_PROXY_INFO {
 };
 
 // INTERNET_OPTION_PROXY with an INTERNET_PROXY_INFO sets the session's proxy, which stays until
-// the next call (or a platform reset). Other options: E_INVALIDARG.
+// the next call (or a platform reset). URLMON_OPTION_USERAGENT sets the user agent of the
+// session's requests from `length` bytes of text in the ANSI code page (E_INVALIDARG when empty);
+// URLMON_OPTION_USERAGENT_REFRESH takes it back to the platform's own (ObtainUserAgentString).
+// Other options: E_INVALIDARG.
 TW_PLATFORM_API HRESULT UrlMkSetSessionOption(DWORD option, LPVOID buffer, DWORD length, DWORD reserved);
 // INTERNET_OPTION_PROXY: the session's proxy as an INTERNET_PROXY_INFO followed by its two
 // texts, in the buffer of `bufferLength` bytes; *length is the size it takes (E_OUTOFMEMORY
-// when the buffer is smaller). Other options: E_INVALIDARG.
+// when the buffer is smaller). URLMON_OPTION_USERAGENT: the user agent the session's requests
+// carry, in the ANSI code page with its terminator; *length counts the terminator too.
+// Other options: E_INVALIDARG.
 TW_PLATFORM_API HRESULT UrlMkGetSessionOption(DWORD option, LPVOID buffer, DWORD bufferLength, DWORD* length,
                                               DWORD reserved);

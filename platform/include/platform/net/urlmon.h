@@ -15,3 +15,23 @@ using LPBC = IBindCtx*;
 // and the flags are not used. E_INVALIDARG without bytes or without `mimeOut`.
 TW_PLATFORM_API HRESULT FindMimeFromData(LPBC bindContext, LPCWSTR url, LPVOID buffer, DWORD size,
                                          LPCWSTR mimeProposed, DWORD mimeFlags, LPWSTR* mimeOut, DWORD reserved);
+
+// The platform's own user agent, the one a session sends until UrlMkSetSessionOption gives
+// another: Internet Explorer 10's, in the ANSI code page with its terminator. *size is the
+// buffer's size in bytes and comes back as the size the text takes; E_OUTOFMEMORY when the
+// buffer is smaller (or null), E_INVALIDARG without `size`. `option` (the version asked for) is
+// not used: the platform answers as the one version it registers.
+TW_PLATFORM_API HRESULT ObtainUserAgentString(DWORD option, LPSTR userAgent, DWORD* size);
+
+// urlmon's feature switches (INTERNETFEATURELIST values, 0 to FEATURE_ENTRY_COUNT - 1), kept
+// for the process and for each thread. A thread's own setting wins over the process's for that
+// thread; a feature nobody set is off. Any thread.
+#define FEATURE_ENTRY_COUNT 28
+#define SET_FEATURE_ON_THREAD 0x00000001
+#define SET_FEATURE_ON_PROCESS 0x00000002
+#define GET_FEATURE_FROM_THREAD 0x00000001
+#define GET_FEATURE_FROM_PROCESS 0x00000002
+// E_FAIL for a feature out of range; E_INVALIDARG for flags naming neither scope.
+TW_PLATFORM_API HRESULT CoInternetSetFeatureEnabled(int feature, DWORD flags, BOOL enable);
+// S_OK when the feature is on for the scope asked, S_FALSE when off; E_FAIL out of range.
+TW_PLATFORM_API HRESULT CoInternetIsFeatureEnabled(int feature, DWORD flags);

@@ -289,6 +289,18 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (w->destroying) return TRUE;
   if (CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0, nullptr)) return FALSE;
+  // The parent hears of a child's end before anything of it is taken down, as of its start.
+  HWND notified = nullptr;
+  LONG_PTR id = 0;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent != HWND_MESSAGE &&
+        FindWindowLocked(w->parent)) {
+      notified = w->parent;
+      id = w->id;
+    }
+  }
+  if (notified) SendMessageW(notified, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
   // Owned windows go first.
   std::vector<HWND> owned;
   {

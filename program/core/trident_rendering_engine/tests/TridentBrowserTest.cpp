@@ -7,13 +7,16 @@
 
 #include "LegacyBrowserTestSupport.h"
 #include "TridentBrowser.h"
+#include "TridentDocumentOps.h"
 #include "TridentModule.h"
 #include "TridentPageTestSupport.h"
 #include "TridentPageTabs.h"
 #include "TridentPageViews.h"
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/net/privacy.h"
 #include "platform/net/zones.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -377,19 +380,46 @@ TEST_F(TridentPageTest, TheCookieSwitchesByPositionAreTheInternetZonesPoliciesAn
   Dispose(page);
 }
 
-TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuiltButNotFindYet) {
+TEST_F(TridentPageTest, ThePrivacyLevelsByPositionAreTheInternetZonesTemplatesForBothKindsOfCookie) {
+  ComPtr<YIBrowser> page = OpenPage();
+  ComPtr<YIBrowserPrivacy> privacy;
+  ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserPrivacy), privacy.PutVoid()));
+  auto* table = reinterpret_cast<YIBrowser*>(privacy.Get());
+  auto templateOf = [](DWORD type) {
+    DWORD value = 999;
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), PrivacyGetZonePreferenceW(URLZONE_INTERNET, type, &value, nullptr, nullptr));
+    return value;
+  };
+  EXPECT_EQ(3, CallSlot<int>(table, 8));  // the zone starts at medium
+  EXPECT_EQ(3, GetInternetPrivacyLevel());
+  const DWORD templates[] = {0, 1, 2, 3, 4, 5, 101};
+  for (int level = 0; level <= 6; ++level) {
+    EXPECT_TRUE(CallSlot<bool>(table, 7, level)) << level;
+    EXPECT_EQ(templates[level], templateOf(PRIVACY_TYPE_FIRST_PARTY)) << level;
+    EXPECT_EQ(templates[level], templateOf(PRIVACY_TYPE_THIRD_PARTY)) << level;
+    EXPECT_EQ(level, CallSlot<int>(table, 8)) << level;
+  }
+  // A template of the user's own making is no level of the table: it reads as advanced.
+  ASSERT_EQ(DWORD(ERROR_SUCCESS),
+            PrivacySetZonePreferenceW(URLZONE_INTERNET, PRIVACY_TYPE_FIRST_PARTY, PRIVACY_TEMPLATE_CUSTOM, u"x"));
+  EXPECT_EQ(6, CallSlot<int>(table, 8));
+  EXPECT_EQ(LONG(PRIVACY_TEMPLATE_CUSTOM), GetInternetPrivacyLevel());
+  EXPECT_FALSE(CallSlot<bool>(table, 7, 7));
+  EXPECT_EQ(DWORD(PRIVACY_TEMPLATE_CUSTOM), templateOf(PRIVACY_TYPE_FIRST_PARTY));
+  privacy.Reset();
+  Dispose(page);
+}
+
+TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
   ComPtr<YIBrowser> page = OpenPage();
   for (const IID& id : {__uuidof(YIBrowser), kYIBrowserViewId, kYIBrowserPageId, kYIBrowserValueId, kTridentPageId,
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
-                        __uuidof(YIBrowserCookies)}) {
+                        __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy),
+                        __uuidof(YIBrowserScroll), __uuidof(YIBrowserCapture)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
-
-  UnknownPtr none;
-  EXPECT_EQ(E_NOINTERFACE, page->QueryInterface(__uuidof(YIBrowserFind), none.PutVoid()));
-  EXPECT_EQ(nullptr, none.Get());
   Dispose(page);
 }
 
@@ -620,6 +650,122 @@ TEST_F(TridentPageTest, TheHighlightMarksEveryHitAndASecondHighlightOrAClearTake
     EXPECT_EQ(before, BodyMarkupOf(page.Get()));
     highlight.Reset();
     Dispose(page);
+  }
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, FindGoesOnFromTheLastHitWrapsOnceToTheTopAndGoesBackward) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/find.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Find</title></head><body><p>Apple one</p>"
+                                           "<p>pear two</p><p>apple three</p></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return BodyMarkupOf(page.Get()).find(u"apple") != std::u16string::npos; }));
+    ComPtr<YIBrowserFind> find;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserFind), find.PutVoid()));
+    EXPECT_TRUE(find->CanFind());
+    auto selected = [&] {
+      WCHAR* text = nullptr;
+      return page->GetSelectedText(&text) ? Taken(text) : std::u16string();
+    };
+    // The text is searched without the spaces and quotes a copied word brings, and without case.
+    bool found = false;
+    EXPECT_EQ(S_OK, find->FindFirst(u" \"apple\u3000", &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(u"Apple", selected());
+    // The next search keeps the first text and goes on after the hit.
+    EXPECT_TRUE(find->FindNextBool(u"pear"));
+    EXPECT_EQ(u"apple", selected());
+    // Past the last hit it starts at the top once more and finds the first again.
+    EXPECT_TRUE(find->FindNextBool(nullptr));
+    EXPECT_EQ(u"Apple", selected());
+    // Backward it does not wrap: before the first hit there is none.
+    EXPECT_FALSE(find->FindPreviousBool(nullptr));
+    EXPECT_EQ(u"", selected());
+    EXPECT_TRUE(find->FindFirstBool(u"three"));
+    EXPECT_TRUE(find->FindPreviousBool(u"pear"));
+    EXPECT_EQ(u"pear", selected());
+    // A word across two lines is no hit, nor is one the page lacks.
+    EXPECT_FALSE(find->FindFirstBool(u"onepear"));
+    EXPECT_FALSE(find->FindFirstBool(u"cherry"));
+    EXPECT_EQ(u"", selected());
+    find.Reset();
+    Dispose(page);
+  }
+  CoUninitialize();
+}
+
+TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndItsPictureAndAnEndedPageDoesNeither) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/tall.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Tall</title></head><body style=\"margin:0\">"
+                                           "<div style=\"height:3000px;background:#f4f0e0\"></div>"
+                                           "<div style=\"height:3000px;background:#6a5acd\"></div></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] {
+      WCHAR* title = nullptr;
+      page->GetTitle(&title);
+      return Taken(title) == u"Tall";
+    }));
+    page->Move(0, 0, 400, 300);
+    ComPtr<YIBrowserScroll> scroll;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserScroll), scroll.PutVoid()));
+    auto* table = reinterpret_cast<YIBrowser*>(scroll.Get());
+    // The colour in the middle of the page's window, shown for its picture to be taken.
+    HWND window = page->GetWindowHandle();
+    ShowWindow(GetAncestor(window, GA_ROOT), SW_SHOWNA);
+    ShowWindow(window, SW_SHOWNA);
+    auto middle = [&] {
+      RECT client{};
+      GetClientRect(window, &client);
+      if (client.right <= 0 || client.bottom <= 0) return 0u;
+      tw::testing::DibCanvas canvas(client.right, client.bottom);
+      EXPECT_TRUE(PrintWindow(window, canvas.dc, 0));
+      return unsigned(canvas.At(client.right / 2, client.bottom / 2) & 0xFFFFFF);
+    };
+    // The window is painted as the messages are handled.
+    auto shows = [&](unsigned colour) { return tw::testing::PumpUntil([&] { return middle() == colour; }); };
+    ASSERT_TRUE(shows(0xF4F0E0u));
+    EXPECT_TRUE(CallSlot<bool>(table, 10));  // ScrollBottom
+    EXPECT_TRUE(shows(0x6A5ACDu));
+    EXPECT_TRUE(CallSlot<bool>(table, 9));  // ScrollTop
+    EXPECT_TRUE(shows(0xF4F0E0u));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 8));  // PageDown
+    EXPECT_TRUE(shows(0x6A5ACDu));
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 7));  // PageUp
+    EXPECT_TRUE(shows(0xF4F0E0u));
+    EXPECT_FALSE(CallSlot<bool>(table, 13, 0, 100));  // no window object to scroll by
+    // The page's picture shows the part scrolled to, also with its window off the screen.
+    ComPtr<YIBrowserCapture> capture;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCapture), capture.PutVoid()));
+    ShowWindow(GetAncestor(window, GA_ROOT), SW_HIDE);
+    auto pictured = [&] {
+      tw::testing::DibCanvas picture(200, 100);
+      const RECT bounds{0, 0, 200, 100};
+      EXPECT_TRUE(capture->DrawTo(picture.dc, &bounds, 1));
+      return unsigned(picture.At(100, 50) & 0xFFFFFF);
+    };
+    EXPECT_EQ(0xF4F0E0u, pictured());
+    EXPECT_TRUE(CallSlot<bool>(table, 10));
+    EXPECT_EQ(0x6A5ACDu, pictured());
+    ASSERT_TRUE(page->Close());
+    EXPECT_FALSE(CallSlot<bool>(table, 10));
+    tw::testing::DibCanvas none(10, 10);
+    const RECT small{0, 0, 10, 10};
+    EXPECT_FALSE(capture->DrawTo(none.dc, &small, 1));
+    capture.Reset();
+    scroll.Reset();
+    page.Reset();
   }
   CoUninitialize();
 }

@@ -596,4 +596,30 @@ TEST_F(TridentBrowserViewListeners, PageOpeningAWindowAsksTheListenersThenTheCor
   EXPECT_EQ(view_->CurrentAddress(), Url("/opener.html"));
 }
 
+TEST_F(TridentBrowserViewListeners, CtrlNTypedInThePageIsTakenByTheHostsUIHandlerWhenItIsInstalled) {
+  server_.AddPage("/plain.html", "<html><head><title>Plain</title></head><body>plain</body></html>");
+  NewWindowLog::takes = true;
+  const std::u16string engine = u" {7522A327-26B5-4034-B065-B941EC37B171}";
+  for (const bool handler : {false, true}) {
+    options_.uiHandler = handler ? 1 : 0;
+    ASSERT_TRUE(Open(Url("/plain.html")));
+    ASSERT_TRUE(WaitLoaded());
+    HWND server = tw::web::WebBrowserServerWindow(view_->GetControlForThread());
+    BYTE state[256] = {};
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    log_.clear();
+    SendMessageW(server, WM_KEYDOWN, 'N', 0);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    // Without the handler the control opens the page again in a window it asks for (Ctrl, held
+    // for the N, turns the window's activation round).
+    EXPECT_EQ(log_, handler ? std::vector<std::u16string>{}
+                            : std::vector<std::u16string>{u"new window " + Url("/plain.html") + u" active" + engine})
+        << handler;
+    view_.reset();
+  }
+  NewWindowLog::takes = false;
+}
+
 }  // namespace
