@@ -83,6 +83,7 @@ class WebBrowserControl final
   const WebOwnerThread& OwnerThread() const { return ownerThread_; }
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
+  IDispatch* Ambient() const { return ambient_.Get(); }
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
   int ScrollY() const { return scrollY_; }

@@ -50,6 +50,11 @@ HRESULT HostCommandExec(const GUID* group, DWORD command, DWORD, VARIANT* in, VA
 // --- the ambient properties ---
 
 STDMETHODIMP HostAmbientProperties::QueryInterface(REFIID iid, void** out) {
+  if (out && uiHandler_ && iid == __uuidof(IDocHostUIHandlerDispatch)) {
+    uiHandler_->AddRef();
+    *out = uiHandler_;
+    return S_OK;
+  }
   return tw::ComInterfaces<IDispatch>::Query(this, iid, out);
 }
 
