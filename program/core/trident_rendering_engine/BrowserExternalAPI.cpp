@@ -17,6 +17,7 @@
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzIServices.h"
 #include "core_library/YzITaskService.h"
+#include "modules/resourcemanager/ResourceManagerModule.h"
 #include "ombrixlib/YCustomDialog.h"
 #include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxLoadString.h"
@@ -114,6 +115,8 @@ bool AskToSetHomePage(const std::u16string& address) {
   dialog.AddText(YPoint(67, 39), (u"URL: " + address).c_str());
   dialog.AddButtonInfo(160, IeBrowserText(u"SetHomePageButton").c_str(), 0);
   dialog.AddButtonInfo(96, IeBrowserText(u"SetHomePageCancel").c_str(), 1);
+  // The dialog keeps its own reference of the picture.
+  if (ComPtr<YIImage> picture = LoadDefaultSkinPicture(u"widget/module/Browser/home.png")) dialog.AddImageInfo(YPoint(16, 16), picture.Get());
   dialog.SetButtonFocus(1);
   dialog.SetWidth(455);
   dialog.SetButtonsRightAlign();
