@@ -98,6 +98,32 @@ TEST(Bstr, NullRulesAndReallocation) {
   EXPECT_FALSE(SysReAllocString(nullptr, u"x"));
 }
 
+TEST(Bstr, ComparedInTheLocaleWithNullAsEmptyAndEveryCharacterCounted) {
+  BSTR none = SysAllocString(u"none");
+  BSTR upper = SysAllocString(u"NONE");
+  BSTR empty = SysAllocString(u"");
+  BSTR url = SysAllocString(u"url(a.png)");
+  // A NUL inside the text is part of it, as the length says.
+  BSTR withNul = SysAllocStringLen(u"none\0x", 6);
+  struct Case {
+    BSTR left, right;
+    ULONG flags;
+    HRESULT order;
+  };
+  const Case cases[] = {
+      {none, none, 0, VARCMP_EQ},          {none, upper, NORM_IGNORECASE, VARCMP_EQ},
+      {nullptr, empty, 0, VARCMP_EQ},      {nullptr, nullptr, 0, VARCMP_EQ},
+      {nullptr, none, 0, VARCMP_LT},       {none, empty, 0, VARCMP_GT},
+      {url, none, 0, VARCMP_GT},           {none, withNul, 0, VARCMP_LT},
+      {none, none, 0x40000000u, E_INVALIDARG},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].order, VarBstrCmp(cases[i].left, cases[i].right, LOCALE_USER_DEFAULT, cases[i].flags)) << i;
+  }
+  EXPECT_NE(VARCMP_EQ, VarBstrCmp(none, upper, LOCALE_USER_DEFAULT, 0));
+  for (BSTR text : {none, upper, empty, url, withNul}) SysFreeString(text);
+}
+
 TEST(Variant, CopyAndClearOwnTheirTextAndReferences) {
   int live = 0;
   auto* probe = new Probe(&live);

@@ -304,11 +304,8 @@ std::vector<BYTE> InfoHeader(int w, int h, int bpp) {
 
 // Two entries: 16 x 16 at 32 bits (an opaque green corner, the rest half-transparent white)
 // and 32 x 32 at 4 bits (red, its right half transparent through the AND mask).
-std::vector<BYTE> TwoEntryIco() {
-  std::vector<BYTE> deep = InfoHeader(16, 32, 32);
-  for (int row = 15; row >= 0; --row)
-    for (int x = 0; x < 16; ++x) Put32(deep, row == 0 && x == 0 ? 0xFF00FF00u : 0x80FFFFFFu);
-  deep.insert(deep.end(), 16 * 4, 0);
+// 32 x 32 at 4 bits: red, its right half transparent through the AND mask.
+std::vector<BYTE> LowDepthEntry() {
   std::vector<BYTE> low = InfoHeader(32, 64, 4);
   Put32(low, 0);           // palette 0: black
   Put32(low, 0x00FF0000);  // palette 1: red
@@ -319,6 +316,15 @@ std::vector<BYTE> TwoEntryIco() {
     const BYTE mask[4] = {0x00, 0x00, 0xFF, 0xFF};
     low.insert(low.end(), mask, mask + 4);
   }
+  return low;
+}
+
+std::vector<BYTE> TwoEntryIco() {
+  std::vector<BYTE> deep = InfoHeader(16, 32, 32);
+  for (int row = 15; row >= 0; --row)
+    for (int x = 0; x < 16; ++x) Put32(deep, row == 0 && x == 0 ? 0xFF00FF00u : 0x80FFFFFFu);
+  deep.insert(deep.end(), 16 * 4, 0);
+  std::vector<BYTE> low = LowDepthEntry();
   std::vector<BYTE> file;
   Put16(file, 0);
   Put16(file, 1);
@@ -379,6 +385,48 @@ TEST(GdiIconFile, LoadsTheEntryOfTheAskedSizeWithAlphaOrMask) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   std::u16string junk = WriteFile(dir.path(), "junk.ico", {0, 0, 1, 0, 9, 0, 1, 2, 3});
   EXPECT_EQ(LoadImageW(nullptr, junk.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
+}
+
+// A cursor file: the low-depth picture as its one entry, with its hot spot at (5, 7).
+std::vector<BYTE> CursorFile() {
+  std::vector<BYTE> low = LowDepthEntry();
+  std::vector<BYTE> file;
+  Put16(file, 0);
+  Put16(file, 2);
+  Put16(file, 1);
+  for (BYTE b : {32, 32, 0, 0}) file.push_back(b);
+  Put16(file, 5);
+  Put16(file, 7);
+  Put32(file, static_cast<std::uint32_t>(low.size()));
+  Put32(file, 6 + 16);
+  file.insert(file.end(), low.begin(), low.end());
+  return file;
+}
+
+TEST(GdiIconFile, ACursorFilePointsFromItsHotSpotAtEverySize) {
+  tw::testing::ScopedTempDir dir;
+  const std::u16string path = WriteFile(dir.path(), "zoom.cur", CursorFile());
+  struct Case {
+    UINT type;
+    int size;
+    DWORD hotX, hotY;
+  };
+  for (const Case& c : {Case{IMAGE_CURSOR, 32, 5, 7}, Case{IMAGE_CURSOR, 16, 2, 3}, Case{IMAGE_ICON, 0, 5, 7}}) {
+    auto loaded = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), c.type, c.size, c.size, LR_LOADFROMFILE));
+    ASSERT_NE(loaded, nullptr) << c.size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(loaded, &info));
+    EXPECT_EQ(info.fIcon, c.type == IMAGE_ICON ? TRUE : FALSE);
+    EXPECT_EQ(info.xHotspot, c.hotX) << c.size;
+    EXPECT_EQ(info.yHotspot, c.hotY) << c.size;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DibCanvas canvas(32, 32, true, 0x000000FFu);
+    DrawIconEx(canvas.dc, 0, 0, loaded, 32, 32, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(canvas.At(3, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(canvas.At(20, 3), 0x000000FFu);
+    DestroyIcon(loaded);
+  }
 }
 
 TEST(GdiIconFile, SizesBeyondAnyBitmapAreRefusedAndKeepTheOriginal) {

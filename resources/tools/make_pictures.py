@@ -1200,6 +1200,15 @@ def add_search_provider():
     return c
 
 
+def home_page():
+    # A house: the picture of the question before a page becomes the home page.
+    c = Canvas(40, 40)
+    c.shape(polygon([(20, 5), (36, 20), (4, 20)]), ACCENT)
+    c.fill_rect(9, 20, 31, 35, ACCENT)
+    c.fill_rect(17, 25, 23, 35, (255, 255, 255, 255))
+    return c
+
+
 def bookmark_bar_pictures():
     common = SKIN + "/common/"
     bar = SKIN + "/toolbar/BookmarkBar/"
@@ -1214,6 +1223,7 @@ def bookmark_bar_pictures():
             out[bar + "Bookmarkbar" + glyph + state + ".png"] = bar_toggle(glyph, state)
     out[SKIN + "/module/LabelBookmark/Unclassified.png"] = folder_icon(16, 16, (180, 184, 190, 255))
     out[SKIN + "/module/SearchEngine/AddSearchProvider.png"] = add_search_provider()
+    out[SKIN + "/module/Browser/home.png"] = home_page()
     out[common + "cursor_h.png"] = drop_cursor(True)
     out[common + "cursor_v.png"] = drop_cursor(False)
     return out

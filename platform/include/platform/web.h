@@ -518,4 +518,9 @@ TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
 // back (E_NOTIMPL without a hook). On the control's thread.
 TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result);
 
+// The page's window.external: the object the host's UI handler gives (the host's ambient object
+// answers IDocHostUIHandlerDispatch, whose GetExternal is asked). E_NOINTERFACE when the host
+// gives none. On the control's thread, as the page's script calls it.
+TW_PLATFORM_API HRESULT GetWindowExternal(IWebBrowser2* browser, IDispatch** external);
+
 }  // namespace tw::web

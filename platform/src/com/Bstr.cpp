@@ -77,3 +77,22 @@ UINT SysStringByteLen(BSTR text) {
 }
 
 UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+
+HRESULT VarBstrCmp(BSTR left, BSTR right, LCID locale, ULONG flags) {
+  const UINT leftLength = SysStringLen(left);
+  const UINT rightLength = SysStringLen(right);
+  if (leftLength == 0 || rightLength == 0) {
+    if (leftLength == rightLength) return VARCMP_EQ;
+    return leftLength == 0 ? VARCMP_LT : VARCMP_GT;
+  }
+  switch (CompareStringW(locale, flags, left, int(leftLength), right, int(rightLength))) {
+    case CSTR_LESS_THAN:
+      return VARCMP_LT;
+    case CSTR_EQUAL:
+      return VARCMP_EQ;
+    case CSTR_GREATER_THAN:
+      return VARCMP_GT;
+    default:
+      return E_INVALIDARG;
+  }
+}

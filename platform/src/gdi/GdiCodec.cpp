@@ -300,7 +300,10 @@ ImageFormat SniffFormat(const std::uint8_t* data, std::size_t size) {
   if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
   if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return ImageFormat::Gif;
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ImageFormat::Bmp;
-  if (size >= 6 && Le16(data) == 0 && Le16(data + 2) == 1 && Le16(data + 4) > 0) return ImageFormat::Ico;
+  if (size >= 6 && Le16(data) == 0 && Le16(data + 4) > 0) {
+    if (Le16(data + 2) == 1) return ImageFormat::Ico;
+    if (Le16(data + 2) == 2) return ImageFormat::Cur;
+  }
   return ImageFormat::Unknown;
 }
 
@@ -310,7 +313,8 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage* out) 
     case ImageFormat::Jpeg: return DecodeJpeg(data, size, out);
     case ImageFormat::Gif: return DecodeGif(data, size, out);
     case ImageFormat::Bmp: return DecodeBmp(data, size, out);
-    case ImageFormat::Ico: return DecodeIco(data, size, 0, 0, out);
+    case ImageFormat::Ico:
+    case ImageFormat::Cur: return DecodeIco(data, size, 0, 0, out);
     default: return false;
   }
 }
@@ -323,14 +327,17 @@ bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height
 }
 
 bool DecodeIcoEntry(const std::uint8_t* data, std::size_t size, int width, int height, DecodedIcon* out) {
-  if (SniffFormat(data, size) != ImageFormat::Ico) return false;
+  const ImageFormat format = SniffFormat(data, size);
+  if (format != ImageFormat::Ico && format != ImageFormat::Cur) return false;
+  const bool cursor = format == ImageFormat::Cur;
   int count = Le16(data + 4);
   if (6 + static_cast<std::size_t>(count) * 16 > size) return false;
   int best = -1;
   long long bestScore = 0;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* e = data + 6 + i * 16;
-    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = Le16(e + 6);
+    // A cursor's entry holds its hot spot where an icon's holds planes and depth.
+    int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256, bpp = cursor ? 0 : Le16(e + 6);
     // Nearest size first, deeper colour next; 0 asks for the largest.
     long long distance = width > 0 ? std::abs(w - width) + std::abs(h - (height > 0 ? height : width)) : -(w * h);
     long long score = distance * 64 - bpp;
@@ -343,6 +350,9 @@ bool DecodeIcoEntry(const std::uint8_t* data, std::size_t size, int width, int h
   const std::uint8_t* e = data + 6 + best * 16;
   std::uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
   if (offset >= size || bytes > size - offset) return false;
+  out->hasHotSpot = cursor;
+  out->hotX = cursor ? Le16(e + 4) : 0;
+  out->hotY = cursor ? Le16(e + 6) : 0;
   const std::uint8_t* entry = data + offset;
   if (bytes >= 8 && std::memcmp(entry, "\x89PNG\r\n\x1a\n", 8) == 0) {
     if (!DecodePng(entry, bytes, &out->image)) return false;

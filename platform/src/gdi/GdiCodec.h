@@ -14,17 +14,22 @@ struct DecodedImage {
   std::vector<std::uint32_t> pixels;
 };
 
-enum class ImageFormat { Unknown, Png, Jpeg, Gif, Bmp, Ico };
+enum class ImageFormat { Unknown, Png, Jpeg, Gif, Bmp, Ico, Cur };
 ImageFormat SniffFormat(const std::uint8_t* data, std::size_t size);
 bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage* out);
+// An icon or cursor file's entry nearest the size (0 asks for the largest).
 bool DecodeIco(const std::uint8_t* data, std::size_t size, int width, int height, DecodedImage* out);
 
-// One entry of an icon file with its parts apart: `image` as DecodeIco gives it, `mask` one byte
-// per pixel (1 where the AND mask is set: transparent) and whether the pixels carry alpha.
+// One entry of an icon or cursor file with its parts apart: `image` as DecodeIco gives it, `mask`
+// one byte per pixel (1 where the AND mask is set: transparent), whether the pixels carry alpha,
+// and for a cursor file the entry's hot spot.
 struct DecodedIcon {
   DecodedImage image;
   std::vector<std::uint8_t> mask;
   bool alpha = false;
+  bool hasHotSpot = false;
+  int hotX = 0;
+  int hotY = 0;
 };
 bool DecodeIcoEntry(const std::uint8_t* data, std::size_t size, int width, int height, DecodedIcon* out);
 

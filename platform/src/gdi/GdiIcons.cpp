@@ -395,8 +395,9 @@ HANDLE LoadIconFile(LPCWSTR name, bool isIcon, int cx, int cy, UINT flags) {
   // Pictures without alpha are drawn through their mask: their colour part holds no alpha.
   if (!icon->alpha)
     for (auto& p : icon->color) p &= 0xFFFFFF;
-  icon->hotX = static_cast<DWORD>(icon->width / 2);
-  icon->hotY = static_cast<DWORD>(icon->height / 2);
+  // A cursor file names its hot spot; an icon file has none and points from its middle.
+  icon->hotX = static_cast<DWORD>(entry.hasHotSpot ? std::clamp(entry.hotX, 0, std::max(icon->width - 1, 0)) : icon->width / 2);
+  icon->hotY = static_cast<DWORD>(entry.hasHotSpot ? std::clamp(entry.hotY, 0, std::max(icon->height - 1, 0)) : icon->height / 2);
   int width = cx ? cx : defaultSize ? defaultW : icon->width;
   int height = cy ? cy : defaultSize ? defaultH : icon->height;
   return InsertIcon(Scaled(*icon, width, height));

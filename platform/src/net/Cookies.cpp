@@ -93,7 +93,7 @@ std::optional<Place> PlaceOf(LPCWSTR url) {
   if (host.empty()) return std::nullopt;
   std::u16string path = pathStart == std::u16string::npos || text[pathStart] != u'/' ? u"/" : text.substr(pathStart);
   if (const auto query = path.find_first_of(u"?#"); query != std::u16string::npos) path.erase(query);
-  return Place{WideLower(host), path};
+  return Place{tw::WideLower(host), path};
 }
 
 bool DomainCovers(const std::u16string& domain, const std::u16string& host) {
@@ -149,7 +149,7 @@ BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR data) {
     const std::u16string attribute = Trimmed(text.substr(at + 1, next == std::u16string::npos ? std::u16string::npos : next - at - 1));
     at = next;
     const auto equals = attribute.find(u'=');
-    const std::u16string key = WideLower(Trimmed(attribute.substr(0, equals)));
+    const std::u16string key = tw::WideLower(Trimmed(attribute.substr(0, equals)));
     const std::u16string value = equals == std::u16string::npos ? std::u16string() : Trimmed(attribute.substr(equals + 1));
     if ((key == u"expires" && !hasMaxAge) || key == u"max-age") {
       if (auto expiry = ExpiryOf(key, value)) cookie.expiry = *expiry;
@@ -159,7 +159,7 @@ BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR data) {
     } else if (key == u"path" && !value.empty() && value[0] == u'/') {
       path = value;
     } else if (key == u"domain" && !value.empty()) {
-      std::u16string asked = WideLower(value[0] == u'.' ? value.substr(1) : value);
+      std::u16string asked = tw::WideLower(value[0] == u'.' ? value.substr(1) : value);
       // A page sets cookies for its own host and the hosts above it, never for another's.
       if (!DomainCovers(asked, place->host)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -198,7 +198,7 @@ BOOL InternetGetCookieW(LPCWSTR url, LPCWSTR name, LPWSTR data, LPDWORD size) {
   const std::u16string wanted = name ? name : u"";
   const std::uint64_t now = Now();
   // A secure cookie never goes out over a connection that is not encrypted.
-  const bool encrypted = WideLower(std::u16string(url).substr(0, 6)) == u"https:";
+  const bool encrypted = tw::WideLower(std::u16string(url).substr(0, 6)) == u"https:";
   std::vector<std::pair<std::size_t, std::u16string>> found;  // path length, cookie
   WithUrlCache([&](UrlCacheRecords& records) {
     const std::u16string prefix(kCookiePrefix);

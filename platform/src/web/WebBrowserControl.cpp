@@ -2,6 +2,7 @@
 #include "web/WebBrowserControl.h"
 
 #include "platform/utf16.h"
+#include "platform/web_host.h"
 
 namespace tw::web {
 
@@ -37,6 +38,22 @@ HRESULT RunScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* re
 HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result) {
   if (result) VariantInit(result);
   return RunScript(browser, script, result);
+}
+
+HRESULT GetWindowExternal(IWebBrowser2* browser, IDispatch** external) {
+  if (!external) return E_POINTER;
+  *external = nullptr;
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  // As the system's host does: its site's UI handler answers what the page's script sees.
+  IDispatch* ambient = control->Ambient();
+  IDocHostUIHandlerDispatch* handler = nullptr;
+  if (!ambient || FAILED(ambient->QueryInterface(__uuidof(IDocHostUIHandlerDispatch), reinterpret_cast<void**>(&handler))) ||
+      !handler)
+    return E_NOINTERFACE;
+  const HRESULT answer = handler->GetExternal(external);
+  handler->Release();
+  return answer;
 }
 
 WebBrowserControl* ControlOf(IWebBrowser2* browser) {

@@ -87,6 +87,7 @@ class WebBrowserControl final
   HRESULT DrawInto(HDC dc, const RECT& bounds);
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
+  IDispatch* Ambient() const { return ambient_.Get(); }
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
   int ScrollY() const { return scrollY_; }

@@ -2,8 +2,6 @@
 // selection, popups, status texts, navigation by the user, the input-method state, the private
 // page interface and the website-settings popup's position; and the handlers and core events
 // the engine answers.
-#include <array>
-
 #include "ChromiumEngine.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/CorePages.h"
@@ -18,28 +16,6 @@
 #include "platform/utf16.h"
 
 using namespace engine_protocol;
-
-namespace {
-
-// The maker's own sites that may call the private page interface: over HTTPS only, each ending
-// at its host's "/", so that no longer host name that begins with the same text passes.
-constexpr std::array<const char16_t*, 3> kPrivateApiPrefixes = {
-    u"https://www.ombrix.example/",
-    u"https://ombrix.example/",
-    u"https://account.ombrix.example/",
-};
-
-bool MayCallPrivateApi(const std::u16string& page) {
-  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
-  if (IsCorePage(directories.Get(), kSiteUpdatesPageKey, page)) return true;
-  if (IsCorePage(directories.Get(), kCabinetPageKey, page)) return true;
-  for (const char16_t* prefix : kPrivateApiPrefixes) {
-    if (page.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void ChromiumEngine::FireEventPosted(LPCWSTR name, std::initializer_list<std::pair<LPCWSTR, std::u16string>> values) {
   auto events = ServiceByName<YzIEventService>("EventService");
@@ -136,7 +112,7 @@ void ChromiumEngine::OnDidNavigate(const DidNavigatePayload& navigated) {
 
 std::u16string ChromiumEngine::OnPrivateApiCall(const NativeOmbrixPrivateAPIPayload& call) {
   ComPtr<ChromiumBrowser> browser = FindBoundBrowser(call.tab_id);
-  if (!browser || !MayCallPrivateApi(browser->GetText(u"uri"))) return {};
+  if (!browser || !MayCallPrivatePageApi(browser->GetText(u"uri"))) return {};
   auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (!events || !parameters) return {};

@@ -245,8 +245,7 @@ void CloseIe7Compatibility() {
   g_part = CompatPart();
 }
 
-std::u16string GetActivePageAddress() {
-  ComPtr<YIBrowser> page = GetActivePage();
+std::u16string GetPageAddress(YIBrowser* page) {
   if (!page) return {};
   WCHAR* address = nullptr;
   page->GetLocationUrl(&address);
@@ -254,6 +253,8 @@ std::u16string GetActivePageAddress() {
   YyxFree(address);
   return text;
 }
+
+std::u16string GetActivePageAddress() { return GetPageAddress(GetActivePage().Get()); }
 
 bool IsActiveTridentWebPage() {
   ComPtr<YIBrowser> page = GetActivePage();

@@ -18,6 +18,8 @@ void InitializeIe7Compatibility(IEBrowserSettings& settings, std::function<std::
 // From FinalizePlugin: the list's database, events and protocol clients go.
 void CloseIe7Compatibility();
 
+// The page's current address (its YyxAlloc text taken over); empty without a page.
+std::u16string GetPageAddress(YIBrowser* page);
 std::u16string GetActivePageAddress();
 // The active page is the Trident engine's and shows an "http:" or "https:" address.
 bool IsActiveTridentWebPage();

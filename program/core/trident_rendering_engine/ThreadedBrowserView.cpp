@@ -656,6 +656,7 @@ bool ThreadedBrowserView::Close() {
 void ThreadedBrowserView::Shutdown() {
   quitting_ = true;
   // The page and its option record go with the page object; this view may outlive them.
+  controlHost_->ReleaseExternal();
   owner_ = nullptr;
   page_ = nullptr;
   options_ = nullptr;

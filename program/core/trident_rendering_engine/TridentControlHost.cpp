@@ -1,5 +1,6 @@
 #include "TridentControlHost.h"
 
+#include "BrowserExternalAPI.h"
 #include "TridentBrowserView.h"
 #include "TridentDocumentEvents.h"
 #include "base/LegacyEventSinks.h"
@@ -96,6 +97,7 @@ STDMETHODIMP BrowserUIHandler::TranslateUrl(DWORD, BSTR address, BSTR* translate
 BrowserControlHost::BrowserControlHost(DWORD configuredFlags, bool flatScrollBars)
     : configuredFlags_(configuredFlags), flatScrollBars_(flatScrollBars), activeFlags_(configuredFlags) {
   uiHandler_ = ComPtr<BrowserUIHandler>(BrowserUIHandler::Make());
+  ambient_.SetUIHandler(uiHandler_.Get());
   subscriptions_ = ComPtr<EventSubscriptions>(EventSubscriptions::Make());
   if (!subscriptions_) return;
   for (LPCWSTR name : {u"ChromiumEngine.ImeStatusChanged", u"XmlWidget.ImeStatusChanged"}) {
@@ -109,10 +111,28 @@ BrowserControlHost::BrowserControlHost(DWORD configuredFlags, bool flatScrollBar
 
 BrowserControlHost::~BrowserControlHost() {
   if (subscriptions_) subscriptions_->RemoveAll();
+  ReleaseExternal();
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
+}
+
+void BrowserControlHost::SetOwner(YIBrowser* owner, const TridentBrowserOptions* options) {
+  owner_ = owner;
+  options_ = options;
+  if (external_ || !owner) return;
+  external_ = BrowserExternalAPI::Create(owner);
+  IStream* stream = nullptr;
+  if (external_ && SUCCEEDED(CoMarshalInterThreadInterfaceInStream(IID_IDispatch, external_.Get(), &stream)))
+    externalStream_ = ComPtr<IStream>::Adopt(stream);
+}
+
+void BrowserControlHost::ReleaseExternal() {
+  BrowserExternalAPI::DetachPage(external_.Get());
+  external_ = nullptr;
+  if (externalStream_) CoReleaseMarshalData(externalStream_.Get());
+  externalStream_ = nullptr;
 }
 
 HWND BrowserControlHost::Create(HWND parent, const RECT& rect, const std::u16string& startAddress) {
@@ -187,6 +207,12 @@ LRESULT BrowserControlHost::OnCreate(HWND window) {
   // The control finds the external UI handler through its site and asks it about each key.
   if (browser_ && uiHandler_ && options_ && options_->uiHandler) ambient_.SetExternalUIHandler(uiHandler_.Get());
   if (uiHandler_) uiHandler_->SetOwner(owner_);
+  if (externalStream_ && uiHandler_) {
+    IDispatch* external = nullptr;
+    if (SUCCEEDED(CoGetInterfaceAndReleaseStream(externalStream_.Detach(), IID_IDispatch,
+                                                 reinterpret_cast<void**>(&external))))
+      uiHandler_->SetExternal(ComPtr<IDispatch>::Adopt(external).Get());
+  }
   return 0;
 }
 
@@ -199,7 +225,10 @@ void BrowserControlHost::OnDestroy() {
   }
   browser_ = nullptr;
   ambient_.SetExternalUIHandler(nullptr);
-  if (uiHandler_) uiHandler_->SetOwner(nullptr);
+  if (uiHandler_) {
+    uiHandler_->SetOwner(nullptr);
+    uiHandler_->SetExternal(nullptr);
+  }
   if (comStarted_) CoUninitialize();
   comStarted_ = false;
 }

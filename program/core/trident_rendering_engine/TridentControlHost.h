@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TridentHostPolicies.h"
+#include "ombrixlib/YIBrowser.h"
 #include "core_library/EventSubscriptions.h"
 #include "core_library/RefHolder.h"
 #include "platform/web_host.h"
@@ -79,11 +80,13 @@ class BrowserControlHost {
   // The control, no added reference; null before WM_CREATE or after WM_DESTROY.
   IWebBrowser2* Browser() const { return browser_.Get(); }
 
-  // Set by the page object before Create: the owner and its option record.
-  void SetOwner(IUnknown* owner, const TridentBrowserOptions* options) {
-    owner_ = owner;
-    options_ = options;
-  }
+  // Set by the page object before Create, on the UI thread: the owner and its option record.
+  // The page's window.external is made here, on the UI thread where its members run, and handed
+  // to the control's thread when the control is made.
+  void SetOwner(YIBrowser* owner, const TridentBrowserOptions* options);
+  // The page is going while a script may still hold window.external: the object lets the page
+  // go and answers as for a page without an address. UI thread.
+  void ReleaseExternal();
   IUnknown* Owner() const { return owner_; }
   DWORD ConfiguredFlags() const { return configuredFlags_; }
   void SetConfiguredFlags(DWORD flags) { configuredFlags_ = flags; }
@@ -116,6 +119,10 @@ class BrowserControlHost {
   DWORD activeFlags_;
   ComPtr<BrowserUIHandler> uiHandler_;
   ComPtr<EventSubscriptions> subscriptions_;
+  // The page's window.external (a UI-thread object) and its marshalled form until the control's
+  // thread takes it out.
+  ComPtr<IDispatch> external_;
+  ComPtr<IStream> externalStream_;
   // OLE was started for the window's thread by WM_CREATE and is ended by WM_DESTROY.
   bool comStarted_ = false;
 };

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "TridentHostPolicies.h"
+#include "VideoPlayerCache.h"
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHelpers.h"
 #include "core_library/ServiceLookup.h"
@@ -474,6 +475,7 @@ bool BrowserDocumentEvents::OnBeforeNavigate2(BrowserView& view, IDispatch* brow
   // accepts none of them, so no address is one.
   const bool cancel = BeforeNavigate(view, browser, address, postData, headers);
   if (!cancel && view.IsOwnControl(browser)) {
+    RefreshPlayerCacheEntries();
     if (view.navigationCounter_ == 0) NavigationStart(view);
     if (!StartsWithNoCase(address, u"javascript:") && !StartsWithNoCase(address, u"about:")) ++view.navigationCounter_;
     view.counterFlag_ = false;

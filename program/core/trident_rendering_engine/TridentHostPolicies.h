@@ -32,6 +32,9 @@ class HostAmbientProperties final : public IDispatch {
   STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo** info) override;
   STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override;
   STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override;
+  // The host's UI handler, which the control finds through the ambient object as an ATL host's
+  // site gives it (borrowed: the host owns both).
+  void SetUIHandler(IDocHostUIHandlerDispatch* handler) { uiHandler_ = handler; }
 
  private:
   const DWORD* flags_;

@@ -1,8 +1,10 @@
 #include "core_library/CorePages.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core_library/DirectoryPaths.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/UrlEscaping.h"
 #include "platform/utf16.h"
 
@@ -33,4 +35,19 @@ bool IsAddressOfFile(std::u16string_view address, std::u16string_view path) {
 bool IsCorePage(YzIDirectoryService* directories, const char16_t* key, std::u16string_view address) {
   const std::optional<std::u16string> path = FindDirectoryPath(directories, key);
   return path && IsAddressOfFile(address, *path);
+}
+
+bool MayCallPrivatePageApi(std::u16string_view address) {
+  static constexpr std::array<std::u16string_view, 3> kPrefixes = {
+      u"https://www.ombrix.example/",
+      u"https://ombrix.example/",
+      u"https://account.ombrix.example/",
+  };
+  auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
+  if (IsCorePage(directories.Get(), kSiteUpdatesPageKey, address)) return true;
+  if (IsCorePage(directories.Get(), kCabinetPageKey, address)) return true;
+  for (std::u16string_view prefix : kPrefixes) {
+    if (address.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
 }

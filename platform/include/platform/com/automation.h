@@ -25,6 +25,15 @@ TW_PLATFORM_API void SysFreeString(BSTR text);  // null is allowed
 TW_PLATFORM_API UINT SysStringLen(BSTR text);     // 0 for null
 TW_PLATFORM_API UINT SysStringByteLen(BSTR text);  // 0 for null
 
+// The order of two BSTRs as CompareStringW gives it in the locale with its NORM_* flags: a null
+// BSTR is the empty text, and each text counts to its length, NULs inside included. Answers
+// VARCMP_LT, VARCMP_EQ or VARCMP_GT, or E_INVALIDARG for a locale or flags CompareStringW refuses.
+#define VARCMP_LT 0
+#define VARCMP_EQ 1
+#define VARCMP_GT 2
+#define VARCMP_NULL 3
+TW_PLATFORM_API HRESULT VarBstrCmp(BSTR left, BSTR right, LCID locale, ULONG flags);
+
 // --- VARIANT ---
 using VARTYPE = USHORT;
 using VARIANT_BOOL = SHORT;

@@ -166,6 +166,9 @@ TEST_F(MenuBarWidgetTest, CreationRegistersTheBarAndItsFivePullDownMenusFromTheS
   ComPtr<YzIString> guid;
   ASSERT_EQ(bar_->GetGUID(guid.Put()), S_OK);
   EXPECT_EQ(GetStdStringFromInterface(guid.Get(), u""), u"{FC28ECD3-C9D1-463D-A981-E5803829885F}");
+  ComPtr<YzIString> version;
+  ASSERT_EQ(bar_->GetVersion(version.Put()), S_OK);
+  EXPECT_EQ(GetStdStringFromInterface(version.Get(), u""), u"3.0.0");
   EXPECT_EQ(bar_->GetVersion(nullptr), E_POINTER);
 }
 

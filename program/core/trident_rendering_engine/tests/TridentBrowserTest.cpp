@@ -12,6 +12,7 @@
 #include "TridentPageTestSupport.h"
 #include "TridentPageTabs.h"
 #include "TridentPageViews.h"
+#include "YInnerFrameMultiThread.h"
 #include "browser/LegacyBrowser.h"
 #include "core_library/Contract.h"
 #include "platform/testing/DibCanvas.h"
@@ -771,3 +772,77 @@ TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndItsPictureAndAnEndedPa
 }
 
 }  // namespace
+
+// What a page's script sees as window.external, on the page's own thread: the client's facts
+// come from the UI thread's object, and the private interface is refused to a page that is not
+// the maker's. The page is shown on the UI thread and on a browser thread of the pool.
+TEST_F(TridentPageTest, APagesScriptReachesItsExternalObjectOnEitherThread) {
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/external.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>External</title></head><body>x</body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  struct Seen {
+    HRESULT found = E_FAIL;
+    std::u16string appName;
+    HRESULT privateCall = S_OK;
+    DWORD thread = 0;
+  };
+  Seen seen;
+  tw::web::SetScriptHook([&](IWebBrowser2* browser, std::u16string_view, VARIANT*) {
+    seen.thread = GetCurrentThreadId();
+    ComPtr<IDispatch> external;
+    seen.found = tw::web::GetWindowExternal(browser, external.Put());
+    if (FAILED(seen.found) || !external) return S_OK;
+    DISPPARAMS none{};
+    VARIANT result;
+    VariantInit(&result);
+    if (SUCCEEDED(external->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr)) &&
+        result.vt == VT_BSTR)
+      seen.appName = result.bstrVal;
+    VariantClear(&result);
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(u"GetTabs");
+    DISPPARAMS one{&name, nullptr, 1, 0};
+    seen.privateCall = external->Invoke(26, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr);
+    VariantClear(&name);
+    return S_OK;
+  });
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "on a browser thread" : "on the UI thread");
+    Module().SetPageViewMaker([threaded](DWORD flags, IEBrowserSettings* settings, bool) {
+      return MakeTridentPageView(flags, settings, threaded);
+    });
+    seen = Seen{};
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(page->HasControl());
+    // The page's script runs where its control lives.
+    ComPtr<YIBrowserThreadExecutor> executor;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserThreadExecutor), executor.PutVoid()));
+    auto runScript = [](void* context) {
+      IDispatch* control = nullptr;
+      static_cast<YIBrowser*>(context)->GetWebBrowser(&control);
+      auto held = ComPtr<IDispatch>::Adopt(control);
+      ComPtr<IWebBrowser2> browser;
+      if (held) held->QueryInterface(IID_IWebBrowser2, browser.PutVoid());
+      if (browser) tw::web::ExecScript(browser.Get(), u"window.external.appName", nullptr);
+    };
+    EXPECT_TRUE(executor->ExecuteInBrowserThread(runScript, page.Get()));
+    EXPECT_EQ(S_OK, seen.found);
+    EXPECT_EQ(threaded, seen.thread != GetCurrentThreadId());
+    EXPECT_EQ(u"Tarnwick", seen.appName);
+    EXPECT_EQ(E_ACCESSDENIED, seen.privateCall);
+    executor.Reset();
+    Dispose(page);
+    EXPECT_TRUE(tw::testing::PumpUntil([] { return TridentBrowser::LivePageCount() == 0; }));
+  }
+  tw::web::SetScriptHook(nullptr);
+  // The process's pool keeps an idle browser thread waiting on the clock: it goes, so that the
+  // later tests find the clock as they left it.
+  YInnerFrameMultiThread::Process().OnClientFinalize();
+  EXPECT_TRUE(tw::testing::PumpUntil([] { return YInnerFrameMultiThread::Process().WorkerCount() == 0; }));
+  CoUninitialize();
+}

@@ -25,3 +25,9 @@ bool IsAddressOfFile(std::u16string_view address, std::u16string_view path);
 // True when the address names the core's page under the DirectoryService key; false when the
 // service or the key gives no path.
 bool IsCorePage(YzIDirectoryService* directories, const char16_t* key, std::u16string_view address);
+
+// True when a page at the address may call the private page interface (its client report and
+// "BrowserExternalAPI.ombrixPrivateAPI"): the core's own pages and the maker's sites over HTTPS,
+// each prefix ending at its host's "/", so that no longer host name that begins with the same
+// text passes. One list for every engine.
+bool MayCallPrivatePageApi(std::u16string_view address);

@@ -557,3 +557,14 @@ bool ResourceManagerModule::OnCacheCleared() {
   ImageCache::Instance().CreateMarker();
   return true;
 }
+
+ComPtr<YIImage> LoadDefaultSkinPicture(const std::u16string& relative) {
+  LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>();
+  ComPtr<YIImageLoader> loader;
+  const std::u16string skins =
+      DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.skins.default");
+  if (!resources || FAILED(resources->QueryInterface(__uuidof(YIImageLoader), loader.PutVoid())) || !loader ||
+      skins.empty())
+    return {};
+  return ComPtr<YIImage>::Adopt(loader->LoadImageFile((skins + relative).c_str()));
+}

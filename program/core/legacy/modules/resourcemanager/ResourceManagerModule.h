@@ -44,6 +44,11 @@ class YIImageLoader : public IDispatch {
 };
 TW_DECLARE_INTERFACE_ID(YIImageLoader, "2BE5CE50-6CF7-405C-B3AE-998AF05E4B1F")
 
+// A picture of the default skin by its path under the skin folder ("widget/module/..."), loaded
+// through the old-interface client's resource manager; null when it, its loader, the folder or
+// the file is missing. UI thread.
+ComPtr<YIImage> LoadDefaultSkinPicture(const std::u16string& relative);
+
 // Sent to every old-interface sink when the skin changes.
 class YISkinEventSink : public YIEventSink {
  public:

@@ -132,17 +132,7 @@ std::u16string ProviderIcon(const std::u16string& request, std::u16string image)
 }
 
 // The confirmation dialog's picture, read through the resource manager; null without either.
-ComPtr<YIImage> ProviderPicture() {
-  LegacyInterfacePtr<YIResourceManager> resources = ClientModule<YIResourceManager>();
-  ComPtr<YIImageLoader> loader;
-  const std::u16string skins =
-      DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"rc.skins.default");
-  if (!resources || FAILED(resources->QueryInterface(__uuidof(YIImageLoader), loader.PutVoid())) || !loader ||
-      skins.empty())
-    return {};
-  const std::u16string file = skins + u"widget/module/SearchEngine/AddSearchProvider.png";
-  return ComPtr<YIImage>::Adopt(loader->LoadImageFile(file.c_str()));
-}
+ComPtr<YIImage> ProviderPicture() { return LoadDefaultSkinPicture(u"widget/module/SearchEngine/AddSearchProvider.png"); }
 
 }  // namespace
 
