@@ -92,6 +92,10 @@ TEST(FeedReadersTest, DocumentsGiveTheirPairs) {
        Encoded(932, u"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><rss><channel><item><title>\u30CB\u30E5\u30FC\u30B9\u8868\u793A</title>"
                     u"<link>https://s.test/sjis</link></item></channel></rss>"),
        {{u"\u30CB\u30E5\u30FC\u30B9\u8868\u793A", u"https://s.test/sjis"}}},
+      {"EUC-JP undeclared, by detection",
+       Encoded(51932, u"<rss><channel><item><title>\u65E5\u672C\u8A9E\u306E\u30CB\u30E5\u30FC\u30B9\u3067\u3059</title>"
+                      u"<link>https://s.test/euc</link></item></channel></rss>"),
+       {{u"\u65E5\u672C\u8A9E\u306E\u30CB\u30E5\u30FC\u30B9\u3067\u3059", u"https://s.test/euc"}}},
       {"UTF-8 with its mark",
        "\xEF\xBB\xBF<feed><entry><title>\xE6\x97\xA5</title><link href=\"https://s.test/bom\"/></entry></feed>",
        {{u"\u65E5", u"https://s.test/bom"}}},
