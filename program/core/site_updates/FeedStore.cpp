@@ -184,6 +184,18 @@ HRESULT FeedStore::FetchHttp(const std::u16string& address, FeedRecord& record) 
   auto network = ServiceByName<YzIHttpNetworkService>("HttpNetworkService");
   ComPtr<YzIHttpSession> session;
   if (!network || FAILED(network->CreateSession(session.Put())) || !session) return E_NOINTERFACE;
+  {
+    std::lock_guard<std::mutex> guard(sessionLock_);
+    if (cancelled_) return E_ABORT;
+    session_ = session;
+  }
+  struct Forget {
+    FeedStore* store;
+    ~Forget() {
+      std::lock_guard<std::mutex> guard(store->sessionLock_);
+      store->session_.Reset();
+    }
+  } forget{this};
   if (const std::u16string since = FormatHttpDate(record.lastModified); !since.empty()) {
     auto headers = YziStringDictionary::Create();
     headers->SetValue(u"If-Modified-Since", since.c_str());
@@ -216,6 +228,12 @@ HRESULT FeedStore::FetchHttp(const std::u16string& address, FeedRecord& record) 
   record.data = DecodeFeedBytes(*body);
   record.lastModified = modified;
   return S_OK;
+}
+
+void FeedStore::CancelFetches() {
+  std::lock_guard<std::mutex> guard(sessionLock_);
+  cancelled_ = true;
+  if (session_) session_->Cancel();
 }
 
 void FeedStore::StoreResult(const std::u16string& address, FeedRecord record) {

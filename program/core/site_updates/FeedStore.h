@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "FeedReaders.h"
+#include "core_library/RefHolder.h"
+#include "core_library/YzIHttpNetworkService.h"
 #include "platform/base.h"
 #include "platform/kernel/time.h"
 
@@ -54,6 +56,9 @@ class FeedStore {
 
   // Worker thread. Fetches the first queued address; false when the queue was empty.
   bool FetchNext();
+  // Any thread: cancels the request under way and refuses later ones, so that the worker ends
+  // promptly at shut-down even while a server trickles its answer.
+  void CancelFetches();
   // Worker thread. Queues the due ones among the addresses: on the first refresh of a run the
   // bookmarked feeds, after the records of feeds no longer bookmarked are dropped; later, every
   // record's.
@@ -81,6 +86,9 @@ class FeedStore {
   std::unordered_map<std::u16string, FeedRecord> records_;
   std::deque<std::u16string> queue_;
   HANDLE queueSignal_ = nullptr;
+  std::mutex sessionLock_;
+  ComPtr<YzIHttpSession> session_;  // the request under way; under sessionLock_
+  bool cancelled_ = false;          // under sessionLock_
 };
 
 }  // namespace site_updates

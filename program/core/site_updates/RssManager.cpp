@@ -65,6 +65,9 @@ RssManager::RssManager()
 RssManager::~RssManager() {
   if (subscriptions_) subscriptions_->RemoveAll();
   StopWorker();
+  // The worker reads the store: it must have ended before the store goes. Its request was
+  // cancelled above, so this wait ends with that request's own unwinding.
+  if (workerPosted_ && stopped_) WaitForSingleObject(stopped_, INFINITE);
   if (cacheLoaded_) {
     if (const std::u16string path = CachePath(); !path.empty()) store_.SaveCache(path);
   }
@@ -122,6 +125,7 @@ void RssManager::RunWorker() {
 void RssManager::StopWorker() {
   if (!stop_) return;
   SetEvent(stop_);
+  store_.CancelFetches();
   if (workerPosted_) WaitForSingleObject(stopped_, kRssStopWaitMillis);
 }
 

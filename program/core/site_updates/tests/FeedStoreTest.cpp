@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FeedStore.h"
@@ -15,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/kernel/object.h"
 #include "platform/utf16.h"
 
@@ -41,6 +43,11 @@ class FeedStoreTest : public ::testing::Test {
   FeedStoreTest() {
     core.Add("HttpNetworkService", ComPtr<YzIHttpNetworkService>(network.Get()).Detach());
     server.SetHandler([this](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+      if (hold) {
+        held = true;
+        server.Pause(600000);  // until the server stops
+        return std::string();
+      }
       std::lock_guard<std::mutex> guard(lock);
       heads.push_back(request.head);
       if (answers.empty()) return LoopbackHttpServer::MakeResponse(500, "");
@@ -74,6 +81,7 @@ class FeedStoreTest : public ::testing::Test {
   LoopbackHttpServer server;
   std::mutex lock;
   std::vector<std::string> answers, heads;
+  std::atomic<bool> hold{false}, held{false};  // a server that reads the request and never answers
   FeedStore store;
 };
 
@@ -209,6 +217,25 @@ TEST_F(FeedStoreTest, TheFirstRefreshDropsFeedsNoLongerBookmarked) {
   EXPECT_FALSE(store.RecordOf(u"http://127.0.0.1:1/gone"));
   EXPECT_EQ(store.RecordOf(u"http://127.0.0.1:1/new")->state, kFeedStateUpdating) << "a new bookmark is queued";
   EXPECT_EQ(store.RecordOf(u"http://127.0.0.1:1/kept")->state, kFeedStateIdle) << "checked just now: not due";
+}
+
+TEST_F(FeedStoreTest, ACancelEndsAFetchWhoseServerDoesNotAnswer) {
+  hold = true;
+  store.RequestUpdate(Url());
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    store.FetchNext();
+    done = true;
+  });
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return held.load(); }));
+  store.CancelFetches();
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return done.load(); })) << "the fetch still waits for its answer";
+  server.Stop();
+  worker.join();
+  EXPECT_EQ(store.RecordOf(Url())->state, kFeedStateIdle);
+  store.RequestUpdate(Url());
+  EXPECT_TRUE(store.FetchNext());
+  EXPECT_EQ(server.requests(), 1) << "a cancelled store asks no server again";
 }
 
 TEST(FeedDatesTest, HttpDatesAreWrittenInGmtAndReadBack) {
