@@ -117,10 +117,10 @@ std::u16string DecodeFeedBytes(std::string_view bytes) {
 
 std::optional<FeedElement> ParseFeedDocument(const std::u16string& text) {
   // RapidXML reads bytes: UTF-8 keeps every character's bytes apart from the markup's.
-  std::string buffer = tw::Utf16ToUtf8(text);
+  // The document ends at its first NUL, as RapidXML reads it; the cut is made on the decoded
+  // text, so that a UTF-16 feed keeps its characters.
+  std::string buffer = tw::Utf16ToUtf8(std::u16string_view(text).substr(0, text.find(u'\0')));
   if (!NestsWithinLimit(buffer)) return std::nullopt;
-  // A NUL inside the text would end RapidXML's reading early; the document is refused instead.
-  if (buffer.find('\0') != std::string::npos) return std::nullopt;
   buffer.push_back('\0');
   rapidxml::xml_document<char> document;
   try {

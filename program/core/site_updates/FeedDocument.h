@@ -34,8 +34,8 @@ std::u16string AsciiLowerCase(std::u16string text);
 // declaration names when this platform converts it, else the detected charset, else UTF-8.
 std::u16string DecodeFeedBytes(std::string_view bytes);
 
-// The outermost element of the UTF-16 text; none when the text is not well-formed XML, has no
-// element or nests too deep.
+// The outermost element of the UTF-16 text up to its first NUL; none when that is not
+// well-formed XML, has no element or nests too deep.
 std::optional<FeedElement> ParseFeedDocument(const std::u16string& text);
 
 }  // namespace site_updates

@@ -90,6 +90,9 @@ void RssManager::OnInitialized() {
   if (const std::u16string path = CachePath(); !path.empty()) store_.LoadCache(path);
   // Written at the end only when it was read: a cache that never loaded is not overwritten.
   cacheLoaded_ = true;
+  // The bookmark store belongs to the UI thread: the feeds the first refresh keeps are read here,
+  // before the worker starts, never from the worker.
+  bookmarkedAtStart_ = BookmarkedFeeds();
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (!tasks || !stop_ || !stopped_ || WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) return;
   auto worker = ComPtr<YzITask>::Adopt(MakeTask([this] { RunWorker(); }));
@@ -109,7 +112,7 @@ void RssManager::RunWorker() {
       if (woke == WAIT_OBJECT_0 + 1) {
         store_.FetchNext();
       } else if (woke == WAIT_TIMEOUT) {
-        store_.Refresh(first, first ? BookmarkedFeeds() : std::vector<std::u16string>());
+        store_.Refresh(first, first ? bookmarkedAtStart_ : std::vector<std::u16string>());
         first = false;
         nextRefresh = GetTickCount64() + kRssRefreshMillis;
       } else {

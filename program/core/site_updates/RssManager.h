@@ -47,6 +47,7 @@ class RssManager final : public tw::ComObject<RssManager, YzIRssManager, YzIPlug
   HANDLE stopped_ = nullptr;
   std::atomic<bool> workerPosted_{false};
   bool cacheLoaded_ = false;
+  std::vector<std::u16string> bookmarkedAtStart_;  // set on the UI thread before the worker runs
 };
 
 }  // namespace site_updates
