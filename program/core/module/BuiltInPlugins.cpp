@@ -59,6 +59,7 @@ IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateCabinetManager();
+IUnknown* CreateRssManager();
 IUnknown* CreateCabinetBarWidget();
 IUnknown* CreateEditWidget();
 IUnknown* CreateForwardBackButton();
@@ -141,7 +142,7 @@ constexpr PluginRow kPluginRows[] = {
     {"AssociationManager", &CreateAssociationManager},
     {"UriAction", &CreateUriAction},
     {"OmbrixPass", &CreateOmbrixPass},
-    {"RssManager", nullptr},
+    {"RssManager", &CreateRssManager},
     {"BookmarkManagerV3", &CreateBookmarkManagerV3},
     {"HistoryManager", &CreateHistoryManager},
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},

@@ -12,6 +12,8 @@ namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+}  // namespace
+
 UINT CodePageOfCharsetName(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), AsciiLower);
   struct Entry {
@@ -29,6 +31,8 @@ UINT CodePageOfCharsetName(std::string name) {
     if (name == entry.name) return entry.codePage;
   return 0;
 }
+
+namespace {
 
 // The charset a page names in its head ("<meta charset=x>" or "content=...; charset=x"); 0
 // when none is named or the name is unknown.

@@ -4,6 +4,8 @@
 // converters. No state; any thread.
 #pragma once
 
+#include <string>
+
 #include "platform/base.h"
 
 #define MLDETECTCP_NONE 0
@@ -18,6 +20,10 @@ struct DetectEncodingInfo {
   INT nDocPercent;
   INT nConfidence;
 };
+
+// The Windows code page of a charset name ("Shift_JIS", "euc-jp", "ISO-8859-1"), ignoring
+// case; 0 for a name it does not know.
+UINT CodePageOfCharsetName(std::string name);
 
 class MultiLanguage {
  public:
