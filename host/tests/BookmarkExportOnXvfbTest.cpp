@@ -91,7 +91,7 @@ TEST(BookmarkExportOnXvfb, TheUserPicksAFolderAndTheBookmarkFileIsWrittenThere) 
   Shot(browser, "export-done.png");
   // Enter on the completion box, once it has the keyboard (as the window a user clicks into);
   // the main window then takes it back.
-  ASSERT_TRUE(browser.Xdotool({"search", "--name", "^Tarnwick$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(browser.Xdotool({"search", "--onlyvisible", "--name", "^Tarnwick$", "windowfocus", "--sync"}));
   ASSERT_TRUE(browser.Keys({"Return"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^Tarnwick$"); }))
       << "Enter left the completion box open";

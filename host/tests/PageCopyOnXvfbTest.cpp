@@ -159,9 +159,11 @@ TEST(PageCopyOnXvfb, APromptsTypedAnswerReachesThePageAndACancelGivesItNull) {
   const std::string caption = site + " says";
   std::string last;
   const auto ask = [&] {
+    // The box is focused once it is on the screen: a window found by its name before it is
+    // mapped cannot take the focus.
     return browser.Click(OnLine(page, 0, 60)) &&
-           WaitUntilSeen([&] { return browser.Xdotool({"search", "--name", caption}); }) &&
-           browser.Xdotool({"search", "--name", caption, "windowfocus", "--sync"});
+           WaitUntilSeen([&] { return browser.Xdotool({"search", "--onlyvisible", "--name", caption}); }) &&
+           browser.Xdotool({"search", "--onlyvisible", "--name", caption, "windowfocus", "--sync"});
   };
 
   // The default text is selected: what the user types takes its place.

@@ -64,10 +64,10 @@ TEST(PageEventsOnXvfb, NewWindowLinksAlertsAndDownloadsReachTheUser) {
   std::string site = browser.pages().Url("/").substr(std::string("http://").size());
   site.pop_back();
   const std::string caption = site + " says";
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return browser.Xdotool({"search", "--name", caption}); }, kSeenBound));
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return browser.Xdotool({"search", "--onlyvisible", "--name", caption}); }, kSeenBound));
   browser.SaveScreenshot(browser.folder() / "alert.png");
   EXPECT_EQ(browser.Title().find("Went on"), std::string::npos) << "the page waits for the answer";
-  ASSERT_TRUE(browser.Xdotool({"search", "--name", caption, "windowfocus", "--sync"}));
+  ASSERT_TRUE(browser.Xdotool({"search", "--onlyvisible", "--name", caption, "windowfocus", "--sync"}));
   ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
   std::string title;
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Went on") != std::string::npos; }, &title))
