@@ -56,6 +56,7 @@ STDMETHODIMP BrowserUIHandler::GetHostInfo(DWORD*, DWORD*) {
 
 STDMETHODIMP BrowserUIHandler::TranslateAccelerator(DWORD_PTR, DWORD message, DWORD_PTR wParam, DWORD_PTR, BSTR,
                                                     DWORD, HRESULT* result) {
+  if (!takesKeys_) return S_FALSE;
   // Ctrl+N would open the control's own window; the browser opens its tabs itself.
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -204,8 +205,8 @@ LRESULT BrowserControlHost::OnCreate(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
   if (FAILED(tw::web::AttachWebBrowser(browser, window, client, &ambient_))) browser_ = nullptr;
-  // The control finds the external UI handler through its site and asks it about each key.
-  if (browser_ && uiHandler_ && options_ && options_->uiHandler) ambient_.SetExternalUIHandler(uiHandler_.Get());
+  // The control finds the UI handler through its site and asks it about each key.
+  if (uiHandler_) uiHandler_->SetTakesKeys(browser_ && options_ && options_->uiHandler);
   if (uiHandler_) uiHandler_->SetOwner(owner_);
   if (externalStream_ && uiHandler_) {
     IDispatch* external = nullptr;
@@ -224,8 +225,8 @@ void BrowserControlHost::OnDestroy() {
     browser_->Stop();
   }
   browser_ = nullptr;
-  ambient_.SetExternalUIHandler(nullptr);
   if (uiHandler_) {
+    uiHandler_->SetTakesKeys(false);
     uiHandler_->SetOwner(nullptr);
     uiHandler_->SetExternal(nullptr);
   }

@@ -53,11 +53,15 @@ class BrowserUIHandler final
 
   void SetOwner(IUnknown* owner) { owner_ = owner; }
   void SetExternal(IDispatch* external) { external_ = ComPtr<IDispatch>(external); }
+  // Whether the handler takes the keys it is asked about (the page's options ask for it); the
+  // control finds the handler all the same, for the page's external object.
+  void SetTakesKeys(bool takes) { takesKeys_ = takes; }
   void SetClosing() { closing_ = true; }
   std::u16string LastAddress() const { return lastAddress_; }
 
  private:
   bool closing_ = false;
+  bool takesKeys_ = false;
   IUnknown* owner_ = nullptr;
   std::u16string lastAddress_;
   ComPtr<IDispatch> external_;

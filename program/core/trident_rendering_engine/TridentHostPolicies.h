@@ -22,9 +22,6 @@ HRESULT HostCommandExec(const GUID* group, DWORD command, DWORD options, VARIANT
 class HostAmbientProperties final : public IDispatch {
  public:
   explicit HostAmbientProperties(const DWORD* flags) : flags_(flags) {}
-  // The host's external UI handler, which the control finds through this object and asks
-  // before it acts on a key; null removes it. Borrowed: the control host owns it.
-  void SetExternalUIHandler(IDocHostUIHandlerDispatch* handler) { uiHandler_ = handler; }
   STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
   STDMETHOD_(ULONG, AddRef)() override { return 1; }
   STDMETHOD_(ULONG, Release)() override { return 1; }
@@ -33,7 +30,7 @@ class HostAmbientProperties final : public IDispatch {
   STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override;
   STDMETHOD(Invoke)(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override;
   // The host's UI handler, which the control finds through the ambient object as an ATL host's
-  // site gives it (borrowed: the host owns both).
+  // site gives it, and asks before it acts on a key (borrowed: the host owns both).
   void SetUIHandler(IDocHostUIHandlerDispatch* handler) { uiHandler_ = handler; }
 
  private:

@@ -102,6 +102,15 @@ TEST_F(TridentHostPolicies, AmbientPropertiesAnswerOnlyTheDownloadControl) {
 
 TEST_F(TridentHostPolicies, UIHandlerSwallowsCtrlNOnly) {
   auto handler = BrowserUIHandler::Make();
+  {
+    // A handler the page's options did not ask for takes no key.
+    BYTE state[256] = {};
+    state[VK_CONTROL] = 0x80;
+    SetKeyboardState(state);
+    HRESULT result = E_FAIL;
+    EXPECT_EQ(handler->TranslateAccelerator(0, WM_KEYDOWN, 'N', 0, nullptr, 0, &result), S_FALSE);
+  }
+  handler->SetTakesKeys(true);
   struct Case {
     bool ctrl, shift, alt;
     UINT message;
