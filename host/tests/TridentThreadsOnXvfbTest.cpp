@@ -63,6 +63,8 @@ bool OpenTypedAddress(XvfbBrowser& browser, const RECT& window, const std::strin
 
 constexpr int kFindBarHeight = 27;
 constexpr std::uint32_t kFirstWordColour = 0xFFFF66;
+// The page's selected text (the system's highlight colour).
+constexpr std::uint32_t kSelectionColour = 0x000099;
 
 // The middle of the orange pixels of the area (the highlight button's pencil stroke), if any.
 std::optional<POINT> OrangeStroke(const tw::testing::ScreenPixels& shot, const RECT& area) {
@@ -173,12 +175,16 @@ TEST_P(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) 
   })) << "no highlight button on the find bar";
   ASSERT_TRUE(browser.Click(*button));
 
-  // Every "apple" on both lines is painted in the first word's colour.
+  // Every "apple" on both lines is painted in the first word's colour; the hit that the find
+  // bar's typing selected (the first) may show in the selection's colour over it.
   const RECT firstLine{text.left, text.top, text.right, text.top + 80}, secondLine{text.left, text.top + 80, text.right,
                                                                                   text.bottom};
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, firstLine, kFirstWordColour, 8) > 0.15 &&
+    return shot &&
+           host_testing::ShareNear(*shot, firstLine, kFirstWordColour, 8) +
+                   host_testing::ShareNear(*shot, firstLine, kSelectionColour, 8) >
+               0.15 &&
            host_testing::ShareNear(*shot, secondLine, kFirstWordColour, 8) > 0.08;
   })) << "the hits are not painted #ffff66";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
