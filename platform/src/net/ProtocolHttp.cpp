@@ -89,7 +89,7 @@ class HttpProtocol final
       CoTaskMemFree(added);
     }
     sink->ReportProgress(BINDSTATUS_SENDINGREQUEST, url.c_str());
-    FollowSessionProxy(ProtocolSession());
+    tw::net::FollowSessionProxy(ProtocolSession());
     request_ = InternetOpenUrlW(ProtocolSession(), url.c_str(), headers.empty() ? nullptr : headers.c_str(),
                                 DWORD(headers.size()), INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
     if (!request_) {

@@ -4,9 +4,11 @@
 // by the document container; the style sheet still reaches the document as litehtml's does.
 #pragma once
 
+// litehtml's element headers compile only after its umbrella header.
+#include <litehtml/litehtml.h>
+
 #include <litehtml/el_script.h>
 #include <litehtml/el_style.h>
-#include <litehtml/litehtml.h>
 
 #include <memory>
 #include <string>
