@@ -56,9 +56,15 @@ class BenchRoot {
 }  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-  for (const Run& run : runs)
-    if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-      times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+  for (const Run& run : runs) {
+    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    times_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+    // Also by the function and its arguments alone: a fixed iteration count, a minimum time
+    // or a thread count adds a part to the full name that the figures do not spell out.
+    std::string named = run.run_name.function_name;
+    if (!run.run_name.args.empty()) named += "/" + run.run_name.args;
+    if (named != run.benchmark_name()) times_[named].push_back(run.GetAdjustedRealTime());
+  }
   ConsoleReporter::ReportRuns(runs);
 }
 
