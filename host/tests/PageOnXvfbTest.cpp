@@ -222,14 +222,9 @@ TEST(PageOnXvfb, TextTypedAtOnceAfterAClickFromTheSearchFieldIntoThePageArrivesW
   ASSERT_TRUE(window && area);
   const auto shown = browser.WaitForColour(*area, kFirstColour, kCovered);
   ASSERT_TRUE(shown && *shown >= kCovered) << (shown ? *shown : -1.0);
-  // The user types once the field has opened, and opens it again when the page that was still
-  // settling took the keyboard back at once.
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Click(host_testing::AddressFieldPoint(*window)));
-    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), 0xFCFCFC, 0.9,
-                                 std::chrono::milliseconds(5000));
-  }
+  // The user types once the field has opened.
+  ASSERT_TRUE(browser.Click(host_testing::AddressFieldPoint(*window)));
+  const auto open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), 0xFCFCFC, 0.9);
   ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
   ASSERT_TRUE(browser.Type("word"));
   const POINT inPage{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
