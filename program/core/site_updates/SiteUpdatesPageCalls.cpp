@@ -166,7 +166,7 @@ void SiteUpdatesManager::ShowSiteMenu(YzIStringDictionary* p) {
 void SiteUpdatesManager::OnAddToBlackList(YzIEvent* event) {
   if (!Active()) return;
   const std::u16string address = tab::EventParameter(event, u"site-url");
-  if (address.empty() || model_.blackList.Contains(address)) return;
+  if (model_.blackList.Contains(address)) return;
   // An address no site has is still kept off the page, with no title or feed of its own.
   const auto site = FindSiteBySiteUrl(model_.sites, address);
   const bool found = site != model_.sites.end();

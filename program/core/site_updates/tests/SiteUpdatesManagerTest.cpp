@@ -359,5 +359,25 @@ TEST_F(SiteUpdatesManagerTest, TheStoreOutlivesTheRunWithSitesStillLookingForThe
   EXPECT_EQ(again->Model().sites[2].siteUrl, u"http://two.test/");
 }
 
+TEST(SiteUpdatesIconTest, APagesIconIsFoundAgainstThePagesAddress) {
+  const struct {
+    const char16_t* page;
+    const char16_t* icon;
+    const char16_t* resolved;
+  } cases[] = {
+      {u"http://h.test/a/b/page.html?q=1", u"", u"http://h.test/favicon.ico"},
+      {u"https://h.test:8443/a/", u"", u"https://h.test:8443/favicon.ico"},
+      {u"https://h.test/a/", u"//cdn.test/i.ico", u"https://cdn.test/i.ico"},
+      {u"http://h.test/a/", u"http://other.test/i.ico", u"http://other.test/i.ico"},
+      {u"http://h.test/a/b/page.html?q=1", u"/i.ico", u"http://h.test/i.ico"},
+      {u"http://h.test/a/b/page.html", u"i.ico", u"http://h.test/a/b/i.ico"},
+      {u"http://h.test/a/b/page.html", u"./i.ico", u"http://h.test/a/b/i.ico"},
+      {u"http://h.test/a/b/page.html", u"../../i.ico", u"http://h.test/i.ico"},
+      {u"not an address", u"i.ico", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveRelativeUrl(c.page, c.icon), c.resolved) << tw::Utf16ToUtf8(c.page) << " " << tw::Utf16ToUtf8(c.icon);
+}
+
 }  // namespace
 }  // namespace site_updates
