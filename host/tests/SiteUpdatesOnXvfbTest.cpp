@@ -175,6 +175,20 @@ std::string SiteStore(const std::string& site, const std::string& article, const
          R"(","ImageCLR":"#ff8b572e","Analyzed":"true","Read":"false"}]}]})";
 }
 
+// A store of one site whose one article is analysed and unread, with its picture; the picture's
+// path.
+fs::path KeepTile(XvfbBrowser& browser, const fs::path& client) {
+  const fs::path picture = client / "siteupdates_image" / "kestrel.png";
+  fs::create_directories(picture.parent_path());
+  std::ofstream(picture, std::ios::binary) << host_testing::SolidBitmap(64, kTileColour);
+  std::ofstream(client / "siteupdats.json", std::ios::binary | std::ios::trunc)
+      << SiteStore(browser.pages().Url("/news/"), browser.pages().Url("/news/article"), picture.string());
+  return picture;
+}
+
+// The tile's picture, 280 by 195 under the page's heading.
+RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page.left + 280, page.top + 220}; }
+
 TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWithItsGuidance) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
@@ -212,17 +226,12 @@ TEST(SiteUpdatesOnXvfb, AnAnalysedArticlesTileOpensTheArticleWhichIsThenRead) {
   pages.AddPage("/news/article", ColouredPage("article", kArticleColour));
   ASSERT_EQ(browser.Install(kSettings), "");
   const fs::path client = browser.UserSettings().parent_path() / "client";
-  const fs::path picture = client / "siteupdates_image" / "kestrel.png";
-  fs::create_directories(picture.parent_path());
-  std::ofstream(picture, std::ios::binary) << host_testing::SolidBitmap(64, kTileColour);
-  std::ofstream(client / "siteupdats.json", std::ios::binary | std::ios::trunc)
-      << SiteStore(pages.Url("/news/"), pages.Url("/news/article"), picture.string());
+  const fs::path picture = KeepTile(browser, client);
   RECT window{};
   ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
-  // The tile's picture, 280 by 195 under the page's heading.
-  const RECT tile{page->left + 60, page->top + 110, page->left + 280, page->top + 220};
+  const RECT tile = TileOf(*page);
   auto shown = browser.WaitForColour(tile, kTileColour, kCovered);
   if (!shown || *shown < kCovered) Shoot(browser, "site-updates-tile.png");
   ASSERT_TRUE(shown && *shown >= kCovered) << "the article's tile is not shown";
@@ -235,6 +244,49 @@ TEST(SiteUpdatesOnXvfb, AnAnalysedArticlesTileOpensTheArticleWhichIsThenRead) {
   const std::string store = FileContents(client / "siteupdats.json");
   EXPECT_NE(store.find("\"Read\":\"true\""), std::string::npos) << store;
   EXPECT_FALSE(fs::exists(picture)) << "the read article's picture stays";
+}
+
+TEST(SiteUpdatesOnXvfb, ATilesMenuTakesItsSiteOffThePage) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.Install(kSettings), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  KeepTile(browser, client);
+  RECT window{};
+  ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT tile = TileOf(*page);
+  auto shown = browser.WaitForColour(tile, kTileColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the article's tile is not shown";
+  const POINT at{(tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2};
+  ASSERT_TRUE(browser.Click(at, 3));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("このサイトを表示しない")); });
+  if (!opened) Shoot(browser, "site-updates-tile-menu.png");
+  ASSERT_TRUE(opened) << "no menu of the tile";
+  EXPECT_LE(std::abs(menu->left - at.x), 4) << menu->left << " against " << at.x;
+  const POINT hide{menu->left + 40, (menu->top + menu->bottom) / 2};
+  ASSERT_TRUE(browser.MoveTo(POINT{hide.x - 6, hide.y}));
+  ASSERT_TRUE(browser.Click(hide));
+  // The page comes again without the site, and with nothing else to show, its guidance.
+  const bool gone = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, tile, kTileColour, 8) < 0.05;
+  });
+  if (!gone) Shoot(browser, "site-updates-tile-hidden.png");
+  ASSERT_TRUE(gone) << "the site's tile stays";
+  shown = browser.WaitForColour(RECT{page->left + 60, page->top + 320, page->left + 400, page->top + 360}, kGuidanceBox, 0.5);
+  EXPECT_TRUE(shown && *shown >= 0.5) << "no guidance";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string store = FileContents(client / "siteupdats.json");
+  const std::size_t black = store.find("\"BlackList\"");
+  const std::size_t sites = store.find("\"RssEntries\"");
+  ASSERT_TRUE(black != std::string::npos && sites != std::string::npos) << store;
+  EXPECT_NE(store.find("Kestrel news", black), std::string::npos) << "the site is not black-listed: " << store;
+  EXPECT_EQ(store.find("Kestrel news", sites), std::string::npos) << "the site stays: " << store;
 }
 
 }  // namespace
