@@ -5,6 +5,7 @@
 
 #include "SiteUpdatesManager.h"
 #include "SiteUpdatesTestModel.h"
+#include "XmlService.h"
 #include "core_library/WideJsonValue.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
@@ -26,6 +27,7 @@ using core_library::testing::FakeSkinResources;
 using core_library::testing::TestPluginService;
 using testing::DelayedTasks;
 using testing::FakeNewsScoutHelper;
+using testing::MenuSources;
 using testing::PageTabs;
 
 std::u16string Wide(const fs::path& path) { return tw::Utf8ToUtf16(path.string()); }
@@ -46,6 +48,8 @@ class SiteUpdatesManagerTest : public ::testing::Test {
     core_.Add("PluginService", static_cast<YzIPluginService*>(&plugins_));
     plugins_.Add("NewsScoutHelperPlugin", static_cast<YzINewsScoutHelper*>(helper_.Get()));
     plugins_.Add("TabManager", static_cast<YzITabManager*>(tabs_.Get()));
+    plugins_.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(&popup_));
+    core_.Add("XmlService", ComPtr<YzIXmlService>(xml_.Get()).Detach());
   }
 
   fs::path Client() const { return fs::path(root_.path()) / "client"; }
@@ -89,6 +93,8 @@ class SiteUpdatesManagerTest : public ::testing::Test {
   FakeSkinResources resources_;
   ComPtr<FakeNewsScoutHelper> helper_ = FakeNewsScoutHelper::Make();
   ComPtr<PageTabs> tabs_ = PageTabs::Make();
+  MenuSources popup_;
+  ComPtr<XmlService> xml_ = XmlService::Create();
   TestPluginService plugins_;
   TestServiceCore core_;
 };
@@ -357,6 +363,44 @@ TEST_F(SiteUpdatesManagerTest, TheStoreOutlivesTheRunWithSitesStillLookingForThe
   ASSERT_EQ(again->Model().sites.size(), 3u);
   EXPECT_EQ(again->Model().sites[1].siteUrl, u"http://one.test/");
   EXPECT_EQ(again->Model().sites[2].siteUrl, u"http://two.test/");
+}
+
+TEST_F(SiteUpdatesManagerTest, TheMenusOfferTheSiteUpdatesItemWhileOnAndTheTilesMenuCarriesItsSite) {
+  auto manager = Started();
+  ComPtr<YzIXmlDocument> newTab;
+  ASSERT_EQ(xml_->CreateDocument(uR"(<menu><item id="Siteupdates" name="Site Updates"/></menu>)", newTab.Put()), S_OK);
+  ComPtr<YzIXmlElement> root, item;
+  ASSERT_EQ(newTab->GetRoot(root.Put()), S_OK);
+  ASSERT_EQ(newTab->FindElementById(u"Siteupdates", item.Put()), S_OK);
+  // The tab bar hands its menu over as its root element.
+  popup_.menus[u"newtab-popup-menu"] = UnknownPtr(static_cast<IUnknown*>(root.Get()));
+  const auto enabled = [&] {
+    bool value = true;
+    item->GetOwnBoolByName(u"enabled", &value, true);
+    return value;
+  };
+  properties_.values[u"client.SiteUpdates-EnableSiteUpdates"] = u"false";
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"newtab-popup-menu"}, {u"timing", u"before"}});
+  EXPECT_FALSE(enabled());
+  properties_.values[u"client.SiteUpdates-EnableSiteUpdates"] = u"true";
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"newtab-popup-menu"}, {u"timing", u"after"}});
+  EXPECT_FALSE(enabled()) << "the menu has shown already";
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"newtab-popup-menu"}, {u"timing", u"before"}});
+  EXPECT_TRUE(enabled());
+
+  const fs::path menuFile = Client() / "SiteMenu.xml";
+  std::ofstream(menuFile) << R"(<menu><item id="hide" event="SiteUpdateManager.AddToBlackList"/></menu>)";
+  resources_.files[u"menu://SiteUpdates/SiteMenu.xml"] = Wide(menuFile);
+  PageCall({{u"funcname", u"SiteUpdate.showMenu"}, {u"p1", PagePath()}, {u"p2", u"http://a.test/"}, {u"p3", u"10"},
+            {u"p4", u"20"}},
+           PagePath());
+  EXPECT_EQ(popup_.menus.count(u"site-updates-menu"), 1u);
+  const auto opened = events_.Named(u"XmlWidget.MenuOpen");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Get(u"menu-id"), u"site-updates-menu");
+  EXPECT_EQ(opened[0].Get(u"site-url"), u"http://a.test/");
+  EXPECT_EQ(opened[0].Get(u"page-url"), PagePath());
+  EXPECT_EQ(opened[0].Get(u"window-id"), u"MainWindow");
 }
 
 TEST(SiteUpdatesIconTest, APagesIconIsFoundAgainstThePagesAddress) {

@@ -12,6 +12,7 @@
 #include "core_library/ValueObjects.h"
 #include "core_library/YzINewsScoutHelper.h"
 #include "core_library/YzITaskService.h"
+#include "core_library/YzIXmlWidgetPopup.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
 
@@ -186,6 +187,28 @@ class PageTabs final : public tw::ComObject<PageTabs, core_library::testing::Nul
   }
   std::map<std::u16string, ComPtr<PageTab>> tabs;
   ComPtr<PageTab> active;
+};
+
+// The popup plug-in's store of menus, as the menus' owners hand them to it.
+class MenuSources final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
+ public:
+  STDMETHODIMP GetOpenMenuIds(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP IsMenuOpen(LPCWSTR, bool*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSourceNames(YzIStringArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuSource(LPCWSTR id, IUnknown* source) override {
+    menus[id] = UnknownPtr(source);
+    return S_OK;
+  }
+  STDMETHODIMP RemoveMenuSource(LPCWSTR id) override { return menus.erase(id) ? S_OK : S_FALSE; }
+  STDMETHODIMP GetMenuSource(LPCWSTR id, IUnknown** source) override {
+    const auto found = menus.find(id);
+    if (found == menus.end()) return E_FAIL;
+    *source = UnknownPtr(found->second.Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
+  std::map<std::u16string, UnknownPtr> menus;
 };
 
 }  // namespace site_updates::testing
