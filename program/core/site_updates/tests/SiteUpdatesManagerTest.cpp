@@ -150,9 +150,11 @@ TEST_F(SiteUpdatesManagerTest, ASecondVisitUnderOneFolderMakesASiteAndAsksForIts
   tabs_->Add(u"1");
   tabs_->Add(u"2");
   tabs_->Add(u"p", true);
+  tabs_->Add(u"g")->group->privateGroup = true;
   Visit(u"1", u"http://h.test/news/a.html");
   Visit(u"1", u"http://h.test/news/a.html");  // the same page completing again
-  Visit(u"p", u"http://h.test/news/c.html");  // private
+  Visit(u"p", u"http://h.test/news/c.html");  // a private browser
+  Visit(u"g", u"http://h.test/news/d.html");  // a tab of a private group
   Visit(u"1", u"about:blank");
   Visit(u"1", u"http://black.test/x");
   Visit(u"1", u"http://black.test/y");

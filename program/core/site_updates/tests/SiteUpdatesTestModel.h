@@ -142,8 +142,22 @@ class PageBrowser final : public tw::ComObject<PageBrowser, YzIBrowser> {
   std::vector<std::u16string> commands;
 };
 
+class PageGroup final : public tw::ComObject<PageGroup, core_library::testing::NullTabGroup> {
+ public:
+  STDMETHODIMP GetProperty(LPCWSTR key, YzIString** value) override {
+    if (std::u16string(key) != u"private") return E_FAIL;
+    *value = YziString::FromStdString(privateGroup ? u"true" : u"false");
+    return S_OK;
+  }
+  bool privateGroup = false;
+};
+
 class PageTab final : public tw::ComObject<PageTab, core_library::testing::NullTab> {
  public:
+  STDMETHODIMP GetGroup(YzITabGroup** out) override {
+    *out = ComPtr<YzITabGroup>(group.Get()).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetBrowser(YzIBrowser** out) override {
     *out = ComPtr<YzIBrowser>(browser.Get()).Detach();
     return S_OK;
@@ -158,6 +172,7 @@ class PageTab final : public tw::ComObject<PageTab, core_library::testing::NullT
     return S_OK;
   }
   ComPtr<PageBrowser> browser = PageBrowser::Make();
+  ComPtr<PageGroup> group = PageGroup::Make();
   std::u16string uri;
 };
 
