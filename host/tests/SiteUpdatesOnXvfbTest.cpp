@@ -1,9 +1,13 @@
 // The real tarnwick on an X server with a feed bookmark on the shown bookmark bar: the button's
 // drop-down lists the feed's titles once the feed store has fetched it, a click on a title shows
-// that article, and the fetched feed is in the cache file after the program ends.
+// that article, and the fetched feed is in the cache file after the program ends. And the
+// site-updates page, opened by the bar's clock button: its guidance on a fresh profile, and the
+// tile of an analysed article that a click opens and marks read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -119,6 +123,170 @@ TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   EXPECT_NE(FileContents(*cache).find("Kestrel article"), std::string::npos) << FileContents(*cache);
   EXPECT_NE(FileContents(*cache).find("\"uri\": \"http:\\/\\/127.0.0.1:" + std::to_string(pages.port())), std::string::npos)
       << FileContents(*cache);
+}
+
+// The site-updates page's own colours: its background and the guidance's white box.
+constexpr std::uint32_t kPageBackground = 0xF4F4F2;
+constexpr std::uint32_t kGuidanceBox = 0xFFFFFF;
+constexpr std::uint32_t kTileColour = 0x2E578B;
+
+// The clock button, the bookmark bar's third button from the left, after the panel's and the
+// feed reader's.
+POINT ClockButton(const RECT& window) { return POINT{window.left + 59, window.top + kCaptionLineHeight + 49}; }
+constexpr std::uint32_t kClockBlue = 0x3A7BCC;
+
+// Clicks the clock button once the bar shows it, as a user waits for the button to be there.
+bool ClickClockButton(XvfbBrowser& browser, const RECT& window) {
+  const POINT clock = ClockButton(window);
+  const RECT around{clock.x - 10, clock.y - 10, clock.x + 10, clock.y + 10};
+  const bool seen = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, around, kClockBlue, 48) > 0.08;
+  });
+  if (!seen) Shoot(browser, "site-updates-no-clock.png");
+  return seen && browser.Click(clock);
+}
+
+// Starts on a page of the test's server and clicks the clock button once that page shows.
+void StartAndClickTheClock(XvfbBrowser& browser, RECT& window) {
+  ASSERT_EQ(browser.Start({browser.pages().Url("/start")}), "");
+  const std::optional<RECT> shownWindow = browser.WindowRectangle();
+  ASSERT_TRUE(shownWindow);
+  window = *shownWindow;
+  const auto shown = browser.WaitForColour(Middle(window), kStartColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the start-up page is not shown";
+  ASSERT_TRUE(ClickClockButton(browser, window)) << "the bar shows no clock button";
+}
+
+// The local time now, as the site-updates store writes its dates.
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string SiteStore(const std::string& site, const std::string& article, const std::string& picture) {
+  return R"({"RssEntries":[{"SiteURL":")" + site + R"(","SiteTitle":"Kestrel news","RssURL":")" + site +
+         R"(feed.xml","Point":"50","Ribbon":"0","Items":[{"Type":"feed","Title":"Kestrel article","URL":")" + article +
+         R"(","Date":")" + LocalNow() + R"(","FoundImagePath":")" + picture +
+         R"(","ImageCLR":"#ff8b572e","Analyzed":"true","Read":"false"}]}]})";
+}
+
+// A store of one site whose one article is analysed and unread, with its picture; the picture's
+// path.
+fs::path KeepTile(XvfbBrowser& browser, const fs::path& client) {
+  const fs::path picture = client / "siteupdates_image" / "kestrel.png";
+  fs::create_directories(picture.parent_path());
+  std::ofstream(picture, std::ios::binary) << host_testing::SolidBitmap(64, kTileColour);
+  std::ofstream(client / "siteupdats.json", std::ios::binary | std::ios::trunc)
+      << SiteStore(browser.pages().Url("/news/"), browser.pages().Url("/news/article"), picture.string());
+  return picture;
+}
+
+// The tile's picture, 280 by 195 under the page's heading.
+RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page.left + 280, page.top + 220}; }
+
+TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWithItsGuidance) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.Install(kSettings), "");
+  RECT window{};
+  ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
+  std::string title;
+  const bool titled =
+      browser.WaitForTitle([](const std::string& t) { return t.find("Site Updates") != std::string::npos; }, &title);
+  if (!titled) Shoot(browser, "site-updates-clock.png");
+  ASSERT_TRUE(titled) << "the page's title never came: " << title;
+  // The guidance's box, under the prompt to show friends' pages, stands on the page's background.
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT guidance{page->left + 60, page->top + 320, page->left + 400, page->top + 360};
+  auto shown = browser.WaitForColour(guidance, kGuidanceBox, 0.5);
+  if (!shown || *shown < 0.5) Shoot(browser, "site-updates-guidance.png");
+  ASSERT_TRUE(shown && *shown >= 0.5) << "no guidance";
+  Shoot(browser, "site-updates-guidance-shown.png");
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_GT(host_testing::ShareNear(*shot, RECT{page->right - 100, page->top + 100, page->right - 40, page->top + 300},
+                                    kPageBackground, 4),
+            0.9);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST(SiteUpdatesOnXvfb, AnAnalysedArticlesTileOpensTheArticleWhichIsThenRead) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  pages.AddPage("/news/article", ColouredPage("article", kArticleColour));
+  ASSERT_EQ(browser.Install(kSettings), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  const fs::path picture = KeepTile(browser, client);
+  RECT window{};
+  ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT tile = TileOf(*page);
+  auto shown = browser.WaitForColour(tile, kTileColour, kCovered);
+  if (!shown || *shown < kCovered) Shoot(browser, "site-updates-tile.png");
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the article's tile is not shown";
+  Shoot(browser, "site-updates-tile-shown.png");
+  ASSERT_TRUE(browser.Click(POINT{(tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2}));
+  shown = browser.WaitForColour(Middle(window), kArticleColour, kCovered);
+  if (!shown || *shown < kCovered) Shoot(browser, "site-updates-tile-article.png");
+  ASSERT_TRUE(shown && *shown >= kCovered) << "a click on the tile did not open its article";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string store = FileContents(client / "siteupdats.json");
+  EXPECT_NE(store.find("\"Read\":\"true\""), std::string::npos) << store;
+  EXPECT_FALSE(fs::exists(picture)) << "the read article's picture stays";
+}
+
+TEST(SiteUpdatesOnXvfb, ATilesMenuTakesItsSiteOffThePage) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  ASSERT_EQ(browser.Install(kSettings), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  KeepTile(browser, client);
+  RECT window{};
+  ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT tile = TileOf(*page);
+  auto shown = browser.WaitForColour(tile, kTileColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the article's tile is not shown";
+  const POINT at{(tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2};
+  ASSERT_TRUE(browser.Click(at, 3));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("このサイトを表示しない")); });
+  if (!opened) Shoot(browser, "site-updates-tile-menu.png");
+  ASSERT_TRUE(opened) << "no menu of the tile";
+  EXPECT_LE(std::abs(menu->left - at.x), 4) << menu->left << " against " << at.x;
+  const POINT hide{menu->left + 40, (menu->top + menu->bottom) / 2};
+  ASSERT_TRUE(browser.MoveTo(POINT{hide.x - 6, hide.y}));
+  ASSERT_TRUE(browser.Click(hide));
+  // The page comes again without the site, and with nothing else to show, its guidance.
+  const bool gone = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, tile, kTileColour, 8) < 0.05;
+  });
+  if (!gone) Shoot(browser, "site-updates-tile-hidden.png");
+  ASSERT_TRUE(gone) << "the site's tile stays";
+  shown = browser.WaitForColour(RECT{page->left + 60, page->top + 320, page->left + 400, page->top + 360}, kGuidanceBox, 0.5);
+  EXPECT_TRUE(shown && *shown >= 0.5) << "no guidance";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string store = FileContents(client / "siteupdats.json");
+  const std::size_t black = store.find("\"BlackList\"");
+  const std::size_t sites = store.find("\"RssEntries\"");
+  ASSERT_TRUE(black != std::string::npos && sites != std::string::npos) << store;
+  EXPECT_NE(store.find("Kestrel news", black), std::string::npos) << "the site is not black-listed: " << store;
+  EXPECT_EQ(store.find("Kestrel news", sites), std::string::npos) << "the site stays: " << store;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateCabinetManager();
 IUnknown* CreateRssManager();
+IUnknown* CreateSiteUpdatesManager();
 IUnknown* CreateCabinetBarWidget();
 IUnknown* CreateEditWidget();
 IUnknown* CreateForwardBackButton();
@@ -173,7 +174,7 @@ constexpr PluginRow kPluginRows[] = {
     {"AddressButtonWidget", &CreateAddressButtonWidget},
     {"PortalFieldPlugin", &CreatePortalFieldPlugin},
     {"PortalFieldWidget", &CreatePortalFieldWidget},
-    {"SiteUpdatesManager", nullptr},
+    {"SiteUpdatesManager", &CreateSiteUpdatesManager},
     {"CabinetManager", &CreateCabinetManager},
 };
 static_assert(std::size(kPluginRows) == 67);

@@ -106,7 +106,7 @@ std::u16string EscapeScriptString(const std::u16string& text) {
       case u'\t': result += u"\\t"; break;
       case u'/': result += u"\\/"; break;
       default:
-        if (c == u'\'' || (c >= 0x01 && c <= 0x1F) || c == 0x2028 || c == 0x2029)
+        if (c == u'\'' || c <= 0x1F || c == 0x2028 || c == 0x2029)
           result += tw::WideFormat(u"\\u%.4x", unsigned(c));
         else
           result += c;

@@ -81,6 +81,7 @@ TEST(StringEncoding, ScriptEscapingLeavesNothingThatEndsOrExtendsALiteral) {
       {u"\n\r\t", u"\\n\\r\\t"},
       {u"'", u"\\u0027"},
       {u"\x01\x19", u"\\u0001\\u0019"},
+      {std::u16string(u"a\0b", 3), u"a\\u0000b"},
       {u"\x1A\x1B\x1F", u"\\u001a\\u001b\\u001f"},
       {u"\u2028\u2029", u"\\u2028\\u2029"},
       {u"</script>", u"<\\/script>"},
@@ -88,7 +89,10 @@ TEST(StringEncoding, ScriptEscapingLeavesNothingThatEndsOrExtendsALiteral) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeScriptString(c.text), c.escaped) << tw::Utf16ToUtf8(c.text);
-    EXPECT_EQ(EscapeScriptText(c.text.c_str()), c.escaped);
+    // The pointer form ends at a NUL.
+    if (c.text.find(u'\0') == std::u16string::npos) {
+      EXPECT_EQ(EscapeScriptText(c.text.c_str()), c.escaped);
+    }
   }
 }
 

@@ -32,8 +32,8 @@ std::u16string DecodeTextWithDetectedCharset(const std::string& bytes);
 
 // --- escaping ---
 // Text fit for the inside of a script string literal of either quote: " \ LF CR TAB as
-// \" \\ \n \r \t, the apostrophe and other control characters as \u and four lower-case hex
-// digits, U+2028 and U+2029 the same (they end a line in script), and '/' as \/ so that page
+// \" \\ \n \r \t, the apostrophe and other control characters (NUL too) as \u and four lower-case
+// hex digits, U+2028 and U+2029 the same (they end a line in script), and '/' as \/ so that page
 // text never closes a script element.
 std::u16string EscapeScriptString(const std::u16string& text);
 std::u16string EscapeScriptText(LPCWSTR text);
