@@ -25,6 +25,7 @@
 #include "platform/user/window_extras.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
+#include "platform/web_host.h"
 
 namespace {
 
@@ -382,6 +383,11 @@ TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPla
   ASSERT_EQ(link->getAttribute(name, 0, &href), S_OK);
   SysFreeString(name);
   ASSERT_EQ(href.vt, VT_BSTR);
+  EXPECT_EQ(Text(href.bstrVal), server_.Url("/next.html"));  // whole, as the link leads
+  VariantClear(&href);
+  name = SysAllocString(u"href");
+  ASSERT_EQ(link->getAttribute(name, 2, &href), S_OK);  // as written
+  SysFreeString(name);
   EXPECT_EQ(Text(href.bstrVal), "/next.html");
   VariantClear(&href);
   LONG width = 0;
@@ -917,6 +923,192 @@ TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {
   tw::web::SetScriptHook(nullptr);
   EXPECT_EQ(played, u"show(\"a b\")");
   EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 0);
+}
+
+
+// A host's UI handler that records each context-menu request and answers it with `answer`.
+class MenuHost final
+    : public tw::ComObject<MenuHost, tw::AlsoAnswers<IDocHostUIHandlerDispatch, tw::kInterfaceId<IDispatch>>> {
+ public:
+  struct Request {
+    DWORD kind;
+    POINT point;
+    std::string tag;
+    HWND window = nullptr;
+    DWORD copyState = 0;
+    DWORD selectAllState = 0;
+  };
+  std::vector<Request> requests;
+  HRESULT answer = S_FALSE;
+
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { *count = 0; return S_OK; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  STDMETHOD(ShowContextMenu)(DWORD kind, DWORD x, DWORD y, IUnknown* target, IDispatch* object,
+                             HRESULT* result) override {
+    Request request{kind, POINT{LONG(x), LONG(y)}, ""};
+    IHTMLElement* element = nullptr;
+    if (object && SUCCEEDED(object->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&element)))) {
+      BSTR tag = nullptr;
+      element->get_tagName(&tag);
+      request.tag = Text(tag);
+      SysFreeString(tag);
+      element->Release();
+    }
+    IOleWindow* window = nullptr;
+    if (target && SUCCEEDED(target->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&window)))) {
+      window->GetWindow(&request.window);
+      window->Release();
+    }
+    IOleCommandTarget* commands = nullptr;
+    if (target && SUCCEEDED(target->QueryInterface(__uuidof(IOleCommandTarget), reinterpret_cast<void**>(&commands)))) {
+      OLECMD states[2] = {{OLECMDID_COPY, 0}, {OLECMDID_SELECTALL, 0}};
+      if (commands->QueryStatus(nullptr, 2, states, nullptr) == S_OK) {
+        request.copyState = states[0].cmdf;
+        request.selectAllState = states[1].cmdf;
+      }
+      commands->Release();
+    }
+    requests.push_back(request);
+    *result = answer;
+    return answer;
+  }
+  STDMETHOD(GetHostInfo)(DWORD*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHOD(ShowUI)(DWORD, IUnknown*, IUnknown*, IUnknown*, IUnknown*, HRESULT*) override { return S_OK; }
+  STDMETHOD(HideUI)() override { return S_OK; }
+  STDMETHOD(UpdateUI)() override { return S_OK; }
+  STDMETHOD(EnableModeless)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(OnDocWindowActivate)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(OnFrameWindowActivate)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(ResizeBorder)(LONG, LONG, LONG, LONG, IUnknown*, VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(TranslateAccelerator)(DWORD_PTR, DWORD, DWORD_PTR, DWORD_PTR, BSTR, DWORD, HRESULT*) override {
+    return S_FALSE;
+  }
+  STDMETHOD(GetOptionKeyPath)(BSTR*, DWORD) override { return E_NOTIMPL; }
+  STDMETHOD(GetDropTarget)(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHOD(GetExternal)(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHOD(TranslateUrl)(DWORD, BSTR, BSTR*) override { return S_FALSE; }
+  STDMETHOD(FilterDataObject)(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+};
+
+class WebBrowserContextMenu : public WebBrowserControl {
+ protected:
+  void SetUp() override {
+    WebBrowserControl::SetUp();
+    // A link, a picture, a picture inside a link and a paragraph, each a band 40 (or 30) high.
+    server_.AddPage("/menu.html",
+                    "<html><head><title>Menu page</title></head><body style=\"margin:0\">"
+                    "<a href=\"/next.html\" style=\"display:block;height:40px\">LINK</a>"
+                    "<img src=\"/site/pic.bmp\" style=\"display:block\">"
+                    "<a href=\"/pop.html\" style=\"display:block\"><img src=\"/site/pic.bmp\" style=\"display:block\"></a>"
+                    "<p style=\"margin:0;height:40px\">Plain words</p></body></html>");
+  }
+  void TearDown() override {
+    tw::SetMenuScript(nullptr);
+    WebBrowserControl::TearDown();
+  }
+  void RightClick(int x, int y) {
+    HWND server = tw::web::WebBrowserServerWindow(browser_);
+    SendMessageW(server, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    SendMessageW(server, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  tw::ComRef<MenuHost> host_ = MenuHost::Make();
+};
+
+TEST_F(WebBrowserContextMenu, ARightClickTellsTheHostWhatLiesUnderThePointerWhereAndWithWhichCommands) {
+  Attach(static_cast<IDispatch*>(host_.Get()));
+  Go(server_.Url("/menu.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  host_->answer = S_OK;
+  struct Case {
+    int x, y;
+    DWORD kind;
+    const char* tag;
+  };
+  const Case cases[] = {{10, 20, CONTEXT_MENU_ANCHOR, "A"},
+                        {10, 55, CONTEXT_MENU_IMAGE, "IMG"},
+                        {10, 85, CONTEXT_MENU_IMAGE, "IMG"},  // a picture inside a link is a picture
+                        {150, 120, CONTEXT_MENU_DEFAULT, "P"}};
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    host_->requests.clear();
+    RightClick(c.x, c.y);
+    ASSERT_EQ(host_->requests.size(), 1u);
+    const MenuHost::Request& request = host_->requests[0];
+    EXPECT_EQ(request.kind, c.kind);
+    EXPECT_EQ(request.tag, c.tag);
+    POINT screen{c.x, c.y};
+    ClientToScreen(server, &screen);
+    EXPECT_EQ(request.point.x, screen.x);
+    EXPECT_EQ(request.point.y, screen.y);
+    EXPECT_EQ(request.window, server);
+    EXPECT_EQ(request.copyState, DWORD(OLECMDF_SUPPORTED));  // nothing selected to copy
+    EXPECT_EQ(request.selectAllState, DWORD(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
+  }
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  host_->requests.clear();
+  RightClick(20, 108);
+  ASSERT_EQ(host_->requests.size(), 1u);
+  EXPECT_EQ(host_->requests[0].kind, DWORD(CONTEXT_MENU_TEXTSELECT));
+  EXPECT_EQ(host_->requests[0].copyState, DWORD(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
+}
+
+TEST_F(WebBrowserContextMenu, LeftToTheControlTheLinksMenuOpensTheLinkInANewWindowOrInThePage) {
+  Attach(static_cast<IDispatch*>(host_.Get()));
+  Go(server_.Url("/menu.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  std::vector<std::u16string> texts;
+  UINT wanted = IDM_FOLLOWLINKN;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& info) {
+    texts.clear();
+    for (UINT position = 0; position < info.items.size(); ++position) {
+      texts.push_back(info.items[position].text);
+      if (info.items[position].id == wanted) tw::ChooseMenuItem(info.window, position);
+    }
+  });
+  RightClick(10, 20);
+  ASSERT_EQ(host_->requests.size(), 1u);  // the host was asked first, and left it to the control
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[1], u"新しいウィンドウで開く(&N)");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return sink_->Count(DISPID_NEWWINDOW3) == 1; }));
+  EXPECT_EQ(sink_->Last(DISPID_NEWWINDOW3)->text, server_.Url("/next.html"));
+  EXPECT_FALSE(Saw("/next.html"));
+  wanted = IDM_FOLLOWLINKC;
+  RightClick(10, 20);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(LocationName(), "Next page");
+}
+
+TEST(WebBrowserContextMenus, EachKindHasItsPopupAtItsPositionWithTheControlsCommands) {
+  HMENU menus = tw::web::LoadWebBrowserContextMenus();
+  ASSERT_NE(menus, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menus), 11);
+  auto ids = [&](int kind) {
+    std::vector<UINT> found;
+    HMENU menu = GetSubMenu(menus, kind);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_ID;
+      GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+      found.push_back(info.wID);
+    }
+    return found;
+  };
+  auto has = [](const std::vector<UINT>& found, UINT id) { return std::find(found.begin(), found.end(), id) != found.end(); };
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_GOBACKWARD));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_CREATESHORTCUT));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_LANGUAGE));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_ANCHOR), IDM_FOLLOWLINKN));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_ANCHOR), IDM_ADDFAVORITES));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_IMAGE), IDM_SAVEPICTURE));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_TEXTSELECT), IDM_PRINT));
+  EXPECT_TRUE(ids(7).empty());
+  DestroyMenu(menus);
 }
 
 }  // namespace

@@ -63,12 +63,17 @@ HRESULT WebElement::getAttribute(BSTR name, LONG flags, VARIANT* value) {
   TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), getAttribute(name, flags, value));
   if (!value) return E_POINTER;
   VariantInit(value);
-  const char* found = name ? element_->get_attr(Lower(TextOf(name)).c_str()) : nullptr;
+  const std::string key = name ? Lower(TextOf(name)) : std::string();
+  const char* found = name ? element_->get_attr(key.c_str()) : nullptr;
   if (!found) {
     value->vt = VT_NULL;
     return S_OK;
   }
   value->vt = VT_BSTR;
+  // Addresses come whole, as the page's links lead; flag 2 asks for the text as written.
+  constexpr LONG kAsWritten = 2;
+  if ((key == "href" || key == "src") && !(flags & kAsWritten))
+    return GiveText(document_->ResolveLink(found), &value->bstrVal);
   return GiveText(found, &value->bstrVal);
 }
 
