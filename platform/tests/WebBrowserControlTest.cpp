@@ -26,6 +26,7 @@
 #include "platform/utf16.h"
 #include "platform/web.h"
 #include "platform/web_host.h"
+#include "platform/web_window.h"
 
 namespace {
 
@@ -1109,6 +1110,54 @@ TEST(WebBrowserContextMenus, EachKindHasItsPopupAtItsPositionWithTheControlsComm
   EXPECT_TRUE(has(ids(CONTEXT_MENU_TEXTSELECT), IDM_PRINT));
   EXPECT_TRUE(ids(7).empty());
   DestroyMenu(menus);
+}
+
+TEST_F(WebBrowserControl, APagesWindowGivesItsDocumentAndANavigatorTellingTheSessionsUserAgent) {
+  char mine[] = "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.1; Tarnwick/1.0)";
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, DWORD(std::strlen(mine)), 0), S_OK);
+  Attach();
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLWindow2* window = nullptr;
+  ASSERT_EQ(document->get_parentWindow(&window), S_OK);
+  ASSERT_NE(window, nullptr);
+  IHTMLDocument2* again = nullptr;
+  ASSERT_EQ(window->get_document(&again), S_OK);
+  BSTR title = nullptr;
+  again->get_title(&title);
+  EXPECT_EQ(Text(title), "Next page");
+  SysFreeString(title);
+  again->Release();
+  IHTMLWindow2* top = nullptr;
+  ASSERT_EQ(window->get_top(&top), S_OK);  // a page has one window
+  EXPECT_EQ(top, window);
+  top->Release();
+  IOmNavigator* navigator = nullptr;
+  ASSERT_EQ(window->get_navigator(&navigator), S_OK);
+  struct Case {
+    const char16_t* name;
+    std::string expected;
+  } cases[] = {{u"userAgent", mine},
+               {u"appCodeName", "Mozilla"},
+               {u"appVersion", mine + 8},
+               {u"appName", "Microsoft Internet Explorer"}};
+  for (const Case& c : cases) {
+    LPOLESTR name = const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(c.name));
+    DISPID id = DISPID_UNKNOWN;
+    ASSERT_EQ(navigator->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(navigator->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Text(result.bstrVal), c.expected) << tw::Utf16ToUtf8(c.name);
+    VariantClear(&result);
+  }
+  navigator->Release();
+  window->Release();
+  document->Release();
+  UrlMkSetSessionOption(URLMON_OPTION_USERAGENT_REFRESH, nullptr, 0, 0);
 }
 
 }  // namespace

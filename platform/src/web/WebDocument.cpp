@@ -5,6 +5,7 @@
 #include "platform/utf16.h"
 #include "web/WebBrowserControl.h"
 #include "web/WebElement.h"
+#include "web/WebWindow.h"
 
 namespace tw::web {
 
@@ -80,6 +81,14 @@ HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
   // Text is no element of its own: the point is in the element around it.
   while (found && (!found->get_tagName() || !*found->get_tagName())) found = found->parent();
   return WebElement::Give(this, found ? found : Body(), element);
+}
+
+HRESULT WebDocument::get_parentWindow(IHTMLWindow2** window) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_parentWindow(window));
+  if (!window) return E_POINTER;
+  auto made = WebWindow::Make(this);
+  *window = made ? made.Detach() : nullptr;
+  return *window ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT WebDocument::get_title(BSTR* title) {

@@ -141,10 +141,6 @@ HRESULT WebDocument::createElement(BSTR, IHTMLElement** element) {
   if (element) *element = nullptr;
   return E_NOTIMPL;
 }
-HRESULT WebDocument::get_parentWindow(IHTMLWindow2** window) {
-  if (window) *window = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT WebDocument::get_styleSheets(IHTMLStyleSheetsCollection** styleSheets) {
   if (styleSheets) *styleSheets = nullptr;
   return E_NOTIMPL;
