@@ -1160,4 +1160,87 @@ TEST_F(WebBrowserControl, APagesWindowGivesItsDocumentAndANavigatorTellingTheSes
   UrlMkSetSessionOption(URLMON_OPTION_USERAGENT_REFRESH, nullptr, 0, 0);
 }
 
+TEST_F(WebBrowserControl, TheDocumentsElementsAndPicturesComeInOrderAndParamElementsTellTheirNameAndValue) {
+  server_.AddPage("/object.html", "<html><body><img id=\"first\" src=\"/a.bmp\"><div><img name=\"second\" src=\"/b.bmp\"></div>"
+                                  "<object><param name=\"movie\" value=\"http://player.test/watch_a.swf\"></object></body></html>");
+  Attach();
+  Go(server_.Url("/object.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLElementCollection* images = nullptr;
+  ASSERT_EQ(document->get_images(&images), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(images->get_length(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  auto tagOf = [](IDispatch* element) {
+    IHTMLElement* html = nullptr;
+    std::string text;
+    if (element && SUCCEEDED(element->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&html)))) {
+      BSTR id = nullptr;
+      html->get_id(&id);
+      text = Text(id);
+      SysFreeString(id);
+      html->Release();
+    }
+    return text;
+  };
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = 0;
+  IDispatch* first = nullptr;
+  ASSERT_EQ(images->item(index, index, &first), S_OK);
+  EXPECT_EQ(tagOf(first), "first");
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(u"second");
+  IDispatch* second = nullptr;
+  ASSERT_EQ(images->item(name, index, &second), S_OK);
+  EXPECT_NE(second, nullptr);
+  VariantClear(&name);
+  index.lVal = 2;
+  IDispatch* past = nullptr;
+  EXPECT_EQ(images->item(index, index, &past), S_OK);
+  EXPECT_EQ(past, nullptr);
+  void* notParam = nullptr;
+  EXPECT_EQ(first->QueryInterface(__uuidof(IHTMLParamElement), &notParam), E_NOINTERFACE);
+  first->Release();
+  second->Release();
+  images->Release();
+
+  IHTMLElementCollection* all = nullptr;
+  ASSERT_EQ(document->get_all(&all), S_OK);
+  VARIANT tag;
+  VariantInit(&tag);
+  tag.vt = VT_BSTR;
+  tag.bstrVal = SysAllocString(u"PARAM");
+  IDispatch* picked = nullptr;
+  ASSERT_EQ(all->tags(tag, &picked), S_OK);
+  VariantClear(&tag);
+  IHTMLElementCollection* params = nullptr;
+  ASSERT_EQ(picked->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&params)), S_OK);
+  ASSERT_EQ(params->get_length(&count), S_OK);
+  ASSERT_EQ(count, 1);
+  index.lVal = 0;
+  IDispatch* element = nullptr;
+  ASSERT_EQ(params->item(index, index, &element), S_OK);
+  IHTMLParamElement* param = nullptr;
+  ASSERT_EQ(element->QueryInterface(__uuidof(IHTMLParamElement), reinterpret_cast<void**>(&param)), S_OK);
+  BSTR text = nullptr;
+  ASSERT_EQ(param->get_name(&text), S_OK);
+  EXPECT_EQ(Text(text), "movie");
+  SysFreeString(text);
+  ASSERT_EQ(param->get_value(&text), S_OK);
+  EXPECT_EQ(Text(text), "http://player.test/watch_a.swf");
+  SysFreeString(text);
+  param->Release();
+  element->Release();
+  params->Release();
+  picked->Release();
+  all->Release();
+  document->Release();
+}
+
 }  // namespace

@@ -113,6 +113,34 @@ class IHTMLWindow2 : public IHTMLFramesCollection2 {
 TW_DECLARE_INTERFACE_ID(IHTMLWindow2, "332C4427-26CB-11D0-B483-00C04FD90119")
 inline constexpr IID IID_IHTMLWindow2 = tw::GuidFromText("332C4427-26CB-11D0-B483-00C04FD90119");
 
+// A collection of the page's elements in document order (document.all, document.images, and
+// what `tags` picks from them). `item` takes an index (VT_I4) or a name.
+class IHTMLElementCollection : public IDispatch {
+ public:
+  STDMETHOD(toString)(BSTR* text) = 0;
+  STDMETHOD(put_length)(LONG length) = 0;
+  STDMETHOD(get_length)(LONG* length) = 0;
+  STDMETHOD(get__newEnum)(IUnknown** enumerator) = 0;
+  STDMETHOD(item)(VARIANT name, VARIANT index, IDispatch** element) = 0;
+  STDMETHOD(tags)(VARIANT tagName, IDispatch** elements) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLElementCollection, "3050F21F-98B5-11CF-BB82-00AA00BDCE0B")
+inline constexpr IID IID_IHTMLElementCollection = tw::GuidFromText("3050F21F-98B5-11CF-BB82-00AA00BDCE0B");
+
+// A PARAM element of an embedded object; other elements do not answer it.
+class IHTMLParamElement : public IDispatch {
+ public:
+  STDMETHOD(put_value)(BSTR value) = 0;
+  STDMETHOD(get_value)(BSTR* value) = 0;
+  STDMETHOD(put_type)(BSTR type) = 0;
+  STDMETHOD(get_type)(BSTR* type) = 0;
+  STDMETHOD(put_valueType)(BSTR valueType) = 0;
+  STDMETHOD(get_valueType)(BSTR* valueType) = 0;
+  STDMETHOD(put_name)(BSTR name) = 0;
+  STDMETHOD(get_name)(BSTR* name) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IHTMLParamElement, "3050F83D-98B5-11CF-BB82-00AA00BDCE0B")
+
 // Members found and called by name beside the plain dispatch interface.
 class IDispatchEx : public IDispatch {
  public:

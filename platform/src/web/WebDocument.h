@@ -159,6 +159,8 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
+  HRESULT GiveElements(const char* tag, IHTMLElementCollection** out);
+
   const WebOwnerThread ownerThread_;
   WebBrowserControl* control_;
   Page page_;

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "web/WebDocument.h"
+#include "web/WebElementCollection.h"
 #include "web/WebMarkup.h"
 
 namespace tw::web {
@@ -25,6 +26,18 @@ WebElement::WebElement(WebDocument* document, litehtml::element::ptr element)
 }
 
 WebElement::~WebElement() { document_->Release(); }
+
+HRESULT WebElement::QueryInterface(REFIID iid, void** out) {
+  if (iid != __uuidof(IHTMLParamElement)) return ComObject::QueryInterface(iid, out);
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const char* tag = element_->get_tagName();
+  if (!tag || strcasecmp(tag, "param") != 0) return E_NOINTERFACE;
+  auto param = WebParamElement::Make(static_cast<IHTMLElement*>(this));
+  if (!param) return E_OUTOFMEMORY;
+  *out = static_cast<IHTMLParamElement*>(param.Detach());
+  return S_OK;
+}
 
 HRESULT WebElement::Give(WebDocument* document, const litehtml::element::ptr& element, IHTMLElement** out) {
   if (!out) return E_POINTER;

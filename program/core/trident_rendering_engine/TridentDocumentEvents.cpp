@@ -608,6 +608,7 @@ void BrowserDocumentEvents::OnDocumentComplete(BrowserView& view, IDispatch* bro
   if (topLevel) view.SetCurrentAddress(LocationOf(view.control_.Get()));
   DocumentComplete(view, browser, address);
   if (!topLevel) return;
+  RefreshPagePlayerEntries(view.control_.Get(), address);
   view.navigationCounter_ = 0;
   LoadFinished(view);
   TopLevelComplete(view);

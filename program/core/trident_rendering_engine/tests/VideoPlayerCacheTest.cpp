@@ -4,10 +4,15 @@
 
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "VideoPlayerCache.h"
+#include "platform/com.h"
 #include "platform/net/urlcache.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
+#include "platform/web.h"
 
 namespace {
 
@@ -81,6 +86,42 @@ TEST(VideoPlayerCacheTest, TheScanRemovesOnlyPlayerFilesAndExpiringKeepsTheEntry
   EXPECT_LT(*ExpiryOf(kept[0]), Ticks(later));
   EXPECT_GE(*ExpiryOf(kept[0]), before);
   EXPECT_FALSE(ExpireCacheEntry(u"http://static.video.test/never-cached.swf"));
+}
+
+TEST(VideoPlayerCacheTest, APagesMovieParameterOnThePlayerHostLeavesTheCacheAndOtherParametersStay) {
+  tw::testing::ScopedPlatformRoot root;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  const char16_t* movie = u"http://static.video.test/swf/watch_as3.swf";
+  const char16_t* kept[] = {u"http://static.video.test/swf/watch_capital.swf", u"http://other.video.test/swf/watch_as3.swf"};
+  tw::standins::LoopbackHttpServer server;
+  server.AddPage("/watch", "<html><body><object><param name=\"movie\" value=\"http://static.video.test/swf/watch_as3.swf\">"
+                           "<param name=\"Movie\" value=\"http://static.video.test/swf/watch_capital.swf\"></object>"
+                           "<object><param name=\"movie\" value=\"http://other.video.test/swf/watch_as3.swf\"></object>"
+                           "</body></html>");
+  ASSERT_TRUE(server.Start());
+  const FILETIME later = InHours(24);
+  for (const char16_t* address : {movie, kept[0], kept[1]})
+    ASSERT_TRUE(CommitUrlCacheEntryW(address, nullptr, later, FILETIME{}, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
+  tw::testing::TestWindow window{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 320, 240}};
+  IWebBrowser2* browser = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
+                             reinterpret_cast<void**>(&browser)),
+            S_OK);
+  ASSERT_EQ(tw::web::AttachWebBrowser(browser, window, RECT{0, 0, 300, 200}, nullptr), S_OK);
+  const std::u16string address = tw::Utf8ToUtf16(server.Url("/watch"));
+  BSTR url = SysAllocString(address.c_str());
+  ASSERT_EQ(browser->Navigate(url, nullptr, nullptr, nullptr, nullptr), S_OK);
+  SysFreeString(url);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    READYSTATE state = READYSTATE_UNINITIALIZED;
+    return browser->get_ReadyState(&state) == S_OK && state == READYSTATE_COMPLETE;
+  }));
+
+  RefreshPagePlayerEntriesFor(browser, kPlayerHost);
+  EXPECT_FALSE(ExpiryOf(movie));
+  for (const char16_t* address : kept) EXPECT_TRUE(ExpiryOf(address)) << tw::Utf16ToUtf8(address);
+  browser->Release();
+  CoUninitialize();
 }
 
 }  // namespace
