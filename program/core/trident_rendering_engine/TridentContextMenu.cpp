@@ -370,9 +370,8 @@ IWebBrowser2* ControlOf(YIBrowser* page, ComPtr<IWebBrowser2>& holder) {
   return holder.Get();
 }
 
-std::u16string MakeFileSafeBookmarkTitle(const std::u16string& title) { return MakeFileSafeTitle(title); }
+}  // namespace
 
-// The add-bookmark dialog for the link or picture under the point, else for the active tab.
 bool BookmarkElementAtPoint(IWebBrowser2* browser, int x, int y) {
   ComPtr<IHTMLElement> element = FindElementAtPoint(browser, x, y, nullptr);
   const ContextElementValues values = ReadContextElement(element.Get());
@@ -384,7 +383,7 @@ bool BookmarkElementAtPoint(IWebBrowser2* browser, int x, int y) {
     address = values.imageUri;
     title = values.imageTitle.empty() ? address : values.imageTitle;
   }
-  title = MakeFileSafeBookmarkTitle(title);
+  title = MakeFileSafeTitle(title);
   auto events = ServiceByName<YzIEventService>("EventService");
   auto parameters = YziStringDictionary::Create();
   if (!events || !parameters) return false;
@@ -401,6 +400,8 @@ bool BookmarkElementAtPoint(IWebBrowser2* browser, int x, int y) {
   events->FireEventNow(u"BookmarkStatusItem.OpenBookmarkDialog", parameters.Get(), nullptr);
   return true;
 }
+
+namespace {
 
 struct ContextClick {
   YIBrowser* page = nullptr;

@@ -64,6 +64,11 @@ struct ContextElementValues {
 };
 ContextElementValues ReadContextElement(IHTMLElement* element);
 
+// The add-bookmark dialog ("BookmarkStatusItem.OpenBookmarkDialog", fired at once) for the link
+// or picture at the screen point, its title made safe as a file name; for the active tab
+// ("tab-id") when there is neither. False without EventService.
+bool BookmarkElementAtPoint(IWebBrowser2* browser, int x, int y);
+
 // The control host's context-menu entry: S_OK when the request is handled (shown or
 // suppressed), S_FALSE when the control shall show its own menu. `browser` is the page object.
 HRESULT ShowPageContextMenu(IUnknown* browser, DWORD kind, POINT point, IUnknown* commandTarget, IDispatch* element);

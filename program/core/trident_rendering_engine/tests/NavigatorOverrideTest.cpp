@@ -9,6 +9,7 @@
 #include "LoopbackHttpServer.h"
 #include "NavigatorOverride.h"
 #include "TridentUserAgentStore.h"
+#include "WebAreaTestPage.h"
 #include "platform/com.h"
 #include "platform/registry.h"
 #include "platform/testing/TestWindow.h"
@@ -87,18 +88,8 @@ class NavigatorThroughTheWebArea : public ::testing::Test {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     server_.AddPage("/page.html", "<html><head><title>Page</title></head><body>text</body></html>");
     ASSERT_TRUE(server_.Start());
-    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
-                               reinterpret_cast<void**>(&browser_)),
-              S_OK);
-    ASSERT_EQ(tw::web::AttachWebBrowser(browser_, window_, RECT{0, 0, 300, 200}, nullptr), S_OK);
-    const std::u16string address = tw::Utf8ToUtf16(server_.Url("/page.html"));
-    BSTR url = SysAllocString(address.c_str());
-    ASSERT_EQ(browser_->Navigate(url, nullptr, nullptr, nullptr, nullptr), S_OK);
-    SysFreeString(url);
-    ASSERT_TRUE(tw::testing::PumpUntil([&] {
-      READYSTATE state = READYSTATE_UNINITIALIZED;
-      return browser_->get_ReadyState(&state) == S_OK && state == READYSTATE_COMPLETE;
-    }));
+    browser_ = trident_testing::ShowInWebArea(window_, server_.Url("/page.html"));
+    ASSERT_NE(browser_, nullptr);
   }
   void TearDown() override {
     ForgetThreadUserAgent(nullptr);

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "LegacyBrowserTestSupport.h"
+#include "LoopbackHttpServer.h"
 #include "TridentContextMenu.h"
+#include "WebAreaTestPage.h"
+#include "platform/com.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "platform/web_host.h"
 
@@ -168,6 +174,54 @@ TEST_F(TridentContextMenuTest, ATelephoneLinkReadsItsOwnFilesAndASelectionMakesA
   EXPECT_GE(PositionOfText(items, u"Call"), 0);
   EXPECT_EQ(PositionOfText(items, u"Link item"), -1);
   EXPECT_EQ(commands_, (ContextCommandMap{{16385, u"_EtoJ_Word"}}));
+}
+
+// The add-bookmark dialog for what lies at a point of a real page.
+class BookmarkAtPointTest : public legacy_testing::LegacyBrowserTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    server_.AddPage("/page.html",
+                    "<html><body style=\"margin:0\">"
+                    "<a href=\"/target.html\" title=\"Link: a/b?\" style=\"display:block;height:40px\">LINK</a>"
+                    "<img src=\"/pic.png\" title=\"Picture title\" style=\"display:block;width:30px;height:30px\">"
+                    "</body></html>");
+    ASSERT_TRUE(server_.Start());
+    browser_ = trident_testing::ShowInWebArea(window_, server_.Url("/page.html"));
+    ASSERT_NE(browser_, nullptr);
+  }
+  void TearDown() override {
+    if (browser_) browser_->Release();
+    CoUninitialize();
+  }
+  // The dialog's parameters for a click at the page's point.
+  std::optional<core_library::testing::FakeEventService::Fired> BookmarkAt(int x, int y) {
+    POINT screen{x, y};
+    ClientToScreen(tw::web::WebBrowserServerWindow(browser_), &screen);
+    const std::size_t before = events_.fired.size();
+    if (!BookmarkElementAtPoint(browser_, screen.x, screen.y) || events_.fired.size() != before + 1) return std::nullopt;
+    return events_.fired.back();
+  }
+
+  tw::standins::LoopbackHttpServer server_;
+  tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 320, 240}};
+  IWebBrowser2* browser_ = nullptr;
+};
+
+TEST_F(BookmarkAtPointTest, ALinkOrPictureGivesItsAddressAndFileSafeTitleAndElsewhereTheActiveTabIsAsked) {
+  auto link = BookmarkAt(10, 20);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->id, u"BookmarkStatusItem.OpenBookmarkDialog");
+  EXPECT_EQ(link->Get(u"uri"), tw::Utf8ToUtf16(server_.Url("/target.html")));
+  EXPECT_EQ(link->Get(u"title"), u"Link- a-b-");
+  auto picture = BookmarkAt(10, 55);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Get(u"uri"), tw::Utf8ToUtf16(server_.Url("/pic.png")));
+  EXPECT_EQ(picture->Get(u"title"), u"Picture title");
+  auto page = BookmarkAt(200, 150);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->Get(u"uri"), u"");
+  EXPECT_EQ(page->Get(u"title"), u"");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "VideoPlayerCache.h"
+#include "WebAreaTestPage.h"
 #include "platform/com.h"
 #include "platform/net/urlcache.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -103,19 +104,8 @@ TEST(VideoPlayerCacheTest, APagesMovieParameterOnThePlayerHostLeavesTheCacheAndO
   for (const char16_t* address : {movie, kept[0], kept[1]})
     ASSERT_TRUE(CommitUrlCacheEntryW(address, nullptr, later, FILETIME{}, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
   tw::testing::TestWindow window{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 320, 240}};
-  IWebBrowser2* browser = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
-                             reinterpret_cast<void**>(&browser)),
-            S_OK);
-  ASSERT_EQ(tw::web::AttachWebBrowser(browser, window, RECT{0, 0, 300, 200}, nullptr), S_OK);
-  const std::u16string address = tw::Utf8ToUtf16(server.Url("/watch"));
-  BSTR url = SysAllocString(address.c_str());
-  ASSERT_EQ(browser->Navigate(url, nullptr, nullptr, nullptr, nullptr), S_OK);
-  SysFreeString(url);
-  ASSERT_TRUE(tw::testing::PumpUntil([&] {
-    READYSTATE state = READYSTATE_UNINITIALIZED;
-    return browser->get_ReadyState(&state) == S_OK && state == READYSTATE_COMPLETE;
-  }));
+  IWebBrowser2* browser = trident_testing::ShowInWebArea(window, server.Url("/watch"));
+  ASSERT_NE(browser, nullptr);
 
   RefreshPagePlayerEntriesFor(browser, kPlayerHost);
   EXPECT_FALSE(ExpiryOf(movie));
