@@ -25,6 +25,8 @@
 #include "platform/user/window_extras.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
+#include "platform/web_host.h"
+#include "platform/web_window.h"
 
 namespace {
 
@@ -382,6 +384,11 @@ TEST_F(WebBrowserControl, TheDocumentsElementsAnswerForTheirTagsTextMarkupAndPla
   ASSERT_EQ(link->getAttribute(name, 0, &href), S_OK);
   SysFreeString(name);
   ASSERT_EQ(href.vt, VT_BSTR);
+  EXPECT_EQ(Text(href.bstrVal), server_.Url("/next.html"));  // whole, as the link leads
+  VariantClear(&href);
+  name = SysAllocString(u"href");
+  ASSERT_EQ(link->getAttribute(name, 2, &href), S_OK);  // as written
+  SysFreeString(name);
   EXPECT_EQ(Text(href.bstrVal), "/next.html");
   VariantClear(&href);
   LONG width = 0;
@@ -917,6 +924,323 @@ TEST_F(WebBrowserControl, JavascriptAddressesGoDecodedToTheScriptHook) {
   tw::web::SetScriptHook(nullptr);
   EXPECT_EQ(played, u"show(\"a b\")");
   EXPECT_EQ(sink_->Count(DISPID_BEFORENAVIGATE2), 0);
+}
+
+
+// A host's UI handler that records each context-menu request and answers it with `answer`.
+class MenuHost final
+    : public tw::ComObject<MenuHost, tw::AlsoAnswers<IDocHostUIHandlerDispatch, tw::kInterfaceId<IDispatch>>> {
+ public:
+  struct Request {
+    DWORD kind;
+    POINT point;
+    std::string tag;
+    HWND window = nullptr;
+    DWORD copyState = 0;
+    DWORD selectAllState = 0;
+  };
+  std::vector<Request> requests;
+  HRESULT answer = S_FALSE;
+
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { *count = 0; return S_OK; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  STDMETHOD(ShowContextMenu)(DWORD kind, DWORD x, DWORD y, IUnknown* target, IDispatch* object,
+                             HRESULT* result) override {
+    Request request{kind, POINT{LONG(x), LONG(y)}, ""};
+    IHTMLElement* element = nullptr;
+    if (object && SUCCEEDED(object->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&element)))) {
+      BSTR tag = nullptr;
+      element->get_tagName(&tag);
+      request.tag = Text(tag);
+      SysFreeString(tag);
+      element->Release();
+    }
+    IOleWindow* window = nullptr;
+    if (target && SUCCEEDED(target->QueryInterface(__uuidof(IOleWindow), reinterpret_cast<void**>(&window)))) {
+      window->GetWindow(&request.window);
+      window->Release();
+    }
+    IOleCommandTarget* commands = nullptr;
+    if (target && SUCCEEDED(target->QueryInterface(__uuidof(IOleCommandTarget), reinterpret_cast<void**>(&commands)))) {
+      OLECMD states[2] = {{OLECMDID_COPY, 0}, {OLECMDID_SELECTALL, 0}};
+      if (commands->QueryStatus(nullptr, 2, states, nullptr) == S_OK) {
+        request.copyState = states[0].cmdf;
+        request.selectAllState = states[1].cmdf;
+      }
+      commands->Release();
+    }
+    requests.push_back(request);
+    *result = answer;
+    return answer;
+  }
+  STDMETHOD(GetHostInfo)(DWORD*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHOD(ShowUI)(DWORD, IUnknown*, IUnknown*, IUnknown*, IUnknown*, HRESULT*) override { return S_OK; }
+  STDMETHOD(HideUI)() override { return S_OK; }
+  STDMETHOD(UpdateUI)() override { return S_OK; }
+  STDMETHOD(EnableModeless)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(OnDocWindowActivate)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(OnFrameWindowActivate)(VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(ResizeBorder)(LONG, LONG, LONG, LONG, IUnknown*, VARIANT_BOOL) override { return S_OK; }
+  STDMETHOD(TranslateAccelerator)(DWORD_PTR, DWORD, DWORD_PTR, DWORD_PTR, BSTR, DWORD, HRESULT*) override {
+    return S_FALSE;
+  }
+  STDMETHOD(GetOptionKeyPath)(BSTR*, DWORD) override { return E_NOTIMPL; }
+  STDMETHOD(GetDropTarget)(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHOD(GetExternal)(IDispatch**) override { return E_NOTIMPL; }
+  STDMETHOD(TranslateUrl)(DWORD, BSTR, BSTR*) override { return S_FALSE; }
+  STDMETHOD(FilterDataObject)(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+};
+
+class WebBrowserContextMenu : public WebBrowserControl {
+ protected:
+  void SetUp() override {
+    WebBrowserControl::SetUp();
+    // A link, a picture, a picture inside a link and a paragraph, each a band 40 (or 30) high.
+    server_.AddPage("/menu.html",
+                    "<html><head><title>Menu page</title></head><body style=\"margin:0\">"
+                    "<a href=\"/next.html\" style=\"display:block;height:40px\">LINK</a>"
+                    "<img src=\"/site/pic.bmp\" style=\"display:block\">"
+                    "<a href=\"/pop.html\" style=\"display:block\"><img src=\"/site/pic.bmp\" style=\"display:block\"></a>"
+                    "<p style=\"margin:0;height:40px\">Plain words</p></body></html>");
+  }
+  void TearDown() override {
+    tw::SetMenuScript(nullptr);
+    WebBrowserControl::TearDown();
+  }
+  void RightClick(int x, int y) {
+    HWND server = tw::web::WebBrowserServerWindow(browser_);
+    SendMessageW(server, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    SendMessageW(server, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  tw::ComRef<MenuHost> host_ = MenuHost::Make();
+};
+
+TEST_F(WebBrowserContextMenu, ARightClickTellsTheHostWhatLiesUnderThePointerWhereAndWithWhichCommands) {
+  Attach(static_cast<IDispatch*>(host_.Get()));
+  Go(server_.Url("/menu.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  host_->answer = S_OK;
+  struct Case {
+    int x, y;
+    DWORD kind;
+    const char* tag;
+  };
+  const Case cases[] = {{10, 20, CONTEXT_MENU_ANCHOR, "A"},
+                        {10, 55, CONTEXT_MENU_IMAGE, "IMG"},
+                        {10, 85, CONTEXT_MENU_IMAGE, "IMG"},  // a picture inside a link is a picture
+                        {150, 120, CONTEXT_MENU_DEFAULT, "P"}};
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    host_->requests.clear();
+    RightClick(c.x, c.y);
+    ASSERT_EQ(host_->requests.size(), 1u);
+    const MenuHost::Request& request = host_->requests[0];
+    EXPECT_EQ(request.kind, c.kind);
+    EXPECT_EQ(request.tag, c.tag);
+    POINT screen{c.x, c.y};
+    ClientToScreen(server, &screen);
+    EXPECT_EQ(request.point.x, screen.x);
+    EXPECT_EQ(request.point.y, screen.y);
+    EXPECT_EQ(request.window, server);
+    EXPECT_EQ(request.copyState, DWORD(OLECMDF_SUPPORTED));  // nothing selected to copy
+    EXPECT_EQ(request.selectAllState, DWORD(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
+  }
+  ASSERT_EQ(browser_->ExecWB(OLECMDID_SELECTALL, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr), S_OK);
+  host_->requests.clear();
+  RightClick(20, 108);
+  ASSERT_EQ(host_->requests.size(), 1u);
+  EXPECT_EQ(host_->requests[0].kind, DWORD(CONTEXT_MENU_TEXTSELECT));
+  EXPECT_EQ(host_->requests[0].copyState, DWORD(OLECMDF_SUPPORTED | OLECMDF_ENABLED));
+}
+
+TEST_F(WebBrowserContextMenu, LeftToTheControlTheLinksMenuOpensTheLinkInANewWindowOrInThePage) {
+  Attach(static_cast<IDispatch*>(host_.Get()));
+  Go(server_.Url("/menu.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  std::vector<std::u16string> texts;
+  UINT wanted = IDM_FOLLOWLINKN;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& info) {
+    texts.clear();
+    for (UINT position = 0; position < info.items.size(); ++position) {
+      texts.push_back(info.items[position].text);
+      if (info.items[position].id == wanted) tw::ChooseMenuItem(info.window, position);
+    }
+  });
+  RightClick(10, 20);
+  ASSERT_EQ(host_->requests.size(), 1u);  // the host was asked first, and left it to the control
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[1], u"新しいウィンドウで開く(&N)");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return sink_->Count(DISPID_NEWWINDOW3) == 1; }));
+  EXPECT_EQ(sink_->Last(DISPID_NEWWINDOW3)->text, server_.Url("/next.html"));
+  EXPECT_FALSE(Saw("/next.html"));
+  wanted = IDM_FOLLOWLINKC;
+  RightClick(10, 20);
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE, 2));
+  EXPECT_EQ(LocationName(), "Next page");
+}
+
+TEST(WebBrowserContextMenus, EachKindHasItsPopupAtItsPositionWithTheControlsCommands) {
+  HMENU menus = tw::web::LoadWebBrowserContextMenus();
+  ASSERT_NE(menus, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menus), 11);
+  auto ids = [&](int kind) {
+    std::vector<UINT> found;
+    HMENU menu = GetSubMenu(menus, kind);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof(info);
+      info.fMask = MIIM_ID;
+      GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+      found.push_back(info.wID);
+    }
+    return found;
+  };
+  auto has = [](const std::vector<UINT>& found, UINT id) { return std::find(found.begin(), found.end(), id) != found.end(); };
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_GOBACKWARD));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_CREATESHORTCUT));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_DEFAULT), IDM_LANGUAGE));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_ANCHOR), IDM_FOLLOWLINKN));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_ANCHOR), IDM_ADDFAVORITES));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_IMAGE), IDM_SAVEPICTURE));
+  EXPECT_TRUE(has(ids(CONTEXT_MENU_TEXTSELECT), IDM_PRINT));
+  EXPECT_TRUE(ids(7).empty());
+  DestroyMenu(menus);
+}
+
+TEST_F(WebBrowserControl, APagesWindowGivesItsDocumentAndANavigatorTellingTheSessionsUserAgent) {
+  char mine[] = "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.1; Tarnwick/1.0)";
+  ASSERT_EQ(UrlMkSetSessionOption(URLMON_OPTION_USERAGENT, mine, DWORD(std::strlen(mine)), 0), S_OK);
+  Attach();
+  Go(server_.Url("/next.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLWindow2* window = nullptr;
+  ASSERT_EQ(document->get_parentWindow(&window), S_OK);
+  ASSERT_NE(window, nullptr);
+  IHTMLDocument2* again = nullptr;
+  ASSERT_EQ(window->get_document(&again), S_OK);
+  BSTR title = nullptr;
+  again->get_title(&title);
+  EXPECT_EQ(Text(title), "Next page");
+  SysFreeString(title);
+  again->Release();
+  IHTMLWindow2* top = nullptr;
+  ASSERT_EQ(window->get_top(&top), S_OK);  // a page has one window
+  EXPECT_EQ(top, window);
+  top->Release();
+  IOmNavigator* navigator = nullptr;
+  ASSERT_EQ(window->get_navigator(&navigator), S_OK);
+  struct Case {
+    const char16_t* name;
+    std::string expected;
+  } cases[] = {{u"userAgent", mine},
+               {u"appCodeName", "Mozilla"},
+               {u"appVersion", mine + 8},
+               {u"appName", "Microsoft Internet Explorer"}};
+  for (const Case& c : cases) {
+    LPOLESTR name = const_cast<LPOLESTR>(reinterpret_cast<LPCOLESTR>(c.name));
+    DISPID id = DISPID_UNKNOWN;
+    ASSERT_EQ(navigator->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(navigator->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Text(result.bstrVal), c.expected) << tw::Utf16ToUtf8(c.name);
+    VariantClear(&result);
+  }
+  navigator->Release();
+  window->Release();
+  document->Release();
+  UrlMkSetSessionOption(URLMON_OPTION_USERAGENT_REFRESH, nullptr, 0, 0);
+}
+
+TEST_F(WebBrowserControl, TheDocumentsElementsAndPicturesComeInOrderAndParamElementsTellTheirNameAndValue) {
+  server_.AddPage("/object.html", "<html><body><img id=\"first\" src=\"/a.bmp\"><div><img name=\"second\" src=\"/b.bmp\"></div>"
+                                  "<object><param name=\"movie\" value=\"http://player.test/watch_a.swf\"></object></body></html>");
+  Attach();
+  Go(server_.Url("/object.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLElementCollection* images = nullptr;
+  ASSERT_EQ(document->get_images(&images), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(images->get_length(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  auto tagOf = [](IDispatch* element) {
+    IHTMLElement* html = nullptr;
+    std::string text;
+    if (element && SUCCEEDED(element->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(&html)))) {
+      BSTR id = nullptr;
+      html->get_id(&id);
+      text = Text(id);
+      SysFreeString(id);
+      html->Release();
+    }
+    return text;
+  };
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = 0;
+  IDispatch* first = nullptr;
+  ASSERT_EQ(images->item(index, index, &first), S_OK);
+  EXPECT_EQ(tagOf(first), "first");
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(u"second");
+  IDispatch* second = nullptr;
+  ASSERT_EQ(images->item(name, index, &second), S_OK);
+  EXPECT_NE(second, nullptr);
+  VariantClear(&name);
+  index.lVal = 2;
+  IDispatch* past = nullptr;
+  EXPECT_EQ(images->item(index, index, &past), S_OK);
+  EXPECT_EQ(past, nullptr);
+  void* notParam = nullptr;
+  EXPECT_EQ(first->QueryInterface(__uuidof(IHTMLParamElement), &notParam), E_NOINTERFACE);
+  first->Release();
+  second->Release();
+  images->Release();
+
+  IHTMLElementCollection* all = nullptr;
+  ASSERT_EQ(document->get_all(&all), S_OK);
+  VARIANT tag;
+  VariantInit(&tag);
+  tag.vt = VT_BSTR;
+  tag.bstrVal = SysAllocString(u"PARAM");
+  IDispatch* picked = nullptr;
+  ASSERT_EQ(all->tags(tag, &picked), S_OK);
+  VariantClear(&tag);
+  IHTMLElementCollection* params = nullptr;
+  ASSERT_EQ(picked->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&params)), S_OK);
+  ASSERT_EQ(params->get_length(&count), S_OK);
+  ASSERT_EQ(count, 1);
+  index.lVal = 0;
+  IDispatch* element = nullptr;
+  ASSERT_EQ(params->item(index, index, &element), S_OK);
+  IHTMLParamElement* param = nullptr;
+  ASSERT_EQ(element->QueryInterface(__uuidof(IHTMLParamElement), reinterpret_cast<void**>(&param)), S_OK);
+  BSTR text = nullptr;
+  ASSERT_EQ(param->get_name(&text), S_OK);
+  EXPECT_EQ(Text(text), "movie");
+  SysFreeString(text);
+  ASSERT_EQ(param->get_value(&text), S_OK);
+  EXPECT_EQ(Text(text), "http://player.test/watch_a.swf");
+  SysFreeString(text);
+  param->Release();
+  element->Release();
+  params->Release();
+  picked->Release();
+  all->Release();
+  document->Release();
 }
 
 }  // namespace

@@ -52,3 +52,77 @@ class IDocHostUIHandlerDispatch : public IDispatch {
   STDMETHOD(FilterDataObject)(IUnknown* data, IUnknown** filtered) = 0;
 };
 TW_DECLARE_INTERFACE_ID(IDocHostUIHandlerDispatch, "425B5AF0-65F1-11D1-9611-0000F81E0D0D")
+
+// The window an OLE object draws in.
+class IOleWindow : public IUnknown {
+ public:
+  STDMETHOD(GetWindow)(HWND* window) = 0;
+  STDMETHOD(ContextSensitiveHelp)(BOOL enterMode) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IOleWindow, "00000114-0000-0000-C000-000000000046")
+
+// The command group of the document view's own commands: 53 adds the registered menu extensions
+// to a context menu (in: the menu as VT_INT_PTR, the kind as VT_I4), 27 answers the encoding menu
+// (out: VT_INT_PTR).
+inline constexpr GUID CGID_ShellDocView = tw::GuidFromText("000214D1-0000-0000-C000-000000000046");
+enum : DWORD {
+  SHDVID_GETMIMECSETMENU = 27,
+  SHDVID_ADDMENUEXTENSIONS = 53,
+};
+
+// What a right click lies on, as the control tells its host's ShowContextMenu.
+enum : DWORD {
+  CONTEXT_MENU_DEFAULT = 0,
+  CONTEXT_MENU_IMAGE = 1,
+  CONTEXT_MENU_CONTROL = 2,
+  CONTEXT_MENU_TABLE = 3,
+  CONTEXT_MENU_TEXTSELECT = 4,
+  CONTEXT_MENU_ANCHOR = 5,
+  CONTEXT_MENU_UNKNOWN = 6,
+  CONTEXT_MENU_VSCROLL = 9,
+  CONTEXT_MENU_HSCROLL = 10,
+};
+
+// The command ids of the control's own context-menu items; the control carries each out as a
+// WM_COMMAND sent to its page window.
+enum : UINT {
+  IDM_COPY = 15,
+  IDM_CUT = 16,
+  IDM_DELETE = 17,
+  IDM_PASTE = 26,
+  IDM_PRINT = 27,
+  IDM_PROPERTIES = 28,
+  IDM_SELECTALL = 31,
+  IDM_UNDO = 43,
+  IDM_FOLLOWLINKC = 2136,
+  IDM_FOLLOWLINKN = 2137,
+  IDM_VIEWSOURCE = 2139,
+  IDM_ADDFAVORITES = 2261,
+  IDM_COPYSHORTCUT = 2262,
+  IDM_SAVEBACKGROUND = 2263,
+  IDM_COPYBACKGROUND = 2264,
+  IDM_SETWALLPAPER = 2265,
+  IDM_CREATESHORTCUT = 2266,
+  IDM_SAVETARGET = 2268,
+  IDM_SHOWPICTURE = 2269,
+  IDM_SAVEPICTURE = 2270,
+  IDM_PRINTTARGET = 2273,
+  IDM_SETDESKTOPITEM = 2278,
+  IDM_GOBACKWARD = 2282,
+  IDM_GOFORWARD = 2283,
+  IDM_EMAILPICTURE = 2288,
+  IDM_PRINTPICTURE = 2289,
+  IDM_LANGUAGE = 2292,
+};
+
+// The menu resource that holds the control's context menus.
+inline constexpr UINT kWebBrowserContextMenuResource = 24641;
+
+namespace tw::web {
+
+// The control's context menus (its menu resource `kWebBrowserContextMenuResource`): a menu whose
+// popup at position N is the menu of context kind N, in the user's UI language (Japanese, else
+// English). The caller destroys it. Any thread.
+TW_PLATFORM_API HMENU LoadWebBrowserContextMenus();
+
+}  // namespace tw::web

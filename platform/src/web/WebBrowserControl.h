@@ -98,6 +98,8 @@ class WebBrowserControl final
   std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
   std::u16string SelectedMarkup() const { return selection_.Markup(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
+  // The OLECMDF_ state of a command of the control, as its command target answers it.
+  DWORD CommandState(ULONG command) const;
 
   // The travel log (WebTravelLog.cpp): every page shown, oldest first, and the current one.
   struct HistoryEntry {
@@ -222,6 +224,11 @@ class WebBrowserControl final
   void SelectAll();
   void HoverStatus(int x, int y, int clientX, int clientY);
   bool CopySelection();
+  // The context menu (WebContextMenu.cpp).
+  void ContextMenu(int clientX, int clientY);
+  int ContextKindAt(int x, int y, int clientX, int clientY);
+  bool HostShowsContextMenu(DWORD kind, POINT screen, IHTMLElement* element);
+  void Command(UINT id);
 
   const WebOwnerThread ownerThread_;
   ComRef<WebEventPoint> events_;
@@ -251,6 +258,9 @@ class WebBrowserControl final
   int scrollY_ = 0;
   WebSelection selection_;
   bool selecting_ = false;
+  // The link and picture of the last right click, for the commands of its menu.
+  std::string contextLink_;
+  std::string contextImage_;
 };
 
 WebBrowserControl* ControlOf(IWebBrowser2* browser);

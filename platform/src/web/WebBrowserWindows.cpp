@@ -336,6 +336,16 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (HostTakesKey(message, wParam, lParam)) return 0;
       if (message == WM_KEYDOWN && KeyDown(wParam)) return 0;
       break;
+    case WM_RBUTTONUP: {
+      ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
+      ContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    }
+    case WM_COMMAND: {
+      ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
+      Command(LOWORD(wParam));
+      return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE: {

@@ -5,6 +5,8 @@
 #include "platform/utf16.h"
 #include "web/WebBrowserControl.h"
 #include "web/WebElement.h"
+#include "web/WebElementCollection.h"
+#include "web/WebWindow.h"
 
 namespace tw::web {
 
@@ -80,6 +82,31 @@ HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
   // Text is no element of its own: the point is in the element around it.
   while (found && (!found->get_tagName() || !*found->get_tagName())) found = found->parent();
   return WebElement::Give(this, found ? found : Body(), element);
+}
+
+// The page's elements in document order, all of them or its pictures.
+HRESULT WebDocument::GiveElements(const char* tag, IHTMLElementCollection** out) {
+  if (!out) return E_POINTER;
+  litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
+  auto made = WebElementCollection::Make(this, WebElementCollection::ElementsUnder(root, tag));
+  *out = made ? made.Detach() : nullptr;
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+HRESULT WebDocument::get_all(IHTMLElementCollection** all) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_all(all));
+  return GiveElements(nullptr, all);
+}
+HRESULT WebDocument::get_images(IHTMLElementCollection** images) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_images(images));
+  return GiveElements("img", images);
+}
+
+HRESULT WebDocument::get_parentWindow(IHTMLWindow2** window) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, get_parentWindow(window));
+  if (!window) return E_POINTER;
+  auto made = WebWindow::Make(this);
+  *window = made ? made.Detach() : nullptr;
+  return *window ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT WebDocument::get_title(BSTR* title) {

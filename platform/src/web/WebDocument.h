@@ -43,6 +43,10 @@ class WebDocument final
   void ContentChanged();
   const std::string& Title() const;
   litehtml::element::ptr Body() const;
+  // A link of the page made absolute against its address (and its base).
+  std::string ResolveLink(const char* href) const {
+    return page_.container ? page_.container->ResolveLink(href) : std::string(href);
+  }
 
   STDMETHOD(get_Script)(IDispatch** script) override;
   STDMETHOD(get_all)(IHTMLElementCollection** all) override;
@@ -155,6 +159,8 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
+  HRESULT GiveElements(const char* tag, IHTMLElementCollection** out);
+
   const WebOwnerThread ownerThread_;
   WebBrowserControl* control_;
   Page page_;

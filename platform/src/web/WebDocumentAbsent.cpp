@@ -4,14 +4,6 @@
 
 namespace tw::web {
 
-HRESULT WebDocument::get_all(IHTMLElementCollection** all) {
-  if (all) *all = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT WebDocument::get_images(IHTMLElementCollection** images) {
-  if (images) *images = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT WebDocument::get_applets(IHTMLElementCollection** applets) {
   if (applets) *applets = nullptr;
   return E_NOTIMPL;
@@ -139,10 +131,6 @@ HRESULT WebDocument::execCommandShowHelp(BSTR, VARIANT_BOOL* result) {
 }
 HRESULT WebDocument::createElement(BSTR, IHTMLElement** element) {
   if (element) *element = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT WebDocument::get_parentWindow(IHTMLWindow2** window) {
-  if (window) *window = nullptr;
   return E_NOTIMPL;
 }
 HRESULT WebDocument::get_styleSheets(IHTMLStyleSheetsCollection** styleSheets) {

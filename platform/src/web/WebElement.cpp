@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "web/WebDocument.h"
+#include "web/WebElementCollection.h"
 #include "web/WebMarkup.h"
 
 namespace tw::web {
@@ -25,6 +26,18 @@ WebElement::WebElement(WebDocument* document, litehtml::element::ptr element)
 }
 
 WebElement::~WebElement() { document_->Release(); }
+
+HRESULT WebElement::QueryInterface(REFIID iid, void** out) {
+  if (iid != __uuidof(IHTMLParamElement)) return ComObject::QueryInterface(iid, out);
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const char* tag = element_->get_tagName();
+  if (!tag || strcasecmp(tag, "param") != 0) return E_NOINTERFACE;
+  auto param = WebParamElement::Make(static_cast<IHTMLElement*>(this));
+  if (!param) return E_OUTOFMEMORY;
+  *out = static_cast<IHTMLParamElement*>(param.Detach());
+  return S_OK;
+}
 
 HRESULT WebElement::Give(WebDocument* document, const litehtml::element::ptr& element, IHTMLElement** out) {
   if (!out) return E_POINTER;
@@ -63,12 +76,17 @@ HRESULT WebElement::getAttribute(BSTR name, LONG flags, VARIANT* value) {
   TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), getAttribute(name, flags, value));
   if (!value) return E_POINTER;
   VariantInit(value);
-  const char* found = name ? element_->get_attr(Lower(TextOf(name)).c_str()) : nullptr;
+  const std::string key = name ? Lower(TextOf(name)) : std::string();
+  const char* found = name ? element_->get_attr(key.c_str()) : nullptr;
   if (!found) {
     value->vt = VT_NULL;
     return S_OK;
   }
   value->vt = VT_BSTR;
+  // Addresses come whole, as the page's links lead; flag 2 asks for the text as written.
+  constexpr LONG kAsWritten = 2;
+  if ((key == "href" || key == "src") && !(flags & kAsWritten))
+    return GiveText(document_->ResolveLink(found), &value->bstrVal);
   return GiveText(found, &value->bstrVal);
 }
 

@@ -23,6 +23,8 @@ class WebElement final
   // The wrapper of `element` answered as IHTMLElement into *out (null and S_OK for no element).
   static HRESULT Give(WebDocument* document, const litehtml::element::ptr& element, IHTMLElement** out);
   const litehtml::element::ptr& element() const { return element_; }
+  // A PARAM element answers its own interface too.
+  STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
 
   STDMETHOD(setAttribute)(BSTR name, VARIANT value, LONG flags) override;
   STDMETHOD(getAttribute)(BSTR name, LONG flags, VARIANT* value) override;

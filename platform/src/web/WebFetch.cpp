@@ -34,17 +34,22 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
-namespace {
-
-// The header line of the user agent the URL moniker session gives the engine's requests, read
-// again for each request so that a change of the setting takes effect from the next one.
-std::u16string UserAgentLine() {
+std::string SessionUserAgent() {
   DWORD length = 0;
   if (UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, nullptr, 0, &length, 0) != E_OUTOFMEMORY || !length) return {};
   std::string text(length, '\0');
   if (FAILED(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, text.data(), length, &length, 0))) return {};
   text.resize(std::strlen(text.c_str()));
-  return u"User-Agent: " + AnsiToWide(text) + u"\r\n";
+  return text;
+}
+
+namespace {
+
+// The header line of the user agent the URL moniker session gives the engine's requests, read
+// again for each request so that a change of the setting takes effect from the next one.
+std::u16string UserAgentLine() {
+  const std::string text = SessionUserAgent();
+  return text.empty() ? std::u16string() : u"User-Agent: " + AnsiToWide(text) + u"\r\n";
 }
 
 std::string ContentType(HINTERNET request) {

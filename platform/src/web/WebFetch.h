@@ -33,5 +33,8 @@ FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend&
 
 // "%XX" escapes undone; a bad escape stays as written.
 std::string PercentDecoded(const std::string& text);
+// The user agent the URL moniker session gives the page's requests (ANSI code page); empty
+// when it cannot be read. Read anew at each call: a change takes effect at once.
+std::string SessionUserAgent();
 
 }  // namespace tw::web

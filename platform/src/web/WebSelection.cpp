@@ -159,6 +159,20 @@ WebSelection::Position WebSelection::At(int x, int y) const {
   return Position{last, static_cast<int>(leaves_[last].text.size())};
 }
 
+bool WebSelection::Contains(int x, int y) const {
+  if (Empty()) return false;
+  const Position first = std::min(anchor_, focus_);
+  const Position last = std::max(anchor_, focus_);
+  for (int i = first.leaf; i <= last.leaf && i < static_cast<int>(leaves_.size()); ++i) {
+    const litehtml::position& box = leaves_[i].box;
+    if (x < box.x || x >= box.right() || y < box.y || y >= box.bottom()) continue;
+    const int offset = OffsetIn(leaves_[i], x);
+    const Position at{i, offset};
+    if (!(at < first) && at < last) return true;
+  }
+  return false;
+}
+
 std::u16string WebSelection::Text() const {
   if (Empty()) return {};
   Position from = std::min(anchor_, focus_);

@@ -29,6 +29,8 @@ class WebSelection {
   bool Find(const litehtml::document::ptr& document, WebDocumentContainer& container, const std::u16string& text,
             bool forward, std::u16string* bookmark, int* top);
   bool Empty() const { return leaves_.empty() || anchor_ == focus_; }
+  // Whether the point (page coordinates) lies on selected text.
+  bool Contains(int x, int y) const;
   // The selected text, lines apart by "\r\n".
   std::u16string Text() const;
   // The selected text as markup: escaped, lines apart by "<BR>", and each part that a link holds

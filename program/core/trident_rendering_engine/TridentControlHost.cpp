@@ -2,11 +2,13 @@
 
 #include "BrowserExternalAPI.h"
 #include "TridentBrowserView.h"
+#include "TridentContextMenu.h"
 #include "TridentDocumentEvents.h"
 #include "base/LegacyEventSinks.h"
 #include "core_library/CallableAdapters.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzITabModel.h"
+#include "ombrixlib/YOwnerDrawMenu.h"
 #include "platform/com.h"
 #include "platform/user/imm.h"
 
@@ -43,10 +45,14 @@ std::u16string BrowserIdOfLegacy(IUnknown* legacy) {
 
 // --- the UI handler ---
 
-STDMETHODIMP BrowserUIHandler::ShowContextMenu(DWORD, DWORD, DWORD, IUnknown*, IDispatch*, HRESULT* result) {
-  // The page's own menu handler is not there yet: the control keeps its own menu.
-  if (result) *result = S_FALSE;
-  return S_FALSE;
+STDMETHODIMP BrowserUIHandler::ShowContextMenu(DWORD id, DWORD x, DWORD y, IUnknown* commandTarget, IDispatch* object,
+                                               HRESULT* result) {
+  // Without the page's options asking for the host's handler the control keeps its own menu.
+  const HRESULT answer = takesKeys_ && !closing_ && owner_
+                             ? ShowPageContextMenu(owner_, id, POINT{LONG(int(x)), LONG(int(y))}, commandTarget, object)
+                             : S_FALSE;
+  if (result) *result = answer;
+  return answer;
 }
 
 STDMETHODIMP BrowserUIHandler::GetHostInfo(DWORD*, DWORD*) {
@@ -188,6 +194,8 @@ LRESULT BrowserControlHost::HandleMessage(HWND window, UINT message, WPARAM wPar
     default:
       break;
   }
+  // The page's owner-drawn context menu is measured and drawn through its owner, this window.
+  if (LRESULT relayed = 0; YOwnerDrawMenu::RelayEvent(message, wParam, lParam, &relayed)) return relayed;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "NavigatorOverride.h"
 #include "TridentHostPolicies.h"
 #include "VideoPlayerCache.h"
 #include "base/LegacyEventSinks.h"
@@ -405,6 +406,7 @@ void BrowserDocumentEvents::OnDownloadBegin(BrowserView& view) {
   // The first-load resize of the page window is left to the control, which already fills the
   // view: its document windows are sized by their host.
   view.pageFlags_ &= static_cast<uint16_t>(~1u);
+  InstallNavigatorOverrideFor(view.control_.Get(), view.options_);
   if (view.navigationCounter_++ == 0 && !view.counterFlag_) NavigationStart(view);
 }
 
@@ -455,6 +457,7 @@ void BrowserDocumentEvents::Navigated(BrowserView& view) {
 void BrowserDocumentEvents::OnNavigateComplete2(BrowserView& view, IDispatch* browser) {
   BusyScope busy(view);
   if (view.IsOwnControl(browser)) view.SetCurrentAddress(LocationOf(view.control_.Get()));
+  if (!view.IsClosing()) InstallNavigatorOverrideFor(view.control_.Get(), view.options_);
   if (!view.IsClosing() && view.activationPending_) {
     view.activationPending_ = false;
     if (view.owner_) view.owner_->SetFocus();
@@ -605,6 +608,7 @@ void BrowserDocumentEvents::OnDocumentComplete(BrowserView& view, IDispatch* bro
   if (topLevel) view.SetCurrentAddress(LocationOf(view.control_.Get()));
   DocumentComplete(view, browser, address);
   if (!topLevel) return;
+  RefreshPagePlayerEntries(view.control_.Get(), address);
   view.navigationCounter_ = 0;
   LoadFinished(view);
   TopLevelComplete(view);

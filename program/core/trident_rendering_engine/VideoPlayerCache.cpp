@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/YzIServices.h"
@@ -9,6 +10,7 @@
 #include "platform/net/urlcache.h"
 #include "platform/net/wininet.h"
 #include "platform/utf16.h"
+#include "platform/web_window.h"
 
 namespace {
 
@@ -95,4 +97,81 @@ bool ExpireCacheEntry(const std::u16string& address) {
   return CommitUrlCacheEntryW(address.c_str(), entry->lpszLocalFileName, now, entry->LastModifiedTime,
                               entry->CacheEntryType, entry->lpHeaderInfo, entry->dwHeaderInfoSize,
                               entry->lpszFileExtension, nullptr) != FALSE;
+}
+
+namespace {
+
+std::u16string HostOf(const std::u16string& address) {
+  WCHAR host[256] = {};
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = DWORD(std::size(host));
+  if (!InternetCrackUrlW(address.c_str(), 0, 0, &parts)) return {};
+  return std::u16string(host, parts.dwHostNameLength);
+}
+
+// The PARAM elements of the page's document.
+ComPtr<IHTMLElementCollection> PageParams(IWebBrowser2* control) {
+  IDispatch* dispatch = nullptr;
+  if (!control || FAILED(control->get_Document(&dispatch)) || !dispatch) return nullptr;
+  auto held = ComPtr<IDispatch>::Adopt(dispatch);
+  IHTMLDocument2* document = nullptr;
+  if (FAILED(held->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document))) || !document) return nullptr;
+  auto page = ComPtr<IHTMLDocument2>::Adopt(document);
+  IHTMLElementCollection* all = nullptr;
+  if (FAILED(page->get_all(&all)) || !all) return nullptr;
+  auto everything = ComPtr<IHTMLElementCollection>::Adopt(all);
+  VARIANT tag;
+  VariantInit(&tag);
+  tag.vt = VT_BSTR;
+  tag.bstrVal = SysAllocString(u"param");
+  IDispatch* picked = nullptr;
+  const HRESULT found = everything->tags(tag, &picked);
+  VariantClear(&tag);
+  if (FAILED(found) || !picked) return nullptr;
+  auto params = ComPtr<IDispatch>::Adopt(picked);
+  IHTMLElementCollection* collection = nullptr;
+  params->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&collection));
+  return ComPtr<IHTMLElementCollection>::Adopt(collection);
+}
+
+std::u16string ParamText(IHTMLParamElement* param, HRESULT (STDMETHODCALLTYPE IHTMLParamElement::*getter)(BSTR*)) {
+  BSTR text = nullptr;
+  if (FAILED((param->*getter)(&text)) || !text) return {};
+  std::u16string value(reinterpret_cast<const char16_t*>(text));
+  SysFreeString(text);
+  return value;
+}
+
+}  // namespace
+
+void RefreshPagePlayerEntries(IWebBrowser2* control, const std::u16string& address) {
+  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+  const std::u16string site = ReadSettingText(properties.Get(), u"client.IEBrowser-VideoSiteDomain");
+  if (site.empty() || address.find(site) == std::u16string::npos) return;
+  const std::u16string host = ReadSettingText(properties.Get(), u"client.IEBrowser-VideoPlayerHost");
+  if (!host.empty()) RefreshPagePlayerEntriesFor(control, host);
+}
+
+void RefreshPagePlayerEntriesFor(IWebBrowser2* control, const std::u16string& playerHost) {
+  ComPtr<IHTMLElementCollection> params = PageParams(control);
+  LONG count = 0;
+  if (!params || FAILED(params->get_length(&count))) return;
+  for (LONG i = 0; i < count; ++i) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = i;
+    IDispatch* element = nullptr;
+    if (FAILED(params->item(index, index, &element)) || !element) continue;
+    auto held = ComPtr<IDispatch>::Adopt(element);
+    IHTMLParamElement* param = nullptr;
+    if (FAILED(held->QueryInterface(__uuidof(IHTMLParamElement), reinterpret_cast<void**>(&param))) || !param) continue;
+    auto parameter = ComPtr<IHTMLParamElement>::Adopt(param);
+    if (ParamText(param, &IHTMLParamElement::get_name) != u"movie") continue;
+    const std::u16string value = ParamText(param, &IHTMLParamElement::get_value);
+    if (value.empty() || HostOf(value) != playerHost) continue;
+    if (!DeleteUrlCacheEntryW(value.c_str())) ExpireCacheEntry(value);
+  }
 }

@@ -178,3 +178,7 @@ using PPROCESS_MEMORY_COUNTERS = PROCESS_MEMORY_COUNTERS*;
 // is the record's: the plain record or the extended one. Another process's figures are not
 // offered (ERROR_ACCESS_DENIED).
 TW_PLATFORM_API BOOL GetProcessMemoryInfo(HANDLE process, PPROCESS_MEMORY_COUNTERS counters, DWORD size);
+// Copies `size` bytes to `address` of this process (its pseudo-handle or a handle of it), lifting
+// the protection of the pages for the write and putting it back; another process's memory is
+// ERROR_ACCESS_DENIED, an address outside the mapped pages ERROR_NOACCESS.
+TW_PLATFORM_API BOOL WriteProcessMemory(HANDLE process, LPVOID address, LPCVOID buffer, SIZE_T size, SIZE_T* written);

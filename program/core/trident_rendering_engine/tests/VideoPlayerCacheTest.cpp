@@ -4,10 +4,16 @@
 
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "VideoPlayerCache.h"
+#include "WebAreaTestPage.h"
+#include "platform/com.h"
 #include "platform/net/urlcache.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
+#include "platform/web.h"
 
 namespace {
 
@@ -81,6 +87,31 @@ TEST(VideoPlayerCacheTest, TheScanRemovesOnlyPlayerFilesAndExpiringKeepsTheEntry
   EXPECT_LT(*ExpiryOf(kept[0]), Ticks(later));
   EXPECT_GE(*ExpiryOf(kept[0]), before);
   EXPECT_FALSE(ExpireCacheEntry(u"http://static.video.test/never-cached.swf"));
+}
+
+TEST(VideoPlayerCacheTest, APagesMovieParameterOnThePlayerHostLeavesTheCacheAndOtherParametersStay) {
+  tw::testing::ScopedPlatformRoot root;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  const char16_t* movie = u"http://static.video.test/swf/watch_as3.swf";
+  const char16_t* kept[] = {u"http://static.video.test/swf/watch_capital.swf", u"http://other.video.test/swf/watch_as3.swf"};
+  tw::standins::LoopbackHttpServer server;
+  server.AddPage("/watch", "<html><body><object><param name=\"movie\" value=\"http://static.video.test/swf/watch_as3.swf\">"
+                           "<param name=\"Movie\" value=\"http://static.video.test/swf/watch_capital.swf\"></object>"
+                           "<object><param name=\"movie\" value=\"http://other.video.test/swf/watch_as3.swf\"></object>"
+                           "</body></html>");
+  ASSERT_TRUE(server.Start());
+  const FILETIME later = InHours(24);
+  for (const char16_t* address : {movie, kept[0], kept[1]})
+    ASSERT_TRUE(CommitUrlCacheEntryW(address, nullptr, later, FILETIME{}, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
+  tw::testing::TestWindow window{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 320, 240}};
+  IWebBrowser2* browser = trident_testing::ShowInWebArea(window, server.Url("/watch"));
+  ASSERT_NE(browser, nullptr);
+
+  RefreshPagePlayerEntriesFor(browser, kPlayerHost);
+  EXPECT_FALSE(ExpiryOf(movie));
+  for (const char16_t* address : kept) EXPECT_TRUE(ExpiryOf(address)) << tw::Utf16ToUtf8(address);
+  browser->Release();
+  CoUninitialize();
 }
 
 }  // namespace
