@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LoopbackHttpServer.h"
+#include "WebControlForTests.h"
 #include "platform/com.h"
 #include "platform/commdlg.h"
 #include "platform/kernel/file.h"
@@ -109,15 +110,7 @@ class WebFileDownload : public ::testing::Test {
     server_.AddPage("/page.html", "<html><head><title>Files</title></head><body>files</body></html>");
     server_.AddPage("/archive.zip", kZipBytes, "application/zip");
     ASSERT_TRUE(server_.Start());
-    ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
-                               reinterpret_cast<void**>(&browser_)),
-              S_OK);
-    IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
-    ASSERT_EQ(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point_), S_OK);
-    container->Release();
-    ASSERT_EQ(point_->Advise(sink_.Get(), &cookie_), S_OK);
-    ASSERT_EQ(tw::web::AttachWebBrowser(browser_, window_, RECT{0, 0, 400, 300}, nullptr), S_OK);
+    ASSERT_TRUE(control_.emplace().Open(sink_.Get(), window_));
     Go("/page.html");
     ASSERT_TRUE(tw::testing::PumpUntil([&] { return sink_->navigations == 1 && sink_->completes == 1; }));
   }
@@ -125,20 +118,11 @@ class WebFileDownload : public ::testing::Test {
   void TearDown() override {
     tw::SetFileDialogScript(nullptr);
     if (HWND dialog = Dialog()) DestroyWindow(dialog);
-    if (point_) {
-      point_->Unadvise(cookie_);
-      point_->Release();
-    }
-    if (browser_) browser_->Release();
+    control_.reset();
     CoUninitialize();
   }
 
-  void Go(const std::string& path) {
-    const std::u16string wide = tw::Utf8ToUtf16(server_.Url(path));
-    BSTR address = SysAllocString(reinterpret_cast<LPCOLESTR>(wide.c_str()));
-    ASSERT_EQ(browser_->Navigate(address, nullptr, nullptr, nullptr, nullptr), S_OK);
-    SysFreeString(address);
-  }
+  void Go(const std::string& path) { ASSERT_TRUE(control_->Navigate(server_.Url(path))); }
 
   static HWND Dialog() {
     for (HWND window = FindWindowExW(nullptr, nullptr, u"#32770", nullptr); window;
@@ -151,7 +135,7 @@ class WebFileDownload : public ::testing::Test {
 
   std::u16string Location() {
     BSTR url = nullptr;
-    browser_->get_LocationURL(&url);
+    control_->browser()->get_LocationURL(&url);
     std::u16string text = url ? std::u16string(url) : std::u16string();
     SysFreeString(url);
     return text;
@@ -159,9 +143,7 @@ class WebFileDownload : public ::testing::Test {
 
   LoopbackHttpServer server_;
   tw::testing::TestWindow window_{tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 420, 340}};
-  IWebBrowser2* browser_ = nullptr;
-  IConnectionPoint* point_ = nullptr;
-  DWORD cookie_ = 0;
+  std::optional<web_testing::AdvisedWebControl> control_;
   tw::ComRef<DownloadSink> sink_ = DownloadSink::Make();
 };
 

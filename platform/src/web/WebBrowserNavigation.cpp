@@ -78,8 +78,10 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   if (!page.fetch.Ok()) return page;
   page.download = net::IsDownloadResponse(page.fetch.contentType, page.fetch.headers);
   if (page.download) return page;
-  callbacks.fetchText = [session](const std::string& sheet) -> std::optional<std::string> {
-    FetchResult fetched = FetchUrl(session, sheet);
+  callbacks.fetchText = [session, url](const std::string& sheet) -> std::optional<std::string> {
+    FetchSend part;
+    part.firstParty = url;
+    FetchResult fetched = FetchUrl(session, sheet, part);
     if (!fetched.Ok()) return std::nullopt;
     return fetched.body;
   };
@@ -216,12 +218,14 @@ void WebBrowserControl::StartImage(const std::string& url) {
   std::shared_ptr<WorkerInbox> inbox = inbox_;
   HINTERNET session = session_;
   int worker = nextWorker_++;
-  workers_[worker] = std::thread([inbox, session, generation, url, worker] {
+  FetchSend part;
+  part.firstParty = location_;
+  workers_[worker] = std::thread([inbox, session, generation, url, worker, part] {
     LoadedImage image;
     image.worker = worker;
     image.generation = generation;
     image.url = url;
-    FetchResult fetched = FetchUrl(session, url);
+    FetchResult fetched = FetchUrl(session, url, part);
     if (fetched.Ok()) {
       gdi::DecodeImage(reinterpret_cast<const std::uint8_t*>(fetched.body.data()), fetched.body.size(), &image.image);
     }
