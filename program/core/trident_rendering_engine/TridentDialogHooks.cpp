@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/kernel/object.h"
@@ -16,6 +18,8 @@ struct HookState {
   std::mutex lock;
   std::map<DWORD, HHOOK> hooks;  // thread id: its CBT hook
   DialogHookSources sources;
+  bool textsLoaded = false;
+  std::u16string activeXText, activeXTextEnglish;  // loaded once, on the main thread, when first asked
   DWORD mainThread = 0;
 };
 void ForgetHooks();
@@ -33,6 +37,9 @@ void ForgetHooks() {
   std::lock_guard<std::mutex> hold(state.lock);
   state.hooks.clear();
   state.sources = DialogHookSources();
+  state.textsLoaded = false;
+  state.activeXText.clear();
+  state.activeXTextEnglish.clear();
   state.mainThread = 0;
 }
 
@@ -52,35 +59,75 @@ bool IsPromptTitle(const std::u16string& title) {
   return false;
 }
 
-struct ChildSearch {
-  std::u16string text, english;
-  bool found = false;
-};
-
-BOOL FindActiveXText(HWND child, LPARAM lParam) {
-  auto* search = reinterpret_cast<ChildSearch*>(lParam);
-  const std::u16string text = WindowText(child);
-  // An empty text would be found in every child, so it tells nothing.
-  if ((!search->text.empty() && text.find(search->text) != std::u16string::npos) ||
-      (!search->english.empty() && text.find(search->english) != std::u16string::npos)) {
-    search->found = true;
-    return FALSE;
-  }
+BOOL CollectChildText(HWND child, LPARAM lParam) {
+  reinterpret_cast<std::vector<std::u16string>*>(lParam)->push_back(WindowText(child));
   return TRUE;
 }
 
-// The control's ActiveX prompt, for a user who asked for silent pages: answered with its
-// refusing button, so that no control runs without the user having been asked.
-void ConfirmActiveXPrompt(HWND window, const DialogHookSources& sources) {
+// What the main thread needs to know of an activated dialog, read on the dialog's own thread:
+// the main thread then never waits on a browser thread to look at its windows.
+struct ActivatedDialog {
+  HWND window = nullptr;
+  bool promptTitle = false;              // captioned as the control's prompts are
+  std::vector<std::u16string> children;  // the texts of its child windows, in order, for those
+  int refuse = IDCANCEL;                 // its refusing button
+};
+
+bool IsDialog(HWND window) {
+  WCHAR name[16] = {};
+  return GetClassNameW(window, name, 16) > 0 && std::u16string_view(name) == u"#32770";
+}
+
+// On the dialog's thread.
+ActivatedDialog ReadDialog(HWND window) {
+  ActivatedDialog dialog;
+  dialog.window = window;
   const std::u16string title = WindowText(window);
-  if (title.empty() || !sources.silentPages || !sources.silentPages() || !IsPromptTitle(title)) return;
-  ChildSearch search;
-  if (sources.activeXText) search.text = sources.activeXText();
-  if (sources.activeXTextEnglish) search.english = sources.activeXTextEnglish();
-  EnumChildWindows(window, &FindActiveXText, reinterpret_cast<LPARAM>(&search));
-  if (!search.found) return;
-  const int refuse = GetDlgItem(window, IDNO) ? IDNO : IDCANCEL;
-  SendMessageW(window, WM_COMMAND, MAKEWPARAM(refuse, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, refuse)));
+  dialog.promptTitle = !title.empty() && IsPromptTitle(title);
+  if (dialog.promptTitle) EnumChildWindows(window, &CollectChildText, reinterpret_cast<LPARAM>(&dialog.children));
+  dialog.refuse = GetDlgItem(window, IDNO) ? IDNO : IDCANCEL;
+  return dialog;
+}
+
+// The texts that tell the ActiveX prompt, loaded on the main thread at their first use.
+std::pair<std::u16string, std::u16string> ActiveXTexts(const DialogHookSources& sources) {
+  HookState& state = Hooks();
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.textsLoaded) return {state.activeXText, state.activeXTextEnglish};
+  }
+  const std::u16string text = sources.activeXText ? sources.activeXText() : std::u16string();
+  const std::u16string english = sources.activeXTextEnglish ? sources.activeXTextEnglish() : std::u16string();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.textsLoaded = true;
+  state.activeXText = text;
+  state.activeXTextEnglish = english;
+  return {text, english};
+}
+
+bool IsActiveXPrompt(const ActivatedDialog& dialog, const DialogHookSources& sources) {
+  if (!dialog.promptTitle) return false;
+  const auto [text, english] = ActiveXTexts(sources);
+  // An empty text would be found in every child, so it tells nothing.
+  for (const std::u16string& child : dialog.children) {
+    if ((!text.empty() && child.find(text) != std::u16string::npos) ||
+        (!english.empty() && child.find(english) != std::u16string::npos))
+      return true;
+  }
+  return false;
+}
+
+// The control's ActiveX prompt, for a user who asked for silent pages: answered with its
+// refusing button, so that no control runs without the user having been asked. A prompt of
+// another thread gets the answer posted, as a click would give it.
+void ConfirmActiveXPrompt(const ActivatedDialog& dialog, const DialogHookSources& sources) {
+  if (!dialog.promptTitle || !sources.silentPages || !sources.silentPages() || !IsActiveXPrompt(dialog, sources)) return;
+  const WPARAM command = MAKEWPARAM(dialog.refuse, BN_CLICKED);
+  const LPARAM button = reinterpret_cast<LPARAM>(GetDlgItem(dialog.window, dialog.refuse));
+  if (GetWindowThreadProcessId(dialog.window, nullptr) == GetCurrentThreadId())
+    SendMessageW(dialog.window, WM_COMMAND, command, button);
+  else
+    PostMessageW(dialog.window, WM_COMMAND, command, button);
 }
 
 // A dialog of a browser thread that opened at the main window's client origin (where a window
@@ -112,6 +159,21 @@ void KeepDialogOverPage(HWND window, const DialogHookSources& sources) {
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// On the main thread, which owns the tabs and pages the look needs.
+void OnDialogActivated(const ActivatedDialog& dialog) {
+  DialogHookSources sources;
+  {
+    HookState& state = Hooks();
+    std::lock_guard<std::mutex> hold(state.lock);
+    sources = state.sources;
+  }
+  if (!dialog.window || !IsWindow(dialog.window)) return;  // gone while the news travelled here
+  HWND main = sources.mainWindow ? sources.mainWindow() : nullptr;
+  if (dialog.window == main) return;
+  ConfirmActiveXPrompt(dialog, sources);
+  if (IsWindow(dialog.window)) KeepDialogOverPage(dialog.window, sources);
+}
+
 // Runs on the hooked thread. The main thread's activations are looked at at once; a browser
 // thread's go to the main thread, which owns the tabs and pages the look needs.
 LRESULT CbtHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -125,12 +187,14 @@ LRESULT CbtHook(int code, WPARAM wParam, LPARAM lParam) {
     post = state.sources.postToMainThread;
     onMain = GetCurrentThreadId() == state.mainThread;
   }
-  if (code == HCBT_ACTIVATE) {
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (onMain)
-      OnWindowActivated(window);
-    else if (post)
-      post([window] { OnWindowActivated(window); });
+  HWND window = reinterpret_cast<HWND>(wParam);
+  // Only the dialogs of a browser thread concern the main thread; its other windows (the page's
+  // own, activated as the user works in it) are not reported at all.
+  if (code == HCBT_ACTIVATE && onMain) {
+    OnWindowActivated(window);
+  } else if (code == HCBT_ACTIVATE && post && IsDialog(window)) {
+    const ActivatedDialog dialog = ReadDialog(window);
+    post([dialog] { OnDialogActivated(dialog); });
   }
   return own ? CallNextHookEx(own, code, wParam, lParam) : 0;
 }
@@ -156,6 +220,7 @@ void SetDialogHookSources(DialogHookSources sources) {
   HookState& state = Hooks();
   std::lock_guard<std::mutex> hold(state.lock);
   state.sources = std::move(sources);
+  state.textsLoaded = false;
   state.mainThread = GetCurrentThreadId();
 }
 
@@ -164,6 +229,7 @@ void ClearDialogHookSources() {
   DialogHookSources gone;
   std::lock_guard<std::mutex> hold(state.lock);
   std::swap(gone, state.sources);
+  state.textsLoaded = false;
   state.mainThread = 0;
 }
 
@@ -184,17 +250,9 @@ void RemoveThreadHooks(DWORD threadId) {
 }
 
 void OnWindowActivated(HWND window) {
-  DialogHookSources sources;
-  {
-    HookState& state = Hooks();
-    std::lock_guard<std::mutex> hold(state.lock);
-    sources = state.sources;
-  }
-  if (!window || !IsWindow(window)) return;  // gone while the activation travelled here
-  HWND main = sources.mainWindow ? sources.mainWindow() : nullptr;
-  if (window == main) return;
-  ConfirmActiveXPrompt(window, sources);
-  if (IsWindow(window)) KeepDialogOverPage(window, sources);
+  // The main thread's own windows are read here; a browser thread's are read there.
+  if (!window || !IsWindow(window) || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return;
+  OnDialogActivated(ReadDialog(window));
 }
 
 bool IsIeDownloadDialogOpen() {

@@ -39,7 +39,8 @@ void ClearDialogHookSources();
 void InstallThreadHooks(DWORD threadId);
 void RemoveThreadHooks(DWORD threadId);
 
-// What the main thread does with a window activated on a thread that runs pages.
+// What the main thread does with one of its own windows activated: the hook of a browser thread
+// reads its dialogs there and hands the main thread what it read instead.
 void OnWindowActivated(HWND window);
 
 // True while a file-download dialog of the control ("#32770", titled as a download or as one
