@@ -162,10 +162,11 @@ bool Lasting(const std::string& setCookie) {
 std::u16string CookieHeaderLine(const std::string& url, const std::string& firstParty) {
   if (!IsHttp(url)) return {};
   const std::u16string wide = Utf8ToUtf16(url);
-  if (!net::PrivacySendsCookies(wide, Utf8ToUtf16(firstParty))) return {};
   DWORD size = 0;
   if (InternetGetCookieW(wide.c_str(), nullptr, nullptr, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return {};
+  // Asked only once there is something to send: most fetches carry no cookie.
+  if (!net::PrivacySendsCookies(wide, Utf8ToUtf16(firstParty))) return {};
   std::u16string cookies(size, u'\0');
   if (!InternetGetCookieW(wide.c_str(), nullptr, reinterpret_cast<LPWSTR>(cookies.data()), &size)) return {};
   cookies.resize(size);
