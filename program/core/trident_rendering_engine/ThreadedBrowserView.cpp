@@ -342,6 +342,7 @@ bool ThreadedBrowserView::Create(IUnknown* ownerIdentity, IUnknown* tabObject, c
     VARIANT flag[] = {NumberArgument(1)};
     CallBrowserThread(kRegisterAsBrowser, flag, 1);
   }
+  if (options_ && options_->acceptDroppedFiles) DragAcceptFiles(viewWindow_->GetHandle(), TRUE);
   created_ = true;
   return finish(true);
 }
