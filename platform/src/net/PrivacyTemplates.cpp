@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/com.h"
 #include "platform/net/privacy.h"
+#include "platform/net/protocol.h"
+#include "platform/net/zones.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
 
@@ -72,3 +75,68 @@ DWORD PrivacyGetZonePreferenceW(DWORD zone, DWORD type, LPDWORD templateId, LPWS
   std::copy(text.c_str(), text.c_str() + needed, buffer);
   return ERROR_SUCCESS;
 }
+
+namespace tw::net {
+
+namespace {
+
+std::u16string UriPart(IUri* uri, HRESULT (STDMETHODCALLTYPE IUri::*get)(BSTR*)) {
+  BSTR text = nullptr;
+  std::u16string part;
+  if (uri && SUCCEEDED((uri->*get)(&text)) && text) part = text;
+  SysFreeString(text);
+  return WideLower(part);
+}
+
+// The site an address belongs to: its registrable domain, else its host.
+std::u16string SiteOf(std::u16string_view url) {
+  IUri* uri = nullptr;
+  if (FAILED(CreateUri(std::u16string(url).c_str(), 0, 0, &uri)) || !uri) return std::u16string(url);
+  std::u16string site = UriPart(uri, &IUri::GetDomain);
+  if (site.empty()) site = UriPart(uri, &IUri::GetHost);
+  uri->Release();
+  return site;
+}
+
+bool InInternetZone(std::u16string_view url) {
+  DWORD zone = URLZONE_INTERNET;
+  IInternetSecurityManager* security = nullptr;
+  if (SUCCEEDED(CoInternetCreateSecurityManager(nullptr, &security, 0)) && security) {
+    if (FAILED(security->MapUrlToZone(std::u16string(url).c_str(), &zone, 0))) zone = URLZONE_INTERNET;
+    security->Release();
+  }
+  return zone == URLZONE_INTERNET;
+}
+
+bool ThirdParty(std::u16string_view url, std::u16string_view firstParty) {
+  return !firstParty.empty() && SiteOf(url) != SiteOf(firstParty);
+}
+
+// The Internet zone's template for the cookies of `url`.
+DWORD TemplateFor(std::u16string_view url, std::u16string_view firstParty) {
+  DWORD templateId = PRIVACY_TEMPLATE_MEDIUM;
+  PrivacyGetZonePreferenceW(URLZONE_INTERNET, ThirdParty(url, firstParty) ? PRIVACY_TYPE_THIRD_PARTY : PRIVACY_TYPE_FIRST_PARTY,
+                            &templateId, nullptr, nullptr);
+  return templateId;
+}
+
+}  // namespace
+
+bool PrivacyKeepsCookie(std::u16string_view url, std::u16string_view firstParty, bool lasting) {
+  if (!InInternetZone(url)) return true;
+  const bool third = ThirdParty(url, firstParty);
+  switch (TemplateFor(url, firstParty)) {
+    case PRIVACY_TEMPLATE_NO_COOKIES:
+    case PRIVACY_TEMPLATE_HIGH: return false;
+    case PRIVACY_TEMPLATE_MEDIUM_HIGH:
+    case PRIVACY_TEMPLATE_MEDIUM: return !third;
+    case PRIVACY_TEMPLATE_MEDIUM_LOW: return !third || !lasting;
+    default: return true;
+  }
+}
+
+bool PrivacySendsCookies(std::u16string_view url, std::u16string_view firstParty) {
+  return !InInternetZone(url) || TemplateFor(url, firstParty) != PRIVACY_TEMPLATE_NO_COOKIES;
+}
+
+}  // namespace tw::net

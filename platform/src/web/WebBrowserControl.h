@@ -53,6 +53,7 @@ struct LoadedPage {
   int generation = 0;
   std::string url;
   FetchResult fetch;
+  bool download = false;  // a file to save, not a page to show
   std::shared_ptr<WebDocumentContainer> container;
   litehtml::document::ptr document;
 };
@@ -199,6 +200,7 @@ class WebBrowserControl final
   void DrainInbox();
   void CommitPage(LoadedPage page);
   void FailPage(const LoadedPage& page);
+  void OfferDownload(LoadedPage page);
   void ImageArrived(LoadedImage image);
   void FinishIfComplete();
   void AnchorClicked(const std::string& url, const std::string& target);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gdi/GdiCodec.h"
+#include "platform/net/download.h"
 #include "platform/utf16.h"
 #include "web/WebBrowserControl.h"
 
@@ -75,8 +76,12 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
     page.fetch = FetchUrl(session, url, send);
   }
   if (!page.fetch.Ok()) return page;
-  callbacks.fetchText = [session](const std::string& sheet) -> std::optional<std::string> {
-    FetchResult fetched = FetchUrl(session, sheet);
+  page.download = net::IsDownloadResponse(page.fetch.contentType, page.fetch.headers);
+  if (page.download) return page;
+  callbacks.fetchText = [session, url](const std::string& sheet) -> std::optional<std::string> {
+    FetchSend part;
+    part.firstParty = url;
+    FetchResult fetched = FetchUrl(session, sheet, part);
     if (!fetched.Ok()) return std::nullopt;
     return fetched.body;
   };
@@ -213,12 +218,14 @@ void WebBrowserControl::StartImage(const std::string& url) {
   std::shared_ptr<WorkerInbox> inbox = inbox_;
   HINTERNET session = session_;
   int worker = nextWorker_++;
-  workers_[worker] = std::thread([inbox, session, generation, url, worker] {
+  FetchSend part;
+  part.firstParty = location_;
+  workers_[worker] = std::thread([inbox, session, generation, url, worker, part] {
     LoadedImage image;
     image.worker = worker;
     image.generation = generation;
     image.url = url;
-    FetchResult fetched = FetchUrl(session, url);
+    FetchResult fetched = FetchUrl(session, url, part);
     if (fetched.Ok()) {
       gdi::DecodeImage(reinterpret_cast<const std::uint8_t*>(fetched.body.data()), fetched.body.size(), &image.image);
     }
@@ -247,7 +254,10 @@ void WebBrowserControl::DrainInbox() {
     if (page) JoinWorker(page->worker);
     if (image) JoinWorker(image->worker);
     if (page && page->generation == generation_) {
-      page->fetch.Ok() && page->document ? CommitPage(std::move(*page)) : FailPage(*page);
+      if (page->download)
+        OfferDownload(std::move(*page));
+      else
+        page->fetch.Ok() && page->document ? CommitPage(std::move(*page)) : FailPage(*page);
     } else if (image && image->generation == generation_) {
       ImageArrived(std::move(*image));
     } else if (!page && !image) {
@@ -314,6 +324,27 @@ void WebBrowserControl::FailPage(const LoadedPage& page) {
   FireProgress(-1, 100);
   std::vector<VARIANTARG> none;
   events_->Fire(DISPID_DOWNLOADCOMPLETE, none);
+}
+
+// A file the page cannot show: the page shown stays, the host hears of the download and may
+// cancel it, and otherwise the download dialog asks the user where it goes.
+void WebBrowserControl::OfferDownload(LoadedPage page) {
+  pendingTravel_ = -1;
+  busy_ = false;
+  readyState_ = document_ ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANTARG activeDocument;
+  VariantInit(&activeDocument);
+  activeDocument.vt = VT_BOOL;
+  activeDocument.boolVal = VARIANT_FALSE;
+  std::vector<VARIANTARG> args{BoolRefArg(&cancel), activeDocument};
+  events_->Fire(DISPID_FILEDOWNLOAD, args);
+  FireProgress(-1, 100);
+  std::vector<VARIANTARG> none;
+  events_->Fire(DISPID_DOWNLOADCOMPLETE, none);
+  if (cancel != VARIANT_FALSE) return;
+  net::OpenFileDownloadDialog(server_, Utf8ToUtf16(page.url), net::DownloadFileName(page.url, page.fetch.headers),
+                              std::move(page.fetch.body));
 }
 
 void WebBrowserControl::ImageArrived(LoadedImage image) {

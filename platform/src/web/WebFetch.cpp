@@ -286,8 +286,8 @@ FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend&
   const bool cacheable = !send.post;
   if (cacheable && !send.reload)
     if (std::optional<FetchResult> cached = FreshCachedFetch(url)) return *cached;
-  FetchResult result = FetchFromServer(session, url, send, CookieHeaderLine(url));
-  if (result.error == 0) KeepResponseCookies(url, result.headers);
+  FetchResult result = FetchFromServer(session, url, send, CookieHeaderLine(url, send.firstParty));
+  if (result.error == 0) KeepResponseCookies(url, send.firstParty, result.headers);
   if (cacheable) KeepFetched(url, result);
   return result;
 }

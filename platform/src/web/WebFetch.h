@@ -27,6 +27,7 @@ struct FetchSend {
   std::string body;
   std::u16string headers;
   bool reload = false;  // asked again of the server even while the cache holds a fresh answer
+  std::string firstParty;  // the page a part of it is fetched for (its cookies' party); empty for a page
 };
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send = {});

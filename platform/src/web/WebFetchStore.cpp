@@ -10,6 +10,7 @@
 
 #include "platform/kernel/file.h"
 #include "platform/kernel/time.h"
+#include "platform/net/privacy.h"
 #include "platform/net/urlcache.h"
 #include "platform/net/wininet.h"
 #include "platform/net/zones.h"
@@ -158,19 +159,21 @@ bool Lasting(const std::string& setCookie) {
 
 }  // namespace
 
-std::u16string CookieHeaderLine(const std::string& url) {
+std::u16string CookieHeaderLine(const std::string& url, const std::string& firstParty) {
   if (!IsHttp(url)) return {};
   const std::u16string wide = Utf8ToUtf16(url);
   DWORD size = 0;
   if (InternetGetCookieW(wide.c_str(), nullptr, nullptr, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return {};
+  // Asked only once there is something to send: most fetches carry no cookie.
+  if (!net::PrivacySendsCookies(wide, Utf8ToUtf16(firstParty))) return {};
   std::u16string cookies(size, u'\0');
   if (!InternetGetCookieW(wide.c_str(), nullptr, reinterpret_cast<LPWSTR>(cookies.data()), &size)) return {};
   cookies.resize(size);
   return u"Cookie: " + cookies + u"\r\n";
 }
 
-void KeepResponseCookies(const std::string& url, const std::string& rawHeaders) {
+void KeepResponseCookies(const std::string& url, const std::string& firstParty, const std::string& rawHeaders) {
   if (!IsHttp(url)) return;
   const std::vector<std::string> cookies = HeaderValues(rawHeaders, "Set-Cookie");
   if (cookies.empty()) return;
@@ -180,7 +183,9 @@ void KeepResponseCookies(const std::string& url, const std::string& rawHeaders) 
   const bool sessionAllowed = ZoneAllows(zone, URLACTION_COOKIES_SESSION);
   // A cookie the cookie store refuses (another site's domain) is left out; the page goes on.
   for (const std::string& value : cookies) {
-    if (!(Lasting(value) ? lastingAllowed : sessionAllowed)) continue;
+    const bool lasting = Lasting(value);
+    if (!(lasting ? lastingAllowed : sessionAllowed) || !net::PrivacyKeepsCookie(wide, Utf8ToUtf16(firstParty), lasting))
+      continue;
     InternetSetCookieW(wide.c_str(), nullptr, Utf8ToUtf16(value).c_str());
   }
 }

@@ -12,13 +12,14 @@
 namespace tw::web {
 
 // The "Cookie: ..." request header line, ended by CR LF, of the cookies kept for `url`; empty
-// when there is none.
-std::u16string CookieHeaderLine(const std::string& url);
+// when there is none, or when the privacy template sends none for it (fetched for the page at
+// `firstParty`, empty for the page itself).
+std::u16string CookieHeaderLine(const std::string& url, const std::string& firstParty = {});
 
 // Keeps the cookies of a response: each "Set-Cookie" line of its raw headers (CR LF lines), the
 // lasting ones while the zone of the address allows URLACTION_COOKIES, the session ones while it
-// allows URLACTION_COOKIES_SESSION.
-void KeepResponseCookies(const std::string& url, const std::string& rawHeaders);
+// allows URLACTION_COOKIES_SESSION, each as far as the privacy template of its party lets it.
+void KeepResponseCookies(const std::string& url, const std::string& firstParty, const std::string& rawHeaders);
 
 // The answer kept for `url` by an earlier fetch while it is still fresh; nothing when there is
 // none, it has expired, or its body cannot be read.

@@ -5,6 +5,7 @@
 #include "AddressArgument.h"
 #include "CrossThreadCallFilter.h"
 #include "TridentControlHost.h"
+#include "TridentDialogHooks.h"
 #include "TridentViewWindow.h"
 #include "YInnerFrameMultiThread.h"
 #include "base/LegacyHelpers.h"
@@ -341,6 +342,7 @@ bool ThreadedBrowserView::Create(IUnknown* ownerIdentity, IUnknown* tabObject, c
     VARIANT flag[] = {NumberArgument(1)};
     CallBrowserThread(kRegisterAsBrowser, flag, 1);
   }
+  if (options_ && options_->acceptDroppedFiles) DragAcceptFiles(viewWindow_->GetHandle(), TRUE);
   created_ = true;
   return finish(true);
 }
@@ -382,6 +384,12 @@ void ThreadedBrowserView::AdviseAndNavigate(StartRecord* start) {
 
 void ThreadedBrowserView::RunPage(StartRecord* start, uint8_t* noReuse) {
   bool started = false;
+  // The dialogs the control opens on this thread are watched while the page runs here.
+  struct DialogWatch {
+    DWORD thread = GetCurrentThreadId();
+    DialogWatch() { InstallThreadHooks(thread); }
+    ~DialogWatch() { RemoveThreadHooks(thread); }
+  } watch;
   try {
     if (mainDispatchStream_) {
       IDispatch* main = nullptr;

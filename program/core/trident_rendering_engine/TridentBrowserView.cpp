@@ -6,10 +6,13 @@
 #include "TridentDocumentEvents.h"
 #include "TridentFrameWalkers.h"
 #include "TridentViewWindow.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHelpers.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzITabModel.h"
+#include "ombrixlib/YIClient.h"
+#include "ombrixlib/YyxInit.h"
 #include "platform/net/wininet.h"
 
 namespace {
@@ -178,15 +181,36 @@ void BrowserView::FocusControl() {
   if (control_ && controlHostWindow_ && view && IsChild(view, controlHostWindow_)) SetFocus(controlHostWindow_);
 }
 
-void BrowserView::OnDropFiles(HDROP, LPARAM, LRESULT* handled) {
-  // Only images dragged out of the cache would be opened, and this platform keeps no such
-  // folder: the drop is taken and nothing opens.
+void BrowserView::OnDropFiles(HDROP drop, LPARAM, LRESULT* handled) {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   StringPtr value;
   const bool enabled = properties &&
                        SUCCEEDED(properties->GetValue(u"client.IEBrowser-EnableDragImages", value.Put())) &&
                        GetStdStringFromInterface(value.Get(), u"false") == u"true";
-  if (enabled && handled) *handled = 1;
+  if (!enabled) {
+    // Left to the window's default, which reads nothing: the block is freed here all the same.
+    DragFinish(drop);
+    return;
+  }
+  // Only pictures dragged out of a page's cache open, in a tab of this page's engine.
+  std::u16string engine;
+  if (owner_) {
+    ComPtr<YIBrowserFactory> factory = ComPtr<YIBrowserFactory>::Adopt(owner_->GetFactory());
+    WCHAR* guid = nullptr;
+    if (factory) factory->GetEngineGuid(&guid);
+    engine = TakeFrameworkText(guid);
+  }
+  YIClient* client = YyxGetClient();
+  const int mode = (GetKeyState(VK_CONTROL) & 0x8000) ? 4 : 3;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count && client && !engine.empty(); ++i) {
+    WCHAR path[2084] = {};
+    DragQueryFileW(drop, i, path, 2084);
+    if (std::u16string_view(path).find(u"Temporary Internet Files") == std::u16string_view::npos) continue;
+    if (YIWindow* opened = client->Navigate(engine.c_str(), path, mode)) opened->Release();
+  }
+  DragFinish(drop);
+  if (handled) *handled = 1;
 }
 
 // --- operations ---
@@ -369,8 +393,7 @@ bool DirectBrowserView::Create(IUnknown* ownerIdentity, IUnknown* tabObject, con
   control_ = ComPtr<IWebBrowser2>(controlHost_->Browser());
   if (outControl) control_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(outControl));
   if (options_ && options_->registerAsBrowser) control_->put_RegisterAsBrowser(VARIANT_TRUE);
-  // Files dropped from the desktop reach no window of this platform (it sends no WM_DROPFILES),
-  // so the accept-dropped-files option has nothing to switch on.
+  if (options_ && options_->acceptDroppedFiles) DragAcceptFiles(viewWindow_->GetHandle(), TRUE);
   if (adviseCookie_ != kNotAdvised) throw HRESULT(E_FAIL);
   IConnectionPointContainer* container = nullptr;
   if (SUCCEEDED(control_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&

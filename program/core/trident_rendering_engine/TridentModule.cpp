@@ -2,18 +2,60 @@
 
 #include "CompatSwitches.h"
 #include "TridentBrowser.h"
+#include "TridentBrowserView.h"
 #include "TridentDialogHooks.h"
 #include "TridentPageViews.h"
 #include "TridentPersonalData.h"
 
 #include "core_library/CallableAdapters.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/YzITaskService.h"
 #include "ombrixlib/YyxInit.h"
+#include "ombrixlib/YyxLoadString.h"
 
 namespace {
 
 constexpr IID kNotifyTargetId = tw::GuidFromText("B1F57A33-A0BC-49F0-91EA-B538B5489AC6");
+
+std::u16string ClientText(const char16_t* key) {
+  const std::u16string text = YyxLoadString(u"Client.ini", key).c_str();
+  return text == u"StringTable not found" ? std::u16string() : text;
+}
+
+// The dialog hooks' view of the program: the client's main window, the active tab's page, its
+// engine's switches and its host window, and TaskService for work bound to the main thread.
+DialogHookSources ProgramDialogHookSources() {
+  DialogHookSources sources;
+  sources.mainWindow = []() -> HWND {
+    YIClient* client = YyxGetClient();
+    return client ? client->GetMainWindow() : nullptr;
+  };
+  sources.silentPages = [] {
+    ComPtr<YIBrowser> page = GetActivePage();
+    ComPtr<YIBrowserFactory> owner = page ? ComPtr<YIBrowserFactory>::Adopt(page->GetFactory()) : nullptr;
+    ComPtr<YIBrowserEngineSettings> settings;
+    if (!owner || FAILED(owner->QueryInterface(__uuidof(YIBrowserEngineSettings), settings.PutVoid())) || !settings)
+      return false;
+    return settings->GetBlockScriptError() || settings->GetBlockAllDialog();
+  };
+  sources.pageHostWindow = []() -> HWND {
+    ComPtr<YIBrowser> page = GetActivePage();
+    ComPtr<IUnknown> sink = page ? ComPtr<IUnknown>::Adopt(page->GetWindow()) : nullptr;
+    ComPtr<YIWindow> window;
+    if (!sink || FAILED(sink->QueryInterface(__uuidof(YIWindow), window.PutVoid())) || !window) return nullptr;
+    return window->GetWindowHandle();
+  };
+  sources.activeXText = [] { return ClientText(u"DialogActiveXText"); };
+  sources.activeXTextEnglish = [] { return ClientText(u"DialogActiveXTextEng"); };
+  sources.postToMainThread = [](std::function<void()> work) {
+    auto tasks = ServiceByName<YzITaskService>("TaskService");
+    ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask(std::move(work)));
+    return tasks && task && SUCCEEDED(tasks->PostTask(task.Get(), u"TridentEngine.WindowActivated", kYzTaskUiThread));
+  };
+  return sources;
+}
 
 }  // namespace
 
@@ -44,6 +86,8 @@ TridentModule::TridentModule(IeSettingsStore& store, IeProcess& process)
 
 // Whatever the host did before, the user's registry gets back its feature controls.
 TridentModule::~TridentModule() {
+  // A host that never finalized the module leaves no hook behind that would call into it.
+  StopWatchingDialogs();
   if (subscriptions_) subscriptions_->RemoveAll();
   configuration_.RestoreFeatures();
   process_.FreeUrlmon(settings_.urlmon);
@@ -57,10 +101,21 @@ bool TridentModule::InitializePlugin() {
     ComPtr<YIPlugin> plugin = ComPtr<YIPlugin>::Adopt(client->FindPlugin(kNotifyPluginGuid));
     if (plugin) plugin->QueryInterface(kNotifyTargetId, pluginNotifyTarget_.PutVoid());
   }
+  SetDialogHookSources(ProgramDialogHookSources());
+  hookedThread_ = GetCurrentThreadId();
+  InstallThreadHooks(hookedThread_);
   return true;
 }
 
+void TridentModule::StopWatchingDialogs() {
+  if (!hookedThread_) return;
+  RemoveThreadHooks(hookedThread_);
+  ClearDialogHookSources();
+  hookedThread_ = 0;
+}
+
 bool TridentModule::FinalizePlugin() {
+  StopWatchingDialogs();
   CloseIe7Compatibility();
   configuration_.WriteProxySettings();
   settings_.proxy.Reset();

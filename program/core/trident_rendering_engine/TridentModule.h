@@ -93,7 +93,9 @@ class TridentModule final
   // Records the last IME status told while the IME follows the pages
   // (client.ClientSetting-ImeSync), for the pages that will run on browser threads of their own.
   HRESULT OnImeStatusChanged(YzIEvent* event);
+  void StopWatchingDialogs();
 
+  DWORD hookedThread_ = 0;  // the thread whose dialogs the module watches, from InitializePlugin
   bool multiThreadInEffect_ = false;
   bool imeSyncStatus_ = false;
   tw::ComRef<EventSubscriptions> subscriptions_;

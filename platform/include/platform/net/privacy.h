@@ -4,6 +4,8 @@
 // Any thread.
 #pragma once
 
+#include <string_view>
+
 #include "platform/base.h"
 
 #define PRIVACY_TYPE_FIRST_PARTY 0
@@ -27,3 +29,19 @@ TW_PLATFORM_API DWORD PrivacySetZonePreferenceW(DWORD zone, DWORD type, DWORD te
 // unknown type.
 TW_PLATFORM_API DWORD PrivacyGetZonePreferenceW(DWORD zone, DWORD type, LPDWORD templateId, LPWSTR buffer,
                                                 LPDWORD length);
+
+namespace tw::net {
+
+// What the privacy templates let happen to the cookies of `url`, fetched for the page at
+// `firstParty` (empty for the page itself): a cookie of another site than the page's (another
+// registrable domain, or another host where there is none) is third-party. As Internet Explorer
+// does, only the Internet zone's templates apply; other zones keep every cookie. No site here
+// sends a compact privacy policy, so each template treats them all as sites without one:
+// "no cookies" and "high" keep none, "medium-high" and "medium" keep first-party cookies only,
+// "medium-low" keeps third-party ones for the session only (a lasting one is refused), "low" keeps
+// all; custom and advanced templates keep all. `lasting`: the cookie has an expiry.
+TW_PLATFORM_API bool PrivacyKeepsCookie(std::u16string_view url, std::u16string_view firstParty, bool lasting);
+// Whether the cookies kept for `url` may go out with a request for it: not under "no cookies".
+TW_PLATFORM_API bool PrivacySendsCookies(std::u16string_view url, std::u16string_view firstParty);
+
+}  // namespace tw::net

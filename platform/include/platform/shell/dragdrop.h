@@ -24,6 +24,21 @@ static_assert(sizeof(DROPFILES) == 20, "the file list of a CF_HDROP block starts
 // `file` is given. 0 for a null or malformed block or an index past the last file.
 TW_PLATFORM_API UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT capacity);
 
+// Files dropped on a window that accepts them (DragAcceptFiles) arrive as a posted WM_DROPFILES
+// whose wParam is a CF_HDROP block of the receiver's, at the drop's point in its client area: from
+// a drag of this process (DoDragDrop) and, once the window is on the screen, from other programs.
+// A registered drop target (RegisterDragDrop) of the window or of a window below it takes the
+// drop first.
+#define WM_DROPFILES 0x0233
+#define WS_EX_ACCEPTFILES 0x00000010L
+// Sets or clears the window's WS_EX_ACCEPTFILES.
+TW_PLATFORM_API void DragAcceptFiles(HWND window, BOOL accept);
+// Frees the block of a WM_DROPFILES, once the receiver has read it.
+TW_PLATFORM_API void DragFinish(HDROP drop);
+// The drop's point in the client coordinates of the window it reached; TRUE when it lies in the
+// client area, FALSE for the frame or a malformed block.
+TW_PLATFORM_API BOOL DragQueryPoint(HDROP drop, POINT* point);
+
 // --- virtual files ---
 #define FD_ATTRIBUTES 0x00000004
 #define FD_FILESIZE 0x00000040

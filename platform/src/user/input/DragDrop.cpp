@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gdi/icon.h"
+#include "platform/shell/dragdrop.h"
 #include "platform/user.h"
 #include "user/controls/ControlState.h"
 #include "user/input/DropTargets.h"
@@ -42,6 +43,12 @@ ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window) {
     if (auto target = RegisteredDropTarget(h, thread)) {
       *window = h;
       return target;
+    }
+    // A window that accepts dropped files without a target of its own gets them as a message.
+    if ((GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) &&
+        (!thread || GetWindowThreadProcessId(h, nullptr) == thread)) {
+      *window = h;
+      return AcceptedFilesTarget(h);
     }
   }
   return nullptr;

@@ -17,6 +17,10 @@ ComRef<IDropTarget> RegisteredDropTarget(HWND hwnd, DWORD thread = 0);
 // the window whose target it is (null for none).
 ComRef<IDropTarget> DropTargetAt(POINT screen, DWORD thread, HWND* window);
 
+// The target of a window that accepts dropped files (WS_EX_ACCEPTFILES): it takes a drag that
+// offers CF_HDROP and posts the window a WM_DROPFILES with a copy of the files. Any thread.
+ComRef<IDropTarget> AcceptedFilesTarget(HWND hwnd);
+
 // Whether the window or one of its descendants has a registered target. Any thread.
 bool HasDropTargetWithin(HWND hwnd);
 

@@ -260,6 +260,14 @@ const std::unordered_map<std::u16string, LegacyBrowser::Access::GetRow>& LegacyB
         }}},
       {u"__stopnoisydialog", {F::kOkNoValue, stopDialog(true)}},
       {u"__stopalldialog", {F::kOkNoValue, stopDialog(false)}},
+      // The close confirmation asks each page whether its engine's download dialog is open.
+      {u"downloading",
+       {F::kOkNoValue,
+        [](LegacyBrowser& b, IUnknown** out) -> Answer {
+          ComPtr<YIBrowserEngineSettings> settings = SettingsOf(b.old_);
+          if (!settings) return std::nullopt;
+          return PutBoolText(out, settings->IsDownloadDialogOpen());
+        }}},
       {u"__caretbrowsingmode",
        {F::kInvalidArg,
         [](LegacyBrowser& b, IUnknown** out) -> Answer {

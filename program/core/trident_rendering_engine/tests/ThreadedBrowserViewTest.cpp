@@ -11,17 +11,21 @@
 
 #include "LoopbackHttpServer.h"
 #include "ThreadedBrowserView.h"
+#include "TridentDialogHooks.h"
 #include "YInnerFrameMultiThread.h"
 #include "browser/NullBrowser.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "core_library/FunctionTask.h"
 #include "core_library/YzITaskService.h"
 #include "platform/com.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
+#include "platform/web.h"
 
 namespace {
 
@@ -225,6 +229,87 @@ TEST_F(ThreadedBrowserViewTest, ACrashedPageEndsItsWorkerWithoutTouchingTheNextP
   EXPECT_EQ(ranOn, next->BrowserThreadId());
   EXPECT_FALSE(next->IsCrashed());
   ASSERT_TRUE(CloseAndWaitForDestroy(next, nextDeleted));
+}
+
+// The page's script (played by the web area's script hook on the control's thread) opens the
+// control's ActiveX prompt, then a box of its own; the main thread sees both activations.
+TEST_F(ThreadedBrowserViewTest, ThePagesPromptsOnItsBrowserThreadAreSeenByTheMainThread) {
+  DialogHookSources sources;
+  sources.mainWindow = [this]() -> HWND { return tab_.hwnd(); };
+  sources.silentPages = [] { return true; };
+  sources.pageHostWindow = [this]() -> HWND { return tab_.hwnd(); };
+  sources.activeXText = [] { return std::u16string(u"ActiveX コントロール"); };
+  sources.activeXTextEnglish = [] { return std::u16string(u"ActiveX control"); };
+  sources.postToMainThread = [this](std::function<void()> work) {
+    ComPtr<YzITask> task = ComPtr<YzITask>::Adopt(MakeTask(std::move(work)));
+    return task && SUCCEEDED(tasks_.PostTask(task.Get(), u"TridentEngine.WindowActivated", kYzTaskUiThread));
+  };
+  SetDialogHookSources(std::move(sources));
+  struct Restore {
+    ~Restore() {
+      tw::web::SetScriptHook(nullptr);
+      ClearDialogHookSources();
+    }
+  } restore;
+  // Both boxes wait for an answer, as on a screen.
+  tw::testing::ScriptedBoxes boxes;
+  boxes.LeaveOpen();
+  boxes.LeaveOpen();
+  std::mutex lock;
+  std::vector<int> answers;
+  tw::web::SetScriptHook([&](IWebBrowser2*, std::u16string_view script, VARIANT*) {
+    const bool prompt = script == u"prompt";
+    const int answer = MessageBoxW(nullptr, prompt ? u"このページの ActiveX コントロールを実行しますか?" : u"Done.",
+                                   prompt ? u"Web ブラウザー" : u"Web ページからのメッセージ", prompt ? MB_YESNO : MB_OK);
+    std::lock_guard<std::mutex> hold(lock);
+    answers.push_back(answer);
+    return S_OK;
+  });
+  YInnerFrameMultiThread pool(4, 2);
+  ThreadedPage page;
+  bool deleted = false;
+  WatchedView* view = Open(pool, &deleted, page);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return page.fields.loadState == 2; }));
+  auto run = [](IWebBrowser2* control, void* script) {
+    BSTR address = SysAllocString(static_cast<const char16_t*>(script));
+    control->Navigate(address, nullptr, nullptr, nullptr, nullptr);
+    SysFreeString(address);
+  };
+  ASSERT_TRUE(view->PostWithControl(run, const_cast<char16_t*>(u"javascript:prompt")));
+  auto answered = [&](std::size_t count) {
+    return tw::testing::PumpUntil([&] {
+      tasks_.RunPosted();
+      std::lock_guard<std::mutex> hold(lock);
+      return answers.size() >= count;
+    });
+  };
+  const bool refused = answered(1);
+  if (!refused) {
+    // Nobody answered it: the test lets the page's thread go before it fails.
+    HWND box = FindWindowW(u"#32770", u"Web ブラウザー");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
+  }
+  ASSERT_TRUE(refused) << "the prompt was left open";
+  EXPECT_EQ(answers[0], IDNO);
+
+  // The page's own message box is the user's to close.
+  ASSERT_TRUE(view->PostWithControl(run, const_cast<char16_t*>(u"javascript:message")));
+  HWND box = nullptr;
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    tasks_.RunPosted();
+    return (box = FindWindowW(u"#32770", u"Web ページからのメッセージ")) && IsWindowVisible(box);
+  }));
+  tasks_.RunPosted();
+  EXPECT_TRUE(IsWindow(box));
+  // Its one button (the id of Escape, as the system's) answers OK.
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDCANCEL)));
+  ASSERT_TRUE(answered(2));
+  EXPECT_EQ(answers[1], IDOK);
+
+  ClearDialogHookSources();
+  tasks_.RunPosted();
+  ASSERT_TRUE(CloseAndWaitForDestroy(view, deleted));
 }
 
 }  // namespace

@@ -195,6 +195,15 @@ TEST_F(TridentBrowserView, ShowsTheLoopbackPageInItsWindowOnTheTab) {
   EXPECT_EQ(BrowserView::FindDocumentWindow(host), tw::web::WebBrowserServerWindow(view_->GetControlForThread()));
 }
 
+TEST_F(TridentBrowserView, TheViewWindowAcceptsDroppedFilesOnlyWithItsOption) {
+  for (const bool accept : {false, true}) {
+    options_.acceptDroppedFiles = accept ? 1 : 0;
+    ASSERT_TRUE(Open(Url("/index.html")));
+    EXPECT_EQ((GetWindowLongPtrW(view_->GetWindowHandle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0, accept);
+    view_->Close();
+  }
+}
+
 TEST_F(TridentBrowserView, StartAddressDecidesTheFirstNavigation) {
   // A page opened without an address navigates nowhere and stays a placeholder.
   ASSERT_TRUE(Open(u"http://"));
