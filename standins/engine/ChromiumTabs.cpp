@@ -133,6 +133,9 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
       "--headless", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--disable-default-apps", "--disable-gpu",
       "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars", "--password-store=basic",
+      // Chromium makes its own address bar's pop-up as web pages of a renderer at every start,
+      // headless too, where nothing shows it: more than half of a start's processor time.
+      "--disable-features=WebUIOmniboxPopup,WebUIOmniboxFullPopup,WebUIOmniboxAimPopup",
       "--user-data-dir=" + options.userDataDir};
   if (!options.userAgent.empty()) arguments.push_back("--user-agent=" + options.userAgent);
   if (!options.lang.empty()) arguments.push_back("--lang=" + options.lang);
