@@ -47,4 +47,34 @@ TEST(SyntheticInput, NoTouchRecordsAreEverNamed) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
+// A thread that takes its moves late gets only the last of them; the pointer's trail gives back
+// the way it went, newest first from the position asked for.
+TEST(SyntheticInput, ThePointersTrailGivesTheWayItWentNewestFirstFromThePointAsked) {
+  const POINT way[] = {{1001, 701}, {1041, 701}, {1041, 741}, {1081, 741}, {1081, 781}};
+  for (const POINT& at : way) ASSERT_TRUE(SetCursorPos(at.x, at.y));
+  MOUSEMOVEPOINT trail[64] = {};
+  MOUSEMOVEPOINT now{1081, 781, 0, 0};
+  ASSERT_GE(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &now, trail, 64, GMMP_USE_DISPLAY_POINTS), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(trail[i].x, way[4 - i].x) << i;
+    EXPECT_EQ(trail[i].y, way[4 - i].y) << i;
+  }
+  // From an earlier point, and no more than asked for.
+  MOUSEMOVEPOINT corner{1041, 741, 0, 0};
+  ASSERT_EQ(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &corner, trail, 2, GMMP_USE_DISPLAY_POINTS), 2);
+  EXPECT_EQ(trail[0].x, 1041);
+  EXPECT_EQ(trail[1].y, 701);
+  // With its time, the position is that one visit.
+  MOUSEMOVEPOINT timed{1041, 741, trail[0].time + 1, 0};
+  EXPECT_EQ(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &timed, trail, 2, GMMP_USE_DISPLAY_POINTS), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_POINT_NOT_FOUND));
+  MOUSEMOVEPOINT never{-9, -9, 0, 0};
+  EXPECT_EQ(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &never, trail, 64, GMMP_USE_DISPLAY_POINTS), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_POINT_NOT_FOUND));
+  EXPECT_EQ(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT) - 1, &now, trail, 64, GMMP_USE_DISPLAY_POINTS), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &now, trail, 65, GMMP_USE_DISPLAY_POINTS), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
 }  // namespace

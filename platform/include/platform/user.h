@@ -769,6 +769,22 @@ TW_PLATFORM_API BOOL GetKeyboardState(LPBYTE keys);
 TW_PLATFORM_API BOOL SetKeyboardState(LPBYTE keys);
 TW_PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 TW_PLATFORM_API BOOL GetCursorPos(LPPOINT point);
+// The way the pointer went: up to 64 of the last positions read (screen coordinates, with their
+// times), newest first from the newest one equal to `point` (its x and y, and its time unless 0).
+// The display keeps only the last of several moves a thread has not taken, so a thread that
+// follows a drag asks here for the points between. -1 with ERROR_POINT_NOT_FOUND when no kept
+// position equals `point`, with ERROR_INVALID_PARAMETER for a wrong size, count or resolution.
+struct MOUSEMOVEPOINT {
+  int x;
+  int y;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+using LPMOUSEMOVEPOINT = MOUSEMOVEPOINT*;
+#define GMMP_USE_DISPLAY_POINTS 1
+#define GMMP_USE_HIGH_RESOLUTION_POINTS 2
+TW_PLATFORM_API int GetMouseMovePointsEx(UINT size, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT points, int count,
+                                         DWORD resolution);
 // Captures the pointer and follows it until the left button comes up, Escape is pressed or the
 // pointer leaves the 4 x 4 drag rectangle around `point` (screen coordinates); TRUE only for the
 // last. The pointer's and keyboard's messages meanwhile are eaten, the others stay queued.

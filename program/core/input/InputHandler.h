@@ -120,6 +120,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   void AfterRightButtonUp(bool* handled);
   void StartGesture(POINT point);
   void RecognizeStep(HWND window, POINT point);
+  std::vector<POINT> PointsPassedBefore(POINT point);
   std::u16string MatchGesture() const;
   bool FinishGesture();
   void ReplayRightClick(HWND window, POINT point);
@@ -148,6 +149,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   bool tracking_ = false;
   bool gestureConsumed_ = false;
   POINT lastPoint_{};
+  POINT lastSeenPoint_{};  // the last point of the drag the recogniser was given, recorded or not
   GestureStrokes strokes_;
   RECT pageRect_{};  // client coordinates of the main window
   POINT rightDownPoint_{};

@@ -366,7 +366,7 @@ void InputHandler::StartGesture(POINT point) {
   {
     std::lock_guard hold(lock_);
     tracking_ = true;
-    lastPoint_ = point;
+    lastPoint_ = lastSeenPoint_ = point;
     strokes_.Clear();
     gestureConsumed_ = false;
     const bool control = IsControlKeyDown();
@@ -407,8 +407,33 @@ void InputHandler::OnMouseMove(HWND window, POINT point, bool* handled) {
     step = enabled && tracking_ && !gestureConsumed_ && inside;
   }
   if (!step) return;
+  for (const POINT& passed : PointsPassedBefore(point)) RecognizeStep(window, passed);
   RecognizeStep(window, point);
   *handled = true;
+}
+
+// The points the pointer passed between the last one the drag gave and `point`, oldest first:
+// the system keeps only the last of the moves a busy thread has not taken yet, and a gesture
+// drawn meanwhile would come as one stroke from its start to its end, its corners lost. Without
+// the last point in the pointer's trail (a long way since), nothing is added.
+std::vector<POINT> InputHandler::PointsPassedBefore(POINT point) {
+  POINT seen;
+  {
+    std::lock_guard hold(lock_);
+    seen = lastSeenPoint_;
+    lastSeenPoint_ = point;
+  }
+  if (seen.x == point.x && seen.y == point.y) return {};
+  MOUSEMOVEPOINT now{point.x, point.y, 0, 0};
+  MOUSEMOVEPOINT trail[64];
+  const int count = GetMouseMovePointsEx(sizeof(MOUSEMOVEPOINT), &now, trail, 64, GMMP_USE_DISPLAY_POINTS);
+  for (int i = 1; i < count; ++i) {
+    if (trail[i].x != seen.x || trail[i].y != seen.y) continue;
+    std::vector<POINT> passed;
+    for (int j = i - 1; j >= 1; --j) passed.push_back(POINT{trail[j].x, trail[j].y});
+    return passed;
+  }
+  return {};
 }
 
 void InputHandler::RecognizeStep(HWND window, POINT point) {

@@ -11,6 +11,7 @@
 #include "platform/root.h"
 #include "platform/shell.h"
 #include "user/display/Display.h"
+#include "user/input/PointerTrail.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/windows/UserState.h"
 
@@ -78,6 +79,7 @@ void CollectRedrawn(HWND hwnd, UINT flags, const std::optional<RECT>& screenArea
 }  // namespace
 
 void NoteMouseMoved(POINT screen) {
+  NotePointerTrail(screen);
   HWND tracked;
   {
     std::lock_guard<std::mutex> guard(UserLock());
