@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ChromeBookmarkFile.h"
+#include "DescribeImport.h"
 #include "NetscapeBookmarkFile.h"
 #include "platform/codepage.h"
 #include "platform/testing/ScopedAnsiCodePage.h"
@@ -17,35 +18,6 @@ namespace {
 constexpr std::u16string_view kBarName = u"ブックマークバー";
 
 std::string DataPath(const char* name) { return std::string(IMPORTER_TEST_DATA) + "/" + name; }
-
-// One line per item, indented by its depth, so that a whole tree compares at once and a
-// mismatch shows where it is.
-void Describe(const std::vector<ImportedItem>& items, int depth, std::string& out) {
-  for (const ImportedItem& item : items) {
-    out.append(std::size_t(depth) * 2, ' ');
-    const BookmarkRecord& r = item.record;
-    if (item.type == ImportedItem::Type::kFolder) {
-      out += "folder " + tw::Utf16ToUtf8(r.name) + "\n";
-      Describe(item.children, depth + 1, out);
-      continue;
-    }
-    if (r.separator) {
-      out += "separator\n";
-      continue;
-    }
-    out += "bookmark " + tw::Utf16ToUtf8(r.name) + " <" + tw::Utf16ToUtf8(r.address) + ">";
-    if (!r.feedAddress.empty()) out += " feed <" + tw::Utf16ToUtf8(r.feedAddress) + ">";
-    if (!r.comment.empty()) out += " // " + tw::Utf16ToUtf8(r.comment);
-    out += "\n";
-  }
-}
-
-std::string Describe(const BookmarkImport& import) {
-  std::string out;
-  Describe(import.items, 0, out);
-  if (import.barFolder) out += "bar " + std::to_string(*import.barFolder) + "\n";
-  return out;
-}
 
 struct FileCase {
   const char* name;
