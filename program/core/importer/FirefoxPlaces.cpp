@@ -100,15 +100,17 @@ class PlacesTreeReader {
   // A root that is missing, or already read inside another, is passed over.
   bool ReadRoot(std::int64_t id, std::vector<ImportedItem>& items, bool& appended) {
     appended = false;
-    if (id < 0 || visited_.count(id)) return true;
+    if (id < 0 || read_.count(id)) return true;
     Statement statement(connection_, u"SELECT title FROM moz_bookmarks WHERE type = 2 AND id = ?1");
     statement.Bind(id);
     if (!statement.Step()) return true;
     ImportedItem root;
     root.type = ImportedItem::Type::kFolder;
     root.record.name = statement.Text(0);
-    visited_.insert(id);
+    reading_.insert(id);
     if (!ReadFolderChildren(id, 1, root.children)) return false;
+    reading_.erase(id);
+    read_.insert(id);
     items.push_back(std::move(root));
     appended = true;
     return true;
@@ -146,11 +148,16 @@ class PlacesTreeReader {
           row.item.record.address.clear();
           row.item.record.feedAddress = feed->second;
         } else {
-          if (depth + 1 > kMaxImportDepth || !visited_.insert(row.id).second) return false;
+          // Each item has one parent, so a folder met again is either on the path that led
+          // here (a cycle) or a root read before, filed inside this one.
+          if (read_.count(row.id)) continue;
+          if (depth + 1 > kMaxImportDepth || !reading_.insert(row.id).second) return false;
           row.item.type = ImportedItem::Type::kFolder;
           row.item.record.address.clear();
           row.item.record.comment.clear();
           if (!ReadFolderChildren(row.id, depth + 1, row.item.children)) return false;
+          reading_.erase(row.id);
+          read_.insert(row.id);
         }
       }
       items.push_back(std::move(row.item));
@@ -161,7 +168,8 @@ class PlacesTreeReader {
   sqlite3* connection_;
   std::u16string description_;
   std::map<std::int64_t, std::u16string> feeds_;
-  std::set<std::int64_t> visited_;
+  std::set<std::int64_t> reading_;  // the folders on the path being read
+  std::set<std::int64_t> read_;     // the folders read whole
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "DescribeImport.h"
 #include "FirefoxPlaces.h"
+#include "FolderSnapshot.h"
+#include "HistoryDatabase.h"
 #include "platform/kernel/file.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
@@ -31,7 +33,7 @@ INSERT INTO moz_bookmarks (id, type, parent, position, title, guid) VALUES
   (1, 2, 0, 0, '', 'root________'), (2, 2, 1, 0, 'menu', 'menu________'), (3, 2, 1, 1, 'toolbar', 'toolbar_____'),
   (4, 2, 1, 2, 'tags', 'tags________'), (5, 2, 1, 3, 'unfiled', 'unfiled_____'), (6, 2, 1, 4, 'mobile', 'mobile______');
 INSERT INTO moz_places (id, url, title, visit_count) VALUES
-  (1, 'https://www.mozilla.org/firefox/central/', 'Getting Started', 1), (2, 'https://dev.example/', 'Page title', 2),
+  (1, 'https://www.mozilla.org/firefox/central/', 'Getting Started', 3), (2, 'https://dev.example/', 'Page title', 2),
   (3, 'place:parent=toolbar_____&sort=8', 'Recent', 0), (4, 'https://ja.example/', '日本語のページ', 0),
   (5, 'https://u.example/', 'U', 0), (6, 'https://phone.example/', 'Phone', 0), (7, 'https://item.example/', 'Item', 0);
 -- The description's attribute is not id 2: id 2 is another annotation, which must not be read.
@@ -48,6 +50,10 @@ INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, guid) VALUES
   (16, 1, 4, 2, 0, '日本語', 'menu-page___'),
   (17, 1, 5, 5, 0, 'Unfiled', 'unfiled-page'),
   (18, 1, 6, 6, 0, 'Phone', 'mobile-page_');
+-- Three visits of one page, one of another, and a page seen only as a redirect (type 6).
+INSERT INTO moz_historyvisits (place_id, visit_date, visit_type) VALUES
+  (1, 1700000000000000, 1), (1, 1700000300000000, 2), (1, 1700000100000000, 1), (2, 1690000000000000, 1),
+  (5, 1710000000000000, 6);
 INSERT INTO moz_items_annos (item_id, anno_attribute_id, content, type) VALUES
   (11, 5, 'The start page', 3), (11, 2, 'wrong', 3), (14, 6, 'https://news.example/feed.xml', 3);
 )";
@@ -78,18 +84,6 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
-// Every entry of the folder with its size, modification time and bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    entries[entry.path().filename().string()] =
-        std::to_string(entry.last_write_time().time_since_epoch().count()) + " " + bytes;
-  }
-  return entries;
-}
-
 std::vector<std::string> TemporaryEntries() {
   char16_t temp[MAX_PATH + 1] = {};
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
@@ -107,17 +101,24 @@ TEST(FirefoxPlaces, ReadsTheRootsFromTheWalOfADatabaseItsOwnerHoldsExclusively) 
   owner.Run("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA locking_mode=EXCLUSIVE;");
   owner.Run(kSchema);
   ASSERT_TRUE(fs::exists(places + "-wal"));
-  const auto before = Snapshot(profile.path());
+  const auto before = SnapshotFolder(profile.path());
   const auto temporaryBefore = TemporaryEntries();
 
   const BookmarkImport import = ReadFirefoxPlaces(tw::Utf8ToUtf16(places));
   EXPECT_EQ(import.result, S_OK);
   EXPECT_EQ(Describe(import), kTree);
-  EXPECT_EQ(Snapshot(profile.path()), before);
+  EXPECT_EQ(SnapshotFolder(profile.path()), before);
   EXPECT_EQ(TemporaryEntries(), temporaryBefore);  // the private copy is gone
+
+  // Its history: one row per page, the visits of types past 3 left out, newest first.
+  std::vector<HistoryRow> rows;
+  EXPECT_EQ(ReadFirefoxHistory(tw::Utf8ToUtf16(places), rows), S_OK);
+  EXPECT_EQ(rows, (std::vector<HistoryRow>{{u"https://www.mozilla.org/firefox/central/", u"Getting Started", 3, 1700000300},
+                                           {u"https://dev.example/", u"Page title", 2, 1690000000}}));
+  EXPECT_EQ(SnapshotFolder(profile.path()), before);
 }
 
-TEST(FirefoxPlaces, FailsWholeOnAMissingDatabaseNoRootsACycleOrTooDeepATree) {
+TEST(FirefoxPlaces, FailsWholeOnAMissingDatabaseNoRootsACycleOrTooDeepATreeAndReadsEachFolderOnce) {
   std::string deep = "INSERT INTO moz_bookmarks (id, type, parent, position, title) VALUES (1000, 2, 3, 9, 'd0')";
   for (int i = 1; i < 10000; ++i)
     deep += ", (" + std::to_string(1000 + i) + ", 2, " + std::to_string(999 + i) + ", 0, 'd')";
@@ -125,19 +126,33 @@ TEST(FirefoxPlaces, FailsWholeOnAMissingDatabaseNoRootsACycleOrTooDeepATree) {
     const char* what;
     std::string sql;
     HRESULT result;
+    std::string tree;
   } cases[] = {
-      {"no database", "", E_FAIL},
-      {"no roots", "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, parent INTEGER, guid TEXT);", E_FAIL},
+      {"no database", "", E_FAIL, ""},
+      {"no roots", "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, parent INTEGER, guid TEXT);", E_FAIL, ""},
       // The toolbar filed under its own folder Dev.
-      {"a cycle", std::string(kSchema) + "UPDATE moz_bookmarks SET parent = 10 WHERE id = 3;", E_FAIL},
-      {"ten thousand folders deep", std::string(kSchema) + deep + ";", E_FAIL},
+      {"a cycle", std::string(kSchema) + "UPDATE moz_bookmarks SET parent = 10 WHERE id = 3;", E_FAIL, ""},
+      {"ten thousand folders deep", std::string(kSchema) + deep + ";", E_FAIL, ""},
+      // The menu filed inside the toolbar is read there, and once only.
+      {"a root inside another", std::string(kSchema) + "UPDATE moz_bookmarks SET parent = 10, position = 9 WHERE id = 2;",
+       S_OK,
+       "folder toolbar\n"
+       "  bookmark Getting Started <https://www.mozilla.org/firefox/central/> // The start page\n"
+       "  folder Dev\n"
+       "    bookmark Page title <https://dev.example/>\n"
+       "    folder menu\n"
+       "      bookmark 日本語 <https://ja.example/>\n"
+       "  bookmark News <> feed <https://news.example/feed.xml>\n"
+       "folder unfiled\n"
+       "  bookmark Unfiled <https://u.example/>\n"
+       "bar 0\n"},
       // Older databases name their roots in a table of their own.
       {"the roots table", std::string(kSchema) +
                               "UPDATE moz_bookmarks SET guid = NULL WHERE id < 7;"
                               "CREATE TABLE moz_bookmarks_roots (root_name VARCHAR(16) UNIQUE, folder_id INTEGER);"
                               "INSERT INTO moz_bookmarks_roots VALUES ('places', 1), ('menu', 2), ('toolbar', 3), "
                               "('tags', 4), ('unfiled', 5);",
-       S_OK},
+       S_OK, kTree},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +161,7 @@ TEST(FirefoxPlaces, FailsWholeOnAMissingDatabaseNoRootsACycleOrTooDeepATree) {
     if (!c.sql.empty()) Database(places).Run(c.sql);
     const BookmarkImport import = ReadFirefoxPlaces(tw::Utf8ToUtf16(places));
     EXPECT_EQ(import.result, c.result);
-    EXPECT_EQ(Describe(import), c.result == S_OK ? kTree : "");
+    EXPECT_EQ(Describe(import), c.tree);
     EXPECT_EQ(fs::exists(places), !c.sql.empty());
   }
 }
