@@ -7,6 +7,7 @@
 #include "FirefoxPlaces.h"
 #include "FuzzSupport.h"
 #include "HistoryDatabase.h"
+#include "ImportedTreeChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Workspace::Instance();
@@ -20,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(result == S_OK || (result < 0 && rows.empty()), "a failed history read that keeps rows");
     fuzz::Check(rows.size() <= std::size_t(importer::kHistoryRowLimit), "more rows than the limit");
   }
-  const importer::BookmarkImport places = importer::ReadFirefoxPlaces(path);
-  fuzz::Check(places.result == S_OK || (places.result < 0 && places.items.empty()), "a failed tree read that keeps items");
+  fuzz::CheckBookmarkImport(importer::ReadFirefoxPlaces(path));
   fuzz::Check(fuzz::ReadFile(folder.PathOf("database")) == fuzz::Bytes(data, size), "the source was changed");
   return 0;
 }

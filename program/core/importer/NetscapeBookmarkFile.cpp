@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "TextModeLines.h"
 #include "platform/codepage.h"
 #include "platform/kernel/file.h"
 #include "platform/utf16.h"
@@ -178,33 +179,19 @@ class NetscapeFileParser {
 }  // namespace
 
 std::vector<std::u16string> LoadBookmarkFileLines(std::string_view bytes) {
-  // Text mode: a CR LF pair reads as LF.
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text.push_back(bytes[i]);
-  }
   std::vector<std::u16string> lines;
   bool utf8 = false;
-  for (std::size_t position = 0; position < text.size();) {
-    const std::size_t newline = text.find('\n', position);
-    const std::size_t end = std::min(newline == std::string::npos ? text.size() : newline + 1,
-                                     position + kBookmarkFileLineBytes);
-    std::string_view raw = std::string_view(text).substr(position, end - position);
+  for (const std::string& physical : SplitTextModeLines(bytes)) {
+    std::string_view raw = physical;
     if (lines.empty() && raw.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
       utf8 = true;
       raw.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    // A line is a C string to the decoder: it ends at its first NUL.
-    raw = raw.substr(0, raw.find('\0'));
     if (!utf8 && raw.find(kContentTypeMeta) != std::string_view::npos && raw.find("UTF-8") != std::string_view::npos)
       utf8 = true;
     std::u16string line = utf8 ? tw::Utf8ToUtf16(raw) : tw::AnsiToWide(raw);
-    while (!line.empty() && line.back() == u'\n') line.pop_back();
-    while (!line.empty() && line.back() == u'\r') line.pop_back();
+    TrimLineEnd(line);
     lines.emplace_back(TrimLeadingSpace(line));
-    position = end;
   }
   return lines;
 }

@@ -16,10 +16,8 @@ namespace importer {
 inline constexpr HRESULT kBookmarkFileInvalidData = HRESULT(0x8007000D);
 inline constexpr HRESULT kBookmarkFileNotNetscape = HRESULT(0x8007070C);
 
-// Physical lines longer than this many bytes are read as several lines.
-inline constexpr std::size_t kBookmarkFileLineBytes = 1023998;
-
-// The file's lines in order, decoded and with their line ends and leading white space removed.
+// The file's lines in order (SplitTextModeLines), decoded and with their line ends and leading
+// white space removed.
 // The text is read in the ANSI code page until a UTF-8 byte-order mark on the first line, or a
 // Content-Type META line that names UTF-8, switches to UTF-8 for the rest.
 std::vector<std::u16string> LoadBookmarkFileLines(std::string_view bytes);

@@ -15,7 +15,7 @@ inline void Describe(const std::vector<ImportedItem>& items, int depth, std::str
     out.append(std::size_t(depth) * 2, ' ');
     const BookmarkRecord& r = item.record;
     if (item.type == ImportedItem::Type::kFolder) {
-      out += "folder " + tw::Utf16ToUtf8(r.name) + "\n";
+      out += "folder " + tw::Utf16ToUtf8(r.name) + (r.comment.empty() ? "" : " // " + tw::Utf16ToUtf8(r.comment)) + "\n";
       Describe(item.children, depth + 1, out);
       continue;
     }
