@@ -22,6 +22,7 @@ struct HistoryRow {
   std::u16string title;  // may be empty
   std::int64_t visitCount = 0;
   std::int64_t lastVisit = 0;  // seconds since 1970-01-01 UTC
+  std::u16string favicon;      // the icon's address, where the source keeps one
   bool operator==(const HistoryRow&) const = default;
 };
 
