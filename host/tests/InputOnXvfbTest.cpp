@@ -158,6 +158,30 @@ TEST(InputOnXvfb, AnAddressTypedAtOnceAfterCtrlTGoesWholeIntoTheNewTabsField) {
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// Alt+F4 typed while the new tab's address field has the keyboard ends the program, as it does
+// from the page: the field is a window of its own over the tool bar, and the key's close went to
+// it, not to the main window.
+TEST(InputOnXvfb, AltF4TypedInTheNewTabsAddressFieldEndsTheProgram) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/a", host_testing::ColouredPage("A", kColourB));
+  const std::string a = browser.pages().Url("/a");
+  ASSERT_EQ(browser.InstallAndStart("", {a}), "");
+  const auto window = browser.WindowRectangle();
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(window && area);
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Shows(browser, *area, kColourB); })) << "A is not shown";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  // The field opens over the new tab's page.
+  const auto open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), 0xFCFCFC, 0.9);
+  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), 0) << browser.errors();
+  EXPECT_NE(browser.Session().find(AsInSession(a)), std::string::npos) << browser.Session();
+}
+
 // The shipped gestures drawn over the page, whose window is the engine's: left goes back, right
 // goes forward, down then right closes the tab; a right click without a move still reaches the
 // page, and the left button still follows its link.

@@ -124,6 +124,13 @@ bool PortalFieldWindow::CreateWindows() {
 
 void PortalFieldWindow::AddHandlers() {
   AddMessageHandler(WM_ERASEBKGND, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(1); });
+  // Alt+F4 in the field closes the browser, as it does anywhere in its window: the key's close
+  // comes to this window, the top of the field's edit box, and would only take the field away.
+  AddMessageHandler(WM_SYSCOMMAND, [](HWND window, UINT message, WPARAM command, LPARAM lParam) {
+    if ((command & 0xFFF0) != SC_CLOSE) return DefWindowProcW(window, message, command, lParam);
+    if (HWND owner = GetWindow(window, GW_OWNER)) PostMessageW(owner, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return LRESULT(0);
+  });
   AddMessageHandler(WM_MOUSEACTIVATE, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT(MA_NOACTIVATE); });
   AddMessageHandler(WM_DESTROY, [this](HWND, UINT, WPARAM, LPARAM) {
     if (auto order = PluginByName<YzIWindowOrderManager>("WindowOrderManager")) {
