@@ -41,8 +41,7 @@ std::string RestoreBoxCaption() {
 
 // The session of a process, from the kernel's record; nullopt once it has gone or is a zombie.
 std::optional<pid_t> LiveSessionOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text = host_testing::ReadProcessFile(pid, "stat");
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(text.substr(close + 1));
@@ -69,9 +68,8 @@ std::vector<pid_t> LiveMembers(pid_t session) {
 std::vector<pid_t> EnginesOf(pid_t session) {
   std::vector<pid_t> engines;
   for (pid_t member : LiveMembers(session)) {
-    std::ifstream file("/proc/" + std::to_string(member) + "/cmdline");
-    std::string program;
-    std::getline(file, program, '\0');
+    const std::string command = host_testing::ReadProcessFile(member, "cmdline");
+    const std::string program = command.substr(0, command.find('\0'));
     if (program.ends_with("chrome.exe")) engines.push_back(member);
   }
   return engines;

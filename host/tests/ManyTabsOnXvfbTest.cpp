@@ -31,16 +31,6 @@ constexpr double kCovered = 0.95;
 constexpr std::size_t kFewRenderers = 8;
 constexpr int kFewRequests = 12;
 
-std::string ReadSmallFile(const std::string& path) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return {};
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-  ::close(file);
-  return text;
-}
-
 // The command lines of chromium's renderer processes among the processes of the run (the
 // program's session).
 std::vector<std::string> RenderersOf(pid_t session) {
@@ -49,14 +39,15 @@ std::vector<std::string> RenderersOf(pid_t session) {
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    const std::string stat = ReadSmallFile("/proc/" + name + "/stat");
+    const pid_t pid = pid_t(std::stol(name));
+    const std::string stat = host_testing::ReadProcessFile(pid, "stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     char state = '?';
     long parent = 0, group = 0, member = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &member) != 4) continue;
     if (member != session || state == 'Z') continue;
-    std::string command = ReadSmallFile("/proc/" + name + "/cmdline");
+    std::string command = host_testing::ReadProcessFile(pid, "cmdline");
     std::replace(command.begin(), command.end(), '\0', ' ');
     if (command.find("--type=renderer") != std::string::npos) renderers.push_back(command);
   }

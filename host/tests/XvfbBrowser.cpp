@@ -29,23 +29,8 @@ struct ProcessState {
   char state = '?';
 };
 std::optional<ProcessState> StateOf(pid_t pid) {
-  // Read with plain system calls: a process that ends between the open and the read makes the
-  // read fail with ESRCH, which a stream's buffer throws out of underflow whatever its mask.
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return std::nullopt;
-  std::string text;
-  char buffer[1024];
-  for (;;) {
-    const ssize_t got = ::read(file, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0) text.clear();
-      break;
-    }
-    text.append(buffer, std::size_t(got));
-  }
-  ::close(file);
+  const std::string text = ReadProcessFile(pid, "stat");
+  if (text.empty()) return std::nullopt;
   // The name in parentheses may hold anything: the fields follow its last ")".
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return std::nullopt;
@@ -213,6 +198,25 @@ tw::testing::XvfbServer& SharedXvfbServer() {
     ~Ender() { delete server; }
   } ender;
   return *server;
+}
+
+std::string ReadProcessFile(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(file, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) text.clear();
+      break;
+    }
+    text.append(buffer, std::size_t(got));
+  }
+  ::close(file);
+  return text;
 }
 
 std::string FileContents(const fs::path& path) {

@@ -59,6 +59,10 @@ tw::testing::XvfbServer& SharedXvfbServer();
 bool WaitUntilSeen(const std::function<bool()>& seen, std::chrono::milliseconds bound = kSeenBound);
 
 std::string FileContents(const std::filesystem::path& path);
+// A file of /proc/<pid>/, read with plain system calls: a process that ends between the open and
+// the read makes the read fail with ESRCH, which a stream's buffer throws out of underflow
+// whatever its mask. Empty when the process has gone.
+std::string ReadProcessFile(pid_t pid, const char* name);
 // The first file of that name below the folder; empty when there is none.
 std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name);
 
