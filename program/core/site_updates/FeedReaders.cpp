@@ -117,17 +117,18 @@ std::u16string Combine(const AddressParts& base, const std::u16string& link) {
 
 }  // namespace
 
-std::u16string ResolveFeedLink(const std::u16string& base, const std::u16string& link) {
+std::u16string ResolveAddress(const std::u16string& base, const std::u16string& link) {
   const std::u16string written = TrimFeedText(link);
   if (written.empty()) return {};
-  std::u16string resolved;
-  if (HasScheme(written)) {
-    resolved = written;
-  } else {
-    AddressParts parts;
-    if (!SplitAddress(TrimFeedText(base), parts) || parts.authority.empty()) return {};
-    resolved = Combine(parts, written);
-  }
+  if (HasScheme(written)) return written;
+  AddressParts parts;
+  if (!SplitAddress(TrimFeedText(base), parts) || parts.authority.empty()) return {};
+  return Combine(parts, written);
+}
+
+std::u16string ResolveFeedLink(const std::u16string& base, const std::u16string& link) {
+  const std::u16string resolved = ResolveAddress(base, link);
+  if (resolved.empty()) return {};
   AddressParts result;
   if (!SplitAddress(resolved, result) || (result.scheme != u"http" && result.scheme != u"https") ||
       result.authority.empty())

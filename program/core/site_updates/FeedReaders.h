@@ -29,6 +29,11 @@ HRESULT ParseAtomFeed(const FeedElement& root, const std::u16string& feedAddress
 // The readers in the order RDF, RSS, Atom; the pairs of the first that accepts the root.
 std::vector<FeedPair> ReadFeedPairs(const FeedElement& root, const std::u16string& feedAddress);
 
+// The link (trimmed) resolved against the base address, which must have a host: an address with
+// a scheme as it is, a scheme-relative, rooted, query, fragment or folder-relative one joined to
+// the base; empty when it cannot be.
+std::u16string ResolveAddress(const std::u16string& base, const std::u16string& link);
+
 // The link resolved against the base address; empty unless the result is an http or https
 // address with a host.
 std::u16string ResolveFeedLink(const std::u16string& base, const std::u16string& link);

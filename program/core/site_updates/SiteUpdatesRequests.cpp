@@ -1,4 +1,5 @@
 #include "BrowserSupport.h"
+#include "FeedReaders.h"
 #include "SiteUpdatesManager.h"
 #include "TabModelSupport.h"
 #include "core_library/ServiceLookup.h"
@@ -58,28 +59,7 @@ std::u16string ResolveRelativeUrl(const std::u16string& page, const std::u16stri
   const std::u16string origin =
       scheme + u"//" + host + (port != 0 ? u":" + std::u16string(tw::Utf8ToUtf16(std::to_string(port))) : u"");
   if (icon.empty()) return origin + u"/favicon.ico";
-  if (icon.rfind(u"//", 0) == 0) return scheme + icon;
-  std::u16string iconScheme, iconHost, iconPath;
-  LONG iconPort = 0;
-  if (icon.find(u"://") != std::u16string::npos && SUCCEEDED(SplitUrl(icon, iconScheme, iconHost, iconPort, iconPath)))
-    return icon;
-  if (icon.front() == u'/') return origin + icon;
-  // Joined to the page's folder: a leading "./" goes, each leading "../" climbs one folder.
-  std::u16string folder = path.substr(0, path.rfind(u'/') == std::u16string::npos ? 0 : path.rfind(u'/') + 1);
-  std::u16string_view rest = icon;
-  for (;;) {
-    if (rest.rfind(u"./", 0) == 0) {
-      rest.remove_prefix(2);
-    } else if (rest.rfind(u"../", 0) == 0) {
-      rest.remove_prefix(3);
-      if (!folder.empty()) folder.pop_back();
-      const std::size_t up = folder.rfind(u'/');
-      folder.resize(up == std::u16string::npos ? 0 : up + 1);
-    } else {
-      break;
-    }
-  }
-  return origin + u"/" + folder + std::u16string(rest);
+  return ResolveAddress(page, icon);
 }
 
 
