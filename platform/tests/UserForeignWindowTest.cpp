@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -544,7 +546,10 @@ LRESULT KeepFirstClick(int code, WPARAM message, LPARAM info) {
 // closes. With the second argument "hook" its thread's mouse hook keeps the first click; with
 // "field" a window of ours beside the child (FieldProc) holds the focus; with "clocked" the
 // child holds the focus and the process runs on a virtual clock, which each line "advance" on
-// its input moves on by five seconds once its window's thread waits on it ("advanced").
+// its input moves on by five seconds once its window's thread waits on it ("advanced"); there
+// "hold" keeps the window's thread busy elsewhere, not pumping ("holding"), until "release"
+// moves the clock on by five seconds and lets it go, and "parked" says so once the thread waits
+// on the clock.
 // The host window says "host WM_KEYDOWN 65" for the keys it gets.
 // The field of foreign_host: it says "field WM_KEYDOWN 65" for its keys and "field WM_KILLFOCUS"
 // when it loses the focus.
@@ -554,6 +559,12 @@ LRESULT FieldProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   std::fflush(stdout);
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// The hold of foreign_host's window thread, let go by its input thread.
+constexpr UINT kHold = WM_APP + 6;
+std::mutex g_holdLock;
+std::condition_variable g_holdEnded;
+bool g_holding = false;
 
 TW_CHILD_MODE(foreign_host) {
   if (arguments.empty() || arguments.size() > 2) return 2;
@@ -566,6 +577,14 @@ TW_CHILD_MODE(foreign_host) {
         if (message == WM_KEYDOWN) {
           std::printf("host WM_KEYDOWN %u\n", static_cast<unsigned>(wParam));
           std::fflush(stdout);
+        }
+        if (message == kHold) {
+          std::unique_lock<std::mutex> guard(g_holdLock);
+          g_holding = true;
+          std::printf("holding\n");
+          std::fflush(stdout);
+          g_holdEnded.wait(guard, [] { return !g_holding; });
+          return 0;
         }
         if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
         PAINTSTRUCT ps;
@@ -599,7 +618,8 @@ TW_CHILD_MODE(foreign_host) {
   std::printf("adopted\n");
   std::fflush(stdout);
   const DWORD thread = GetCurrentThreadId();
-  std::thread([thread, &clock] {
+  const HWND hostWindow = host;
+  std::thread([thread, hostWindow, &clock] {
     std::string line;
     char c = 0;
     while (::read(0, &c, 1) > 0) {
@@ -612,6 +632,17 @@ TW_CHILD_MODE(foreign_host) {
         clock->WaitForSleepers(1, thread);
         clock->Advance(kHungMillis);
         std::printf("advanced\n");
+        std::fflush(stdout);
+      } else if (line == "hold" && clock) {
+        PostMessageW(hostWindow, kHold, 0, 0);
+      } else if (line == "release" && clock) {
+        clock->Advance(kHungMillis);
+        std::lock_guard<std::mutex> guard(g_holdLock);
+        g_holding = false;
+        g_holdEnded.notify_all();
+      } else if (line == "parked" && clock) {
+        clock->WaitForSleepers(1, thread);
+        std::printf("parked\n");
         std::fflush(stdout);
       }
       line.clear();
@@ -752,6 +783,39 @@ TEST(UserForeignWindowOnXvfb, KeysForAHungPeersWindowGoToItsHolderAndNoneIsLost)
   // Reading again, the peer takes the key that was its own.
   peer.process.CloseInput();
   EXPECT_TRUE(peer.Saw("WM_KEYDOWN 65"));
+}
+
+// The holder's thread is busy elsewhere, not taking what is sent to it, for as long as a peer may
+// stay silent, while the peer has input of it unanswered (a page that must ask its holder before
+// it answers could not have answered then): that time is not held against the peer. The key
+// typed next waits for the peer's answer once the holder waits for it, and reaches the peer.
+TEST(UserForeignWindowOnXvfb, TimeTheHolderSpentBusyElsewhereDoesNotMakeItsPeerHung) {
+  tw::testing::XvfbServer server;
+  ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+  Peer peer({"child", "holds-press"}, server.ChildEnvironment());
+  ASSERT_NE(peer.window, nullptr);
+  ChildProcess host = StartHost(server, peer, {"clocked"});
+  ASSERT_EQ(host.ReadLine(), "adopted");
+  ASSERT_TRUE(peer.Saw("WM_SETFOCUS 0"));
+  ASSERT_TRUE(server.WaitForPixel(125, 85, 0xFF0000));
+  // The press stays unanswered while the peer holds it.
+  EXPECT_TRUE(server.Xdotool({"mousemove", "125", "85", "mousedown", "1"}));
+  ASSERT_TRUE(peer.Saw("PRESS_HELD 0"));
+  ASSERT_TRUE(host.Write("hold\n"));
+  ASSERT_EQ(host.ReadLine(), "holding");
+  ASSERT_TRUE(host.Write("release\n"));
+  EXPECT_TRUE(server.Xdotool({"key", "b"}));
+  ASSERT_TRUE(host.Write("parked\n"));
+  EXPECT_EQ(host.ReadLine(), "parked") << "the peer was given up without being waited for";
+  ASSERT_TRUE(peer.process.Write("\n"));
+  EXPECT_TRUE(peer.Saw("WM_KEYDOWN 66"));
+  EXPECT_TRUE(server.Xdotool({"mouseup", "1"}));
+  host.CloseInput();
+  std::vector<std::string> hostSaid;
+  while (auto line = host.ReadLine()) hostSaid.push_back(*line);
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_EQ(std::count(hostSaid.begin(), hostSaid.end(), "host WM_KEYDOWN 66"), 0);
+  peer.process.CloseInput();
 }
 
 }  // namespace

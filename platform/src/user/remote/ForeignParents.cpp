@@ -452,6 +452,10 @@ void WaitForForeignInputAnswers() {
   ++g_answerWaiters;
   const DWORD thread = GetCurrentThreadId();
   RoutedInputs& r = TheRoutedInputs();
+  // Only the time this thread waits here counts against a peer: before it, the thread may have
+  // been busy elsewhere without taking what is sent to it, and a peer that must ask this thread
+  // before it can answer (a page offering its key to us first) could not answer meanwhile.
+  const std::uint64_t entered = NowMillis();
   for (;;) {
     HandleIncomingSends(q);
     TakeInputInbox();
@@ -471,7 +475,7 @@ void WaitForForeignInputAnswers() {
         PeerReading& reading = r.peers[peer];
         if (reading.hung) continue;
         // The peer reads its input as long as it answers some of it.
-        const std::uint64_t due = std::max(sent, reading.lastAnswer) + kForeignCallMillis;
+        const std::uint64_t due = std::max({sent, reading.lastAnswer, entered}) + kForeignCallMillis;
         if (due <= now) {
           reading.hung = true;
           continue;

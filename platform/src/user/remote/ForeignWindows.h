@@ -103,8 +103,8 @@ std::uint32_t TakeForeignPressTicket(const MSG& press);
 // Waits until every key and button message this thread sent to windows of other processes is
 // answered, taking what other threads send this one meanwhile (the move of the focus that the
 // input makes comes so). No time limit but the hung peer's: one that has left input unanswered
-// and answered nothing for kForeignCallMillis is passed over from then on, until it answers
-// again. Within a send from another thread it waits for nothing: the sender may be the peer
+// and answered nothing for kForeignCallMillis of this wait is passed over from then on, until it
+// answers again. Within a send from another thread it waits for nothing: the sender may be the peer
 // waited for. The window's thread, with no lock held.
 void WaitForForeignInputAnswers();
 // Whether the peer counts as hung (above): its windows lose their right to the keyboard.
