@@ -469,6 +469,30 @@ TEST(TileTabsOnXvfb, NewTabsFromTheKeyboardAndPlusKeepTheActiveFrameWithinTheStr
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
+// A second tab, opened from the keyboard in a window with room for many: the strip grows by a tab
+// and shows the first one whole beside the new one, the new one's frame on it, "+" right of both.
+TEST(TileTabsOnXvfb, ATabOpenedFromTheKeyboardStandsBesideTheFirstWithBothWhole) {
+  XvfbBrowser browser;
+  const std::vector<Page> pages{{"/beside-first", "Beside first", 0xB03030}};
+  ASSERT_EQ(StartOnPages(browser, pages), "");
+  const auto area = browser.PageArea();
+  ASSERT_TRUE(area);
+  const auto alone = Thumbnails(browser, pages);
+  ASSERT_TRUE(alone) << "the first page's thumbnail never stood in the caption line";
+  ASSERT_TRUE(browser.Keys({"ctrl+t"}));
+  ASSERT_GE(browser.WaitForColour(*area, 0xFFFFFF, 0.8).value_or(0), 0.8) << "no new blank tab";
+  ASSERT_TRUE(browser.Keys({"Escape"}));
+  const auto bar = StillBar(browser);
+  ASSERT_TRUE(bar) << "no bar with its buttons and an active frame";
+  const auto first = Thumbnails(browser, pages);
+  ASSERT_TRUE(first) << "the first tab went out of the strip when the second came";
+  EXPECT_GE((*first)[0].right - (*first)[0].left, kTabWidth - 4) << "the first tab is not shown whole";
+  EXPECT_GE(bar->activeFrame.left, (*first)[0].right - 2) << "the new tab's frame is not right of the first tab";
+  EXPECT_GE(bar->activeFrame.right - bar->activeFrame.left, kTabWidth - 2);
+  EXPECT_LE(bar->activeFrame.right, bar->add.left);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 // A PNG of one colour, its pixels stored uncompressed: the page's icon.
 std::string SolidPng(int size, std::uint32_t rgb) {
   auto crc = [](const std::string& bytes) {

@@ -427,7 +427,10 @@ void TTabbarFrame::AskCaptionRoom() {
     if (!widgets) return;
     const std::u16string size = tw::Utf8ToUtf16(std::to_string(wanted) + ",100000");
     if (FAILED(widgets->SetWidgetAttribute(u"TabToolBarTop", u"max-size", size.c_str()))) return;
-    ServiceCore_->FireEventWithArgs(u"XmlWidget.Update", {u"target-id", u"window-id"}, {u"TabToolBarTop", u"MainWindow"});
+    // The attribute is the client's copy of the layout: the window lays out from what was last
+    // registered, so the layout is registered again, else the strip keeps its old width (a
+    // second tab opened from the keyboard pushed the first out of sight).
+    widgets->UpdateMainWindow();
   });
 }
 

@@ -163,7 +163,10 @@ class GroupsManager final : public tw::UncountedComObject<core_library::testing:
 class RoomFactory final : public tw::UncountedComObject<YzIClientWidgetFactory> {
  public:
   STDMETHODIMP GetMainWindowName(YzIString**) override { return E_NOTIMPL; }
-  STDMETHODIMP UpdateMainWindow() override { return E_NOTIMPL; }
+  STDMETHODIMP UpdateMainWindow() override {
+    set.push_back(u"UpdateMainWindow");
+    return S_OK;
+  }
   STDMETHODIMP IsWidgetVisible(LPCWSTR) override { return S_FALSE; }
   STDMETHODIMP SetWidgetVisible(LPCWSTR, bool) override { return E_NOTIMPL; }
   STDMETHODIMP Reserved1(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
@@ -605,22 +608,20 @@ TEST_F(TabbarFrameTest, TheCloseButtonThePointerCameOntoStaysUnderItInACrowdedSt
 }
 
 // The caption line gives the strip what its tabs need side by side and the window's title the
-// rest: the strip asks for that width, again when its tabs change.
+// rest: the strip asks for that width, again when its tabs change, and has the main window laid
+// out again with it (the attribute alone changes only the client's copy of the layout).
 TEST_F(TabbarFrameTest, TheStripAsksTheCaptionLineForTheWidthOfItsTabsSideBySide) {
   plugins.Add("ClientWidgetFactory", static_cast<YzIClientWidgetFactory*>(&room));
   TTabbarFrame* frame = ShowStrip(500);
   ASSERT_TRUE(frame);
   // Five tabs in two sections and the bar's two ends, more than the 500 pixels it has now.
   auto asked = [&](const std::u16string& width) {
-    return tw::testing::PumpUntil([&] { return !room.set.empty() && room.set.back() == u"TabToolBarTop max-size=" + width + u",100000"; });
-  };
-  EXPECT_TRUE(asked(u"634"));
-  auto relaid = [&] {
-    return std::count_if(events.fired.begin(), events.fired.end(), [](const auto& fired) {
-      return fired.id == u"XmlWidget.Update" && fired.Get(u"target-id") == u"TabToolBarTop";
+    return tw::testing::PumpUntil([&] {
+      return room.set.size() >= 2 && room.set[room.set.size() - 2] == u"TabToolBarTop max-size=" + width + u",100000" &&
+             room.set.back() == u"UpdateMainWindow";
     });
   };
-  EXPECT_GE(relaid(), 1);
+  EXPECT_TRUE(asked(u"634"));
   current.sections[1].tabs.push_back(&tabs[9]);
   Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
   EXPECT_TRUE(asked(u"732"));
