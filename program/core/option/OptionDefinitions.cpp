@@ -19,6 +19,7 @@
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/kernel/time.h"
+#include "platform/root.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
 
@@ -30,6 +31,14 @@ ComPtr<YzIXmlElement>& ScratchElement() {
   static ComPtr<YzIXmlElement> element;
   return element;
 }
+
+}  // namespace
+
+// The codes stay valid (the attribute table lives as long as the process); only the element
+// that entered them, which belongs to one XmlService, goes.
+void ForgetScratchElement() { ScratchElement().Reset(); }
+
+namespace {
 
 std::unordered_map<std::u16string, INT>& Codes() {
   static std::unordered_map<std::u16string, INT> codes;
@@ -144,6 +153,12 @@ Manifest& CachedManifest() {
   static Manifest manifest;
   return manifest;
 }
+
+// The manifest belongs to the installation under the platform root; a new root has its own.
+const bool manifestReset = (tw::RegisterPlatformResetHandler([] {
+  CachedManifest() = Manifest{};
+  ForgetScratchElement();
+}), true);
 
 std::u16string WithSeparator(std::u16string folder) {
   if (!folder.empty() && folder.back() != u'/') folder += u'/';

@@ -19,6 +19,7 @@ void SetMarker(ctemplate::TemplateDictionary* dictionary, const char* marker, st
 
 // The attribute code of a name, entered into the widget attribute table at first use.
 INT AttributeCode(std::u16string_view name);
+void ForgetScratchElement();
 // The element's own text of the attribute; empty when absent.
 std::u16string Attribute(YzIXmlElement* element, std::u16string_view name);
 bool HasAttribute(YzIXmlElement* element, std::u16string_view name);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core_library/DirectoryPaths.h"
+#include "core_library/FileSystemHelpers.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/ShellHelpers.h"
@@ -359,7 +360,10 @@ HRESULT OptionValueStore::RegisterStartup() {
   const std::u16string folder = ProgramFolder();
   if (FAILED(hr = link->SetPath(JoinPath(folder, kSpeedLauncher).c_str()))) return hr;
   if (FAILED(hr = link->SetWorkingDirectory(folder.c_str()))) return hr;
-  const std::u16string path = JoinPath(CStringToStdString(GetSpecialFolderPath(CSIDL_STARTUP)), kStartupLinkName);
+  const std::u16string startup = CStringToStdString(GetSpecialFolderPath(CSIDL_STARTUP));
+  // The folder exists on every installed desktop; a fresh profile of ours may not have it yet.
+  EnsureFolderExists(startup.c_str());
+  const std::u16string path = JoinPath(startup, kStartupLinkName);
   // The setting names the link only once the link is there: a path to nothing would read back
   // as registered until the next check removed it.
   if (FAILED(hr = file->Save(path.c_str(), TRUE))) return hr;
