@@ -39,24 +39,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) { return t
 // goes nowhere.
 std::u16string OptionLink(const std::u16string& link) { return StartsWith(link, kScheme) ? link : u"#"; }
 
-// The text as the inside of a single-quoted script string: every character that could end the
-// string or the handler attribute around it is written as an escape.
-std::u16string ScriptString(std::u16string_view text) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  std::u16string out;
-  for (char16_t unit : text) {
-    const bool plain = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
-                       (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_' || unit == u'.' || unit >= 0x80;
-    if (plain) {
-      out += unit;
-      continue;
-    }
-    out += u"\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string EncodePageArgument(const std::u16string& argument) {
@@ -234,7 +216,7 @@ HRESULT OptionLoader::BuildCategoryPage(LPCWSTR categoryId, std::u16string& page
         SetMarker(menu, "CATEGORY_MENU_ITEM_ID", groupId);
         SetMarker(menu, "CATEGORY_MENU_ITEM_TEXT", groupName);
         SetMarker(menu, "CATEGORY_MENU_ITEM_HREF", OptionLink(u"option://category/" + wanted + u"#" + groupId));
-        SetMarker(menu, "CATEGORY_MENU_ITEM_ACTION", u"reload('" + ScriptString(groupId) + u"')");
+        SetMarker(menu, "CATEGORY_MENU_ITEM_ACTION", u"reload('" + EscapeScriptString(groupId) + u"')");
         TemplateDictionary* section = dictionary.AddSectionDictionary("CATEGORY_GROUPS");
         SetMarker(section, "GROUP_ID", groupId);
         SetMarker(section, "GROUP_NAME", groupName);

@@ -170,15 +170,10 @@ TEST_F(OptionLoaderTest, ThePluginPageListsTheAddedExtensionsInRowsOfSix) {
   OptionLoader loader(&store_);
   ASSERT_EQ(loader.Navigate(u"option://pluginmanager/first"), S_OK);
   const std::string page = ReadFile(PageFile("option_plugin_first.html"));
-  auto count = [&page](const std::string& text) {
-    std::size_t n = 0;
-    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("heightLine-group1"), 6u);
-  EXPECT_EQ(count("heightLine-group2"), 1u);
-  EXPECT_EQ(count("panel_gray"), 1u);
-  EXPECT_EQ(count("id=\"ext3\""), 0u);
+  EXPECT_EQ(Occurrences(page, "heightLine-group1"), 6u);
+  EXPECT_EQ(Occurrences(page, "heightLine-group2"), 1u);
+  EXPECT_EQ(Occurrences(page, "panel_gray"), 1u);
+  EXPECT_EQ(Occurrences(page, "id=\"ext3\""), 0u);
   EXPECT_NE(page.find("id=\"ext7\""), std::string::npos);
   ASSERT_EQ(loader.Navigate(u"option://skinmanager/x"), S_OK);
   EXPECT_EQ(ReadFile(PageFile("option_skin_x.html")).find("extension-line"), std::string::npos);

@@ -111,14 +111,9 @@ TEST_F(OptionSearchTest, TheSearchPageShowsEachCategorysHeadingOnceAndRecordsThe
   EXPECT_TRUE(loader.History().empty());
   EXPECT_EQ(store_.Get(u"option.search.keywords"), u"Font");
   const std::string page = ReadFile(tw::Utf16ToUtf8(loader.GetPagePath()));
-  auto count = [&page](const std::string& text) {
-    std::size_t n = 0;
-    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count("class=\"group\""), 3u);
-  EXPECT_EQ(count("category-heading first"), 1u);
-  EXPECT_EQ(count("style=\"display:none;\""), 2u);
+  EXPECT_EQ(Occurrences(page, "class=\"group\""), 3u);
+  EXPECT_EQ(Occurrences(page, "category-heading first"), 1u);
+  EXPECT_EQ(Occurrences(page, "style=\"display:none;\""), 2u);
   EXPECT_NE(page.find("Results for Font"), std::string::npos);
   EXPECT_NE(page.find("3 found"), std::string::npos);
   EXPECT_NE(page.find("<span class='search-hit'>Font</span> size"), std::string::npos) << page;
