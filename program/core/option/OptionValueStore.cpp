@@ -15,7 +15,6 @@
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIAssociationManager.h"
 #include "core_library/YzIEventService.h"
-#include "core_library/YzINewsScoutHelper.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
 #include "platform/com/unknown.h"
@@ -321,7 +320,7 @@ std::optional<HRESULT> OptionValueStore::RunCommand(const std::u16string& name) 
   }
   const bool twitter = name == u"SiteUpdates-Twitter-Logout";
   if (twitter || name == u"SiteUpdates-Facebook-Logout") {
-    auto helper = PluginByName<YzINewsScoutHelper>("NewsScoutHelperPlugin");
+    const NewsScoutHelperPtr helper = PluginByName<YzINewsScoutHelper>("NewsScoutHelperPlugin");
     if (!helper) return E_NOTIMPL;
     bool loggedIn = false;
     HRESULT hr = helper->IsSocialAuthorized(twitter ? 1 : 2, &loggedIn);

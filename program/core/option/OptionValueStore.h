@@ -12,7 +12,12 @@
 
 #include "SearchEngineDialog.h"
 #include "core_library/RefHolder.h"
+#include "core_library/YzINewsScoutHelper.h"
 #include "core_library/YzIServices.h"
+
+// The site-updates worker of the plug-in "NewsScoutHelperPlugin"; empty when its module is not
+// loaded.
+using NewsScoutHelperPtr = ComPtr<YzINewsScoutHelper>;
 
 class OptionValueStore {
  public:

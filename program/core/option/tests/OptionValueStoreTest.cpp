@@ -9,6 +9,22 @@ namespace {
 using namespace option_testing;
 namespace fs = std::filesystem;
 
+// The site-updates worker, signed in to Twitter only.
+class NewsScout final : public tw::UncountedComObject<YzINewsScoutHelper> {
+ public:
+  STDMETHODIMP UpdateRssEntry(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP UpdateSocialEntry(INT, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP IsSocialAuthorized(INT service, bool* authorized) override {
+    *authorized = service == 1;
+    return S_OK;
+  }
+  STDMETHODIMP AuthSocial(INT) override { return E_NOTIMPL; }
+  STDMETHODIMP AnalyzeUrl(LPCWSTR, LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP FindRss(LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetPresetSites(YzIArray**) override { return E_NOTIMPL; }
+  STDMETHODIMP LogoutSocial(INT) override { return E_NOTIMPL; }
+};
+
 class OptionValueStoreTest : public ::testing::Test {
  protected:
   // The dialog's UI thread is a COM apartment: the start-up link is made through COM.
@@ -90,6 +106,15 @@ TEST_F(OptionValueStoreTest, CommandsRunAtOnceAndRecordNothing) {
   world_.events.fired.clear();
   EXPECT_EQ(store.Set(u"option:SiteUpdates-Twitter-Logout", u""), E_NOTIMPL);
   EXPECT_TRUE(world_.events.fired.empty());
+  NewsScout scout;
+  world_.plugins.Add("NewsScoutHelperPlugin", static_cast<YzINewsScoutHelper*>(&scout));
+  EXPECT_EQ(store.Set(u"option:SiteUpdates-Facebook-Logout", u""), S_OK);
+  EXPECT_TRUE(world_.events.fired.empty());  // not signed in there
+  EXPECT_EQ(store.Set(u"option:SiteUpdates-Twitter-Logout", u""), S_OK);
+  ASSERT_EQ(world_.events.fired.size(), 1u);
+  EXPECT_EQ(world_.events.fired[0].id, u"SiteUpdate.Logout");
+  EXPECT_EQ(world_.events.fired[0].Get(u"service"), u"twitter");
+  world_.plugins.Remove("NewsScoutHelperPlugin");
 
   // Reading a command key is an ordinary lookup of the whole key.
   world_.properties.values[u"client.option:UnRegisterProgID"] = u"stored";
