@@ -40,8 +40,14 @@ void ForgetScratchElement() { ScratchElement().Reset(); }
 
 namespace {
 
-std::unordered_map<std::u16string, INT>& Codes() {
-  static std::unordered_map<std::u16string, INT> codes;
+// Looked up by view, so that a read makes no copy of the name: every attribute read asks here.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+};
+
+std::unordered_map<std::u16string, INT, NameHash, std::equal_to<>>& Codes() {
+  static std::unordered_map<std::u16string, INT, NameHash, std::equal_to<>> codes;
   return codes;
 }
 
@@ -49,8 +55,8 @@ std::unordered_map<std::u16string, INT>& Codes() {
 
 INT AttributeCode(std::u16string_view name) {
   auto& codes = Codes();
+  if (auto it = codes.find(name); it != codes.end()) return it->second;
   std::u16string key(name);
-  if (auto it = codes.find(key); it != codes.end()) return it->second;
   ComPtr<YzIXmlElement>& scratch = ScratchElement();
   if (!scratch) {
     auto xml = ServiceByName<YzIXmlService>("XmlService");
@@ -147,6 +153,10 @@ constexpr std::u16string_view kOptionAttributeNames[] = {
 struct Manifest {
   bool loaded = false;
   WideJsonValue values;
+  // The folder the manifest was read from, and the template file names made from it: every
+  // item of a page asks for one.
+  std::u16string folder;
+  std::unordered_map<std::u16string, std::string, NameHash, std::equal_to<>> paths;
 };
 
 Manifest& CachedManifest() {
@@ -250,6 +260,7 @@ std::u16string GetOptionManifestValue(const std::u16string& key) {
     // An unreadable manifest is tried again at the next lookup.
     if (!end || !error.empty() || !parsed.IsObject()) return {};
     manifest.values = std::move(parsed);
+    manifest.folder = folder;
     manifest.loaded = true;
   }
   const auto* members = manifest.values.GetPayload<WideJsonObject>();
@@ -264,6 +275,13 @@ std::u16string GetOptionManifestValue(const std::u16string& key) {
 }
 
 std::string GetOptionManifestPath(const std::u16string& key) {
+  Manifest& manifest = CachedManifest();
+  if (manifest.loaded) {
+    if (auto it = manifest.paths.find(key); it != manifest.paths.end()) return it->second;
+    std::string path = WideToAnsi((manifest.folder + GetOptionManifestValue(key)).c_str());
+    manifest.paths.emplace(key, path);
+    return path;
+  }
   return WideToAnsi((GetOptionDirectory() + GetOptionManifestValue(key)).c_str());
 }
 
