@@ -105,6 +105,12 @@ TEST_F(OptionLoaderTest, PagesAreReusedUnlessVolatileAndTheHistoryGoesBack) {
   EXPECT_EQ(ReadFile(PageFile("option_category_catB.html")), "kept");
   EXPECT_EQ(loader.GetCurrentAddress(), u"option://category/catB#gB1");
 
+  // A reload builds the page again and leaves the history as it was.
+  WriteFile(PageFile("option_category_catB.html"), "stale");
+  ASSERT_EQ(loader.Reload(), S_OK);
+  EXPECT_NE(ReadFile(PageFile("option_category_catB.html")), "stale");
+  EXPECT_EQ(loader.History().size(), 3u);
+
   ASSERT_EQ(loader.Navigate(u"option://meta/header-goback"), S_OK);
   EXPECT_EQ(loader.GetPagePath(), tw::Utf8ToUtf16(PageFile("option_category_catA.html").string()));
   EXPECT_TRUE(fs::exists(PageFile("option_category_catA.html")));  // built again

@@ -95,6 +95,9 @@ class OptionPageEscapingTest : public ::testing::Test {
 TEST_F(OptionPageEscapingTest, OutsideValuesShowAsTextOnEveryPageKind) {
   OptionLoader loader(&store_);
   ExpectOnlyText(Built(u"option://category/siteupdates", loader), "feed title");
+  // The site-updates manager hands its lists over as the page opens.
+  ASSERT_FALSE(world_.events.fired.empty());
+  EXPECT_EQ(world_.events.fired.front().id, u"Option.SiteUpdates.Opened");
   const PageFacts engines = Built(u"option://category/search", loader);
   ExpectOnlyText(engines, "OpenSearch name");
   // The engine's id stands inside a script string of its row's handler and cannot end it.
