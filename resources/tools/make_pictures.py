@@ -564,6 +564,7 @@ def pictures():
     out.update(page_search_pictures())
     out.update(favicon_pictures())
     out.update(cabinet_pictures())
+    out.update(option_pictures())
     return out
 
 
@@ -1665,6 +1666,39 @@ def cabinet_pictures():
     folder = "default/client/img/"
     return {folder + "CabinetTabLargeBlank.png": cabinet_blank(200, 150),
             folder + "CabinetTabSmallBlank.png": cabinet_blank(160, 120)}
+
+
+# --- the option pages ("default/option/resources/img/") -----------------------------------------
+
+def option_tile(fill, glyph):
+    """A category's tile: a rounded square in the category's colour with a white glyph."""
+    c = Canvas(48, 48)
+    c.shape(rounded_box(24, 24, 21, 21, 7), fill)
+    c.shape(glyph, WHITE)
+    return c
+
+
+def option_pictures():
+    folder = "default/option/resources/img/"
+    glyphs = {
+        # a gear's ring for the general settings
+        "general": ((38, 110, 200, 255), outline(circle(24, 24, 9), 3)),
+        # two tabs side by side
+        "tab": ((46, 139, 87, 255), union(rounded_box(17, 26, 8, 9, 2), rounded_box(31, 24, 8, 11, 2))),
+        # a panel standing at the left of a window
+        "sidebar": ((120, 84, 170, 255), union(segment(13, 12, 13, 36, 4), outline(rounded_box(26, 24, 13, 12, 2), 2))),
+        "search": ((214, 132, 30, 255), union(outline(circle(21, 21, 9), 3), segment(28, 28, 36, 36, 4))),
+        # a key cap
+        "input": ((90, 100, 116, 255), outline(rounded_box(24, 24, 12, 10, 3), 3)),
+        # a feed's waves
+        "headline": ((220, 96, 40, 255), union(circle(15, 33, 3), arc(14, 34, 11, 3, -90, 0), arc(14, 34, 19, 3, -90, 0))),
+        # a clock's face
+        "history": ((52, 110, 190, 255), union(outline(circle(24, 24, 12), 3), segment(24, 24, 24, 15, 2.5), segment(24, 24, 30, 27, 2.5))),
+        "siteupdates": ((200, 60, 90, 255), union(rounded_box(24, 18, 12, 3, 1), rounded_box(24, 26, 12, 3, 1), rounded_box(24, 34, 12, 3, 1))),
+    }
+    out = {folder + name + ".png": option_tile(fill, glyph) for name, (fill, glyph) in glyphs.items()}
+    out[folder + "shield16.png"] = security_shield((214, 132, 30, 255), False)
+    return out
 
 
 def main(argv):

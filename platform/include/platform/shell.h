@@ -80,6 +80,14 @@ TW_PLATFORM_API HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, PIDLIS
 TW_PLATFORM_API HRESULT SHGetFolderLocation(HWND owner, int csidl, HANDLE token, DWORD reserved,
                                             PIDLIST_ABSOLUTE* list);
 TW_PLATFORM_API BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
+
+// The relative path from `from` to `to` (each a folder when its attribute holds
+// FILE_ATTRIBUTE_DIRECTORY, else a file, whose folder counts): "./" when they are the same
+// folder, "../" for each folder to climb, then the rest of `to`. Either separator is read;
+// "/" is written. FALSE when the paths share no root (one relative, the other absolute) or the
+// result does not fit the 260 characters of `path`.
+TW_PLATFORM_API BOOL PathRelativePathToW(LPWSTR path, LPCWSTR from, DWORD fromAttributes, LPCWSTR to,
+                                         DWORD toAttributes);
 TW_PLATFORM_API void ILFree(PIDLIST_ABSOLUTE list);
 
 // --- the folder browser ---
@@ -335,6 +343,13 @@ struct ShellLinkData {
 };
 TW_PLATFORM_API HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link);
 TW_PLATFORM_API HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link);
+// A link saved in the user's Startup folder starts its target at log-in: it is written also as a
+// freedesktop autostart entry (the link's name with ".desktop", in $XDG_CONFIG_HOME/autostart,
+// else ~/.config/autostart), which DeleteShellLink removes with the link. The link's own result
+// is answered; the entry follows it.
+TW_PLATFORM_API HRESULT DeleteShellLink(LPCWSTR path);
+// The folder of autostart entries this user's desktop reads.
+TW_PLATFORM_API std::u16string AutostartFolder();
 
 // What ShellExecute was asked, for tests (platform/testing/ShellExecuteLog.h). The list is
 // emptied when the platform state is reset.

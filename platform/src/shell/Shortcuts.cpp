@@ -8,6 +8,7 @@
 #include "platform/kernel/file.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
+#include "shell/ShellPaths.h"
 
 namespace tw {
 namespace {
@@ -81,6 +82,63 @@ std::u16string UnescapeValue(const std::string& value) {
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
+// The folder part and the name without its extension, of a path with either separator.
+std::pair<std::string, std::string> FolderAndStem(LPCWSTR path) {
+  const std::string native = shell::ToNativePath(path);
+  const std::size_t slash = native.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return {folder, name};
+}
+
+std::string StartupFolder() {
+  std::string folder = shell::ToNativePath(SpecialFolderPath(CSIDL_STARTUP));
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The autostart entry that stands for a link of the Startup folder; empty for any other link.
+std::u16string AutostartEntryFor(LPCWSTR path) {
+  const auto [folder, stem] = FolderAndStem(path);
+  if (stem.empty() || folder != StartupFolder()) return {};
+  return AutostartFolder() + u"/" + Utf8ToUtf16(stem) + u".desktop";
+}
+
+// One argument of an entry's Exec line: quoted, with the characters the specification reserves
+// inside quotes escaped, so that a path with blanks or a quote stays one argument.
+std::string QuotedExecArgument(std::u16string_view text) {
+  std::string out = "\"";
+  for (char c : Utf16ToUtf8(text)) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Entry values are single lines: line breaks in them would start keys of their own.
+std::string EntryValue(std::u16string_view text) {
+  std::string out;
+  for (char c : Utf16ToUtf8(text)) out += (c == '\n' || c == '\r') ? ' ' : c;
+  return out;
+}
+
+HRESULT WriteAutostartEntry(const std::u16string& entry, const std::string& stem, const ShellLinkData& link) {
+  const std::string folder = shell::ToNativePath(AutostartFolder());
+  const LONG made = shell::MakeFolders(folder);
+  if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) return HRESULT_FROM_WIN32(made);
+  std::string text = "[Desktop Entry]\nType=Application\n";
+  text += "Name=" + EntryValue(Utf8ToUtf16(stem)) + "\n";
+  text += "Exec=" + EntryValue(Utf8ToUtf16(QuotedExecArgument(link.target)));
+  for (const std::u16string& argument : SplitParameters(link.arguments))
+    text += " " + EntryValue(Utf8ToUtf16(QuotedExecArgument(argument)));
+  text += "\n";
+  if (!link.workingDirectory.empty()) text += "Path=" + EntryValue(link.workingDirectory) + "\n";
+  return WriteWhole(entry.c_str(), text);
+}
+
 }  // namespace
 
 HRESULT WriteInternetShortcut(LPCWSTR path, LPCWSTR url) {
@@ -115,7 +173,38 @@ HRESULT WriteShellLink(LPCWSTR path, const ShellLinkData& link) {
   text += "Hotkey=" + std::to_string(link.hotkey) + "\r\n";
   if (!link.appUserModelId.empty()) text += "AppUserModelID=" + EscapeValue(link.appUserModelId) + "\r\n";
   if (!link.title.empty()) text += "Title=" + EscapeValue(link.title) + "\r\n";
-  return WriteWhole(path, text);
+  if (HRESULT hr = WriteWhole(path, text); FAILED(hr)) return hr;
+  const std::u16string entry = AutostartEntryFor(path);
+  if (entry.empty()) return S_OK;
+  if (HRESULT hr = WriteAutostartEntry(entry, FolderAndStem(path).second, link); FAILED(hr)) {
+    // A link that would not start anything at log-in is not saved at all.
+    DeleteFileW(path);
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT DeleteShellLink(LPCWSTR path) {
+  if (!path) return E_INVALIDARG;
+  HRESULT result = S_OK;
+  if (!DeleteFileW(path)) result = HRESULT_FROM_WIN32(GetLastError());
+  const std::u16string entry = AutostartEntryFor(path);
+  if (!entry.empty() && shell::Exists(shell::ToNativePath(entry)) && !DeleteFileW(entry.c_str()) && SUCCEEDED(result))
+    result = HRESULT_FROM_WIN32(GetLastError());
+  return result;
+}
+
+std::u16string AutostartFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && config[0] == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : "") + "/.config";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return Utf8ToUtf16(folder + "/autostart");
 }
 
 HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {

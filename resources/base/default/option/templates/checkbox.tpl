@@ -1,0 +1,1 @@
+<div class="option checkbox"><input type="checkbox" id="{{OPTION_ID:h}}" accesskey="{{OPTION_ACCESSKEY:h}}" onclick="{{OPTION_ACTION:h}}" {{OPTION_DISABLED:h}}><label for="{{OPTION_ID:h}}">{{OPTION_TEXT}}</label><span class="advise">{{OPTION_ADVISE:h}}</span></div>

@@ -1,0 +1,1 @@
+<div class="option file"><label for="{{OPTION_ID:h}}">{{OPTION_TEXT}}</label><input type="text" id="{{OPTION_ID:h}}" onchange="{{OPTION_ACTION:h}}" {{OPTION_DISABLED:h}}><button type="button" data-method="{{OPTION_METHOD:h}}" data-filter="{{OPTION_FILTER_OR_TITLE:h}}" data-initdir="{{OPTION_INITDIR:h}}">{{OPTION_BROWSE:h}}</button></div>

@@ -1,0 +1,1 @@
+<div class="option popup"><button type="button" id="{{OPTION_ID:h}}" onclick="{{OPTION_ACTION:h}}" {{OPTION_DISABLED:h}}><img src="{{OPTION_ICON:h}}" style="{{OPTION_ICON_STYLE:h}}" alt="">{{OPTION_TEXT}}</button></div>

@@ -1,0 +1,1 @@
+<div class="option integer"><label for="{{OPTION_ID:h}}">{{OPTION_TEXT}}</label><input type="number" id="{{OPTION_ID:h}}" min="{{OPTION_MIN:h}}" max="{{OPTION_MAX:h}}" size="{{OPTION_SIZE:h}}" onchange="{{OPTION_ACTION:h}}" {{OPTION_DISABLED:h}}></div>

@@ -1,0 +1,1 @@
+<p class="layout-caption" id="{{OPTION_ID:h}}">{{OPTION_TEXT}}</p>

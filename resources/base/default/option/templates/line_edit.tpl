@@ -1,0 +1,1 @@
+<div class="option line-edit"><label for="{{OPTION_ID:h}}">{{OPTION_TEXT}}</label><textarea id="{{OPTION_ID:h}}" placeholder="{{OPTION_HINT:h}}" onchange="{{OPTION_ACTION:h}}" {{OPTION_DISABLED:h}}></textarea></div>

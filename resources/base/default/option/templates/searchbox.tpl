@@ -1,0 +1,1 @@
+<form class="searchbox" action="action://search/"><input type="text" id="header-searchbox" value="{{SEARCHBOX_EDIT:h}}" placeholder="{{SEARCHBOX_HINT:h}}"><a href="option://meta/header-searchbox">{{SEARCHBOX_BUTTON:h}}</a></form>
