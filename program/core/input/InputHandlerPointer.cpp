@@ -524,6 +524,9 @@ void InputHandler::OnButtonUp(HWND window, POINT point, bool right, bool touch, 
   {
     std::lock_guard hold(lock_);
     tracked = tracking_ && IsTouchPagingEnabled();
+    // The gesture ends with this release: the capture it lets go below is not taken back for a
+    // button that, as of this message, still reads held.
+    if (tracked) tracking_ = false;
     consumed = gestureConsumed_;
     hadSteps = !strokes_.Empty();
     near = std::abs(point.x - lastPoint_.x) < 5 && std::abs(point.y - lastPoint_.y) < 5;

@@ -66,9 +66,9 @@ WORD NativeArchitecture() {
   return cache.architecture;
 }
 
-bool KeyDown(int key) { return (static_cast<USHORT>(GetAsyncKeyState(key)) & 0x8000) != 0; }
-// The modifiers are asked while a message is handled: the ones that went with it.
-bool ModifierDown(int key) { return (static_cast<USHORT>(GetKeyState(key)) & 0x8000) != 0; }
+// The modifiers and the buttons are asked while a message is handled: as they were when it was
+// taken, not as they are by now (a busy thread handles a press after its release was read).
+bool KeyDown(int key) { return (static_cast<USHORT>(GetKeyState(key)) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -306,9 +306,9 @@ LANGID GetUiLanguageId() {
   return GetSystemDefaultLangID();
 }
 
-bool IsControlKeyDown() { return ModifierDown(VK_CONTROL); }
-bool IsShiftKeyDown() { return ModifierDown(VK_SHIFT); }
-bool IsAltKeyDown() { return ModifierDown(VK_MENU); }
+bool IsControlKeyDown() { return KeyDown(VK_CONTROL); }
+bool IsShiftKeyDown() { return KeyDown(VK_SHIFT); }
+bool IsAltKeyDown() { return KeyDown(VK_MENU); }
 bool IsMiddleButtonDown() { return KeyDown(VK_MBUTTON); }
 
 bool IsLeftButtonDown(bool honourSwap) {
