@@ -1,8 +1,18 @@
 #include "CoreCalls.h"
 
+#include <chrono>
+#include <future>
+
 #include "ipc/ipc_interface.h"
 
 namespace engine_standin {
+
+namespace {
+
+// How often a call waiting for its answer looks whether the core has ended.
+constexpr int kDoneLookMs = 5;
+
+}  // namespace
 
 void CoreCalls::Call(ipc_interface* channel, const std::string& name, const std::string& bytes, Answered answered) {
   {
@@ -33,19 +43,33 @@ void CoreCalls::Work() {
       call = std::move(pending_.front());
       pending_.pop_front();
     }
-    std::string reply;
-    ipc_future_interface* future =
-        call.channel ? call.channel->send(call.name.c_str(), call.bytes.data(), static_cast<int>(call.bytes.size())) : nullptr;
-    const void* data = nullptr;
-    int size = 0;
-    if (future && future->wait(&data, &size) && data && size > 0) reply.assign(static_cast<const char*>(data), size);
-    if (future) future->release();
+    std::string reply = Answer(call);
     {
       std::lock_guard hold(lock_);
       if (stopping_) continue;  // the main thread takes no more jobs; the rest only end
     }
     post_([answered = std::move(call.answered), reply = std::move(reply)] { answered(reply); });
   }
+}
+
+std::string CoreCalls::Answer(const Pending& call) {
+  ipc_future_interface* future =
+      call.channel ? call.channel->send(call.name.c_str(), call.bytes.data(), static_cast<int>(call.bytes.size())) : nullptr;
+  if (!future) return {};
+  const void* data = nullptr;
+  int size = 0;
+  auto waiting = std::async(std::launch::async, [future, &data, &size] { return future->wait(&data, &size); });
+  bool closed = false;
+  while (waiting.wait_for(std::chrono::milliseconds(kDoneLookMs)) != std::future_status::ready) {
+    if (!closed && done_ && done_()) {
+      closed = true;
+      call.channel->close();
+    }
+  }
+  std::string reply;
+  if (waiting.get() && data && size > 0) reply.assign(static_cast<const char*>(data), size);
+  future->release();
+  return reply;
 }
 
 }  // namespace engine_standin

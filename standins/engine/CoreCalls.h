@@ -1,9 +1,11 @@
-// Calls to the core whose answers may need the core's UI thread (a page's call of the private
-// interface is answered by the core's listeners there). They are made off the stand-in's main
-// thread: the core's UI thread may at that moment be waiting for the main thread to take a key
-// it sent to the page, and a main thread waiting in turn for the UI thread would hold both until
-// the core gave the page up as hung, and the page's keys went elsewhere. One worker makes the
-// calls in the order they were asked; each answer is handed to the main thread through `post`.
+// The messages and calls to the core, made off the stand-in's main thread. The main thread
+// never waits for the core: the core's UI thread may at that moment be waiting for the main
+// thread to take a key it sent to the page, and the core's listener answers the messages of a
+// channel one after another, so a notice sent behind a page's call of the private interface
+// (answered by the core's listeners on that UI thread) waits for that thread as well: a main
+// thread waiting in turn would hold all three until the core gave the page up as hung, and the
+// page's keys went elsewhere. One worker makes the calls in the order they were asked; each
+// answer is handed to the main thread through `post`.
 #pragma once
 
 #include <condition_variable>
@@ -21,8 +23,11 @@ class CoreCalls {
  public:
   using Poster = std::function<void(std::function<void()>)>;
   using Answered = std::function<void(const std::string& reply)>;
+  // Any thread: whether the core has said its last word, after which no answer comes: a call
+  // still waiting then closes its channel, which ends the wait at once.
+  using CoreDone = std::function<bool()>;
 
-  explicit CoreCalls(Poster post) : post_(std::move(post)) {}
+  explicit CoreCalls(Poster post, CoreDone done = {}) : post_(std::move(post)), done_(std::move(done)) {}
   ~CoreCalls() { Stop(); }
   CoreCalls(const CoreCalls&) = delete;
   CoreCalls& operator=(const CoreCalls&) = delete;
@@ -44,7 +49,11 @@ class CoreCalls {
   };
   void Work();
 
+  // The call's answer, empty when none came.
+  std::string Answer(const Pending& call);
+
   Poster post_;
+  CoreDone done_;
   std::mutex lock_;
   std::condition_variable asked_;
   std::deque<Pending> pending_;  // under lock_

@@ -105,9 +105,6 @@ constexpr DWORD kCoreCheckMs = 250;
 constexpr UINT kKeyHandBackMs = 250;
 // WM_IME_CHAR: a character an input method composed.
 constexpr UINT kImeCharMessage = 0x0286;
-// How often a thread waiting for the core's answer takes what was sent to its windows: short,
-// since the core may be waiting on it meanwhile.
-constexpr int kSentMessageLookMs = 1;
 
 // What each engine window shows (main thread only): the last screencast frame of its frame's
 // active tab in chromium mode, else the colour of that tab's address.
@@ -331,8 +328,8 @@ struct Options {
 };
 
 // The engine's end of every channel. Listeners run on the channels' listener threads and hand
-// their work to the main thread, which owns the windows and does every send (a listener must
-// not wait for a reply).
+// their work to the main thread, which owns the windows and asks every send, which the calls'
+// worker makes (a listener must not wait for a reply, nor the main thread).
 class EnginePeer {
  public:
   explicit EnginePeer(Options options) : options_(std::move(options)) {}
@@ -615,37 +612,10 @@ class EnginePeer {
     coreCalls_.Stop();
   }
 
-  // While it waits for the core's answer, this thread takes what is sent to its windows, as a
-  // thread waiting in a send to another thread would: the core may be placing or focusing them
-  // meanwhile, waiting on this thread, and both would otherwise stand until the core's calls
-  // time out. Once the core has said its last word no answer is coming: the channel is closed,
-  // which ends the wait.
-  bool WaitForAnswer(ipc_interface& channel, ipc_future_interface& future, const void** data, int* size) {
-    auto waiting = std::async(std::launch::async, [&future, data, size] { return future.wait(data, size); });
-    bool closed = false;
-    while (waiting.wait_for(std::chrono::milliseconds(kSentMessageLookMs)) != std::future_status::ready) {
-      if (finalizing_ && !closed) {
-        closed = true;
-        channel.close();
-      }
-      MSG message;
-      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-    }
-    return waiting.get();
-  }
-
-  // Sends a message and waits for the core's answer, reported on standard output.
-  // The answer's bytes as they came.
-  std::string Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
-    ipc_future_interface* future = channel ? channel->send(name.c_str(), bytes.data(), static_cast<int>(bytes.size())) : nullptr;
-    const void* data = nullptr;
-    int size = 0;
-    std::string reply;
-    if (future && WaitForAnswer(*channel, *future, &data, &size) && data && size > 0)
-      reply.assign(static_cast<const char*>(data), size);
-    if (future) future->release();
-    LogReply(name, reply);
-    return reply;
+  // Hands a message to the core behind every message and call asked before it (CoreCalls.h:
+  // this thread never waits for the core); its answer is reported on standard output.
+  void Send(ipc_interface* channel, const std::string& name, const std::string& bytes) {
+    coreCalls_.Call(channel, name, bytes, [this, name](const std::string& reply) { LogReply(name, reply); });
   }
 
   void LogReply(const std::string& name, const std::string& reply) {
@@ -1012,7 +982,7 @@ class EnginePeer {
     }, token);
     On<TabCommand>(channel, "CloseBrowser", [this](const TabCommand&, const std::string& from) { CloseBrowser(from); }, token);
     // The core answers nothing after this, its last word: a send of ours still waiting gives up
-    // at once (WaitForAnswer), and the core's wait for this program to end is not drawn out.
+    // at once (CoreCalls), and the core's wait for this program to end is not drawn out.
     On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
       if (chromium_) chromium_->Close();
       Finish(0);
@@ -1086,7 +1056,8 @@ class EnginePeer {
   engine_standin::CoreKeys coreKeys_;                               // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
   // Last, so that its worker ends before the channels it calls on go.
-  engine_standin::CoreCalls coreCalls_{[this](std::function<void()> job) { Post(std::move(job)); }};
+  engine_standin::CoreCalls coreCalls_{[this](std::function<void()> job) { Post(std::move(job)); },
+                                       [this] { return finalizing_.load(); }};
   bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };
 
