@@ -205,15 +205,18 @@ TEST_P(TridentThreadsOnXvfb, TheFindBarsWordIsSelectedInThePageAsItIsTyped) {
   ASSERT_TRUE(area) << "the page's words or the find bar are not shown";
   const RECT secondLine{area->left + second.left, area->top + second.top, area->left + second.right,
                         area->top + second.bottom};
+  // The word as it shows on the page's white once the page stands painted under the bar: the
+  // find bar's coming shrinks the page, which its thread paints again in its own time, and a
+  // picture taken meanwhile counts the not yet painted part as dark.
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && (before = DarkPixels(*shot, secondLine)) > 0;
-  }));
+    return shot && (before = DarkPixels(*shot, secondLine)) > 0 && host_testing::ShareNear(*shot, secondLine, 0xFFFFFF, 8) > 0.8;
+  })) << "the word is not shown on the page's white";
   ASSERT_TRUE(browser.Type("grape"));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     return shot && DarkPixels(*shot, secondLine) > 2 * before + 1000;
-  })) << "the word found is not shown selected";
+  })) << "the word found is not shown selected (" << before << " dark pixels before)";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
     browser.SaveScreenshot(std::filesystem::path(shots) / "trident-find.png");
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
