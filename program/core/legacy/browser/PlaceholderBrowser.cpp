@@ -60,10 +60,29 @@ void PlaceholderBrowser::SetWindow(IUnknown* window) {
     window_ = ComPtr<IUnknown>(window);
 }
 
+namespace {
+
+// Whether the address names its scheme ("https://…", "about:blank"): a tab opened in the
+// background keeps the whole address it is to load, which must not come back as
+// "http://https://…".
+bool NamesItsScheme(const std::u16string& address) {
+  if (address.rfind(u"about:", 0) == 0) return true;
+  const auto inScheme = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
+           c == u'.';
+  };
+  std::size_t i = 0;
+  while (i < address.size() && inScheme(address[i])) ++i;
+  return i > 0 && address.compare(i, 3, u"://") == 0;
+}
+
+}  // namespace
+
 void PlaceholderBrowser::GetLocationUrl(WCHAR** address) {
   if (!address) return;
   ComPtr<YIValue> uri = ComPtr<YIValue>::Adopt(values_.GetProperty(u"uri"));
-  *address = CopyStringToYyxAlloc(u"http://" + ValueText(uri.Get()));
+  const std::u16string text = ValueText(uri.Get());
+  *address = CopyStringToYyxAlloc(NamesItsScheme(text) ? text : u"http://" + text);
 }
 
 void PlaceholderBrowser::GetTitle(WCHAR** title) { PutEmpty(title); }

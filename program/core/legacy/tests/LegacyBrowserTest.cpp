@@ -80,6 +80,15 @@ TEST(PlaceholderBrowserTest, FactoryMakesOnlyForTheBaseIdAndTheBrowserKeepsValue
   browser->SetValue(u"uri", MakeTextValue(u"example.test/a").Get());
   browser->GetLocationUrl(&text);
   EXPECT_EQ(u"http://example.test/a", TakeFrameworkText(text));
+  // A tab opened behind keeps the whole address it is to load.
+  for (const char16_t* whole : {u"https://example.test/b", u"file:///tmp/c.html", u"about:blank"}) {
+    browser->SetValue(u"uri", MakeTextValue(whole).Get());
+    browser->GetLocationUrl(&text);
+    EXPECT_EQ(whole, TakeFrameworkText(text));
+  }
+  browser->SetValue(u"uri", MakeTextValue(u"example.test:8080/d").Get());
+  browser->GetLocationUrl(&text);
+  EXPECT_EQ(u"http://example.test:8080/d", TakeFrameworkText(text));
   ComPtr<YIBrowserFactory> own = ComPtr<YIBrowserFactory>::Adopt(browser->GetFactory());
   own->GetName(&text);
   EXPECT_EQ(u"Dummy", TakeFrameworkText(text));
