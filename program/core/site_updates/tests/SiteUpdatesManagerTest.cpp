@@ -371,11 +371,9 @@ TEST_F(SiteUpdatesManagerTest, TheMenusOfferTheSiteUpdatesItemWhileOnAndTheTiles
   auto manager = Started();
   ComPtr<YzIXmlDocument> newTab;
   ASSERT_EQ(xml_->CreateDocument(uR"(<menu><item id="Siteupdates" name="Site Updates"/></menu>)", newTab.Put()), S_OK);
-  ComPtr<YzIXmlElement> root, item;
-  ASSERT_EQ(newTab->GetRoot(root.Put()), S_OK);
+  ComPtr<YzIXmlElement> item;
   ASSERT_EQ(newTab->FindElementById(u"Siteupdates", item.Put()), S_OK);
-  // The tab bar hands its menu over as its root element.
-  popup_.menus[u"newtab-popup-menu"] = UnknownPtr(static_cast<IUnknown*>(root.Get()));
+  popup_.menus[u"newtab-popup-menu"] = UnknownPtr(static_cast<IUnknown*>(newTab.Get()));
   const auto enabled = [&] {
     bool value = true;
     item->GetOwnBoolByName(u"enabled", &value, true);
