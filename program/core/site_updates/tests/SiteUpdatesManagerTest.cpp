@@ -423,5 +423,22 @@ TEST(SiteUpdatesIconTest, APagesIconIsFoundAgainstThePagesAddress) {
     EXPECT_EQ(ResolveRelativeUrl(c.page, c.icon), c.resolved) << tw::Utf16ToUtf8(c.page) << " " << tw::Utf16ToUtf8(c.icon);
 }
 
+TEST(SiteUpdatesUiThread, OnFourProcessorsOrMoreTheUiThreadKeepsOffProcessorZeroUnlessNothingElseIsLeft) {
+  const struct {
+    DWORD machine;
+    DWORD_PTR process, system, kept;
+  } cases[] = {
+      {3, 0b111, 0b111, 0},            // a small machine: untouched
+      {4, 0b1111, 0b1111, 0b1110},
+      {16, 0xFFFF, 0xFFFF, 0xFFFE},
+      {16, 0b11, 0xFFFF, 0b10},         // a process given processors 0 and 1
+      {16, 0b1, 0xFFFF, 0},             // processor 0 alone: untouched
+      {16, 0x7000, 0xFFFF, 0x7000},     // a process kept off processor 0 already
+      {4, 0b110000, 0b1111, 0},         // nothing the machine and the process share
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UiThreadProcessors(c.machine, c.process, c.system), c.kept) << c.machine << " " << c.process;
+}
+
 }  // namespace
 }  // namespace site_updates
