@@ -228,17 +228,24 @@ constexpr std::uint32_t kFirstColour = 0xB03A8E, kSecondColour = 0x3A5EB0;
   return ::testing::AssertionSuccess();
 }
 
-TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
-  XvfbBrowser browser;
+// Starts on two pages of their own colours and titles and waits until the second is in front;
+// the page area.
+void StartOnTwoPages(XvfbBrowser& browser, std::optional<RECT>& page) {
   auto& pages = browser.pages();
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
   pages.AddPage("/first", ColouredPage("First page", kFirstColour));
   pages.AddPage("/second", ColouredPage("Second page", kSecondColour));
   ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/first"), pages.Url("/second")}), "");
-  const std::optional<RECT> page = browser.PageArea();
+  page = browser.PageArea();
   ASSERT_TRUE(page);
   const auto second = browser.WaitForColour(*page, kSecondColour, kCovered);
   ASSERT_TRUE(second && *second >= kCovered) << "the second page is not in front";
+}
+
+TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
+  XvfbBrowser browser;
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnTwoPages(browser, page));
   // The user looks at the first tab too, left of the second one's picture in the tab bar, and
   // goes back to the second.
   const auto window = browser.WindowRectangle();
@@ -278,6 +285,41 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   ASSERT_TRUE(browser.Click(POINT{page->left + 38, page->top + 20}));  // the bar's first button
   const auto back = browser.WaitForColour(*page, kFirstColour, kCovered);
   ASSERT_TRUE(back && *back >= kCovered) << "the tab in front before is not shown again";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+void SaveScreen(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+// The page's text colour, and a tab tile's picture: 200 by 150 at the tile's top, its title in a
+// row under it.
+constexpr std::uint32_t kCabinetText = 0x2B2F36;
+constexpr int kTilePictureHeight = 150, kTileWidth = 200, kTileNameRow = 24;
+
+TEST(CabinetOnXvfb, ATabsTileShowsItsTitleUnderItsPicture) {
+  XvfbBrowser browser;
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnTwoPages(browser, page));
+  const std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {kSecondColour}));
+  // The picture's colour starts at the top of its tile; the row under the picture holds text.
+  std::optional<RECT> picture, name;
+  const bool titled = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot || !(picture = BoundsOf(*shot, *page, kSecondColour))) return false;
+    name = RECT{picture->left, picture->top + kTilePictureHeight, picture->left + kTileWidth,
+                picture->top + kTilePictureHeight + kTileNameRow};
+    return host_testing::ShareNear(*shot, *name, kCabinetText, 64) > 0.02;
+  });
+  if (!titled) SaveScreen(browser, "cabinet-tile-title.png");
+  ASSERT_TRUE(titled) << "no title under the tab's picture";
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_LT(host_testing::ShareNear(*shot, *name, kCabinetText, 64), 0.5) << "the row is no line of text";
+  EXPECT_LE(picture->bottom, name->top) << "the title covers the picture";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
@@ -338,10 +380,6 @@ std::string TopBookmarkStore(const std::string& address) {
   return R"({"Items":{"{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":"Favourite","uri":")" + address +
          R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[]},)"
          R"("{D0000000-0000-0000-0000-000000000001}"]}})";
-}
-
-void SaveScreen(const XvfbBrowser& browser, const char* name) {
-  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
 
 TEST(CabinetOnXvfb, TheCabinetBarShowsItsTwoButtonsAndItsBookmarksButtonOpensTheBookmarkChosen) {

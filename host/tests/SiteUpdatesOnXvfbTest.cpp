@@ -1,10 +1,12 @@
-// The real tarnwick on an X server with a feed bookmark on the shown bookmark bar: the button's
-// drop-down lists the feed's titles once the feed store has fetched it, a click on a title shows
-// that article, and the fetched feed is in the cache file after the program ends. And the
-// site-updates page, opened by the bar's clock button: its guidance on a fresh profile, and the
-// tile of an analysed article that a click opens and marks read.
+// The real tarnwick on an X server with a feed bookmark on the shown bookmark bar naming a feed
+// site's HTTPS feed: the button's drop-down lists the feed's titles once the feed store has
+// fetched it, a click on a title shows that article, and the fetched feed is in the cache file
+// after the program ends. And the site-updates page, opened by the bar's clock button or the
+// new-tab button's menu: its guidance on a fresh profile, and the tile of an analysed article
+// that a click opens and marks read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FeedSite.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -40,12 +43,6 @@ std::string Store(const std::string& feed) {
          R"(","feed":1}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{D0000000-0000-0000-0000-000000000001}"]}]}})";
 }
 
-std::string Feed() {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>News</title>"
-         "<item><title><![CDATA[Kestrel article]]></title><link>/article</link></item>"
-         "<item><title>Second article</title><link>/second</link></item></channel></rss>";
-}
-
 RECT BarRow(const RECT& window) {
   return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
 }
@@ -62,16 +59,48 @@ void Shoot(XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
 
+// The program trusts the feed site's certificate while the test runs: it inherits the anchor.
+class TrustedAnchor {
+ public:
+  TrustedAnchor(const fs::path& file, const std::string& pem) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << pem;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    setenv("TARNWICK_TEST_TRUST_ANCHOR", file.c_str(), 1);
+  }
+  ~TrustedAnchor() { unsetenv("TARNWICK_TEST_TRUST_ANCHOR"); }
+  TrustedAnchor(const TrustedAnchor&) = delete;
+  TrustedAnchor& operator=(const TrustedAnchor&) = delete;
+};
+
+// As a hand does: onto a menu's entry, and the click once the menu marks it; a click before the
+// menu follows the pointer reaches no entry. False when the entry is never marked.
+bool ChooseEntry(XvfbBrowser& browser, const RECT& menu, POINT entry, const char* failureShot) {
+  if (!browser.MoveTo(POINT{entry.x - 6, entry.y})) return false;
+  const RECT entryEnd{menu.right - 40, entry.y - 3, menu.right - kMenuFrame - 8, entry.y + 3};
+  const bool marked = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, entryEnd, kMenuHighlight, 8) > 0.9;
+  });
+  if (!marked) Shoot(browser, failureShot);
+  return marked && browser.Click(entry);
+}
+
 TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
   pages.AddPage("/start", ColouredPage("start", kStartColour));
   pages.AddPage("/second", ColouredPage("second", kArticleColour));
-  pages.AddPage("/feed.xml", Feed(), "application/rss+xml");
+  // The feed comes from a site of its own over HTTPS; its articles are on the test's pages.
+  tw::standins::FeedSite site;
+  ASSERT_TRUE(site.Start(true));
+  site.Publish("/feed.xml", tw::standins::FeedKind::kRss2,
+               {{"Kestrel article", pages.Url("/article")}, {"Second article", pages.Url("/second")}},
+               "Wed, 21 Oct 2015 07:28:00 GMT");
+  const TrustedAnchor anchor(browser.folder() / "anchor.pem", site.CertificatePem());
   ASSERT_EQ(browser.Install(kSettings), "");
   const fs::path store = browser.UserSettings().parent_path() / "client" / "favorite3.json";
-  std::ofstream(store, std::ios::binary | std::ios::trunc) << Store(pages.Url("/feed.xml"));
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << Store(site.Url("/feed.xml"));
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
@@ -100,18 +129,8 @@ TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   ASSERT_TRUE(browser.ShownWindowNamed("Second article"));
 
   // "すべて開く(&G)", a separator, then the titles: the last entry is the second article.
-  // As a hand does: onto the entry, and the click once the menu marks it; a click before the
-  // menu follows the pointer reaches no entry.
-  const POINT entry{menu->left + 40, menu->bottom - 12};
-  ASSERT_TRUE(browser.MoveTo(POINT{entry.x - 6, entry.y}));
-  const RECT entryEnd{menu->right - 40, entry.y - 3, menu->right - kMenuFrame - 8, entry.y + 3};
-  const bool marked = WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, entryEnd, kMenuHighlight, 8) > 0.9;
-  });
-  if (!marked) Shoot(browser, "site-updates-feed-entry.png");
-  ASSERT_TRUE(marked) << "the entry under the pointer is not marked";
-  ASSERT_TRUE(browser.Click(entry));
+  ASSERT_TRUE(ChooseEntry(browser, *menu, POINT{menu->left + 40, menu->bottom - 12}, "site-updates-feed-entry.png"))
+      << "the entry under the pointer is not marked";
   shown = browser.WaitForColour(Middle(*window), kArticleColour, kCovered);
   if (!shown || *shown < kCovered) Shoot(browser, "site-updates-article.png");
   ASSERT_TRUE(shown);
@@ -121,8 +140,7 @@ TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   const auto cache = CacheFile(browser.profile());
   ASSERT_TRUE(cache) << "no feed cache after exit";
   EXPECT_NE(FileContents(*cache).find("Kestrel article"), std::string::npos) << FileContents(*cache);
-  EXPECT_NE(FileContents(*cache).find("\"uri\": \"http:\\/\\/127.0.0.1:" + std::to_string(pages.port())), std::string::npos)
-      << FileContents(*cache);
+  EXPECT_NE(FileContents(*cache).find("\"uri\": \"https:\\/\\/127.0.0.1:"), std::string::npos) << FileContents(*cache);
 }
 
 // The site-updates page's own colours: its background and the guidance's white box.
@@ -147,14 +165,19 @@ bool ClickClockButton(XvfbBrowser& browser, const RECT& window) {
   return seen && browser.Click(clock);
 }
 
-// Starts on a page of the test's server and clicks the clock button once that page shows.
-void StartAndClickTheClock(XvfbBrowser& browser, RECT& window) {
+// Starts on the test server's start page and waits until it shows.
+void StartOnTheStartPage(XvfbBrowser& browser, RECT& window) {
   ASSERT_EQ(browser.Start({browser.pages().Url("/start")}), "");
   const std::optional<RECT> shownWindow = browser.WindowRectangle();
   ASSERT_TRUE(shownWindow);
   window = *shownWindow;
   const auto shown = browser.WaitForColour(Middle(window), kStartColour, kCovered);
   ASSERT_TRUE(shown && *shown >= kCovered) << "the start-up page is not shown";
+}
+
+// Starts on a page of the test's server and clicks the clock button once that page shows.
+void StartAndClickTheClock(XvfbBrowser& browser, RECT& window) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheStartPage(browser, window));
   ASSERT_TRUE(ClickClockButton(browser, window)) << "the bar shows no clock button";
 }
 
@@ -189,6 +212,25 @@ fs::path KeepTile(XvfbBrowser& browser, const fs::path& client) {
 // The tile's picture, 280 by 195 under the page's heading.
 RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page.left + 280, page.top + 220}; }
 
+// Waits until the site-updates page is in front with its guidance: the guidance's box, under the
+// prompt to show friends' pages, on the page's background.
+::testing::AssertionResult SiteUpdatesPageWithGuidance(XvfbBrowser& browser, const char* failureShot) {
+  std::string title;
+  if (!browser.WaitForTitle([](const std::string& t) { return t.find("Site Updates") != std::string::npos; }, &title)) {
+    Shoot(browser, failureShot);
+    return ::testing::AssertionFailure() << "the page's title never came: " << title;
+  }
+  const std::optional<RECT> page = browser.PageArea();
+  if (!page) return ::testing::AssertionFailure() << "no page area";
+  const RECT guidance{page->left + 60, page->top + 320, page->left + 400, page->top + 360};
+  const auto shown = browser.WaitForColour(guidance, kGuidanceBox, 0.5);
+  if (!shown || *shown < 0.5) {
+    Shoot(browser, failureShot);
+    return ::testing::AssertionFailure() << "no guidance";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWithItsGuidance) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
@@ -197,24 +239,74 @@ TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWith
   ASSERT_EQ(browser.Install(kSettings), "");
   RECT window{};
   ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
-  std::string title;
-  const bool titled =
-      browser.WaitForTitle([](const std::string& t) { return t.find("Site Updates") != std::string::npos; }, &title);
-  if (!titled) Shoot(browser, "site-updates-clock.png");
-  ASSERT_TRUE(titled) << "the page's title never came: " << title;
-  // The guidance's box, under the prompt to show friends' pages, stands on the page's background.
+  ASSERT_TRUE(SiteUpdatesPageWithGuidance(browser, "site-updates-clock.png"));
+  Shoot(browser, "site-updates-guidance-shown.png");
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
-  const RECT guidance{page->left + 60, page->top + 320, page->left + 400, page->top + 360};
-  auto shown = browser.WaitForColour(guidance, kGuidanceBox, 0.5);
-  if (!shown || *shown < 0.5) Shoot(browser, "site-updates-guidance.png");
-  ASSERT_TRUE(shown && *shown >= 0.5) << "no guidance";
-  Shoot(browser, "site-updates-guidance-shown.png");
   const auto shot = browser.Capture();
   ASSERT_TRUE(shot);
   EXPECT_GT(host_testing::ShareNear(*shot, RECT{page->right - 100, page->top + 100, page->right - 40, page->top + 300},
                                     kPageBackground, 4),
             0.9);
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The thumbnail tab strip's round buttons in the caption line, green, lighter under the pointer.
+constexpr std::uint32_t kStripButtonGreen = 0x3CA05A, kStripButtonHoverGreen = 0x43B364;
+
+// The centre of the strip's new-tab button "+": the right-most run of the buttons' green in the
+// caption line (the group button is the left-most).
+std::optional<POINT> NewTabButton(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  const int bottom = std::min<int>(window.top + kCaptionLineHeight, shot.height);
+  int right = -1, left = -1, top = bottom, low = -1;
+  for (int x = std::min<int>(window.right, shot.width) - 1; x >= std::max<int>(window.left, 0); --x) {
+    bool green = false;
+    for (int y = std::max<int>(window.top, 0); y < bottom; ++y) {
+      const std::uint32_t pixel = shot.At(x, y);
+      if (!host_testing::NearColour(pixel, kStripButtonGreen, 6) && !host_testing::NearColour(pixel, kStripButtonHoverGreen, 6))
+        continue;
+      green = true;
+      top = std::min(top, y);
+      low = std::max(low, y);
+    }
+    if (green && right < 0) right = x;
+    if (green) left = x;
+    if (!green && right >= 0) break;
+  }
+  if (right < 0 || right - left < 6) return std::nullopt;
+  return POINT{(left + right) / 2, (top + low) / 2};
+}
+
+TEST(SiteUpdatesOnXvfb, TheNewTabButtonsMenuOpensTheSiteUpdatesPageInANewTab) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("Kestrel start", kStartColour));
+  ASSERT_EQ(browser.Install(kSettings), "");
+  RECT window{};
+  ASSERT_NO_FATAL_FAILURE(StartOnTheStartPage(browser, window));
+  ASSERT_TRUE(browser.FocusMainWindow());
+  std::optional<POINT> plus;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (plus = NewTabButton(*shot, window));
+  })) << "the strip shows no new-tab button";
+
+  ASSERT_TRUE(browser.Click(*plus, 3));
+  std::optional<RECT> menu;
+  const bool opened = WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("新しいタブ\nSite Updates\n")); });
+  if (!opened) Shoot(browser, "site-updates-new-tab-menu.png");
+  ASSERT_TRUE(opened) << "a right click on the new-tab button opens no menu with the site-updates item";
+  // Three entries: the site-updates one is the middle one.
+  ASSERT_TRUE(ChooseEntry(browser, *menu, POINT{menu->left + 40, (menu->top + menu->bottom) / 2},
+                          "site-updates-new-tab-entry.png"))
+      << "the entry under the pointer is not marked";
+  ASSERT_TRUE(SiteUpdatesPageWithGuidance(browser, "site-updates-new-tab-page.png"));
+  // In a tab of its own: the start page is still there, one tab back.
+  std::string title;
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+Tab"}));
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Kestrel start") != std::string::npos; }, &title))
+      << "the start page's tab is gone: " << title;
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

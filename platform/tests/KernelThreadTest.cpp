@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -109,6 +111,33 @@ class RecordingObserver final : public tw::ThreadObserver {
   std::mutex lock;
   std::vector<DWORD> attached, detached;
 };
+
+// On a thread of its own, so that the test's thread keeps the processors it had.
+TEST(KernelThread, AThreadKeepsToTheProcessorsItIsGivenWithinTheProcesssOnes) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  ASSERT_NE(process, 0u);
+  EXPECT_EQ(process & ~system, 0u) << "the process's processors are the machine's";
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &system));
+  std::thread([&] {
+    const DWORD_PTR lowest = process & (~process + 1);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), lowest), process) << "a new thread has the process's set";
+    int cpu = -1;
+    for (int i = 0; i < 64; ++i)
+      if (lowest == DWORD_PTR(1) << i) cpu = i;
+    EXPECT_EQ(sched_getcpu(), cpu);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), process), lowest);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  }).join();
+  HANDLE testThread = OpenThread(THREAD_ALL_ACCESS, FALSE, GetCurrentThreadId());
+  ASSERT_NE(testThread, nullptr);
+  std::thread([&] {
+    EXPECT_EQ(SetThreadAffinityMask(testThread, process), 0u) << "only the calling thread is restricted";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  }).join();
+  CloseHandle(testThread);
+}
 
 TEST(KernelThread, ObserversSeeStdThreadsAndCreatedThreadsStartAndEnd) {
   RecordingObserver observer;

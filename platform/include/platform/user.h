@@ -10,7 +10,6 @@
 #include "platform/kernel/object.h"
 
 // --- types ---
-using PDWORD_PTR = DWORD_PTR*;
 using PVOID = void*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using HOOKPROC = LRESULT (*)(int, WPARAM, LPARAM);

@@ -2,6 +2,7 @@
 // thread ends, and the observers told of starts and ends. A thread's record is kept alive by a
 // thread-local holder on the thread itself and by the handles open to it.
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,6 +309,32 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     case THREAD_PRIORITY_TIME_CRITICAL: record->priority = priority; return TRUE;
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+  auto record = RecordFor(thread);
+  if (!record || record != CurrentRecord()) {
+    SetLastError(record ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  cpu_set_t had;
+  CPU_ZERO(&had);
+  if (::pthread_getaffinity_np(::pthread_self(), sizeof had, &had) != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  cpu_set_t wanted;
+  CPU_ZERO(&wanted);
+  for (int cpu = 0; cpu < 64; ++cpu)
+    if (mask & (DWORD_PTR(1) << cpu)) CPU_SET(cpu, &wanted);
+  if (CPU_COUNT(&wanted) == 0 || ::pthread_setaffinity_np(::pthread_self(), sizeof wanted, &wanted) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DWORD_PTR previous = 0;
+  for (int cpu = 0; cpu < 64; ++cpu)
+    if (CPU_ISSET(cpu, &had)) previous |= DWORD_PTR(1) << cpu;
+  return previous;
 }
 
 int GetThreadPriority(HANDLE thread) {

@@ -239,7 +239,10 @@ void TTabbarFrame::RegisterNewTabMenu(bool add) {
   }
   ComPtr<YzIXmlElement> menu;
   ServiceCore_->LoadXmlResource(u"menu://toolbar/TabBar/NewTabButtonPopupMenu.xml", menu.Put());
-  if (menu) popup->SetMenuSource(kNewTabMenuId, menu.Get());
+  // The popup builds its menus from documents: the loaded root stands for its document.
+  ComPtr<YzIXmlDocument> document;
+  if (menu) menu->GetDocument(document.Put());
+  if (document) popup->SetMenuSource(kNewTabMenuId, document.Get());
 }
 
 void TTabbarFrame::UpdateTabStatus(TTabImage* image) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "WrapTabs.h"
 #include "core_library/YzIWidget.h"
@@ -228,6 +229,10 @@ class TServiceCoreWrapSettings : public TServiceCoreWrapTabs {
     return layout.As<YzIXmlDocument>();
   }
   std::u16string FindIdBelow(YzIXmlElement* element, LPCWSTR name, LPCWSTR value);
+
+  // The documents of the elements LoadXmlResource handed out: an element knows its document
+  // only while the document lives, and a menu source is registered as its document.
+  std::vector<ComPtr<YzIXmlDocument>> loadedDocuments_;
 };
 
 // Depth first, an element before its children: the first whose attribute matches (letter case
@@ -328,6 +333,7 @@ inline void TServiceCoreWrapSettings::LoadXmlResource(LPCWSTR url, YzIXmlElement
   ComPtr<YzIXmlDocument> document;
   if (FAILED(xml->CreateDocument(tw::Utf8ToUtf16(bytes).c_str(), document.Put())) || !document) return;
   if (FAILED(document->GetRoot(out))) Drop(out);
+  else loadedDocuments_.push_back(std::move(document));
 }
 
 // What global storage hands over is read once: the name is removed whether or not it held data.

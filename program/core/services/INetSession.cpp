@@ -282,6 +282,8 @@ bool INetSession::ReadBody(bool ie8OrLater) {
     if (ie8OrLater) read = buffers.dwBufferLength;
     if (read > 0) {
       if (total + read < total) break;
+      // Past the caller's limit the rest is never read: a server cannot fill memory.
+      if (receiveLimit_ && total + read > receiveLimit_) break;
       chunks.push_back(std::move(buffer));
       lengths.push_back(read);
       total += read;
@@ -454,7 +456,16 @@ STDMETHODIMP INetSession::GetLastModified(YzIString** value) {
   DWORD size = sizeof time;
   if (!HttpQueryInfoW(request_.Get(), HTTP_QUERY_LAST_MODIFIED | HTTP_QUERY_FLAG_SYSTEMTIME, &time, &size, nullptr))
     return E_FAIL;
-  return GuardHResult([&] { return NewString(FormatRfc822DateTime(time), value); });
+  // The header's time is UTC and the text carries the local offset: the time goes local first,
+  // so that the text names the server's moment.
+  SYSTEMTIME local{};
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &time, &local)) return E_FAIL;
+  return GuardHResult([&] { return NewString(FormatRfc822DateTime(local), value); });
+}
+
+STDMETHODIMP INetSession::SetReceiveLimit(ULONG maxBytes) {
+  receiveLimit_ = maxBytes;
+  return S_OK;
 }
 
 STDMETHODIMP INetSession::Cancel() {

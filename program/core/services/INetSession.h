@@ -63,6 +63,7 @@ class INetSession final : public tw::ComObject<INetSession, YzIHttpSession> {
   STDMETHODIMP GetResponseHeader(LPCWSTR name, YzIString** value) override;
   STDMETHODIMP GetLastModified(YzIString** value) override;
   STDMETHODIMP Cancel() override;
+  STDMETHODIMP SetReceiveLimit(ULONG maxBytes) override;
 
   // The form body of a form dictionary: keys and values as form-encoded UTF-8, joined by "&".
   static std::string BuildFormBody(YzIStringDictionary* form);
@@ -115,6 +116,7 @@ class INetSession final : public tw::ComObject<INetSession, YzIHttpSession> {
   DWORD connectTimeout_ = 20000;
   DWORD sendTimeout_ = 20000;
   DWORD receiveTimeout_ = 20000;
+  ULONG receiveLimit_ = 0;  // no limit
   std::atomic<int> stage_{kIdle};
   std::atomic<bool> endOfData_{false};
   std::atomic<DWORD> asyncError_{0};  // the error of the last completion the network layer reported

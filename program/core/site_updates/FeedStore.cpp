@@ -201,6 +201,7 @@ HRESULT FeedStore::FetchHttp(const std::u16string& address, FeedRecord& record) 
     headers->SetValue(u"If-Modified-Since", since.c_str());
     session->SetRequestHeaders(headers.Get());
   }
+  session->SetReceiveLimit(ULONG(kFeedMaxBytes));
   if (FAILED(session->Send(address.c_str(), u"GET"))) return E_FAIL;
   ComPtr<YzIString> status;
   if (FAILED(session->GetStatusCode(status.Put())) || GetStdStringFromInterface(status.Get(), u"") != u"200")
@@ -224,7 +225,7 @@ HRESULT FeedStore::FetchHttp(const std::u16string& address, FeedRecord& record) 
     // The body block carries a NUL of its own after the bytes received.
     body.emplace(static_cast<const char*>(data), size ? size - 1 : 0);
   }));
-  if (!completion || session->Receive(completion.Get()) != S_OK || !body || body->size() > kFeedMaxBytes) return E_FAIL;
+  if (!completion || session->Receive(completion.Get()) != S_OK || !body) return E_FAIL;
   record.data = DecodeFeedBytes(*body);
   record.lastModified = modified;
   return S_OK;

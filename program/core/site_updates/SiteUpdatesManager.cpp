@@ -16,6 +16,9 @@
 #include "core_library/YzITabModel.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/system.h"
+#include "platform/kernel/thread.h"
 #include "platform/utf16.h"
 
 namespace site_updates {
@@ -60,7 +63,18 @@ std::filesystem::path NormalPath(const std::u16string& path) {
 
 }  // namespace
 
+DWORD_PTR UiThreadProcessors(DWORD machineProcessors, DWORD_PTR processMask, DWORD_PTR systemMask) {
+  if (machineProcessors < 4) return 0;
+  return processMask & systemMask & ~DWORD_PTR(1);
+}
+
 SiteUpdatesManager::SiteUpdatesManager() : subscriptions_(EventSubscriptions::Make()) {
+  SYSTEM_INFO machine{};
+  GetSystemInfo(&machine);
+  DWORD_PTR processMask = 0, systemMask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
+    if (const DWORD_PTR kept = UiThreadProcessors(machine.dwNumberOfProcessors, processMask, systemMask))
+      SetThreadAffinityMask(GetCurrentThread(), kept);
   if (subscriptions_) RegisterListeners();
 }
 

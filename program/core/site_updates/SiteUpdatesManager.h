@@ -34,6 +34,10 @@ inline constexpr std::size_t kAnalyzedListLimit = 12;
 // The address of a page's icon: the page's "/favicon.ico" for none, else the icon's address
 // against the page's. Empty when the page's address does not split.
 std::u16string ResolveRelativeUrl(const std::u16string& page, const std::u16string& icon);
+// The processors the UI thread keeps to: on a machine of four or more, those the process and
+// the machine allow but processor 0, which takes most of the machine's interrupts; 0 (leave the
+// thread as it is) on a smaller machine or when nothing else is left.
+DWORD_PTR UiThreadProcessors(DWORD machineProcessors, DWORD_PTR processMask, DWORD_PTR systemMask);
 
 class SiteUpdatesManager final : public tw::ComObject<SiteUpdatesManager, YzIPlugin> {
  public:

@@ -230,9 +230,7 @@ void SiteUpdatesManager::OnShowMenu(YzIEvent* event) {
   auto popup = PluginByName<YzIXmlWidgetPopup>("XmlWidgetPopup");
   ComPtr<IUnknown> source;
   if (!popup || FAILED(popup->GetMenuSource(u"newtab-popup-menu", source.Put())) || !source) return;
-  // The tab bar keeps the menu as its root element; others keep the document.
   ComPtr<YzIXmlDocument> document = source.As<YzIXmlDocument>();
-  if (auto root = document ? ComPtr<YzIXmlElement>() : source.As<YzIXmlElement>()) root->GetDocument(document.Put());
   ComPtr<YzIXmlElement> item;
   if (document && SUCCEEDED(document->FindElementById(u"Siteupdates", item.Put())) && item)
     item->SetBoolByName(u"enabled", IsSiteUpdatesEnabled());

@@ -79,6 +79,10 @@ TW_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // A handle to a live process of the system, signalled when it ends.
 TW_PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 TW_PLATFORM_API DWORD GetProcessId(HANDLE process);
+// The processors this process may run on (those of its main thread, as taskset sets them) and
+// those of the machine (GetSystemInfo's), one bit each from processor 0, the first 64 only.
+// This process only: another's handle fails with ERROR_ACCESS_DENIED.
+TW_PLATFORM_API BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 // A process's priority class, kept per process by this library (the scheduler is not asked):
 // NORMAL_PRIORITY_CLASS until set. Fails with ERROR_INVALID_PARAMETER for a value that is not
 // one class, ERROR_INVALID_HANDLE for a handle that is not a process.

@@ -48,6 +48,11 @@ TW_PLATFORM_API HANDLE OpenThread(DWORD access, BOOL inherit, DWORD threadId);
 // Priorities are recorded and answered back; the scheduler is not asked.
 TW_PLATFORM_API BOOL SetThreadPriority(HANDLE thread, int priority);
 TW_PLATFORM_API int GetThreadPriority(HANDLE thread);
+// Restricts the thread to the processors of the mask (bit n: processor n, the first 64 only)
+// and answers the mask it had; 0 on failure. The calling thread only, by its pseudo handle or
+// a handle of it: another thread's handle fails with ERROR_ACCESS_DENIED, a mask that names no
+// processor the thread may use with ERROR_INVALID_PARAMETER.
+TW_PLATFORM_API DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 
 namespace tw {
 

@@ -65,6 +65,7 @@ class EditBookmarkDialog {
   void OnOk();
   void OnDelete();
   void StoreFavicon();
+  void RegisterFeed();
 
   static LRESULT LabelTextProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 

@@ -7,6 +7,7 @@
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIGraphicResourceService.h"
+#include "core_library/YzIRssManager.h"
 
 namespace bookmark_dialogs {
 
@@ -31,6 +32,7 @@ void EditBookmarkDialog::OnOk() {
   } else {
     StoreLabels();
   }
+  RegisterFeed();
   const std::u16string lastFolder = labelMode_ ? std::u16string(kFolderRootId) : SelectedFolder();
   if (auto properties = ServiceByName<YzIPropertyService>("PropertyService"))
     properties->SetValue(u"client.BookmarkDialog-LastFolder", lastFolder.c_str());
@@ -57,6 +59,16 @@ void EditBookmarkDialog::StoreLabels() {
   if (editing) store->SetProperty(itemId_.c_str(), u"name", name_.c_str());
   StoreFavicon();
   store->Commit();
+}
+
+// A feed bookmark's feed is asked for once, so that the feed reader knows it and fetches it.
+void EditBookmarkDialog::RegisterFeed() {
+  auto store = Store();
+  auto feeds = PluginByName<YzIRssManager>("RssManager");
+  if (!store || !feeds || IntProperty(store.Get(), itemId_, u"feed") != 1) return;
+  INT state = 0;
+  ComPtr<YzIArray> entries;
+  feeds->GetFeed(BookmarkFacadeV3::GetFeedUri(itemId_.c_str()).c_str(), &state, entries.Put());
 }
 
 void EditBookmarkDialog::StoreFavicon() {

@@ -51,8 +51,14 @@ class IconBar final : public tw::UncountedComObject<YzIControl> {
     ++destroyed;
     return S_OK;
   }
-  STDMETHODIMP NotifyLoaded() override { return S_OK; }
-  STDMETHODIMP NotifyFinalize() override { return S_OK; }
+  STDMETHODIMP NotifyLoaded() override {
+    ++loaded;
+    return S_OK;
+  }
+  STDMETHODIMP NotifyFinalize() override {
+    ++finalized;
+    return S_OK;
+  }
   STDMETHODIMP GetControlId(YzIString** id) override {
     *id = YziString::FromChars(u"IconBarWindow");
     return S_OK;
@@ -61,7 +67,7 @@ class IconBar final : public tw::UncountedComObject<YzIControl> {
   STDMETHODIMP GetContentRight(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetContentTop(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetContentBottom(INT*) override { return E_NOTIMPL; }
-  int created = 0, destroyed = 0;
+  int created = 0, destroyed = 0, loaded = 0, finalized = 0;
 };
 
 class BarPopup final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
@@ -222,6 +228,20 @@ TEST_F(CabinetBarWidgetTest, TheIconBarsGroupNumberCountsFromOne) {
   }
   EXPECT_EQ(CabinetBarWidget::ParseGroupIndex(u"-7"), -7);
   EXPECT_EQ(CabinetBarWidget::ParseGroupIndex(u"2147483648"), 0);
+}
+
+TEST_F(CabinetBarWidgetTest, TheIconBarHearsOfTheProgramsLoadAndEndOnceEach) {
+  // Without the icon bar's module the bar hears the same and nothing breaks.
+  events_.Fire(u"Client.Loaded", {});
+  events_.Fire(u"Client.Finalize", {});
+  plugins_.Add("CabinetIconBarControl", static_cast<YzIControl*>(&iconBar_));
+  events_.Fire(u"Client.Loaded", {});
+  EXPECT_EQ(iconBar_.loaded, 1);
+  EXPECT_EQ(iconBar_.finalized, 0);
+  events_.Fire(u"Client.Finalize", {});
+  EXPECT_EQ(iconBar_.loaded, 1);
+  EXPECT_EQ(iconBar_.finalized, 1);
+  EXPECT_EQ(iconBar_.created, 0) << "neither call makes the icon bar's window";
 }
 
 }  // namespace

@@ -45,11 +45,17 @@ constexpr char16_t kBlankTwice[] = u"\\\\\\/profile\\\\\\/client\\\\\\/img\\\\\\
 
 class Group final : public tw::UncountedComObject<NullTabGroup> {
  public:
-  STDMETHODIMP GetId(YzIString** id) override {
-    *id = YziString::FromStdString(u"{G}");
+  STDMETHODIMP GetId(YzIString** out) override {
+    *out = YziString::FromStdString(id);
     return S_OK;
   }
-  STDMETHODIMP GetProperty(LPCWSTR, YzIString**) override { return E_FAIL; }
+  STDMETHODIMP GetProperty(LPCWSTR name, YzIString** value) override {
+    if (std::u16string(name) != u"private" || privateFlag.empty()) return E_FAIL;
+    *value = YziString::FromStdString(privateFlag);
+    return S_OK;
+  }
+  std::u16string id = u"{G}";
+  std::u16string privateFlag;  // "private" when not empty
   STDMETHODIMP GetTabCount(INT* count) override {
     *count = INT(tabs.size());
     return S_OK;
@@ -114,10 +120,15 @@ class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
     return S_OK;
   }
   STDMETHODIMP GetGroupCount(INT* count) override {
-    *count = 1;
+    *count = 1 + INT(others.size());
     return S_OK;
   }
-  STDMETHODIMP GetGroup(INT, YzITabGroup** out) override { return GetCurrentGroupOrFirst(out); }
+  STDMETHODIMP GetGroup(INT index, YzITabGroup** out) override {
+    if (index <= 0 || std::size_t(index) > others.size()) return GetCurrentGroupOrFirst(out);
+    *out = ComPtr<YzITabGroup>(others[std::size_t(index) - 1]).Detach();
+    return S_OK;
+  }
+  std::vector<Group*> others;  // the groups after the current one, the test's
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override {
     *index = 0;
     return S_OK;
@@ -497,7 +508,12 @@ class MenuSources final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
     return S_OK;
   }
   STDMETHODIMP RemoveMenuSource(LPCWSTR id) override { return menus.erase(id) ? S_OK : S_FALSE; }
-  STDMETHODIMP GetMenuSource(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMenuSource(LPCWSTR id, IUnknown** source) override {
+    auto found = menus.find(id);
+    if (found == menus.end() || !found->second) return E_INVALIDARG;
+    *source = UnknownPtr(static_cast<IUnknown*>(found->second.Get())).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetMenuWindowRect(LPCWSTR, RECT*) override { return E_NOTIMPL; }
   STDMETHODIMP SetMenuWindowRect(LPCWSTR, const RECT*) override { return E_NOTIMPL; }
   // The events of the menu's items, in order.
@@ -562,6 +578,69 @@ TEST_F(CabinetPageTest, TheCabinetsMenusAreMadeForTheSitesThePageShowsAndOpenAtT
   EXPECT_EQ(events_.Named(u"XmlWidget.MenuOpen").back().Get(u"menu-id"), kBookmarksMenuId);
   Call(u"Cabinet.help");
   EXPECT_EQ(tasks_.QueuedNames().back(), u"YzCabinetDataManager.Cabinet.help");
+}
+
+// The group bar's menu, as it is about to show: its private-browsing item is checked for a
+// private current group, and offered only while another group is not private, so that one
+// group always stays public.
+TEST_F(CabinetPageTest, TheGroupMenusPrivateItemIsCheckedForAPrivateGroupAndOfferedWhileAnotherIsPublic) {
+  MenuSources popup;
+  plugins_.Add("XmlWidgetPopup", static_cast<YzIXmlWidgetPopup*>(&popup));
+  struct Restore {
+    TestPluginService& plugins;
+    OneGroupTabs& tabs;
+    ~Restore() {
+      plugins.Remove("XmlWidgetPopup");
+      tabs.others.clear();
+    }
+  } restore{plugins_, tabs_};
+  ComPtr<XmlService> xml = XmlService::Create();
+  ASSERT_EQ(xml->CreateDocument(uR"(<menu><item id="Rename"/><item id="PrivateBrowse"/></menu>)",
+                                popup.menus[u"tabgroupbar-popup-menu"].Put()),
+            S_OK);
+  ComPtr<YzIXmlElement> item;
+  ASSERT_EQ(popup.menus[u"tabgroupbar-popup-menu"]->FindElementById(u"PrivateBrowse", item.Put()), S_OK);
+  Group second, third;
+  second.id = u"{G2}";
+  third.id = u"{G3}";
+  const struct {
+    const char16_t *current, *others[2];
+    bool checked, offered;
+  } cases[] = {
+      {u"", {nullptr, nullptr}, false, false},           // the one group stays public
+      {u"true", {u"false", nullptr}, true, true},
+      {u"false", {u"true", nullptr}, false, false},
+      {u"true", {u"true", nullptr}, true, false},
+      {u"", {u"true", u""}, false, true},              // a group without the flag is public
+      {u"false", {u"true", u"true"}, false, false},
+  };
+  for (const auto& c : cases) {
+    tabs_.group.privateFlag = c.current;
+    tabs_.others.clear();
+    Group* groups[] = {&second, &third};
+    for (int i = 0; i < 2; ++i)
+      if (c.others[i]) {
+        groups[i]->privateFlag = c.others[i];
+        tabs_.others.push_back(groups[i]);
+      }
+    item->SetBool(296, !c.checked);
+    item->SetBool(308, !c.offered);
+    events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"tabgroupbar-popup-menu"}, {u"timing", u"before"}});
+    bool checked = !c.checked, offered = !c.offered;
+    item->GetOwnBool(296, &checked, false);
+    item->GetOwnBool(308, &offered, false);
+    const std::string name = tw::Utf16ToUtf8(c.current) + " with " + std::to_string(tabs_.others.size());
+    EXPECT_EQ(checked, c.checked) << name;
+    EXPECT_EQ(offered, c.offered) << name;
+  }
+  // After the showing, or for another menu, the item is left as it is.
+  item->SetBool(296, false);
+  tabs_.group.privateFlag = u"true";
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"tabgroupbar-popup-menu"}, {u"timing", u"after"}});
+  events_.Fire(u"XmlWidgetPopup.ShowMenu", {{u"id", u"tabgroup-popup-menu"}, {u"timing", u"before"}});
+  bool checked = true;
+  item->GetOwnBool(296, &checked, true);
+  EXPECT_FALSE(checked);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "HttpNetworkService.h"
 #include "INetSession.h"
 #include "LoopbackHttpServer.h"
+#include "ScopedTimeZone.h"
 #include "ServiceTestSupport.h"
 #include "TaskService.h"
 #include "core_library/FunctionTask.h"
@@ -217,10 +218,55 @@ TEST_F(HttpNetworkServiceTest, HeadersCanBeReadBetweenSendAndReceive) {
   ASSERT_EQ(session->GetResponseHeader(u"x-stand-in", value.Put()), S_OK);
   EXPECT_EQ(TextOf(value.Get()), u"yes");
   EXPECT_EQ(session->GetResponseHeader(u"X-Missing", value.Put()), E_FAIL);
-  ASSERT_EQ(session->GetLastModified(value.Put()), S_OK);
-  EXPECT_EQ(TextOf(value.Get()).rfind(u"Wed, 21 Oct 2015 07:28:00 ", 0), 0u) << tw::Utf16ToUtf8(TextOf(value.Get()));
   ComPtr<YzITask> noop = ComPtr<YzITask>::Adopt(MakeTask([] {}));
   EXPECT_EQ(session->Receive(noop.Get()), S_OK);
+}
+
+// The server's "Wed, 21 Oct 2015 07:28:00 GMT" in the local time of the zone, with its offset.
+TEST_F(HttpNetworkServiceTest, LastModifiedIsTheServersMomentInLocalTime) {
+  const struct {
+    const char* zone;
+    const char16_t* text;
+  } cases[] = {
+      {"UTC", u"Wed, 21 Oct 2015 07:28:00 +0000"},
+      {"America/New_York", u"Wed, 21 Oct 2015 03:28:00 -0400"},
+      {"Asia/Tokyo", u"Wed, 21 Oct 2015 16:28:00 +0900"},
+      {"Pacific/Kiritimati", u"Wed, 21 Oct 2015 21:28:00 +1400"},
+  };
+  for (const auto& c : cases) {
+    history_testing::ScopedTimeZone zone(c.zone);
+    ComPtr<YzIHttpSession> session = NewSession();
+    ASSERT_EQ(session->Send(Url("/headers").c_str(), u"GET"), S_OK) << c.zone;
+    StringPtr value;
+    ASSERT_EQ(session->GetLastModified(value.Put()), S_OK) << c.zone;
+    EXPECT_EQ(TextOf(value.Get()), c.text) << c.zone;
+  }
+}
+
+TEST_F(HttpNetworkServiceTest, ABodyLongerThanTheReceiveLimitTakesTheErrorPath) {
+  const struct {
+    ULONG limit;
+    int bytes;
+    HRESULT received;
+  } cases[] = {{0, 20000, S_OK}, {20000, 20000, S_OK}, {19999, 20000, S_FALSE}, {100, 20000, S_FALSE}, {100, 3, S_OK}};
+  for (const auto& c : cases) {
+    CountedTask completion;  // outlive the session, which holds them
+    CountedTask error;
+    ComPtr<YzIHttpSession> session = NewSession();
+    session->SetErrorCallback(&error);
+    EXPECT_EQ(session->SetReceiveLimit(c.limit), S_OK);
+    ASSERT_EQ(session->Send(Url("/body/" + std::to_string(c.bytes)).c_str(), u"GET"), S_OK);
+    EXPECT_EQ(session->Receive(&completion), c.received) << c.limit << " " << c.bytes;
+    EXPECT_EQ(completion.runs(), c.received == S_OK ? 1 : 0) << c.limit << " " << c.bytes;
+    EXPECT_EQ(error.runs(), c.received == S_OK ? 0 : 1) << c.limit << " " << c.bytes;
+    ComPtr<YzIMemory> body;
+    if (c.received == S_OK) {
+      ASSERT_EQ(session->GetResponseBody(body.Put()), S_OK);
+      EXPECT_EQ(BytesOf(body.Get()).size(), std::size_t(c.bytes) + 1);
+    } else {
+      EXPECT_EQ(session->GetResponseBody(body.Put()), E_FAIL) << "nothing of a refused body is kept";
+    }
+  }
 }
 
 TEST_F(HttpNetworkServiceTest, OnlyTwoHundredsCountAsSuccessButTheStatusIsKept) {

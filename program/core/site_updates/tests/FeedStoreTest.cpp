@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -8,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "FeedSite.h"
 #include "FeedStore.h"
 #include "HttpNetworkService.h"
 #include "LoopbackHttpServer.h"
+#include "ScopedTimeZone.h"
 #include "core_library/TextFiles.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "platform/codepage.h"
@@ -139,6 +144,40 @@ TEST_F(FeedStoreTest, ConditionalRequestsKeepTheDocumentUnlessItChanged) {
     ASSERT_EQ(pairs.size(), 1u) << step.name;
     EXPECT_EQ(pairs[0].title, tw::Utf8ToUtf16(step.title)) << step.name;
     EXPECT_EQ(state, kFeedStateIdle) << step.name;
+  }
+}
+
+// The feed site over HTTPS, its certificate trusted as the test's anchor: the feed is read, and
+// asked again it is asked since the date the site sent, in GMT whatever the local zone; the 304
+// keeps what was read.
+TEST_F(FeedStoreTest, AnHttpsFeedIsAskedAgainSinceItsLastModifiedInGmtInEveryZone) {
+  const fs::path anchor = fs::path(root.path()) / "anchor.pem";
+  for (const char* zoneName : {"America/New_York", "Asia/Tokyo"}) {
+    history_testing::ScopedTimeZone zone(zoneName);
+    tw::standins::FeedSite site;
+    ASSERT_TRUE(site.Start(true));
+    std::ofstream(anchor, std::ios::binary | std::ios::trunc) << site.CertificatePem();
+    ::chmod(anchor.c_str(), 0600);
+    setenv("TARNWICK_TEST_TRUST_ANCHOR", anchor.c_str(), 1);
+    site.Publish("/feed.xml", tw::standins::FeedKind::kRss2,
+                 {{"Kestrel article", "/article"}, {"Second", "https://other.test/b"}}, kModified);
+    FeedStore feeds;
+    const std::u16string url = tw::Utf8ToUtf16(site.Url("/feed.xml"));
+    const std::vector<FeedPair> expected{{u"Kestrel article", tw::Utf8ToUtf16(site.Url("/article"))},
+                                         {u"Second", u"https://other.test/b"}};
+    for (int fetch = 0; fetch < 2; ++fetch) {
+      feeds.RequestUpdate(url);
+      ASSERT_TRUE(feeds.FetchNext());
+      INT state = 0;
+      std::vector<FeedPair> pairs;
+      ASSERT_EQ(feeds.GetFeed(url, state, pairs), S_OK);
+      EXPECT_EQ(pairs, expected) << zoneName << " fetch " << fetch;
+    }
+    unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
+    const std::vector<std::string> heads = site.RequestHeads();
+    ASSERT_EQ(heads.size(), 2u) << zoneName;
+    EXPECT_EQ(heads[0].find("If-Modified-Since"), std::string::npos) << heads[0];
+    EXPECT_NE(heads[1].find(std::string("If-Modified-Since: ") + kModified + "\r\n"), std::string::npos) << heads[1];
   }
 }
 

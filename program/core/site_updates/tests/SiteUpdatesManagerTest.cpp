@@ -371,11 +371,9 @@ TEST_F(SiteUpdatesManagerTest, TheMenusOfferTheSiteUpdatesItemWhileOnAndTheTiles
   auto manager = Started();
   ComPtr<YzIXmlDocument> newTab;
   ASSERT_EQ(xml_->CreateDocument(uR"(<menu><item id="Siteupdates" name="Site Updates"/></menu>)", newTab.Put()), S_OK);
-  ComPtr<YzIXmlElement> root, item;
-  ASSERT_EQ(newTab->GetRoot(root.Put()), S_OK);
+  ComPtr<YzIXmlElement> item;
   ASSERT_EQ(newTab->FindElementById(u"Siteupdates", item.Put()), S_OK);
-  // The tab bar hands its menu over as its root element.
-  popup_.menus[u"newtab-popup-menu"] = UnknownPtr(static_cast<IUnknown*>(root.Get()));
+  popup_.menus[u"newtab-popup-menu"] = UnknownPtr(static_cast<IUnknown*>(newTab.Get()));
   const auto enabled = [&] {
     bool value = true;
     item->GetOwnBoolByName(u"enabled", &value, true);
@@ -423,6 +421,23 @@ TEST(SiteUpdatesIconTest, APagesIconIsFoundAgainstThePagesAddress) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ResolveRelativeUrl(c.page, c.icon), c.resolved) << tw::Utf16ToUtf8(c.page) << " " << tw::Utf16ToUtf8(c.icon);
+}
+
+TEST(SiteUpdatesUiThread, OnFourProcessorsOrMoreTheUiThreadKeepsOffProcessorZeroUnlessNothingElseIsLeft) {
+  const struct {
+    DWORD machine;
+    DWORD_PTR process, system, kept;
+  } cases[] = {
+      {3, 0b111, 0b111, 0},            // a small machine: untouched
+      {4, 0b1111, 0b1111, 0b1110},
+      {16, 0xFFFF, 0xFFFF, 0xFFFE},
+      {16, 0b11, 0xFFFF, 0b10},         // a process given processors 0 and 1
+      {16, 0b1, 0xFFFF, 0},             // processor 0 alone: untouched
+      {16, 0x7000, 0xFFFF, 0x7000},     // a process kept off processor 0 already
+      {4, 0b110000, 0b1111, 0},         // nothing the machine and the process share
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UiThreadProcessors(c.machine, c.process, c.system), c.kept) << c.machine << " " << c.process;
 }
 
 }  // namespace

@@ -27,8 +27,11 @@ class YzIHttpSession : public IUnknown {
   STDMETHOD(GetResponseBody)(YzIMemory** body) = 0;
   // Only between Send and Receive: reading the body closes the request.
   STDMETHOD(GetResponseHeader)(LPCWSTR name, YzIString** value) = 0;
+  // The Last-Modified header as RFC 822 text in the local time zone, with its offset.
   STDMETHOD(GetLastModified)(YzIString** value) = 0;
   STDMETHOD(Cancel)() = 0;
+  // The most body bytes the session reads (0: no limit); a longer body takes the error path.
+  STDMETHOD(SetReceiveLimit)(ULONG maxBytes) = 0;
 };
 TW_DECLARE_INTERFACE_ID(YzIHttpSession, "64076442-6050-44C2-8404-819A8762A61C")
 

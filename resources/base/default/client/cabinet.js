@@ -81,10 +81,22 @@ function applyTexts() {
   }
 }
 
+// The tab's title and icon, as the sections data names them.
+function sectionTabOf(id) {
+  for (const section of cabinet.sections)
+    for (const tab of section.tabs || []) if (tab.id === id) return tab;
+  return null;
+}
+
 function tabTile(tab) {
   const tile = element('div', 'tile' + (tab.pin ? ' pinned' : ''));
   tile.dataset.id = tab.id;
   tile.appendChild(picture(tab.thumbnail, 'thumbnail'));
+  const known = sectionTabOf(tab.id);
+  const name = element('span', 'name');
+  if (known && known.favicon) name.appendChild(picture(known.favicon));
+  name.appendChild(document.createTextNode((known && known.name) || ''));
+  tile.appendChild(name);
   const close = element('button', 'close', '×');
   close.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -259,6 +271,7 @@ function updateAchiveData(json) {
 
 function updateSectionsData(json) {
   cabinet.sections = parseJson(json, []);
+  renderTabs();
 }
 
 function onTabGroupchanged(json) {

@@ -8,6 +8,7 @@
 #include "core_library/BookmarkFacadeV3.h"
 #include "core_library/MenuFont.h"
 #include "core_library/ScreenDpi.h"
+#include "core_library/testing/FakeRssManager.h"
 #include "core_library/testing/NullTabModel.h"
 #include "platform/testing/ScriptedBoxes.h"
 
@@ -178,6 +179,32 @@ TEST_F(BookmarkDialogTest, CancelStoresNothingAndDeleteRemovesTheBookmark) {
   Request(u"OpenBookmarkDialog", {{u"uri", kPage}});
   store->Commit();
   EXPECT_TRUE(WithAddress(kPage).empty());
+}
+
+TEST_F(BookmarkDialogTest, OkOnAFeedBookmarkAsksTheFeedReaderForItsFeedAndOnAnotherAsksNothing) {
+  core_library::testing::FakeRssManager feeds;
+  plugins.Add("RssManager", static_cast<YzIRssManager*>(&feeds));
+  struct Forget {
+    core_library::testing::FakePluginService& plugins;
+    ~Forget() { plugins.Add("RssManager", nullptr); }
+  } forget{plugins};
+  const std::u16string page = Bookmark(kBookmarkBarId, u"A page");
+  constexpr char16_t kFeed[] = u"https://page.example/feed.xml";
+  const std::u16string feed = Create(kBookmarkBarId, kBookmarkItem, u"News");
+  store->SetProperty(feed.c_str(), u"uri", kFeed);
+  store->SetProperty(feed.c_str(), u"feed", u"1");
+  store->Commit();
+  Plan(IDOK);
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"uri", kPage}}), S_OK);
+  EXPECT_TRUE(feeds.asked.empty());
+  Plan(IDOK, [](HWND box) { SetDlgItemTextW(box, Dialog::kName, u"Renamed news"); });
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"uri", kFeed}}), S_OK);
+  EXPECT_EQ(Property(feed.c_str(), u"name"), u"Renamed news");
+  EXPECT_EQ(feeds.asked, std::vector<std::u16string>{kFeed});
+  Plan(IDCANCEL);
+  ASSERT_EQ(Request(u"OpenBookmarkDialog", {{u"uri", kFeed}}), S_OK);
+  EXPECT_EQ(feeds.asked.size(), 1u) << "cancel asks nothing";
+  EXPECT_EQ(Property(page.c_str(), u"name"), u"A page");
 }
 
 TEST_F(BookmarkDialogTest, OnlyTheExactRequestNamesOpenADialog) {
