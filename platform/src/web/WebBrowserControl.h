@@ -91,7 +91,11 @@ class WebBrowserControl final
   IDispatch* Ambient() const { return ambient_.Get(); }
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
+  int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }
+  SIZE ClientSize() const;
+  // Scrolls the page to the point, kept within the page as it is laid out.
+  void ScrollTo(int x, int y);
   LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // What the page's document asks of the control that shows it.
   void DocumentTitleChanged(const std::string& title);
@@ -217,7 +221,9 @@ class WebBrowserControl final
   void Relayout();
   void Paint();
   void DrawPage(HDC dc, POINT origin, const RECT& area);
-  void ScrollTo(int y);
+  void ScrollTo(int y) { ScrollTo(scrollX_, y); }
+  // The page's element handlers of a left-button release at the point (client coordinates).
+  void FireMouseUp(int x, int y);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
   void ScrollRequest(WORD request);
@@ -257,6 +263,7 @@ class WebBrowserControl final
   bool busy_ = false;
   bool silent_ = false;
   bool documentCompleteDue_ = false;
+  int scrollX_ = 0;
   int scrollY_ = 0;
   WebSelection selection_;
   bool selecting_ = false;

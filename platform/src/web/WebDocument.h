@@ -43,6 +43,21 @@ class WebDocument final
   void ContentChanged();
   const std::string& Title() const;
   litehtml::element::ptr Body() const;
+  // The event handlers set on one element of the page, whichever wrapper of it set them.
+  HandlerSlots& HandlersOf(const litehtml::element::ptr& element);
+  // The handlers of `event` ("mouseup", "resize") of `target` and then of each element around it,
+  // each called with `object` as the window's event, until one cancels the bubble. Elements
+  // without handlers cost a lookup each.
+  void FireElementEvent(const litehtml::element::ptr& target, const char* event, IHTMLEventObj* object);
+  // window.event: the event whose handlers run now; null between events.
+  HRESULT GiveCurrentEvent(IDispatch** event) const;
+  // The window's client size, its scroll position, and a scroll to a point of the page.
+  SIZE ClientSize() const;
+  POINT ScrollPosition() const;
+  void ScrollWindowTo(int x, int y);
+  // An element's style or attributes changed: its styles are worked out again and the page laid
+  // out anew.
+  void Restyle(const litehtml::element::ptr& element);
   // A link of the page made absolute against its address (and its base).
   std::string ResolveLink(const char* href) const {
     return page_.container ? page_.container->ResolveLink(href) : std::string(href);
@@ -169,6 +184,13 @@ class WebDocument final
   std::string designMode_ = "Inherit";
   READYSTATE readyState_ = READYSTATE_INTERACTIVE;
   HandlerSlots handlers_;
+  // By element; the weak pointer tells a live element from a freed one at the same address.
+  struct ElementHandlers {
+    std::weak_ptr<litehtml::element> element;
+    std::unique_ptr<HandlerSlots> slots;
+  };
+  std::map<const litehtml::element*, ElementHandlers> elementHandlers_;
+  ComRef<IHTMLEventObj> currentEvent_;
 };
 
 }  // namespace tw::web
