@@ -91,6 +91,9 @@ class WebBrowserControl final
   IDispatch* Ambient() const { return ambient_.Get(); }
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
+  // Caret browsing, a switch of the control's that its documents' command targets turn.
+  bool CaretBrowsing() const { return caretBrowsing_; }
+  void ToggleCaretBrowsing() { caretBrowsing_ = !caretBrowsing_; }
   int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }
   SIZE ClientSize() const;
@@ -264,6 +267,7 @@ class WebBrowserControl final
   bool silent_ = false;
   bool documentCompleteDue_ = false;
   int scrollX_ = 0;
+  bool caretBrowsing_ = false;
   int scrollY_ = 0;
   WebSelection selection_;
   bool selecting_ = false;

@@ -41,6 +41,27 @@ void WebDocument::ContentChanged() {
   if (control_) control_->DocumentContentChanged();
 }
 
+HRESULT WebDocument::QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT*) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryStatus(group, count, commands, nullptr));
+  if (!group || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  if (count && !commands) return E_POINTER;
+  for (ULONG i = 0; i < count; ++i) {
+    commands[i].cmdf = 0;
+    if (commands[i].cmdID != IDM_CARETBROWSINGMODE || !control_) continue;
+    commands[i].cmdf = OLECMDF_SUPPORTED | OLECMDF_ENABLED | (control_->CaretBrowsing() ? OLECMDF_LATCHED : 0);
+  }
+  return S_OK;
+}
+
+HRESULT WebDocument::Exec(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Exec(group, command, options, in, out));
+  if (!group || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  if (command != IDM_CARETBROWSINGMODE) return OLECMDERR_E_NOTSUPPORTED;
+  if (!control_) return OLECMDERR_E_DISABLED;
+  control_->ToggleCaretBrowsing();
+  return S_OK;
+}
+
 HandlerSlots& WebDocument::HandlersOf(const litehtml::element::ptr& element) {
   ElementHandlers& entry = elementHandlers_[element.get()];
   if (!entry.slots || entry.element.lock() != element) {

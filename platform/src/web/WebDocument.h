@@ -10,6 +10,7 @@
 
 #include "platform/com/object.h"
 #include "platform/web.h"
+#include "platform/web_host.h"
 #include "web/WebDocumentContainer.h"
 #include "web/WebOwnerThread.h"
 #include "web/WebScriptless.h"
@@ -21,7 +22,8 @@ class WebBrowserControl;
 class WebDocument final
     : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
                                                          tw::kInterfaceId<IDispatch>,
-                                                         tw::kInterfaceId<IAgileObject>>> {
+                                                         tw::kInterfaceId<IAgileObject>>,
+                           IOleCommandTarget> {
  public:
   struct Page {
     std::string url;
@@ -62,6 +64,11 @@ class WebDocument final
   std::string ResolveLink(const char* href) const {
     return page_.container ? page_.container->ResolveLink(href) : std::string(href);
   }
+
+  // The document's command target: caret browsing (CGID_MSHTML's IDM_CARETBROWSINGMODE), which
+  // the control keeps across its pages.
+  STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  STDMETHOD(Exec)(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) override;
 
   STDMETHOD(get_Script)(IDispatch** script) override;
   STDMETHOD(get_all)(IHTMLElementCollection** all) override;

@@ -174,7 +174,12 @@ HRESULT WebWindow::put_offscreenBuffering(VARIANT) { return E_NOTIMPL; }
 HRESULT WebWindow::get_offscreenBuffering(VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::execScript(BSTR, BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::toString(BSTR*) { return E_NOTIMPL; }
-HRESULT WebWindow::scrollBy(LONG, LONG) { return E_NOTIMPL; }
+HRESULT WebWindow::scrollBy(LONG x, LONG y) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), scrollBy(x, y));
+  const POINT at = document_->ScrollPosition();
+  document_->ScrollWindowTo(at.x + int(x), at.y + int(y));
+  return S_OK;
+}
 HRESULT WebWindow::scrollTo(LONG x, LONG y) {
   TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), scrollTo(x, y));
   document_->ScrollWindowTo(x, y);

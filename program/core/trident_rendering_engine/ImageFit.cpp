@@ -1,5 +1,6 @@
 #include "ImageFit.h"
 
+#include "TridentDocumentOps.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIServices.h"
@@ -167,13 +168,7 @@ bool StartImageFitting(const std::u16string& address, IHTMLDocument2* document, 
   if (!AttributeText(body.Get(), kMarker).empty()) return true;
   if (!Face<IHTMLBodyElement>(body.Get())) return false;
   for (LONG i = 0; i < count; ++i) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = i;
-    ComPtr<IDispatch> item;
-    if (FAILED(images->item(index, index, item.Put())) || !item) continue;
-    ComPtr<IHTMLElement> image = Face<IHTMLElement>(item.Get());
+    ComPtr<IHTMLElement> image = Face<IHTMLElement>(CollectionItem(images.Get(), i).Get());
     ComPtr<IHTMLStyle> style;
     if (!image || !Face<IHTMLImgElement>(image.Get()) || FAILED(image->get_style(style.Put())) || !style) continue;
     fitter->Attach(body.Get(), image.Get());
