@@ -1484,3 +1484,24 @@ TEST_F(WebBrowserControl, ElementHandlersSeeTheEventAsTheWindowTellsItAndBubbleT
   window->Release();
   document->Release();
 }
+
+// The page's find reads the text its frames show as well, each where the frame shows it: a word
+// only a frame holds is found and selected, and one the frame's box cuts off is not there.
+TEST_F(WebBrowserControl, TheFindReachesAWordOnlyAFrameShows) {
+  server_.AddPage("/framed-page.html", "<html><body style=\"margin:0\"><p>alpha beta</p>"
+                                       "<iframe src=\"/inner.html\" width=\"300\" height=\"60\"></iframe></body></html>");
+  server_.AddPage("/inner.html", "<html><body style=\"margin:0\"><div style=\"height:40px\">framed word</div>"
+                                 "<div style=\"height:400px\"></div><div>hidden below</div></body></html>");
+  Attach();
+  Go(server_.Url("/framed-page.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  std::u16string bookmark;
+  ASSERT_EQ(tw::web::FindWebBrowserText(browser_, u"FRAMED", true, &bookmark), S_OK);
+  EXPECT_EQ(tw::web::WebBrowserSelectedText(browser_), u"framed");
+  // From the hit on, the word is not found again; the frame's hidden text is not found at all.
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"framed", true, &bookmark), S_FALSE);
+  bookmark.clear();
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"hidden", true, &bookmark), S_FALSE);
+  bookmark.clear();
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"beta", true, &bookmark), S_OK);
+}

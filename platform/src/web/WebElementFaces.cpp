@@ -333,13 +333,30 @@ HRESULT WebElement2::get_runtimeStyle(IHTMLStyle** style) { return element_->get
 
 // --- IMG ---
 
+namespace {
+
+// The size the picture is shown at; before the page is first laid out (its events come first)
+// the picture's own size, once it has arrived.
+litehtml::size ShownSize(const litehtml::element::ptr& image) {
+  const litehtml::position box = image->get_placement();
+  litehtml::size size;
+  size.width = box.width;
+  size.height = box.height;
+  litehtml::document::ptr page = image->get_document();
+  const char* src = image->get_attr("src");
+  if (size.width == 0 && size.height == 0 && page && src) page->container()->get_image_size(src, nullptr, size);
+  return size;
+}
+
+}  // namespace
+
 HRESULT WebImgElement::get_width(LONG* width) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_width(width));
-  return GiveLong(element_->element()->get_placement().width, width);
+  return GiveLong(ShownSize(element_->element()).width, width);
 }
 HRESULT WebImgElement::get_height(LONG* height) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_height(height));
-  return GiveLong(element_->element()->get_placement().height, height);
+  return GiveLong(ShownSize(element_->element()).height, height);
 }
 HRESULT WebImgElement::put_width(LONG width) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), put_width(width));
