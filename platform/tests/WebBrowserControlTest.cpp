@@ -1244,3 +1244,264 @@ TEST_F(WebBrowserControl, TheDocumentsElementsAndPicturesComeInOrderAndParamElem
 }
 
 }  // namespace
+
+namespace {
+
+template <class I>
+I* FaceOf(IUnknown* object) {
+  void* found = nullptr;
+  if (!object || FAILED(object->QueryInterface(__uuidof(I), &found))) return nullptr;
+  return static_cast<I*>(found);
+}
+
+// A handler a page's element or body is given: what window.event said at each call, and
+// whether it cancels the bubble.
+class RecordingHandler final : public tw::ComObject<RecordingHandler, IDispatch> {
+ public:
+  explicit RecordingHandler(IHTMLWindow2* window, bool cancelBubble = false) : window_(window), cancel_(cancelBubble) {}
+  struct Call {
+    std::string type;
+    LONG button, offsetX, offsetY;
+  };
+  std::vector<Call> calls;
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { *count = 0; return S_OK; }
+  STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHOD(Invoke)(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    IDispatch* current = nullptr;
+    Call call{"", -1, -1, -1};
+    if (SUCCEEDED(window_->get_event(&current)) && current) {
+      if (IHTMLEventObj* event = FaceOf<IHTMLEventObj>(current)) {
+        BSTR type = nullptr;
+        event->get_type(&type);
+        call.type = Text(type);
+        SysFreeString(type);
+        event->get_button(&call.button);
+        event->get_offsetX(&call.offsetX);
+        event->get_offsetY(&call.offsetY);
+        if (cancel_) event->put_cancelBubble(VARIANT_TRUE);
+        event->Release();
+      }
+      current->Release();
+    }
+    calls.push_back(call);
+    return S_OK;
+  }
+
+ private:
+  IHTMLWindow2* window_;
+  bool cancel_;
+};
+
+VARIANT Handler(IDispatch* handler) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_DISPATCH;
+  value.pdispVal = handler;
+  return value;
+}
+
+VARIANT TextVariant(const char16_t* text) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(reinterpret_cast<LPCOLESTR>(text));
+  return value;
+}
+
+// The document's first picture, with a reference for the caller; null without one.
+IHTMLElement* FirstPicture(IHTMLDocument2* document) {
+  IHTMLElementCollection* images = nullptr;
+  if (FAILED(document->get_images(&images)) || !images) return nullptr;
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = 0;
+  IDispatch* item = nullptr;
+  images->item(index, index, &item);
+  images->Release();
+  IHTMLElement* image = FaceOf<IHTMLElement>(item);
+  if (item) item->Release();
+  return image;
+}
+
+LONG ImageSize(IHTMLElement* image, bool width) {
+  IHTMLImgElement* picture = FaceOf<IHTMLImgElement>(image);
+  LONG size = -1;
+  if (picture) width ? picture->get_width(&size) : picture->get_height(&size);
+  if (picture) picture->Release();
+  return size;
+}
+
+}  // namespace
+
+// A picture page as the control shows a picture address: the body stands for the window (its
+// client size and box are the window's), the picture has its size at once, and its inline
+// style resizes it; the window scrolls both ways within the page.
+TEST_F(WebBrowserControl, APicturePagesStyleSizesItsPictureAndTheWindowScrollsWithinThePage) {
+  server_.AddPage("/square.bmp", SolidBmp(200, kPictureColour), "image/bmp");
+  Attach();
+  Go(server_.Url("/square.bmp"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  EXPECT_EQ(Requests("/square.bmp"), 1) << "the picture is the page: fetched once";
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(document->get_body(&body), S_OK);
+  IHTMLElement2* box = FaceOf<IHTMLElement2>(body);
+  IHTMLBodyElement* bodyElement = FaceOf<IHTMLBodyElement>(body);
+  ASSERT_TRUE(box && bodyElement);
+  LONG width = 0, height = 0;
+  box->get_clientWidth(&width);
+  box->get_clientHeight(&height);
+  EXPECT_EQ(width, 400);
+  EXPECT_EQ(height, 300);
+  VARIANT margin;
+  ASSERT_EQ(bodyElement->get_leftMargin(&margin), S_OK);
+  EXPECT_EQ(margin.vt, VT_I4);
+  EXPECT_EQ(margin.lVal, 0);
+
+  IHTMLElement* image = FirstPicture(document);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(ImageSize(image, true), 200);
+  EXPECT_EQ(ImageSize(image, false), 200);
+  void* notBody = nullptr;
+  EXPECT_EQ(image->QueryInterface(__uuidof(IHTMLBodyElement), &notBody), E_NOINTERFACE);
+
+  // Scaled to the window's height, the picture keeps its shape; a number is pixels.
+  IHTMLStyle* style = nullptr;
+  ASSERT_EQ(image->get_style(&style), S_OK);
+  VARIANT automatic = TextVariant(u"auto"), full = TextVariant(u"100%");
+  ASSERT_EQ(style->put_width(automatic), S_OK);
+  ASSERT_EQ(style->put_height(full), S_OK);
+  EXPECT_EQ(ImageSize(image, false), 300);
+  EXPECT_EQ(ImageSize(image, true), 300);
+  VARIANT read;
+  ASSERT_EQ(style->get_height(&read), S_OK);
+  EXPECT_EQ(Text(read.bstrVal), "100%");
+  VariantClear(&read);
+  VARIANT pixels;
+  VariantInit(&pixels);
+  pixels.vt = VT_I4;
+  pixels.lVal = 1000;
+  ASSERT_EQ(style->put_width(pixels), S_OK);
+  pixels.lVal = 800;
+  ASSERT_EQ(style->put_height(pixels), S_OK);
+  EXPECT_EQ(ImageSize(image, true), 1000);
+  BSTR css = nullptr;
+  ASSERT_EQ(style->get_cssText(&css), S_OK);
+  EXPECT_EQ(Text(css), "width: 1000px; height: 800px");
+  SysFreeString(css);
+
+  // Scrolled to a point past the page's end, the window stops at the end: 600 across, 500 down.
+  IHTMLWindow2* window = nullptr;
+  ASSERT_EQ(document->get_parentWindow(&window), S_OK);
+  ASSERT_EQ(window->scrollTo(700, 250), S_OK);
+  LONG left = -1, top = -1;
+  box->get_scrollLeft(&left);
+  box->get_scrollTop(&top);
+  EXPECT_EQ(left, 600);
+  EXPECT_EQ(top, 250);
+  IHTMLElement2* imageBox = FaceOf<IHTMLElement2>(image);
+  IHTMLRect* rect = nullptr;
+  ASSERT_EQ(imageBox->getBoundingClientRect(&rect), S_OK);
+  LONG rectLeft = 0, rectTop = 0;
+  rect->get_left(&rectLeft);
+  rect->get_top(&rectTop);
+  EXPECT_EQ(rectLeft, -600);
+  EXPECT_EQ(rectTop, -250);
+  rect->Release();
+  imageBox->Release();
+  window->Release();
+  VariantClear(&automatic);
+  VariantClear(&full);
+  style->Release();
+  image->Release();
+  bodyElement->Release();
+  box->Release();
+  body->Release();
+  document->Release();
+}
+
+// The page's element handlers: a left-button release over the picture calls its onmouseup and
+// then the body's, window.event telling the button and where on the picture, until one cancels
+// the bubble; a new size of the window calls the body's onresize.
+TEST_F(WebBrowserControl, ElementHandlersSeeTheEventAsTheWindowTellsItAndBubbleToTheBody) {
+  server_.AddPage("/square.bmp", SolidBmp(200, kPictureColour), "image/bmp");
+  Attach();
+  Go(server_.Url("/square.bmp"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  IHTMLDocument2* document = Document();
+  ASSERT_NE(document, nullptr);
+  IHTMLWindow2* window = nullptr;
+  ASSERT_EQ(document->get_parentWindow(&window), S_OK);
+  IHTMLElement* body = nullptr;
+  ASSERT_EQ(document->get_body(&body), S_OK);
+  IHTMLElement* image = FirstPicture(document);
+  ASSERT_NE(image, nullptr);
+  auto onPicture = RecordingHandler::Make(window), onBody = RecordingHandler::Make(window);
+  ASSERT_EQ(image->put_onmouseup(Handler(onPicture.Get())), S_OK);
+  ASSERT_EQ(body->put_onmouseup(Handler(onBody.Get())), S_OK);
+  // Another wrapper of the same element hands out the handler set through the first.
+  IHTMLElement* again = nullptr;
+  ASSERT_EQ(document->elementFromPoint(10, 10, &again), S_OK);
+  VARIANT kept;
+  ASSERT_EQ(again->get_onmouseup(&kept), S_OK);
+  EXPECT_EQ(kept.vt, VT_DISPATCH);
+  EXPECT_EQ(kept.pdispVal, static_cast<IDispatch*>(onPicture.Get()));
+  VariantClear(&kept);
+  again->Release();
+
+  Click(30, 40);
+  ASSERT_EQ(onPicture->calls.size(), 1u);
+  EXPECT_EQ(onPicture->calls[0].type, "mouseup");
+  EXPECT_EQ(onPicture->calls[0].button, 1);
+  EXPECT_EQ(onPicture->calls[0].offsetX, 30);
+  EXPECT_EQ(onPicture->calls[0].offsetY, 40);
+  ASSERT_EQ(onBody->calls.size(), 1u) << "the release bubbles to the body";
+  IDispatch* between = nullptr;
+  ASSERT_EQ(window->get_event(&between), S_OK);
+  EXPECT_EQ(between, nullptr) << "no event outside its handlers";
+
+  auto stopping = RecordingHandler::Make(window, true);
+  ASSERT_EQ(image->put_onmouseup(Handler(stopping.Get())), S_OK);
+  Click(30, 40);
+  EXPECT_EQ(stopping->calls.size(), 1u);
+  EXPECT_EQ(onBody->calls.size(), 1u) << "a cancelled bubble reached the body";
+
+  auto resized = RecordingHandler::Make(window);
+  IHTMLElement2* box = FaceOf<IHTMLElement2>(body);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->put_onresize(Handler(resized.Get())), S_OK);
+  ASSERT_EQ(tw::web::SetWebBrowserBounds(browser_, RECT{0, 0, 300, 200}), S_OK);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !resized->calls.empty(); })) << "the body was not told of the resize";
+  if (!resized->calls.empty()) {
+    EXPECT_EQ(resized->calls[0].type, "resize");
+  }
+  box->Release();
+  image->Release();
+  body->Release();
+  window->Release();
+  document->Release();
+}
+
+// The page's find reads the text its frames show as well, each where the frame shows it: a word
+// only a frame holds is found and selected, and one the frame's box cuts off is not there.
+TEST_F(WebBrowserControl, TheFindReachesAWordOnlyAFrameShows) {
+  server_.AddPage("/framed-page.html", "<html><body style=\"margin:0\"><p>alpha beta</p>"
+                                       "<iframe src=\"/inner.html\" width=\"300\" height=\"60\"></iframe></body></html>");
+  server_.AddPage("/inner.html", "<html><body style=\"margin:0\"><div style=\"height:40px\">framed word</div>"
+                                 "<div style=\"height:400px\"></div><div>hidden below</div></body></html>");
+  Attach();
+  Go(server_.Url("/framed-page.html"));
+  ASSERT_TRUE(WaitFor(DISPID_DOCUMENTCOMPLETE));
+  std::u16string bookmark;
+  ASSERT_EQ(tw::web::FindWebBrowserText(browser_, u"FRAMED", true, &bookmark), S_OK);
+  EXPECT_EQ(tw::web::WebBrowserSelectedText(browser_), u"framed");
+  // From the hit on, the word is not found again; the frame's hidden text is not found at all.
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"framed", true, &bookmark), S_FALSE);
+  bookmark.clear();
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"hidden", true, &bookmark), S_FALSE);
+  bookmark.clear();
+  EXPECT_EQ(tw::web::FindWebBrowserText(browser_, u"beta", true, &bookmark), S_OK);
+}

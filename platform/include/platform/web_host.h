@@ -26,6 +26,11 @@ TW_DECLARE_INTERFACE_ID(IOleCommandTarget, "B722BCCB-4E68-101B-A2BC-00AA00404770
 
 #define OLECMDERR_E_UNKNOWNGROUP ((HRESULT)0x80040104L)
 
+// The document's own commands (its command target's group): caret browsing, a toggle latched
+// while it is on.
+inline constexpr GUID CGID_MSHTML = tw::GuidFromText("DE4BA900-59CA-11CF-9592-444553540000");
+inline constexpr DWORD IDM_CARETBROWSINGMODE = 2436;
+
 // The command group of the control's questions to its host.
 inline constexpr GUID CGID_DocHostCommandHandler = tw::GuidFromText("F38BC242-B950-11D1-8918-00C04FC2C836");
 

@@ -91,7 +91,14 @@ class WebBrowserControl final
   IDispatch* Ambient() const { return ambient_.Get(); }
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
+  // Caret browsing, a switch of the control's that its documents' command targets turn.
+  bool CaretBrowsing() const { return caretBrowsing_; }
+  void ToggleCaretBrowsing() { caretBrowsing_ = !caretBrowsing_; }
+  int ScrollX() const { return scrollX_; }
   int ScrollY() const { return scrollY_; }
+  SIZE ClientSize() const;
+  // Scrolls the page to the point, kept within the page as it is laid out.
+  void ScrollTo(int x, int y);
   LRESULT ServerMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // What the page's document asks of the control that shows it.
   void DocumentTitleChanged(const std::string& title);
@@ -217,7 +224,9 @@ class WebBrowserControl final
   void Relayout();
   void Paint();
   void DrawPage(HDC dc, POINT origin, const RECT& area);
-  void ScrollTo(int y);
+  void ScrollTo(int y) { ScrollTo(scrollX_, y); }
+  // The page's element handlers of a left-button release at the point (client coordinates).
+  void FireMouseUp(int x, int y);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
   void ScrollRequest(WORD request);
@@ -257,6 +266,8 @@ class WebBrowserControl final
   bool busy_ = false;
   bool silent_ = false;
   bool documentCompleteDue_ = false;
+  int scrollX_ = 0;
+  bool caretBrowsing_ = false;
   int scrollY_ = 0;
   WebSelection selection_;
   bool selecting_ = false;

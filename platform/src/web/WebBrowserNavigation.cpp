@@ -90,7 +90,13 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   page.container->SetContext(&PageContext());
   std::string html = page.fetch.body;
   if (StartsWithNoCase(page.fetch.contentType, "image/")) {
-    html = "<html><body style=\"margin:0\"><img src=\"" + url + "\"></body></html>";
+    // The picture is the page's own bytes, there already: it is not fetched a second time, and
+    // the page has its size from the start. The page is the window: a picture's height in
+    // percent is the window's.
+    gdi::DecodedImage picture;
+    gdi::DecodeImage(reinterpret_cast<const std::uint8_t*>(page.fetch.body.data()), page.fetch.body.size(), &picture);
+    page.container->ImageKnown(url, std::move(picture));
+    html = "<html style=\"height:100%\"><body style=\"margin:0;height:100%\"><img src=\"" + url + "\"></body></html>";
   } else if (StartsWithNoCase(page.fetch.contentType, "text/plain")) {
     std::string escaped;
     for (char c : html) escaped += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
@@ -286,6 +292,7 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
   history_[historyIndex_].url = page.url;
   history_[historyIndex_].title = locationName_;
   readyState_ = READYSTATE_INTERACTIVE;
+  scrollX_ = 0;
   scrollY_ = 0;
   FireUrl(DISPID_NAVIGATECOMPLETE2, location_);
   FireText(DISPID_TITLECHANGE, locationName_);

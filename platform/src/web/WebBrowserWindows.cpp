@@ -9,6 +9,8 @@
 #include "platform/kernel.h"
 #include "platform/web_host.h"
 #include "web/WebBrowserControl.h"
+#include "web/WebDocument.h"
+#include "web/WebElementFaces.h"
 
 namespace tw::web {
 
@@ -117,15 +119,24 @@ void WebBrowserControl::Relayout() {
   container_->SetViewport(width, std::max<int>(client.bottom - client.top, 1));
   document_->media_changed();
   document_->render(width);
-  ScrollTo(scrollY_);
+  ScrollTo(scrollX_, scrollY_);
   if (server_) InvalidateRect(server_, nullptr, FALSE);
 }
 
-void WebBrowserControl::ScrollTo(int y) {
-  int most = document_ ? std::max(0, document_->height() - ClientHeight()) : 0;
-  int clamped = std::clamp(y, 0, most);
-  if (clamped == scrollY_) return;
-  scrollY_ = clamped;
+SIZE WebBrowserControl::ClientSize() const {
+  RECT client{};
+  if (server_) GetClientRect(server_, &client);
+  return SIZE{client.right - client.left, client.bottom - client.top};
+}
+
+void WebBrowserControl::ScrollTo(int x, int y) {
+  const SIZE client = ClientSize();
+  const int wide = document_ ? std::max(0, document_->width() - int(client.cx)) : 0;
+  const int tall = document_ ? std::max(0, document_->height() - int(client.cy)) : 0;
+  const int left = std::clamp(x, 0, wide), top = std::clamp(y, 0, tall);
+  if (left == scrollX_ && top == scrollY_) return;
+  scrollX_ = left;
+  scrollY_ = top;
   if (server_) InvalidateRect(server_, nullptr, FALSE);
 }
 
@@ -159,7 +170,7 @@ void WebBrowserControl::DrawPage(HDC dc, POINT origin, const RECT& area) {
   if (!document_ || !container_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
   container_->SetPaintDc(dc);
-  document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), origin.x, origin.y - scrollY_, &clip);
+  document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), origin.x - scrollX_, origin.y - scrollY_, &clip);
   container_->SetPaintDc(nullptr);
 }
 
@@ -168,7 +179,13 @@ void WebBrowserControl::Paint() {
   HDC dc = BeginPaint(server_, &paint);
   if (!dc) return;
   DrawPage(dc, POINT{0, 0}, paint.rcPaint);
-  if (document_ && container_) selection_.Paint(dc, scrollY_);
+  if (document_ && container_) {
+    // The selection's marks lie in page coordinates, shifted as the page is.
+    POINT before{};
+    SetViewportOrgEx(dc, -scrollX_, 0, &before);
+    selection_.Paint(dc, scrollY_);
+    SetViewportOrgEx(dc, before.x, before.y, nullptr);
+  }
   EndPaint(server_, &paint);
 }
 
@@ -229,8 +246,7 @@ bool WebBrowserControl::HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam)
   return answer == S_OK;
 }
 
-// The page's vertical scroll bar's requests; the page is never wider than its window, so there
-// is nothing to scroll sideways.
+// The page's vertical scroll bar's requests.
 void WebBrowserControl::ScrollRequest(WORD request) {
   const int page = std::max(ClientHeight() - kLineStep, kLineStep);
   switch (request) {
@@ -269,8 +285,10 @@ bool WebBrowserControl::KeyDown(WPARAM key) {
 
 void WebBrowserControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!document_ || !container_) return;
-  int x = GET_X_LPARAM(lParam);
-  int y = GET_Y_LPARAM(lParam);
+  const int clientX = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
+  // Page coordinates across, as litehtml takes them (down, the scroll is added at each call).
+  const int x = clientX + scrollX_;
   litehtml::position::vector redraw;
   bool repaint = false;
   // The document may be replaced by what the click starts: hold this one to the end.
@@ -281,22 +299,45 @@ void WebBrowserControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     repaint = !selection_.Empty();
     selection_.Begin(document, *container_, x, y + scrollY_);
     selecting_ = true;
-    document->on_lbutton_down(x, y + scrollY_, x, y, redraw);
+    document->on_lbutton_down(x, y + scrollY_, clientX, y, redraw);
   } else if (message == WM_LBUTTONUP) {
     selecting_ = false;
     ReleaseCapture();
+    FireMouseUp(clientX, y);
+    // A handler may have shown another page or none.
+    if (document != document_ || !container_) return;
     // A drag that selected text is no click on the link it started on.
     if (selection_.Empty()) {
-      document->on_lbutton_up(x, y + scrollY_, x, y, redraw);
+      document->on_lbutton_up(x, y + scrollY_, clientX, y, redraw);
     } else {
       document->on_mouse_leave(redraw);
     }
   } else {
     if (selecting_ && (wParam & MK_LBUTTON)) repaint = selection_.Extend(x, y + scrollY_);
-    document->on_mouse_over(x, y + scrollY_, x, y, redraw);
-    HoverStatus(x, y + scrollY_, x, y);
+    document->on_mouse_over(x, y + scrollY_, clientX, y, redraw);
+    HoverStatus(x, y + scrollY_, clientX, y);
   }
   if ((repaint || !redraw.empty()) && server_) InvalidateRect(server_, nullptr, FALSE);
+}
+
+void WebBrowserControl::FireMouseUp(int x, int y) {
+  if (!htmlDocument_ || !document_) return;
+  const int pageX = x + scrollX_, pageY = y + scrollY_;
+  litehtml::element::ptr target = document_->root()->get_element_by_point(pageX, pageY, x, y);
+  // Text is no element of its own: the event is the element's around it.
+  while (target && (!target->get_tagName() || !*target->get_tagName())) target = target->parent();
+  if (!target) return;
+  WebEventObject::Pointer pointer{};
+  pointer.button = 1;
+  pointer.client = POINT{x, y};
+  pointer.screen = pointer.client;
+  ClientToScreen(server_, &pointer.screen);
+  const litehtml::position box = target->get_placement();
+  pointer.offset = POINT{pageX - box.x, pageY - box.y};
+  // Held: a handler may show another page.
+  ComRef<WebDocument> page = ComRef<WebDocument>::Adopt((htmlDocument_->AddRef(), htmlDocument_.Get()));
+  if (auto event = WebEventObject::Make(page.Get(), "mouseup", target, pointer))
+    page->FireElementEvent(target, "mouseup", event.Get());
 }
 
 // The status text names the link under the pointer, and goes back to empty off it.
@@ -326,7 +367,17 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SIZE: Relayout(); return 0;
+    case WM_SIZE: {
+      ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
+      Relayout();
+      // The body's onresize, as the page's window changed size.
+      if (htmlDocument_ && document_) {
+        ComRef<WebDocument> page = ComRef<WebDocument>::Adopt((htmlDocument_->AddRef(), htmlDocument_.Get()));
+        if (auto event = WebEventObject::Make(page.Get(), "resize"))
+          page->FireElementEvent(page->Body(), "resize", event.Get());
+      }
+      return 0;
+    }
     case WM_MOUSEWHEEL: ScrollTo(scrollY_ - static_cast<short>(HIWORD(wParam)) * kWheelStep / 120); return 0;
     case WM_VSCROLL:
       ScrollRequest(LOWORD(wParam));

@@ -233,7 +233,7 @@ void WebBrowserControl::ContextMenu(int clientX, int clientY) {
   if (!document_ || !container_) return;
   // The document may be replaced by what the menu starts: hold this one to the end.
   litehtml::document::ptr document = document_;
-  const DWORD kind = DWORD(ContextKindAt(clientX, clientY + scrollY_, clientX, clientY));
+  const DWORD kind = DWORD(ContextKindAt(clientX + scrollX_, clientY + scrollY_, clientX, clientY));
   POINT screen{clientX, clientY};
   ClientToScreen(server_, &screen);
   IHTMLElement* found = nullptr;

@@ -41,6 +41,83 @@ void WebDocument::ContentChanged() {
   if (control_) control_->DocumentContentChanged();
 }
 
+HRESULT WebDocument::QueryStatus(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT*) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryStatus(group, count, commands, nullptr));
+  if (!group || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  if (count && !commands) return E_POINTER;
+  for (ULONG i = 0; i < count; ++i) {
+    commands[i].cmdf = 0;
+    if (commands[i].cmdID != IDM_CARETBROWSINGMODE || !control_) continue;
+    commands[i].cmdf = OLECMDF_SUPPORTED | OLECMDF_ENABLED | (control_->CaretBrowsing() ? OLECMDF_LATCHED : 0);
+  }
+  return S_OK;
+}
+
+HRESULT WebDocument::Exec(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, Exec(group, command, options, in, out));
+  if (!group || *group != CGID_MSHTML) return OLECMDERR_E_UNKNOWNGROUP;
+  if (command != IDM_CARETBROWSINGMODE) return OLECMDERR_E_NOTSUPPORTED;
+  if (!control_) return OLECMDERR_E_DISABLED;
+  control_->ToggleCaretBrowsing();
+  return S_OK;
+}
+
+HandlerSlots& WebDocument::HandlersOf(const litehtml::element::ptr& element) {
+  ElementHandlers& entry = elementHandlers_[element.get()];
+  if (!entry.slots || entry.element.lock() != element) {
+    entry.element = element;
+    entry.slots = std::make_unique<HandlerSlots>();
+  }
+  return *entry.slots;
+}
+
+void WebDocument::FireElementEvent(const litehtml::element::ptr& target, const char* event, IHTMLEventObj* object) {
+  // Held: a handler may let the page go.
+  ComRef<WebDocument> self = ComRef<WebDocument>::Adopt((AddRef(), this));
+  object->AddRef();
+  ComRef<IHTMLEventObj> previous = std::exchange(currentEvent_, ComRef<IHTMLEventObj>::Adopt(object));
+  for (litehtml::element::ptr at = target; at; at = at->parent()) {
+    auto found = elementHandlers_.find(at.get());
+    if (found == elementHandlers_.end() || found->second.element.lock() != at) continue;
+    VARIANT handler;
+    found->second.slots->Get(event, &handler);
+    if (handler.vt == VT_DISPATCH && handler.pdispVal) {
+      DISPPARAMS none{};
+      VARIANT result;
+      VariantInit(&result);
+      handler.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+      VariantClear(&result);
+    }
+    VariantClear(&handler);
+    VARIANT_BOOL cancelled = VARIANT_FALSE;
+    if (SUCCEEDED(object->get_cancelBubble(&cancelled)) && cancelled) break;
+  }
+  currentEvent_ = std::move(previous);
+}
+
+HRESULT WebDocument::GiveCurrentEvent(IDispatch** event) const {
+  if (!event) return E_POINTER;
+  *event = nullptr;
+  if (!currentEvent_) return S_OK;
+  return currentEvent_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(event));
+}
+
+SIZE WebDocument::ClientSize() const { return control_ ? control_->ClientSize() : SIZE{0, 0}; }
+POINT WebDocument::ScrollPosition() const { return control_ ? POINT{control_->ScrollX(), control_->ScrollY()} : POINT{0, 0}; }
+void WebDocument::ScrollWindowTo(int x, int y) {
+  if (control_) control_->ScrollTo(x, y);
+}
+
+void WebDocument::Restyle(const litehtml::element::ptr& element) {
+  if (!element) return;
+  // As litehtml does for a change of media: the sheets' rules again, then the element's own
+  // attributes and style on top of them.
+  element->refresh_styles();
+  element->parse_attributes();
+  element->parse_styles();
+  ContentChanged();
+}
+
 const std::string& WebDocument::Title() const {
   return titleSet_ || !page_.container ? title_ : page_.container->title();
 }
@@ -77,8 +154,8 @@ HRESULT WebDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** element) {
   litehtml::element::ptr root = page_.document ? page_.document->root() : nullptr;
   if (!root) return S_OK;
   // The point is in the window's client area; the page may be scrolled.
-  int top = control_ ? control_->ScrollY() : 0;
-  litehtml::element::ptr found = root->get_element_by_point(x, y + top, x, y);
+  const POINT scrolled = ScrollPosition();
+  litehtml::element::ptr found = root->get_element_by_point(x + scrolled.x, y + scrolled.y, x, y);
   // Text is no element of its own: the point is in the element around it.
   while (found && (!found->get_tagName() || !*found->get_tagName())) found = found->parent();
   return WebElement::Give(this, found ? found : Body(), element);

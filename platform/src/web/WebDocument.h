@@ -10,6 +10,7 @@
 
 #include "platform/com/object.h"
 #include "platform/web.h"
+#include "platform/web_host.h"
 #include "web/WebDocumentContainer.h"
 #include "web/WebOwnerThread.h"
 #include "web/WebScriptless.h"
@@ -21,7 +22,8 @@ class WebBrowserControl;
 class WebDocument final
     : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
                                                          tw::kInterfaceId<IDispatch>,
-                                                         tw::kInterfaceId<IAgileObject>>> {
+                                                         tw::kInterfaceId<IAgileObject>>,
+                           IOleCommandTarget> {
  public:
   struct Page {
     std::string url;
@@ -43,10 +45,30 @@ class WebDocument final
   void ContentChanged();
   const std::string& Title() const;
   litehtml::element::ptr Body() const;
+  // The event handlers set on one element of the page, whichever wrapper of it set them.
+  HandlerSlots& HandlersOf(const litehtml::element::ptr& element);
+  // The handlers of `event` ("mouseup", "resize") of `target` and then of each element around it,
+  // each called with `object` as the window's event, until one cancels the bubble. Elements
+  // without handlers cost a lookup each.
+  void FireElementEvent(const litehtml::element::ptr& target, const char* event, IHTMLEventObj* object);
+  // window.event: the event whose handlers run now; null between events.
+  HRESULT GiveCurrentEvent(IDispatch** event) const;
+  // The window's client size, its scroll position, and a scroll to a point of the page.
+  SIZE ClientSize() const;
+  POINT ScrollPosition() const;
+  void ScrollWindowTo(int x, int y);
+  // An element's style or attributes changed: its styles are worked out again and the page laid
+  // out anew.
+  void Restyle(const litehtml::element::ptr& element);
   // A link of the page made absolute against its address (and its base).
   std::string ResolveLink(const char* href) const {
     return page_.container ? page_.container->ResolveLink(href) : std::string(href);
   }
+
+  // The document's command target: caret browsing (CGID_MSHTML's IDM_CARETBROWSINGMODE), which
+  // the control keeps across its pages.
+  STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
+  STDMETHOD(Exec)(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) override;
 
   STDMETHOD(get_Script)(IDispatch** script) override;
   STDMETHOD(get_all)(IHTMLElementCollection** all) override;
@@ -169,6 +191,13 @@ class WebDocument final
   std::string designMode_ = "Inherit";
   READYSTATE readyState_ = READYSTATE_INTERACTIVE;
   HandlerSlots handlers_;
+  // By element; the weak pointer tells a live element from a freed one at the same address.
+  struct ElementHandlers {
+    std::weak_ptr<litehtml::element> element;
+    std::unique_ptr<HandlerSlots> slots;
+  };
+  std::map<const litehtml::element*, ElementHandlers> elementHandlers_;
+  ComRef<IHTMLEventObj> currentEvent_;
 };
 
 }  // namespace tw::web

@@ -66,6 +66,11 @@ class WebDocumentContainer final : public litehtml::document_container {
   std::vector<std::string> TakeWantedImages() { return std::exchange(root_->wanted_, {}); }
   // Stores the decoded picture (empty when it failed); false for an address nobody asked for.
   bool ImageArrived(const std::string& url, gdi::DecodedImage image);
+  // A picture had before the page asks for it (a picture page's own), which is then not fetched.
+  void ImageKnown(const std::string& url, gdi::DecodedImage image) {
+    root_->pictures_[url];
+    ImageArrived(url, std::move(image));
+  }
 
   // litehtml::document_container
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,

@@ -7,6 +7,7 @@
 
 #include "web/WebDocument.h"
 #include "web/WebElementCollection.h"
+#include "web/WebElementFaces.h"
 #include "web/WebMarkup.h"
 
 namespace tw::web {
@@ -27,12 +28,30 @@ WebElement::WebElement(WebDocument* document, litehtml::element::ptr element)
 
 WebElement::~WebElement() { document_->Release(); }
 
+namespace {
+
+template <class Face, class Interface, class Owner>
+HRESULT GiveFace(Owner* owner, void** out) {
+  auto face = Face::Make(owner);
+  if (!face) return E_OUTOFMEMORY;
+  *out = static_cast<Interface*>(face.Detach());
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT WebElement::QueryInterface(REFIID iid, void** out) {
-  if (iid != __uuidof(IHTMLParamElement)) return ComObject::QueryInterface(iid, out);
+  const bool face = iid == __uuidof(IHTMLElement2) || iid == __uuidof(IHTMLImgElement) ||
+                    iid == __uuidof(IHTMLBodyElement) || iid == __uuidof(IHTMLParamElement);
+  if (!face) return ComObject::QueryInterface(iid, out);
   if (!out) return E_POINTER;
   *out = nullptr;
   const char* tag = element_->get_tagName();
-  if (!tag || strcasecmp(tag, "param") != 0) return E_NOINTERFACE;
+  auto is = [tag](const char* name) { return tag && strcasecmp(tag, name) == 0; };
+  if (iid == __uuidof(IHTMLElement2)) return GiveFace<WebElement2, IHTMLElement2>(this, out);
+  if (iid == __uuidof(IHTMLImgElement)) return is("img") ? GiveFace<WebImgElement, IHTMLImgElement>(this, out) : E_NOINTERFACE;
+  if (iid == __uuidof(IHTMLBodyElement)) return element_->is_body() ? GiveFace<WebBodyElement, IHTMLBodyElement>(this, out) : E_NOINTERFACE;
+  if (!is("param")) return E_NOINTERFACE;
   auto param = WebParamElement::Make(static_cast<IHTMLElement*>(this));
   if (!param) return E_OUTOFMEMORY;
   *out = static_cast<IHTMLParamElement*>(param.Detach());
@@ -225,6 +244,13 @@ HRESULT WebElement::toString(BSTR* text) {
   return GiveText("[object]", text);
 }
 
+HRESULT WebElement::get_style(IHTMLStyle** style) {
+  if (!style) return E_POINTER;
+  auto made = WebStyle::Make(this);
+  *style = made ? made.Detach() : nullptr;
+  return *style ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT WebElement::click() {
   TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), click());
   const char* tag = element_->get_tagName();
@@ -234,9 +260,18 @@ HRESULT WebElement::click() {
   return S_OK;
 }
 
-#define TW_WEB_ELEMENT_HANDLER(Event)                                                              \
-  HRESULT WebElement::put_on##Event(VARIANT handler) { return handlers_.Put(#Event, handler); }    \
-  HRESULT WebElement::get_on##Event(VARIANT* handler) { return handlers_.Get(#Event, handler); }
+HRESULT WebElement::PutHandler(const char* event, const VARIANT& handler) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), PutHandler(event, handler));
+  return document_->HandlersOf(element_).Put(event, handler);
+}
+HRESULT WebElement::GetHandler(const char* event, VARIANT* handler) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), GetHandler(event, handler));
+  return document_->HandlersOf(element_).Get(event, handler);
+}
+
+#define TW_WEB_ELEMENT_HANDLER(Event)                                                             \
+  HRESULT WebElement::put_on##Event(VARIANT handler) { return PutHandler(#Event, handler); }     \
+  HRESULT WebElement::get_on##Event(VARIANT* handler) { return GetHandler(#Event, handler); }
 TW_WEB_ELEMENT_HANDLER(help)
 TW_WEB_ELEMENT_HANDLER(click)
 TW_WEB_ELEMENT_HANDLER(dblclick)

@@ -1,7 +1,8 @@
 // One element of a page's document as IHTMLElement: a wrapper of one litehtml element, made
 // when asked for (two answers for one element are two wrappers of it). It holds the document,
-// whose tree the element lives in. Attributes, text, markup and placement are the element's;
-// what needs script, styles or editing answers E_NOTIMPL.
+// whose tree the element lives in, and which keeps the element's event handlers. Attributes,
+// text, markup and placement are the element's; its style and its other interfaces are the
+// faces of WebElementFaces.h; what needs script or editing answers E_NOTIMPL.
 #pragma once
 
 #include <litehtml/litehtml.h>
@@ -23,7 +24,12 @@ class WebElement final
   // The wrapper of `element` answered as IHTMLElement into *out (null and S_OK for no element).
   static HRESULT Give(WebDocument* document, const litehtml::element::ptr& element, IHTMLElement** out);
   const litehtml::element::ptr& element() const { return element_; }
-  // A PARAM element answers its own interface too.
+  WebDocument* document() const { return document_; }
+  // The element's handler of `event` ("mouseup", "resize"), kept by the document for every
+  // wrapper of the element.
+  HRESULT PutHandler(const char* event, const VARIANT& handler);
+  HRESULT GetHandler(const char* event, VARIANT* handler);
+  // The faces of WebElementFaces.h, and a PARAM element's own interface.
   STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
 
   STDMETHOD(setAttribute)(BSTR name, VARIANT value, LONG flags) override;
@@ -120,7 +126,6 @@ class WebElement final
 
   WebDocument* document_;  // held: one reference
   litehtml::element::ptr element_;
-  HandlerSlots handlers_;
 };
 
 }  // namespace tw::web

@@ -3,10 +3,6 @@
 
 namespace tw::web {
 
-HRESULT WebElement::get_style(IHTMLStyle** style) {
-  if (style) *style = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT WebElement::put_language(BSTR) {
   return E_NOTIMPL;
 }

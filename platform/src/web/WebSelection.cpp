@@ -10,11 +10,27 @@
 
 #include "platform/utf16.h"
 #include "web/WebDocumentContainer.h"
+#include "web/WebFrameElement.h"
 
 namespace tw::web {
 
-void WebSelection::Collect(const litehtml::element::ptr& element, const std::u16string& href) {
+void WebSelection::Collect(const litehtml::element::ptr& element, const std::u16string& href, bool intoFrames) {
   if (!element) return;
+  auto* frame = intoFrames ? dynamic_cast<WebFrameElement*>(element.get()) : nullptr;
+  if (frame && frame->document()) {
+    // The frame's document is drawn at its box's corner and cut to its box.
+    const litehtml::position box = element->get_placement();
+    const std::size_t first = leaves_.size();
+    Collect(frame->document()->root(), {}, true);
+    for (std::size_t i = first; i < leaves_.size(); ++i) {
+      leaves_[i].box.x += box.x;
+      leaves_[i].box.y += box.y;
+    }
+    leaves_.erase(std::remove_if(leaves_.begin() + std::ptrdiff_t(first), leaves_.end(),
+                                 [&box](const Leaf& leaf) { return !leaf.box.does_intersect(&box); }),
+                  leaves_.end());
+    return;
+  }
   if (dynamic_cast<litehtml::el_text*>(element.get())) {
     std::string text;
     element->get_text(text);
@@ -28,7 +44,8 @@ void WebSelection::Collect(const litehtml::element::ptr& element, const std::u16
   const char* tag = element->get_tagName();
   if (tag && strcasecmp(tag, "a") == 0)
     if (const char* link = element->get_attr("href")) inner = Utf8ToUtf16(link);
-  for (std::size_t i = 0; i < element->get_children_count(); ++i) Collect(element->get_child(static_cast<int>(i)), inner);
+  for (std::size_t i = 0; i < element->get_children_count(); ++i)
+    Collect(element->get_child(static_cast<int>(i)), inner, intoFrames);
 }
 
 void WebSelection::Begin(const litehtml::document::ptr& document, WebDocumentContainer& container, int x, int y) {
@@ -78,7 +95,7 @@ bool WebSelection::Find(const litehtml::document::ptr& document, WebDocumentCont
   Clear();
   if (!document || text.empty()) return false;
   container_ = &container;
-  Collect(document->root());
+  Collect(document->root(), {}, true);
   // The page's text as one run, each character with its place; a line feed (placed at the end
   // of the line's last leaf) keeps a word at a line's end apart from the next line's first.
   std::u16string run;

@@ -25,7 +25,8 @@ class WebSelection {
   // Selects the next place after `*bookmark` (forward; from the top without one) or the last
   // one before it (backward) whose text is `text` without regard to case, the page's text read
   // as one run with its lines apart; on a hit `*bookmark` names the place and `*top` is its top
-  // (page coordinates). False when there is none: nothing is selected then.
+  // (page coordinates). The text the page's frames show counts, each frame's in its place. False
+  // when there is none: nothing is selected then.
   bool Find(const litehtml::document::ptr& document, WebDocumentContainer& container, const std::u16string& text,
             bool forward, std::u16string* bookmark, int* top);
   bool Empty() const { return leaves_.empty() || anchor_ == focus_; }
@@ -54,7 +55,9 @@ class WebSelection {
       return leaf != other.leaf ? leaf < other.leaf : offset < other.offset;
     }
   };
-  void Collect(const litehtml::element::ptr& element, const std::u16string& href = {});
+  // The text leaves below the element in reading order; with `intoFrames` also those of the
+  // documents its frames show, placed where the frames show them.
+  void Collect(const litehtml::element::ptr& element, const std::u16string& href = {}, bool intoFrames = false);
   Position At(int x, int y) const;
   int OffsetIn(const Leaf& leaf, int x) const;
   int WidthOf(const Leaf& leaf, int characters) const;

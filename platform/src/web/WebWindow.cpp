@@ -155,7 +155,10 @@ HRESULT WebWindow::put_onresize(VARIANT) { return E_NOTIMPL; }
 HRESULT WebWindow::get_onresize(VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::put_onscroll(VARIANT) { return E_NOTIMPL; }
 HRESULT WebWindow::get_onscroll(VARIANT*) { return E_NOTIMPL; }
-HRESULT WebWindow::get_event(IDispatch**) { return E_NOTIMPL; }
+HRESULT WebWindow::get_event(IDispatch** event) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), get_event(event));
+  return document_->GiveCurrentEvent(event);
+}
 HRESULT WebWindow::get__newEnum(IUnknown**) { return E_NOTIMPL; }
 HRESULT WebWindow::showModalDialog(BSTR, VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::showHelp(BSTR, VARIANT, BSTR) { return E_NOTIMPL; }
@@ -164,15 +167,24 @@ HRESULT WebWindow::get_Option(IDispatch**) { return E_NOTIMPL; }
 HRESULT WebWindow::focus() { return E_NOTIMPL; }
 HRESULT WebWindow::get_closed(VARIANT_BOOL*) { return E_NOTIMPL; }
 HRESULT WebWindow::blur() { return E_NOTIMPL; }
-HRESULT WebWindow::scroll(LONG, LONG) { return E_NOTIMPL; }
+HRESULT WebWindow::scroll(LONG x, LONG y) { return scrollTo(x, y); }
 HRESULT WebWindow::setInterval(BSTR, LONG, VARIANT*, LONG*) { return E_NOTIMPL; }
 HRESULT WebWindow::clearInterval(LONG) { return E_NOTIMPL; }
 HRESULT WebWindow::put_offscreenBuffering(VARIANT) { return E_NOTIMPL; }
 HRESULT WebWindow::get_offscreenBuffering(VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::execScript(BSTR, BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT WebWindow::toString(BSTR*) { return E_NOTIMPL; }
-HRESULT WebWindow::scrollBy(LONG, LONG) { return E_NOTIMPL; }
-HRESULT WebWindow::scrollTo(LONG, LONG) { return E_NOTIMPL; }
+HRESULT WebWindow::scrollBy(LONG x, LONG y) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), scrollBy(x, y));
+  const POINT at = document_->ScrollPosition();
+  document_->ScrollWindowTo(at.x + int(x), at.y + int(y));
+  return S_OK;
+}
+HRESULT WebWindow::scrollTo(LONG x, LONG y) {
+  TW_WEB_ON_OWNER_THREAD(document_->OwnerThread(), scrollTo(x, y));
+  document_->ScrollWindowTo(x, y);
+  return S_OK;
+}
 HRESULT WebWindow::moveTo(LONG, LONG) { return E_NOTIMPL; }
 HRESULT WebWindow::moveBy(LONG, LONG) { return E_NOTIMPL; }
 HRESULT WebWindow::resizeTo(LONG, LONG) { return E_NOTIMPL; }

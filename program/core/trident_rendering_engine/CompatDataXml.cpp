@@ -1,51 +1,18 @@
 #include "CompatDataXml.h"
 
-#include <rapidxml/rapidxml.hpp>
+#include <cstdint>
 
-#include <fstream>
-#include <iterator>
-
+#include "core_library/RefHolder.h"
 #include "ombrixlib/YMisc.h"
 #include "ombrixlib/YyxMemory.h"
+#include "platform/com.h"
 #include "platform/kernel/path.h"
+#include "platform/msxml.h"
 #include "platform/utf16.h"
 
 namespace {
 
 constexpr int kLocalAppData = 28;
-
-using Node = rapidxml::xml_node<char>;
-
-// The element's text as the DOM's `text` answers it: every text below it, outer blanks trimmed.
-void AppendText(const Node* node, std::string& text) {
-  for (const Node* child = node->first_node(); child; child = child->next_sibling()) {
-    if (child->type() == rapidxml::node_data || child->type() == rapidxml::node_cdata)
-      text.append(child->value(), child->value_size());
-    else if (child->type() == rapidxml::node_element)
-      AppendText(child, text);
-  }
-}
-
-std::string Trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// Every "domain" element below the node, in document order.
-void CollectDomains(const Node* node, std::vector<std::u16string>& sites) {
-  for (const Node* child = node->first_node(); child; child = child->next_sibling()) {
-    if (child->type() != rapidxml::node_element) continue;
-    if (std::string_view(child->name(), child->name_size()) == "domain") {
-      std::string text;
-      AppendText(child, text);
-      const std::u16string site = tw::Utf8ToUtf16(Trimmed(text));
-      if (!site.empty() && site.compare(0, 7, u"google.") != 0) sites.push_back(site);
-    }
-    CollectDomains(child, sites);
-  }
-}
 
 // The file's text as UTF-8: Internet Explorer writes it in UTF-16 with a byte-order mark.
 std::string AsUtf8(std::string_view bytes) {
@@ -59,22 +26,61 @@ std::string AsUtf8(std::string_view bytes) {
   return std::string(bytes);
 }
 
+BSTR Bstr(const std::u16string& text) { return SysAllocString(reinterpret_cast<LPCOLESTR>(text.c_str())); }
+
+// The non-empty "domain" texts below the loaded document's element that do not begin with
+// "google.", in document order; nullopt without the element list.
+std::optional<std::vector<std::u16string>> DomainsOf(IXMLDOMDocument* document) {
+  ComPtr<IXMLDOMElement> root;
+  ComPtr<IXMLDOMNodeList> domains;
+  LONG count = 0;
+  BSTR name = Bstr(u"domain");
+  const bool listed = SUCCEEDED(document->get_documentElement(root.Put())) && root &&
+                      SUCCEEDED(root->getElementsByTagName(name, domains.Put())) && domains &&
+                      SUCCEEDED(domains->get_length(&count));
+  SysFreeString(name);
+  if (!listed) return std::nullopt;
+  std::vector<std::u16string> sites;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IXMLDOMNode> domain;
+    BSTR text = nullptr;
+    if (domains->get_item(i, domain.Put()) != S_OK || !domain || FAILED(domain->get_text(&text))) continue;
+    const std::u16string site = text ? reinterpret_cast<const char16_t*>(text) : u"";
+    SysFreeString(text);
+    if (!site.empty() && site.compare(0, 7, u"google.") != 0) sites.push_back(site);
+  }
+  return sites;
+}
+
+// A DOM document loaded synchronously by `load`, read for its domains; nullopt when it did not
+// load. COM is brought up for the call when the thread has not.
+template <class Load>
+std::optional<std::vector<std::u16string>> ReadDomains(Load load) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::optional<std::vector<std::u16string>> sites;
+  {
+    ComPtr<IXMLDOMDocument> document;
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (SUCCEEDED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                   reinterpret_cast<void**>(document.Put()))) &&
+        document && SUCCEEDED(document->put_async(VARIANT_FALSE)) && load(document.Get(), &loaded) == S_OK &&
+        loaded == VARIANT_TRUE)
+      sites = DomainsOf(document.Get());
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return sites;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::u16string>> ParseCompatDataXml(std::string_view bytes) {
-  std::string text = AsUtf8(bytes);
-  rapidxml::xml_document<char> document;
-  try {
-    document.parse<rapidxml::parse_default>(text.data());
-  } catch (const rapidxml::parse_error&) {
-    return std::nullopt;
-  }
-  const Node* root = document.first_node();
-  while (root && root->type() != rapidxml::node_element) root = root->next_sibling();
-  if (!root) return std::nullopt;
-  std::vector<std::u16string> sites;
-  CollectDomains(root, sites);
-  return sites;
+  const std::u16string text = tw::Utf8ToUtf16(AsUtf8(bytes));
+  return ReadDomains([&text](IXMLDOMDocument* document, VARIANT_BOOL* loaded) {
+    BSTR xml = Bstr(text);
+    const HRESULT hr = document->loadXML(xml, loaded);
+    SysFreeString(xml);
+    return hr;
+  });
 }
 
 bool ReadMicrosoftCompatList(std::vector<std::u16string>& sites, InstalledIeVersion ie) {
@@ -88,11 +94,17 @@ bool ReadMicrosoftCompatList(std::vector<std::u16string>& sites, InstalledIeVers
   path.copy(buffer, MAX_PATH - 1);
   for (LPCWSTR part : {u"Microsoft", u"Internet Explorer", u"IECompatData", u"iecompatdata.xml"})
     if (!PathAppendW(buffer, part)) return false;
-  std::ifstream file(tw::NativePath(buffer), std::ios::binary);
-  if (!file) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::optional<std::vector<std::u16string>> parsed = ParseCompatDataXml(bytes);
-  if (!parsed) return false;
-  sites = std::move(*parsed);
+  const std::u16string file(buffer);
+  std::optional<std::vector<std::u16string>> read = ReadDomains([&file](IXMLDOMDocument* document, VARIANT_BOOL* loaded) {
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = Bstr(file);
+    const HRESULT hr = document->load(source, loaded);
+    VariantClear(&source);
+    return hr;
+  });
+  if (!read) return false;
+  sites = std::move(*read);
   return true;
 }

@@ -50,7 +50,7 @@ class TridentBrowser final
                            tw::AlsoAnswers<NullDispatch<YIBrowserFind>, kTridentFindPartId>,
                            YIBrowserThreadExecutor, NullDispatch<YIBrowserScript>, NullDispatch<YIBrowserCookies>,
                            NullDispatch<YIBrowserPrivacy>, NullDispatch<YIBrowserScroll>,
-                           NullDispatch<YIBrowserCapture>> {
+                           NullDispatch<YIBrowserCapture>, NullDispatch<YIBrowserDescription>, YIBrowserCaret> {
  public:
   explicit TridentBrowser(const TridentPageContext& context);
 
@@ -221,6 +221,13 @@ class TridentBrowser final
   // YIBrowserCapture: the page's picture into the DC at the rectangle; false while the page
   // loads, without an HTML document, while closing or once the view has ended.
   bool STDMETHODCALLTYPE DrawTo(HDC dc, const RECT* bounds, int flags) override;
+  // YIBrowserDescription: the content of the page's first META element named "description" (in
+  // any letter case) as a new text; false without one.
+  bool STDMETHODCALLTYPE GetPageDescription(WCHAR** text) override;
+  // YIBrowserCaret: the document's caret browsing, from Internet Explorer 8 on (E_NOTIMPL and
+  // false before); turning it to the state it has already changes nothing.
+  HRESULT STDMETHODCALLTYPE SetCaretBrowsing(bool on) override;
+  bool STDMETHODCALLTYPE IsCaretBrowsing() override;
 
   // Called by the view's navigation handling: restores the pending lists and runs the queued
   // calls once the page's tab is known.

@@ -4,9 +4,15 @@
 // (YIBrowserScript). And the cookie switches of the Internet zone (YIBrowserCookies), which do
 // not go through the view, nor does its privacy level (YIBrowserPrivacy), the Internet zone's
 // privacy template. And its scrolling (YIBrowserScroll), requests to the page's document window.
-// And its picture (YIBrowserCapture), drawn on the control's thread. UI thread.
+// And its picture (YIBrowserCapture), drawn on the control's thread. And its description
+// (YIBrowserDescription) and caret browsing (YIBrowserCaret), asked of its document. UI thread.
 #include "TridentBrowser.h"
+#include "CompatDocumentMode.h"
 #include "TridentDocumentOps.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/utf16.h"
+#include "platform/web_host.h"
+#include "platform/web_window.h"
 #include "platform/net/privacy.h"
 #include "platform/net/zones.h"
 
@@ -118,10 +124,88 @@ bool TridentBrowser::ScrollTop() { return ScrollDocument(WM_VSCROLL, SB_TOP, 1);
 bool TridentBrowser::ScrollBottom() { return ScrollDocument(WM_VSCROLL, SB_BOTTOM, 1); }
 bool TridentBrowser::ScrollLeft() { return ScrollDocument(WM_HSCROLL, SB_LINELEFT, 10); }
 bool TridentBrowser::ScrollRight() { return ScrollDocument(WM_HSCROLL, SB_LINERIGHT, 10); }
-// The document's window object (IHTMLWindow2), whose scrollBy and scrollTo these are, is not
-// there in the platform's documents.
-bool TridentBrowser::ScrollBy(int, int) { return false; }
-bool TridentBrowser::ScrollTo(int, int) { return false; }
+// The document window's own scrolling.
+bool TridentBrowser::ScrollBy(int dx, int dy) {
+  ComPtr<IHTMLDocument2> document = ViewUsable() ? Document() : ComPtr<IHTMLDocument2>();
+  ComPtr<IHTMLWindow2> window;
+  if (!document || FAILED(document->get_parentWindow(window.Put())) || !window) return false;
+  return SUCCEEDED(window->scrollBy(dx, dy));
+}
+
+bool TridentBrowser::ScrollTo(int x, int y) {
+  ComPtr<IHTMLDocument2> document = ViewUsable() ? Document() : ComPtr<IHTMLDocument2>();
+  ComPtr<IHTMLWindow2> window;
+  if (!document || FAILED(document->get_parentWindow(window.Put())) || !window) return false;
+  return SUCCEEDED(window->scrollTo(x, y));
+}
+
+namespace {
+
+std::u16string AttributeOf(IHTMLElement* element, const char16_t* name) {
+  BSTR key = SysAllocString(reinterpret_cast<LPCOLESTR>(name));
+  VARIANT value;
+  VariantInit(&value);
+  std::u16string text;
+  if (SUCCEEDED(element->getAttribute(key, 0, &value)) && value.vt == VT_BSTR && value.bstrVal)
+    text = reinterpret_cast<const char16_t*>(value.bstrVal);
+  VariantClear(&value);
+  SysFreeString(key);
+  return text;
+}
+
+// The document's command target's state of caret browsing; nullopt when it cannot be asked.
+std::optional<bool> CaretState(IHTMLDocument2* document) {
+  ComPtr<IOleCommandTarget> commands;
+  if (!document || FAILED(document->QueryInterface(__uuidof(IOleCommandTarget), commands.PutVoid())) || !commands)
+    return std::nullopt;
+  OLECMD command{IDM_CARETBROWSINGMODE, 0};
+  if (FAILED(commands->QueryStatus(&CGID_MSHTML, 1, &command, nullptr))) return std::nullopt;
+  return (command.cmdf & OLECMDF_LATCHED) != 0;
+}
+
+}  // namespace
+
+bool TridentBrowser::GetPageDescription(WCHAR** text) {
+  if (text) *text = nullptr;
+  ComPtr<IHTMLDocument2> document = Document();
+  ComPtr<IHTMLElementCollection> all;
+  if (!text || !document || FAILED(document->get_all(all.Put())) || !all) return false;
+  VARIANT tag;
+  VariantInit(&tag);
+  tag.vt = VT_BSTR;
+  tag.bstrVal = SysAllocString(reinterpret_cast<LPCOLESTR>(u"META"));
+  ComPtr<IDispatch> picked;
+  const HRESULT hr = all->tags(tag, picked.Put());
+  VariantClear(&tag);
+  ComPtr<IHTMLElementCollection> metas = picked.As<IHTMLElementCollection>();
+  LONG count = 0;
+  if (FAILED(hr) || !metas || FAILED(metas->get_length(&count))) return false;
+  for (LONG i = 0; i < count; ++i) {
+    ComPtr<IDispatch> item = CollectionItem(metas.Get(), i);
+    ComPtr<IHTMLElement> meta = item ? item.As<IHTMLElement>() : ComPtr<IHTMLElement>();
+    if (!meta || tw::WideCompareNoCase(AttributeOf(meta.Get(), u"name"), u"description") != 0) continue;
+    *text = CopyStringToYyxAlloc(AttributeOf(meta.Get(), u"content"));
+    return true;
+  }
+  return false;
+}
+
+HRESULT TridentBrowser::SetCaretBrowsing(bool on) {
+  if (!InstalledIe().AtLeast(8, 0)) return E_NOTIMPL;
+  ComPtr<IHTMLDocument2> document = Document();
+  const std::optional<bool> state = CaretState(document.Get());
+  if (!state) return E_FAIL;
+  if (*state == on) return S_OK;
+  ComPtr<IOleCommandTarget> commands;
+  document->QueryInterface(__uuidof(IOleCommandTarget), commands.PutVoid());
+  return commands->Exec(&CGID_MSHTML, IDM_CARETBROWSINGMODE, OLECMDEXECOPT_DODEFAULT, nullptr, nullptr);
+}
+
+bool TridentBrowser::IsCaretBrowsing() {
+  if (!InstalledIe().AtLeast(8, 0)) return false;
+  ComPtr<IHTMLDocument2> document = Document();
+  return CaretState(document.Get()).value_or(false);
+}
 
 bool TridentBrowser::DrawTo(HDC dc, const RECT* bounds, int) {
   if (!dc || !bounds || !ViewUsable()) return false;

@@ -73,7 +73,10 @@ BrowserView::BrowserView(DWORD downloadFlags, const TridentBrowserOptions* optio
   RegisterLiveView(this);
 }
 
-BrowserView::~BrowserView() { UnregisterLiveView(this); }
+BrowserView::~BrowserView() {
+  UnregisterLiveView(this);
+  if (imageFitter_) imageFitter_->Detach();
+}
 
 STDMETHODIMP BrowserView::QueryInterface(REFIID iid, void** out) {
   return tw::ComInterfaces<tw::AlsoAnswers<IDispatch, DIID_DWebBrowserEvents2>>::Query(this, iid, out);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "ImageFit.h"
 #include "core_library/RefHolder.h"
 #include "ombrixlib/YIBrowser.h"
 #include "platform/shell/dragdrop.h"
@@ -259,6 +260,8 @@ class BrowserView : public IDispatch {
   BrowserViewPage* page_ = nullptr;
   bool frameRepairPending_ = true;
   bool imageChecked_ = false;
+  // Fits the picture pages the view shows; made and let go with the view.
+  tw::ComRef<ImageFitter> imageFitter_ = ImageFitter::Make();
   std::u16string userAgent_;
 
   void SetCurrentAddress(std::u16string address);

@@ -6,9 +6,11 @@
 #include "NavigatorOverride.h"
 #include "TridentHostPolicies.h"
 #include "VideoPlayerCache.h"
+#include "base/LegacyBrowserHelpers.h"
 #include "base/LegacyEventSinks.h"
 #include "base/LegacyHelpers.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/YzITabModel.h"
 #include "platform/utf16.h"
 
@@ -386,7 +388,10 @@ void BrowserDocumentEvents::OnProgressChange(BrowserView& view, LONG progress, L
   if (view.IsClosing()) return;
   const int percent = ProgressPercent(progress, maximum);
   if (view.page_) view.page_->PageFields().progressPercent = percent;
-  if (progress >= 0 && !view.imageChecked_ && ProgressReady(view.control_.Get())) view.imageChecked_ = true;
+  if (progress >= 0 && !view.imageChecked_ && ProgressReady(view.control_.Get())) {
+    view.imageChecked_ = true;
+    RunImageFitting(view);
+  }
   ForEachLegacySink<YIBrowseEventSink>([&](YIBrowseEventSink* sink) {
     sink->OnBrowseProgress(view.owner_, percent);
     return false;
@@ -529,6 +534,18 @@ bool BrowserDocumentEvents::BeforeNavigate(BrowserView& view, IDispatch* browser
   return false;
 }
 
+// A picture page fitted to the window, when the user asked for it. The document's address is
+// its URL (the web area's objects answer no property by name).
+void BrowserDocumentEvents::RunImageFitting(BrowserView& view) {
+  if (!ReadBoolSetting(u"client.IEBrowser-AutoResizeHtmlImage", false) || !view.imageFitter_) return;
+  ComPtr<IHTMLDocument2> document = DocumentOf(view.control_.Get());
+  BSTR address = nullptr;
+  if (!document || FAILED(document->get_URL(&address)) || !address) return;
+  const std::u16string text(reinterpret_cast<const char16_t*>(address));
+  SysFreeString(address);
+  StartImageFitting(text, document.Get(), view.imageFitter_.Get());
+}
+
 bool BrowserDocumentEvents::NavigationLockRefuses(BrowserView& view, IDispatch* browser, const std::u16string& address,
                                                   IUnknown* legacy) {
   PageTab page = TabOfPage(legacy);
@@ -561,9 +578,52 @@ void BrowserDocumentEvents::OnNewWindow3(BrowserView& view, IDispatch** browser,
   if (cancel) *cancel = cancelled || !browser || !*browser ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+// The Trident page of a new tab that still holds its placeholder, made at once and left blank:
+// the page that opened the tab hands its control the address. The placeholder answers its
+// address as "http://" before its "uri" value, so that value is emptied first (the bare
+// "http://" binds the page without navigating anywhere).
+bool BrowserDocumentEvents::MakeTridentPageNow(YIWindow* window) {
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> tab = TabOfBrowserObject(tabs.Get(), window);
+  ComPtr<YzITabController> controller = TabControllerOf(tabs.Get());
+  if (!tab || !controller) return false;
+  LegacyInterfacePtr<YIBrowser> placeholder(window->GetBrowser());
+  if (ComPtr<YIBrowser> valued = BrowserAtId(placeholder.Get(), kYIBrowserValueId))
+    if (ComPtr<YIValue> none = MakeTextValue(u"")) valued->SetValue(u"uri", none.Get());
+  VariantPtr engine = VariantPtr::Adopt(NewVariantFromString(kTridentEngineId));
+  tab->SetProperty(u"init-browser-guid", engine.Get());
+  ComPtr<YziVariant> withoutNavigate = YziVariant::Create(true);
+  tab->SetProperty(u"create-browser-without-navigate", static_cast<YzIVariant*>(withoutNavigate.Get()));
+  return controller->EnsureBrowserExists(tab.Get()) == S_OK;
+}
+
 bool BrowserDocumentEvents::NewWindow(BrowserView& view, IDispatch** browser, const std::u16string& address) {
   if (browser) *browser = nullptr;
   if (view.IsClosing() || !IsLiveView(&view)) return true;
+  // Tabs open on the UI thread. A page on a browser thread waits there, and its event's
+  // out-argument does not come back across the threads: the new page is sent the address from
+  // the UI thread, and the event cancelled.
+  struct Opening {
+    BrowserView* view;
+    const std::u16string* address;
+    IDispatch* control = nullptr;
+  } opening{&view, &address};
+  view.RunWithControlOnMainThread(
+      [](IWebBrowser2*, void* data) {
+        auto* o = static_cast<Opening*>(data);
+        o->control = OpenNewWindow(*o->view, *o->address, o->view->IsThreaded());
+      },
+      &opening);
+  if (!opening.control) return true;
+  if (browser) {
+    *browser = opening.control;
+    return false;
+  }
+  opening.control->Release();
+  return true;
+}
+
+IDispatch* BrowserDocumentEvents::OpenNewWindow(BrowserView& view, const std::u16string& address, bool sendAddress) {
   SetLastPageClickTime(0);
   bool activate = ReadBoolSetting(u"client.ClientSetting-ActivateNewWindow", false);
   int mode = 3;
@@ -579,27 +639,32 @@ bool BrowserDocumentEvents::NewWindow(BrowserView& view, IDispatch** browser, co
     sink->OnQueryNewWindow(nullptr, kTridentEngineId, address.c_str(), activate, 1, &handled);
     return handled;
   });
-  if (handled) return true;
+  if (handled) return nullptr;
   IUnknown* legacy = view.page_ ? view.page_->ParentBrowser() : nullptr;
   const std::u16string browserId = BrowserIdOfPage(legacy);
   auto parameters = MakeTextParameters(
       {{u"tab-id", TabIdOfBrowserId(browserId)}, {u"browser-id", browserId}, {u"navigation-uri", address}});
-  if (FireBrowserChanged(u"OnBeforeNewWindow", parameters.Get(), true) == E_ABORT) return true;
+  if (FireBrowserChanged(u"OnBeforeNewWindow", parameters.Get(), true) == E_ABORT) return nullptr;
   YIClient* client = YyxGetClient();
-  if (!client) return true;
+  if (!client) return nullptr;
   // "http://" asks for a page that does not navigate: the control sends the address to it.
   LegacyInterfacePtr<YIWindow> window(client->NavigateInNewTab(kTridentEngineId, u"http://", mode, nullptr));
   LegacyInterfacePtr<YIBrowser> opened(window ? window->GetBrowser() : nullptr);
-  if (!opened) return true;
+  if (!opened) return nullptr;
   IDispatch* control = nullptr;
   opened->GetWebBrowser(&control);
-  if (!control) return true;
-  if (browser) {
-    *browser = control;
-    return false;
+  // A tab opened behind the page has no page of its own until the tab loader's turn: it gets
+  // one now, for the control to be handed over while the event still waits for it.
+  if (!control && MakeTridentPageNow(window.Get())) {
+    opened = LegacyInterfacePtr<YIBrowser>(window->GetBrowser());
+    if (opened) opened->GetWebBrowser(&control);
   }
-  control->Release();
-  return true;
+  if (control && sendAddress) {
+    control->Release();
+    opened->Navigate(address.c_str());
+    return nullptr;
+  }
+  return control;
 }
 
 void BrowserDocumentEvents::OnDocumentComplete(BrowserView& view, IDispatch* browser, const std::u16string& address) {
@@ -618,7 +683,10 @@ void BrowserDocumentEvents::OnDocumentComplete(BrowserView& view, IDispatch* bro
 void BrowserDocumentEvents::DocumentComplete(BrowserView& view, IDispatch* browser, const std::u16string& address) {
   if (view.IsClosing()) return;
   if (view.page_) view.page_->ApplyPendingTabState();
-  if (view.IsOwnControl(browser)) view.imageChecked_ = true;
+  if (view.IsOwnControl(browser)) {
+    view.imageChecked_ = true;
+    RunImageFitting(view);
+  }
   IUnknown* legacy = view.page_ ? view.page_->ParentBrowser() : nullptr;
   FireBridgeDocumentComplete(view.owner_, legacy, address);
   if (address.empty()) LockAtItsAddress(legacy);
@@ -626,7 +694,10 @@ void BrowserDocumentEvents::DocumentComplete(BrowserView& view, IDispatch* brows
 
 void BrowserDocumentEvents::LoadFinished(BrowserView& view) {
   if (view.IsClosing()) return;
-  if (LoadComplete(view.control_.Get())) view.imageChecked_ = true;
+  if (LoadComplete(view.control_.Get())) {
+    view.imageChecked_ = true;
+    RunImageFitting(view);
+  }
   const std::u16string address = LocationOf(view.control_.Get());
   TridentPageFields* fields = view.page_ ? &view.page_->PageFields() : nullptr;
   if (fields) fields->loadState = 2;

@@ -71,7 +71,13 @@ class BrowserDocumentEvents {
   static void DocumentComplete(BrowserView& view, IDispatch* browser, const std::u16string& address);
   static bool BeforeNavigate(BrowserView& view, IDispatch* browser, const std::u16string& address,
                              const std::string& postData, const std::u16string& headers);
+  static void RunImageFitting(BrowserView& view);
+  static bool MakeTridentPageNow(YIWindow* window);
   static bool NewWindow(BrowserView& view, IDispatch** browser, const std::u16string& address);
+  // The UI thread's part of a new window: the control of the page opened for it, or null when
+  // none opened (a listener or plug-in took the window, or no tab came) or when `sendAddress`
+  // had the page sent the address instead.
+  static IDispatch* OpenNewWindow(BrowserView& view, const std::u16string& address, bool sendAddress);
   // True when the tab's navigation lock keeps the page: the address may open in a new tab.
   static bool NavigationLockRefuses(BrowserView& view, IDispatch* browser, const std::u16string& address,
                                     IUnknown* legacy);

@@ -458,3 +458,13 @@ void ShowComments(IHTMLDocument2* document) {
   if (!markup) return;
   if (std::optional<std::u16string> shown = ShowCommentsMarkup(*markup)) PutInnerHtml(body.Get(), *shown);
 }
+
+ComPtr<IDispatch> CollectionItem(IHTMLElementCollection* collection, LONG index) {
+  VARIANT at;
+  VariantInit(&at);
+  at.vt = VT_I4;
+  at.lVal = index;
+  ComPtr<IDispatch> item;
+  if (!collection || FAILED(collection->item(at, at, item.Put()))) return {};
+  return item;
+}

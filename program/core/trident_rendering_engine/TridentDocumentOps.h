@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core_library/RefHolder.h"
 #include "platform/web.h"
+#include "platform/web_window.h"
+
+// The collection's element at the index; null past its end or when it cannot be read.
+ComPtr<IDispatch> CollectionItem(IHTMLElementCollection* collection, LONG index);
 
 // The id of every span the highlighting adds.
 inline constexpr char16_t kHighlightSpanId[] = u"TarnwickHighlight";

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "TridentDocumentOps.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
@@ -159,13 +160,8 @@ void RefreshPagePlayerEntriesFor(IWebBrowser2* control, const std::u16string& pl
   LONG count = 0;
   if (!params || FAILED(params->get_length(&count))) return;
   for (LONG i = 0; i < count; ++i) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = i;
-    IDispatch* element = nullptr;
-    if (FAILED(params->item(index, index, &element)) || !element) continue;
-    auto held = ComPtr<IDispatch>::Adopt(element);
+    ComPtr<IDispatch> held = CollectionItem(params.Get(), i);
+    if (!held) continue;
     IHTMLParamElement* param = nullptr;
     if (FAILED(held->QueryInterface(__uuidof(IHTMLParamElement), reinterpret_cast<void**>(&param))) || !param) continue;
     auto parameter = ComPtr<IHTMLParamElement>::Adopt(param);

@@ -417,7 +417,8 @@ TEST_F(TridentPageTest, ThePageAnswersTheLegacyIdsAndTheCompanionPartsBuilt) {
                         __uuidof(YIBrowserHistory), kYIBrowserHistoryPartId, __uuidof(YIBrowserHighlight),
                         kYIBrowserHighlightPartId, __uuidof(YIBrowserThreadExecutor), __uuidof(YIBrowserScript),
                         __uuidof(YIBrowserCookies), __uuidof(YIBrowserFind), kTridentFindPartId, __uuidof(YIBrowserPrivacy),
-                        __uuidof(YIBrowserScroll), __uuidof(YIBrowserCapture)}) {
+                        __uuidof(YIBrowserScroll), __uuidof(YIBrowserCapture), __uuidof(YIBrowserDescription),
+                        __uuidof(YIBrowserCaret)}) {
     UnknownPtr answer;
     EXPECT_EQ(S_OK, page->QueryInterface(id, answer.PutVoid()));
   }
@@ -745,7 +746,11 @@ TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndItsPictureAndAnEndedPa
     EXPECT_TRUE(shows(0x6A5ACDu));
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(CallSlot<bool>(table, 7));  // PageUp
     EXPECT_TRUE(shows(0xF4F0E0u));
-    EXPECT_FALSE(CallSlot<bool>(table, 13, 0, 100));  // no window object to scroll by
+    // By the document window's own scrolling: far down, then back to the top.
+    EXPECT_TRUE(CallSlot<bool>(table, 13, 0, 100000));  // ScrollBy
+    EXPECT_TRUE(shows(0x6A5ACDu));
+    EXPECT_TRUE(CallSlot<bool>(table, 14, 0, 0));  // ScrollTo
+    EXPECT_TRUE(shows(0xF4F0E0u));
     // The page's picture shows the part scrolled to, also with its window off the screen.
     ComPtr<YIBrowserCapture> capture;
     ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCapture), capture.PutVoid()));
@@ -776,6 +781,46 @@ TEST_F(TridentPageTest, ScrollingByPositionMovesThePageAndItsPictureAndAnEndedPa
 // What a page's script sees as window.external, on the page's own thread: the client's facts
 // come from the UI thread's object, and the private interface is refused to a page that is not
 // the maker's. The page is shown on the UI thread and on a browser thread of the pool.
+// The page's description is its first META element named "description", in any letter case;
+// caret browsing is the document's switch, turned only when it is not as asked.
+TEST_F(TridentPageTest, TheDescriptionIsTheDescriptionMetasContentAndCaretBrowsingTurnsOnlyWhenAsked) {
+  // Caret browsing came with Internet Explorer 8.
+  trident_testing::InstallIeVersion(u"10.0.9200.16384");
+  ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Module().SetPageViewMaker(&MakeTridentPageView);
+  char16_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string path = tw::Utf16ToUtf8(folder) + "/described.html";
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Described</title><meta name=\"keywords\" content=\"k\">"
+                                           "<meta name=\"DESCRIPTION\" content=\"What the page is about\">"
+                                           "<meta name=\"description\" content=\"second\"></head><body></body></html>";
+  const std::u16string address = tw::Utf8ToUtf16("file://" + path);
+  {
+    ComPtr<YIBrowser> page = OpenPage(address.c_str());
+    ASSERT_TRUE(tw::testing::PumpUntil([&] {
+      WCHAR* title = nullptr;
+      page->GetTitle(&title);
+      return Taken(title) == u"Described";
+    }));
+    ComPtr<YIBrowserDescription> description;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserDescription), description.PutVoid()));
+    WCHAR* text = nullptr;
+    EXPECT_TRUE(description->GetPageDescription(&text));
+    EXPECT_EQ(u"What the page is about", Taken(text));
+
+    ComPtr<YIBrowserCaret> caret;
+    ASSERT_EQ(S_OK, page->QueryInterface(__uuidof(YIBrowserCaret), caret.PutVoid()));
+    EXPECT_FALSE(caret->IsCaretBrowsing());
+    for (bool on : {true, true, false, false}) {
+      EXPECT_EQ(S_OK, caret->SetCaretBrowsing(on)) << on;
+      EXPECT_EQ(on, caret->IsCaretBrowsing()) << on;
+    }
+    Dispose(page);
+  }
+  std::remove(path.c_str());
+  CoUninitialize();
+}
+
 TEST_F(TridentPageTest, APagesScriptReachesItsExternalObjectOnEitherThread) {
   ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   char16_t folder[MAX_PATH] = {};

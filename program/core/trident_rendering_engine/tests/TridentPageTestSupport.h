@@ -13,6 +13,7 @@
 #include "TridentPageView.h"
 #include "base/LegacyHelpers.h"
 #include "platform/com.h"
+#include "platform/registry.h"
 #include "platform/testing/TestWindow.h"
 
 namespace trident_testing {
@@ -250,6 +251,17 @@ inline TridentPageViewMaker FakeViewMaker(FakePageView::Shared& shared) {
     shared.calls.push_back(tw::WideFormat(u"MakeView %x %d", downloadControl, int(multiThread)));
     return std::make_unique<FakePageView>(shared);
   };
+}
+
+// Internet Explorer of the version as the test's registry names it, for what the engine reads of
+// the installed version after this.
+inline void InstallIeVersion(const std::u16string& version) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Internet Explorer", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"svcVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                                          DWORD((version.size() + 1) * 2)));
+  RegCloseKey(key);
 }
 
 }  // namespace trident_testing
