@@ -1,18 +1,9 @@
 #include "CoreCalls.h"
 
-#include <chrono>
-#include <future>
-
 #include "ipc/ipc_interface.h"
 
 namespace engine_standin {
 
-namespace {
-
-// How often a call waiting for its answer looks whether the core has ended.
-constexpr int kDoneLookMs = 5;
-
-}  // namespace
 
 void CoreCalls::Call(ipc_interface* channel, const std::string& name, const std::string& bytes, Answered answered) {
   {
@@ -58,16 +49,10 @@ std::string CoreCalls::Answer(const Pending& call) {
   if (!future) return {};
   const void* data = nullptr;
   int size = 0;
-  auto waiting = std::async(std::launch::async, [future, &data, &size] { return future->wait(&data, &size); });
-  bool closed = false;
-  while (waiting.wait_for(std::chrono::milliseconds(kDoneLookMs)) != std::future_status::ready) {
-    if (!closed && done_ && done_()) {
-      closed = true;
-      call.channel->close();
-    }
-  }
   std::string reply;
-  if (waiting.get() && data && size > 0) reply.assign(static_cast<const char*>(data), size);
+  // A closed channel ends the wait: after the core's last word no answer comes, and the main
+  // thread closes the channels on its way out before it stops the worker.
+  if (future->wait(&data, &size) && data && size > 0) reply.assign(static_cast<const char*>(data), size);
   future->release();
   return reply;
 }

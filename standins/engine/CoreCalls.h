@@ -23,11 +23,7 @@ class CoreCalls {
  public:
   using Poster = std::function<void(std::function<void()>)>;
   using Answered = std::function<void(const std::string& reply)>;
-  // Any thread: whether the core has said its last word, after which no answer comes: a call
-  // still waiting then closes its channel, which ends the wait at once.
-  using CoreDone = std::function<bool()>;
-
-  explicit CoreCalls(Poster post, CoreDone done = {}) : post_(std::move(post)), done_(std::move(done)) {}
+  explicit CoreCalls(Poster post) : post_(std::move(post)) {}
   ~CoreCalls() { Stop(); }
   CoreCalls(const CoreCalls&) = delete;
   CoreCalls& operator=(const CoreCalls&) = delete;
@@ -53,7 +49,6 @@ class CoreCalls {
   std::string Answer(const Pending& call);
 
   Poster post_;
-  CoreDone done_;
   std::mutex lock_;
   std::condition_variable asked_;
   std::deque<Pending> pending_;  // under lock_

@@ -981,8 +981,9 @@ class EnginePeer {
       Send(ChannelOfToken(from), report.name, report.bytes);
     }, token);
     On<TabCommand>(channel, "CloseBrowser", [this](const TabCommand&, const std::string& from) { CloseBrowser(from); }, token);
-    // The core answers nothing after this, its last word: a send of ours still waiting gives up
-    // at once (CoreCalls), and the core's wait for this program to end is not drawn out.
+    // The core answers nothing after this, its last word: the main thread goes on to close the
+    // channels, which ends any send of ours still waiting (CoreCalls), so the core's wait for
+    // this program to end is not drawn out.
     On<EmptyCommand>(channel, "ClientFinalize", [this](const EmptyCommand&, const std::string&) {
       if (chromium_) chromium_->Close();
       Finish(0);
@@ -1056,8 +1057,7 @@ class EnginePeer {
   engine_standin::CoreKeys coreKeys_;                               // main thread
   std::unique_ptr<engine_standin::ChromiumTabs> chromium_;          // chromium mode, main thread
   // Last, so that its worker ends before the channels it calls on go.
-  engine_standin::CoreCalls coreCalls_{[this](std::function<void()> job) { Post(std::move(job)); },
-                                       [this] { return finalizing_.load(); }};
+  engine_standin::CoreCalls coreCalls_{[this](std::function<void()> job) { Post(std::move(job)); }};
   bool startingChromium_ = false;  // what chromium's start logs stays off standard output too
 };
 

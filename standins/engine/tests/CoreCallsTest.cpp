@@ -144,21 +144,19 @@ TEST(CoreCalls, CallsReachTheCoreInTheOrderAskedWithoutTheAskerWaitingAndTheirAn
   EXPECT_EQ(channel.Sent(), (std::vector<std::string>{"TitleChanged:x", "URLChanged:x", "NativeOmbrixPrivateAPI:x"}));
 }
 
-TEST(CoreCalls, ACallLeftUnansweredEndsOnceTheCoreHasSaidItsLastWord) {
+TEST(CoreCalls, ACallLeftUnansweredEndsWhenItsChannelClosesAndTheWorkerThenStops) {
   ScriptedChannel channel;
   MainThread main;
-  std::atomic<bool> coreDone{false};
   std::string answer = "none yet";
-  CoreCalls calls([&](std::function<void()> job) { main.Post(std::move(job)); }, [&] { return coreDone.load(); });
+  CoreCalls calls([&](std::function<void()> job) { main.Post(std::move(job)); });
   calls.Call(&channel, "TitleChanged", "x", [&](const std::string& reply) { answer = reply; });
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return channel.Sent().size() == 1; }));
-  coreDone = true;
-  // The channel closed, the wait ends with no answer, which still comes back, empty.
+  // The core's last word said, the channel closes on the way out: the wait ends unanswered.
+  channel.close();
   ASSERT_TRUE(tw::testing::WaitUntil([&] {
     main.RunPosted();
     return answer.empty();
   }));
-  EXPECT_FALSE(channel.is_connected());
   calls.Stop();
 }
 

@@ -114,9 +114,16 @@ TEST_F(EngineStandInTest, MalformedMessagesAreRefusedAndScriptedOnesPlayInOrder)
                            "RequestWebsiteSettingsPopupPos [1]\n";
   StartWith("--standin-malformed --standin-script=" + script);
   // The popup position is computed on the UI thread, which runs the dispatch here. The
-  // browser's own first page may follow the scripted messages; only their order counts.
-  ASSERT_TRUE(DispatchUntil([&] { return Lines(log_).size() >= 10; }));
-  std::vector<std::string> lines = Lines(log_);
+  // browser's own first page may follow the scripted messages, and the stand-in goes on with the
+  // core's commands while its messages wait for their answers; only the answers' order counts.
+  const auto replies = [&] {
+    std::vector<std::string> kept;
+    for (const std::string& line : Lines(log_))
+      if (line.rfind("reply ", 0) == 0) kept.push_back(line);
+    return kept;
+  };
+  ASSERT_TRUE(DispatchUntil([&] { return replies().size() >= 10; }));
+  std::vector<std::string> lines = replies();
   lines.resize(10);
   EXPECT_EQ(lines, (std::vector<std::string>{
                              "reply ChromiumInfo C3",

@@ -305,7 +305,7 @@ TEST_F(LegacyWindowTest, ANewTabForAnOldPluginNamesItsOpenerUnlessASinkVetoes) {
   EXPECT_EQ(static_cast<IUnknown*>(openerWindow.Get()), window->GetParent());
   WCHAR* address = nullptr;
   BrowserOf(window.Get())->GetLocationUrl(&address);
-  EXPECT_EQ(u"http://http://example.test/new", TakeFrameworkText(address));
+  EXPECT_EQ(u"http://example.test/new", TakeFrameworkText(address));
   // Without an opener the tab names none.
   ComPtr<YIWindow> lone = ComPtr<YIWindow>::Adopt(host_->OpenLegacyTab(u"auto", nullptr, 0, 0, u"", nullptr, 0, 0, 0, 0, 0, 0, 0));
   ASSERT_TRUE(lone);
