@@ -342,6 +342,9 @@ std::string XvfbBrowser::Install(const std::string& extraSettings) {
                                      << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
                                      << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
                                      << extraSettings;
+  // Every test but one that asks for it starts as a user does on the second day: past the
+  // first start's import wizard, which would stand before the main window.
+  if (!SetUserSetting("ClientSetting", "FirstBooted", "true")) return "the user settings cannot be written";
   return "";
 }
 

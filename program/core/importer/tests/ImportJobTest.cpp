@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -190,7 +191,15 @@ TEST_F(ImportJobTest, AnExportIsWrittenOnTheUiThreadWithItsToolbarsItemsInTheBoo
 TEST_F(ImportJobTest, AMalformedOrMissingFileFailsItsStageAndStoresNothing) {
   const std::string broken = temp.path() + "/broken.html";
   std::ofstream(broken) << "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>Open</H3>\n<DL><p>\n";
-  for (const std::u16string& file : {tw::Utf8ToUtf16(broken), Fixture("no such file.html"), std::u16string()}) {
+  // Firefox's export cut short after a whole folder: every line read is well formed.
+  const std::string cut = temp.path() + "/cut.html";
+  {
+    std::ifstream whole(std::string(IMPORTER_TEST_DATA) + "/firefox-export.html", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << text.substr(0, text.find("    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000001\" PERSONAL"));
+  }
+  for (const std::u16string& file :
+       {tw::Utf8ToUtf16(broken), tw::Utf8ToUtf16(cut), Fixture("no such file.html"), std::u16string()}) {
     HtmlImporter importer;
     const ImportOutcomes outcomes = Run(importer, kImportBookmarks, file);
     EXPECT_EQ(outcomes.bookmarks, StageOutcome::kFailed) << tw::Utf16ToUtf8(file);
