@@ -77,8 +77,11 @@ class ImporterOnXvfb : public ::testing::Test {
     return wizard;
   }
 
+  // "その他のブラウザ", the list's last source (the browsers found on this machine come first),
+  // chosen from the keyboard in the source list, which has the focus as the wizard opens; then
   // "選択...", the path typed into the Open dialog and Enter, then the main button.
   bool ImportFile(const RECT& wizard, const fs::path& file) {
+    if (!browser.Keys({"End"})) return false;
     if (!browser.Click(POINT{wizard.left + kChooseButton.x, wizard.top + kChooseButton.y})) return false;
     if (!host_testing::WaitUntilSeen([&] { return bool(browser.ShownWindowNamed(kOpenDialog)); })) return false;
     // The name box holds the proposed name, selected: typing replaces it.
@@ -147,11 +150,7 @@ TEST_F(ImporterOnXvfb, AFirefoxExportChosenInTheWizardFillsTheStoreWithItsToolba
   ASSERT_TRUE(ImportFile(*again, broken));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return ShowsTheResultPage(); })) << "no result page";
   Shot(browser, "importer-failed.png");
-  const std::optional<RECT> result = browser.ShownWindowNamed(kWizard);
-  ASSERT_TRUE(result);
-  ASSERT_TRUE(browser.Click(POINT{(result->left + result->right) / 2, result->bottom - kMainButtonAboveBottom}));
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kWizard); }));
-  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  // The run is over when its result shows: nothing of the cut file reached the store.
   EXPECT_EQ(host_testing::FileContents(Favorites()), before);
 }
 

@@ -1,5 +1,6 @@
 #include "ImporterDialog.h"
 
+#include "ChromeImporter.h"
 #include "HtmlImporter.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ScreenDpi.h"
@@ -53,6 +54,8 @@ ComPtr<YzIStringDictionary> ImportParameters(bool firstRun, bool withTiming) {
 
 std::vector<std::unique_ptr<Importer>> AvailableImporters() {
   std::vector<std::unique_ptr<Importer>> all;
+  all.push_back(std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
+  all.push_back(std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
   all.push_back(std::make_unique<HtmlImporter>());
   std::vector<std::unique_ptr<Importer>> found;
   for (auto& importer : all)
@@ -326,6 +329,8 @@ void ImporterDialog::Finish() {
   }
   for (HWND child = GetWindow(dialog_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ShowWindow(child, SW_HIDE);
   ShowWindow(dialog_, SW_SHOW);
+  // The keyboard was with a control that is hidden now: Escape and Enter must reach the page.
+  SetFocus(dialog_);
   InvalidateRect(dialog_, nullptr, TRUE);
   UpdateWindow(dialog_);
 }
