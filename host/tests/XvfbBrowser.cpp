@@ -342,6 +342,15 @@ std::string XvfbBrowser::Install(const std::string& extraSettings) {
                                      << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
                                      << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
                                      << extraSettings;
+  // Every test but one that asks for it starts as a user does on the second day: past the
+  // first start's import wizard, which would stand before the main window, and with this
+  // version as the one last run, so that the start is no update either (which opens its page).
+  const unsigned long long version =
+      static_cast<unsigned long long>(TARNWICK_VERSION_MAJOR * 10000 + TARNWICK_VERSION_MINOR * 100 + TARNWICK_VERSION_PATCH)
+      << 32;
+  if (!SetUserSetting("ClientSetting", "FirstBooted", "true") ||
+      !SetUserSetting("General", "ClientVersion64", std::to_string(version)))
+    return "the user settings cannot be written";
   return "";
 }
 

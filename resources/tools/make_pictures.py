@@ -565,6 +565,7 @@ def pictures():
     out.update(favicon_pictures())
     out.update(cabinet_pictures())
     out.update(option_pictures())
+    out.update(importer_pictures())
     return out
 
 
@@ -1698,6 +1699,73 @@ def option_pictures():
     }
     out = {folder + name + ".png": option_tile(fill, glyph) for name, (fill, glyph) in glyphs.items()}
     out[folder + "shield16.png"] = security_shield((214, 132, 30, 255), False)
+    return out
+
+
+# --- the import wizard and its progress window ("widget/module/Importer/") ---------------------
+
+def importer_background(top, bottom):
+    """Stretched in three bands over a window: a soft vertical gradient, its centre the dialog's grey."""
+    c = Canvas(12, 30)
+    c.gradient(0, 0, 12, 15, top, (228, 228, 228, 255))
+    c.gradient(0, 15, 12, 30, (228, 228, 228, 255), bottom)
+    return c
+
+
+def importer_button(fill):
+    c = Canvas(160, 36)
+    c.shape(rounded_box(80, 18, 79, 17, 6), shade(fill, 0.8))
+    c.shape(rounded_box(80, 18, 78, 16, 5), fill)
+    return c
+
+
+def importer_stage(kind, colour):
+    """A stage's icon: a rounded tile in the state's colour with the stage's white glyph."""
+    c = Canvas(60, 46)
+    c.shape(rounded_box(30, 23, 20, 20, 6), colour)
+    if kind == "bookmarks":
+        points = []
+        for i in range(10):
+            radius = 12 if i % 2 == 0 else 5
+            angle = -math.pi / 2 + i * math.pi / 5
+            points.append((30 + radius * math.cos(angle), 24 + radius * math.sin(angle)))
+        glyph = polygon(points)
+    elif kind == "history":
+        glyph = union(outline(circle(30, 23, 11), 2.5), segment(30, 23, 30, 15, 2.5), segment(30, 23, 36, 26, 2.5))
+    else:
+        glyph = union(circle(21, 23, 3.5), circle(30, 23, 3.5), circle(39, 23, 3.5))
+    c.shape(glyph, WHITE)
+    return c
+
+
+def importer_pictures():
+    folder = SKIN + "/module/Importer/"
+    blue, grey, green = (38, 110, 200, 255), (178, 182, 188, 255), (46, 150, 90, 255)
+    out = {
+        folder + "bg02.png": importer_background((246, 246, 246, 255), (214, 214, 214, 255)),
+        folder + "bg03.png": importer_background((250, 250, 250, 255), (220, 220, 220, 255)),
+        folder + "btn_normal.png": importer_button(blue),
+        folder + "btn_press.png": importer_button(shade(blue, 0.75)),
+        folder + "ImportProgressbarBackground.png": nine_grid_box(240, 12, (236, 238, 241, 255), (190, 195, 202, 255), 5),
+        folder + "ImportProgressbar_01.png": solid(6, 12, blue),
+        folder + "ImportProgressbar_02.png": solid(1, 12, blue),
+        folder + "ImportProgressbar_03.png": solid(6, 12, blue),
+    }
+    required = Canvas(16, 16)
+    required.shape(circle(8, 8, 7), (200, 60, 60, 255))
+    # The hint's text takes the centre pixel's colour: the mark leaves the centre red.
+    required.shape(union(segment(8, 3.5, 8, 6.5, 2), circle(8, 11.5, 1.2)), WHITE)
+    out[folder + "ImportRequired.png"] = required
+    for name, colour in (("ImportCancel.png", (150, 156, 164, 255)), ("ImportCancelPressed.png", (96, 102, 110, 255))):
+        cancel = Canvas(12, 12)
+        cancel.shape(circle(6, 6, 5.5), colour)
+        cancel.shape(union(segment(3.8, 3.8, 8.2, 8.2, 1.5), segment(8.2, 3.8, 3.8, 8.2, 1.5)), WHITE)
+        out[folder + name] = cancel
+    for kind, stem in (("bookmarks", "ImportBookmarks"), ("history", "ImportHistory"), ("other", "ImportOther")):
+        out[folder + stem + "Doing.png"] = importer_stage(kind, blue)
+        out[folder + stem + "Done.png"] = importer_stage(kind, green)
+        if kind != "bookmarks":
+            out[folder + stem + "Ready.png"] = importer_stage(kind, grey)
     return out
 
 

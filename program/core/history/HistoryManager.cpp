@@ -202,6 +202,21 @@ STDMETHODIMP HistoryManager::Add(YzIStringDictionary* entry) {
   });
 }
 
+STDMETHODIMP HistoryManager::MergeImported(const ImportedVisit* visits, std::size_t count) {
+  if (!visits && count) return E_INVALIDARG;
+  return GuardHResult([&] {
+    EnsureLoaded();
+    // A whole batch is one change for the history's listeners, however many pages it brings.
+    const std::size_t changed = store_.MergeImported(std::span(visits, count), [] {
+      FireNowIfPossible(u"HistoryManager.Update", u"before");
+    });
+    if (!changed) return S_FALSE;
+    NoteChanged();
+    FireNowIfPossible(u"HistoryManager.Update", u"after");
+    return S_OK;
+  });
+}
+
 STDMETHODIMP HistoryManager::RemoveEntry(LPCWSTR id) {
   if (!id) return E_INVALIDARG;
   // Written back whole: the history on disk must be in memory before any of it is.

@@ -2,12 +2,14 @@
 // engine reports a finished top-level load ("Browser.Changed" with "OnBrowseComplete"), reads
 // "lastvisited.json" of the client settings folder on first use, writes it within five seconds of
 // a change, as the session is saved, so that a crash loses no more than those seconds, and at
-// "Client.Finalize", after dropping the entries older than the kept number of days. Lives on the
+// "Client.Finalize", after dropping the entries older than the kept number of days. Imported
+// visits come through its YzIHistoryImport face, a batch at a time. Lives on the
 // UI thread, which delivers its events; owns its HistoryStore, no lock.
 #pragma once
 
 #include <string>
 
+#include "HistoryImport.h"
 #include "HistoryStore.h"
 #include "ServiceParts.h"
 #include "core_library/EventSubscriptions.h"
@@ -18,7 +20,7 @@
 namespace history {
 
 class HistoryManager final
-    : public tw::ComObject<HistoryManager, YzIHistoryManager, CorePluginPart, YzIEventListener> {
+    : public tw::ComObject<HistoryManager, YzIHistoryManager, CorePluginPart, YzIEventListener, YzIHistoryImport> {
  public:
   HistoryManager();
 
@@ -33,6 +35,8 @@ class HistoryManager final
   STDMETHODIMP Query(LPCWSTR text, YzIArray** entries) override;
   STDMETHODIMP GetEntries(YzIArray** entries) override;
   STDMETHODIMP GetById(LPCWSTR id, YzIStringDictionary** entry) override;
+
+  STDMETHODIMP MergeImported(const ImportedVisit* visits, std::size_t count) override;
 
   STDMETHODIMP GetGUID(YzIString** guid) override;
   STDMETHODIMP OnEvent(LPCWSTR eventId, YzIEvent* event) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "core_library/StringEncoding.h"
 #include "core_library/TextFiles.h"
@@ -109,6 +111,44 @@ void HistoryStore::AddVisit(HistoryEntry entry) {
   }
   if (entry.id.empty()) entry.id = NewId();
   Insert(std::move(entry));
+}
+
+std::size_t HistoryStore::MergeImported(std::span<const ImportedVisit> visits,
+                                        const std::function<void()>& beforeFirstChange) {
+  // The index's keys view the addresses inside the entries' own nodes: a node that moves to its
+  // new time is extracted and inserted again, which keeps it, and its address, where it is.
+  // A file may hold an address twice; the first entry in order is the one found, as FindByUri does.
+  std::unordered_map<std::u16string_view, Entries::iterator> byUri;
+  byUri.reserve(entries_.size() + visits.size());
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) byUri.try_emplace(it->second.uri, it);
+  std::size_t changed = 0;
+  auto change = [&] {
+    if (changed++ == 0 && beforeFirstChange) beforeFirstChange();
+  };
+  for (const ImportedVisit& visit : visits) {
+    if (visit.uri.empty()) continue;
+    const std::int32_t count = std::int32_t(std::clamp<std::int64_t>(visit.count, 0, std::numeric_limits<std::int32_t>::max()));
+    const auto known = byUri.find(visit.uri);
+    if (known == byUri.end()) {
+      change();
+      HistoryEntry entry{NewId(), visit.uri, visit.name, visit.favicon, visit.lastvisit, count};
+      const auto placed = entries_.emplace(visit.lastvisit, std::move(entry));
+      byUri.emplace(placed->second.uri, placed);
+      continue;
+    }
+    HistoryEntry& entry = known->second->second;
+    const bool later = visit.lastvisit > entry.lastvisit;
+    if (!later && count <= entry.count) continue;
+    change();
+    entry.count = std::max(entry.count, count);
+    if (!later) continue;
+    auto node = entries_.extract(known->second);
+    node.key() = visit.lastvisit;
+    node.mapped().lastvisit = visit.lastvisit;
+    known->second = entries_.insert(std::move(node));
+  }
+  if (changed) Changed();
+  return changed;
 }
 
 void HistoryStore::PruneOlderThan(std::int64_t oldestKept) {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "HistoryImport.h"
 #include "platform/base.h"
 
 namespace history {
@@ -42,6 +45,10 @@ class HistoryStore {
   // Records a visit: a known address keeps its id and counts one more visit, taking the new
   // name, favicon and time as they are; the entry becomes the newest of its time.
   void AddVisit(HistoryEntry entry);
+  // Merges imported visits by address (see YzIHistoryImport::MergeImported) through an index
+  // of the entries built once for the batch; `beforeFirstChange` runs once, before the first
+  // change. The number of visits that changed the history.
+  std::size_t MergeImported(std::span<const ImportedVisit> visits, const std::function<void()>& beforeFirstChange);
   // Drops every entry last visited before `oldestKept`.
   void PruneOlderThan(std::int64_t oldestKept);
   void Clear();

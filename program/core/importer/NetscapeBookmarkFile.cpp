@@ -64,13 +64,21 @@ class NetscapeFileParser {
     }
     std::vector<ImportedItem> items;
     std::vector<bool> toolbarMarks;
+    // Every exporter closes the top list; a file that ends before it was cut short, and a cut
+    // file must not be taken for the whole of the user's bookmarks.
+    bool closed = false;
     for (++index; index < lines_.size();) {
+      if (StartsWith(lines_[index], u"</DL>")) {
+        closed = true;
+        break;
+      }
       const std::size_t first = items.size();
       bool marked = false;
       if (!ParseLine(index, items, 1, &marked)) return import;
       toolbarMarks.resize(first, false);
       toolbarMarks.resize(items.size(), marked);
     }
+    if (!closed) return import;
     import.barFolder = FindBarFolder(items, toolbarMarks, barFolderName);
     import.items = std::move(items);
     import.result = S_OK;

@@ -37,6 +37,7 @@ IUnknown* CreateAboutDialog();
 IUnknown* CreateClipboardViewer();
 IUnknown* CreatePageDataManager();
 IUnknown* CreateHistoryManager();
+IUnknown* CreateImporterPlugin();
 IUnknown* CreateFaviconManagerV3();
 IUnknown* CreateDockManager();
 IUnknown* CreateUpdateDialog();
@@ -149,7 +150,7 @@ constexpr PluginRow kPluginRows[] = {
     {"FullScreenAddressBar", &CreateFullScreenAddressBar},
     {"SearchEngineManager", &CreateSearchEngineManager},
     {"WindowOrderManager", &CreateWindowOrderManager},
-    {"ImporterPlugin", nullptr},
+    {"ImporterPlugin", &CreateImporterPlugin},
     {"ClipboardViewer", &CreateClipboardViewer},
     {"TasktrayPlugin", &CreateTasktrayPlugin},
     {"AddressManager", &CreateAddressManager},

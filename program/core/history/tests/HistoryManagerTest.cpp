@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 
 #include "HistoryManager.h"
 #include "TabModelSupport.h"
@@ -305,3 +307,95 @@ TEST_F(HistoryManagerTest, NullArgumentsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry, oldest first, as "uri|name|count|lastvisit|favicon".
+std::vector<std::u16string> Walk(history::HistoryManager* manager) {
+  std::vector<std::u16string> walked;
+  if (manager->FindFirst(0, std::numeric_limits<LONGLONG>::max()) != S_OK) return walked;
+  ComPtr<YzIStringDictionary> entry;
+  auto text = [&](LPCWSTR key) {
+    StringPtr value;
+    entry->GetValue(key, value.Put());
+    return tab::TextOf(value.Get());
+  };
+  while (manager->FindNext(entry.Put()) == S_OK)
+    walked.push_back(text(u"uri") + u"|" + text(u"name") + u"|" + text(u"count") + u"|" + text(u"lastvisit") + u"|" +
+                     text(u"favicon"));
+  return walked;
+}
+
+std::u16string IdOf(history::HistoryManager* manager, LPCWSTR uri) {
+  ComPtr<YzIStringDictionary> entry;
+  if (manager->Get(uri, entry.Put()) != S_OK) return {};
+  StringPtr id;
+  entry->GetValue(u"id", id.Put());
+  return tab::TextOf(id.Get());
+}
+
+}  // namespace
+
+TEST_F(HistoryManagerTest, ImportedVisitsTakeTheLargerCountAndTheLaterVisitOfAKnownAddress) {
+  WriteFile("[{\"uri\": \"https://a.test/\", \"name\": \"A\", \"count\": 5, \"lastvisit\": 100, \"favicon\": \"ia\"},"
+            " {\"uri\": \"https://b.test/\", \"name\": \"B\", \"count\": 1, \"lastvisit\": 200}]");
+  const std::u16string idOfA = IdOf(manager.Get(), u"https://a.test/");
+  ASSERT_FALSE(idOfA.empty());
+  const std::vector<history::ImportedVisit> batch = {
+      {u"https://a.test/", u"renamed", u"other icon", 150, 3},  // later, fewer visits
+      {u"https://b.test/", u"", u"", 50, 7},                     // earlier, more visits
+      {u"https://c.test/", u"C", u"ic", 120, 4},                 // new
+      {u"", u"no address", u"", 300, 9},
+      {u"https://c.test/", u"C again", u"", 130, 2},  // the same page twice in one batch
+      {u"https://d.test/", u"D", u"", 90, 99999999999},
+  };
+  ASSERT_EQ(manager->MergeImported(batch.data(), batch.size()), S_OK);
+  EXPECT_EQ(Walk(manager.Get()), (std::vector<std::u16string>{
+                                     u"https://d.test/|D|2147483647|90|",
+                                     u"https://c.test/|C|4|130|ic",
+                                     u"https://a.test/|A|5|150|ia",
+                                     u"https://b.test/|B|7|200|",
+                                 }));
+  EXPECT_EQ(IdOf(manager.Get(), u"https://a.test/"), idOfA) << "the page stays the same entry";
+}
+
+TEST_F(HistoryManagerTest, AnImportIsOneUpdateAndImportingItAgainChangesNothing) {
+  auto run = [&](int millis) {
+    for (int i = 0; i < millis / 100; ++i) {
+      clock.Advance(100);
+      tw::testing::PumpMessages();
+    }
+  };
+  std::vector<std::map<std::u16string, std::u16string>> updates;
+  model.Record(u"HistoryManager.Update", &updates);
+  std::vector<history::ImportedVisit> batch;
+  const std::int64_t now = Now();
+  for (int i = 0; i < 3000; ++i)
+    batch.push_back({u"https://p" + tw::Utf8ToUtf16(std::to_string(i)) + u".test/", u"P", u"", now - i, i % 7});
+  ASSERT_EQ(manager->MergeImported(batch.data(), batch.size()), S_OK);
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[0][u"timing"], u"before");
+  EXPECT_EQ(updates[1][u"timing"], u"after");
+  const auto merged = Walk(manager.Get());
+  ASSERT_EQ(merged.size(), 3000u);
+  run(5100);
+  ASSERT_EQ(FileEntries().size(), 3000u) << "an import is written as visits are";
+
+  fs::remove(File());
+  EXPECT_EQ(manager->MergeImported(batch.data(), batch.size()), S_FALSE);
+  EXPECT_EQ(manager->MergeImported(nullptr, 0), S_FALSE);
+  EXPECT_EQ(manager->MergeImported(nullptr, 1), E_INVALIDARG);
+  EXPECT_EQ(updates.size(), 2u);
+  EXPECT_EQ(Walk(manager.Get()), merged);
+  run(5100);
+  EXPECT_FALSE(fs::exists(File())) << "nothing changed, nothing to write";
+}
+
+// The importers find the merge through the plug-in's interfaces, as they find the plug-in.
+TEST_F(HistoryManagerTest, TheImportFaceIsAnsweredByTheHistoryManager) {
+  ComPtr<history::YzIHistoryImport> face;
+  ASSERT_EQ(static_cast<YzIHistoryManager*>(manager.Get())->QueryInterface(__uuidof(history::YzIHistoryImport),
+                                                                          reinterpret_cast<void**>(face.Put())),
+            S_OK);
+  EXPECT_TRUE(face);
+}

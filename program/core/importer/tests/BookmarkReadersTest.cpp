@@ -128,11 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "<DD>folder note\r\n"
                      "<DT><A HREF=\"https://site/\" FEEDURL=\"https://site/feed.xml\" ADD_DATE=\"1\">Site</A>\r\n"
                      "</DL><p>\r\n"
-                     "<DT><A HREF=\"https://last/\">last</A>",
+                     "<DT><A HREF=\"https://last/\">last</A>\r\n"
+                     "</DL>",
                  S_OK,
                  "folder Feeds\n"
                  "  bookmark Site <https://site/> feed <https://site/feed.xml>\n"
                  "bookmark last <https://last/>\n"},
+        // Cut short after a whole folder: every line is well formed, but the top list never ends.
+        TextCase{"CutShort", std::string(kHead) + "<DT><H3>A</H3>\n<DL><p>\n<DT><A HREF=\"https://a/\">a</A>\n</DL><p>\n",
+                 E_FAIL, ""},
         TextCase{"NestedPastTheBound", NestedHtml(kMaxImportDepth + 1), E_FAIL, ""},
         TextCase{"NestedTenThousandDeep", NestedHtml(10000), E_FAIL, ""}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -156,7 +160,7 @@ TEST(NetscapeBookmarkFile, NestingToTheBoundKeepsTheInnermostLink) {
 TEST(NetscapeBookmarkFile, OwnExportInTheSystemCodePageFindsTheBarByName) {
   tw::testing::ScopedAnsiCodePage cp932(932);
   const std::string file = std::string(kHead) + tw::WideToAnsi(u"<DT><H3>ブックマークバー</H3>\n<DL><p>\n"
-                                                              u"<DT><A HREF=\"https://jp/\">日本</A>\n</DL><p>\n");
+                                                              u"<DT><A HREF=\"https://jp/\">日本</A>\n</DL><p>\n</DL><p>\n");
   const BookmarkImport import = ParseNetscapeFile(file, kBarName);
   EXPECT_EQ(import.result, S_OK);
   EXPECT_EQ(Describe(import), "folder ブックマークバー\n  bookmark 日本 <https://jp/>\nbar 0\n");
@@ -164,7 +168,7 @@ TEST(NetscapeBookmarkFile, OwnExportInTheSystemCodePageFindsTheBarByName) {
   const std::string lowerCaseCharset =
       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n<DL><p>\n"
-      "<DT><A HREF=\"https://jp/\">日本</A>\n";
+      "<DT><A HREF=\"https://jp/\">日本</A>\n</DL>\n";
   const BookmarkImport ansi = ParseNetscapeFile(lowerCaseCharset, kBarName);
   ASSERT_EQ(ansi.items.size(), 1u);
   EXPECT_EQ(ansi.items[0].record.name, tw::AnsiToWide("日本"));

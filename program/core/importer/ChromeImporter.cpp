@@ -1,0 +1,75 @@
+#include "ChromeImporter.h"
+
+#include <cstdlib>
+
+#include "ChromeBookmarkFile.h"
+#include "core_library/TextFiles.h"
+#include "core_library/WideJsonValue.h"
+#include "platform/kernel/file.h"
+#include "platform/utf16.h"
+
+namespace importer {
+namespace {
+
+std::u16string LastUsedProfile(const std::u16string& userDataFolder) {
+  std::u16string text;
+  if (FAILED(ReadUtf8TextFileChecked((userDataFolder + u"/Local State").c_str(), text))) return {};
+  WideJsonValue root;
+  ParseWideJson(root, text.data(), text.data() + text.size(), nullptr);
+  const WideJsonObject* members = root.GetPayload<WideJsonObject>();
+  if (!members) return {};
+  const auto profile = members->find(u"profile");
+  if (profile == members->end()) return {};
+  const WideJsonObject* profileMembers = profile->second.GetPayload<WideJsonObject>();
+  if (!profileMembers) return {};
+  const auto lastUsed = profileMembers->find(u"last_used");
+  if (lastUsed == profileMembers->end()) return {};
+  const std::u16string* name = lastUsed->second.GetPayload<std::u16string>();
+  // A profile's folder name, never a way out of the user data folder.
+  if (!name || name->empty() || name->find(u'/') != std::u16string::npos || *name == u"." || *name == u"..") return {};
+  return *name;
+}
+
+bool IsFile(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::u16string UserConfigFolder() {
+  std::string folder;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : "") + "/.config";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return tw::Utf8ToUtf16(folder);
+}
+
+std::u16string FindChromeBookmarksFile(const std::u16string& userDataFolder) {
+  for (const std::u16string& profile : {LastUsedProfile(userDataFolder), std::u16string(u"Default")}) {
+    if (profile.empty()) continue;
+    const std::u16string bookmarks = userDataFolder + u"/" + profile + u"/Bookmarks";
+    if (IsFile(bookmarks)) return bookmarks;
+  }
+  return {};
+}
+
+ChromeImporter::ChromeImporter(std::u16string name, std::u16string folder)
+    : name_(std::move(name)), folder_(std::move(folder)) {}
+
+std::u16string ChromeImporter::FindSource() const { return FindChromeBookmarksFile(UserConfigFolder() + u"/" + folder_); }
+
+BookmarkImport ChromeImporter::ReadBookmarks(const std::u16string& path) { return ReadChromeBookmarksFile(path); }
+
+HRESULT ChromeImporter::ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
+  rows.clear();
+  const std::size_t slash = path.find_last_of(u'/');
+  if (slash == std::u16string::npos) return E_FAIL;
+  return ReadChromeHistory(path.substr(0, slash) + u"/History", rows);
+}
+
+}  // namespace importer

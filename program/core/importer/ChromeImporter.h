@@ -1,0 +1,39 @@
+// The sources Google Chrome and Chromium: the "Bookmarks" and "History" of the profile the
+// browser starts with, under its folder in the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config). Listed only when that profile has its bookmarks.
+#pragma once
+
+#include "Importer.h"
+
+namespace importer {
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config; no trailing slash.
+std::u16string UserConfigFolder();
+
+// The "Bookmarks" of the profile a Chromium-family browser starts with in its user data folder:
+// the one "Local State" names as profile.last_used, else "Default"; a profile without the file
+// is passed over. Empty when neither has it.
+std::u16string FindChromeBookmarksFile(const std::u16string& userDataFolder);
+
+class ChromeImporter final : public Importer {
+ public:
+  // The name the wizard lists and the browser's folder in the configuration folder.
+  ChromeImporter(std::u16string name, std::u16string folder);
+
+  std::u16string GetName() override { return name_; }
+  bool CanImportHistory() override { return true; }
+  bool IsAvailable() override { return !FindSource().empty(); }
+  std::u16string GetSourcePath() override { return FindSource(); }
+  BookmarkImport ReadBookmarks(const std::u16string& path) override;
+  // The "History" beside the bookmarks, newest pages first.
+  HRESULT ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) override;
+
+ private:
+  std::u16string FindSource() const;
+
+  std::u16string name_;
+  std::u16string folder_;
+};
+
+}  // namespace importer
