@@ -8,14 +8,23 @@ using namespace client_testing;
 using ClientStartupTest = ClientStartTest;
 
 TEST_F(ClientStartupTest, ANormalStartFiresTheClientEventsInOrderAndRunEndsWhenTheMainWindowCloses) {
-  WriteUserIni();
+  WriteUserIni("", true);
   Listen({u"Client.Loaded", u"Client.Visible", u"Client.Initialize", u"Client.Initialized", u"Client.PreRun",
           u"Client.Finalize"});
   ComPtr<YzIClient> client = Client();
   ASSERT_TRUE(client);
   const std::size_t before = boxes_.shown().size();
   ASSERT_EQ(client->Initialize(0), S_OK);
-  for (const auto& box : ClientBoxesSince(before)) ADD_FAILURE() << Narrow(box.caption) << ": " << Narrow(box.text);
+  // A fresh profile's first start offers the import of another browser's data, and nothing else.
+  std::size_t wizards = 0;
+  for (const auto& box : ClientBoxesSince(before)) {
+    if (box.caption == u"ブックマークや履歴の読み込み") {
+      ++wizards;
+      continue;
+    }
+    ADD_FAILURE() << Narrow(box.caption) << ": " << Narrow(box.text);
+  }
+  EXPECT_EQ(wizards, 1u);
   const HWND main = MainWindowHandle();
   ASSERT_TRUE(main);
   EXPECT_TRUE(IsWindowVisible(main));

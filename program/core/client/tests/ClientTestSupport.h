@@ -114,9 +114,13 @@ class ClientStartTest : public ::testing::Test {
   }
 
   // The user's settings file as the terms page leaves it: this version's terms accepted.
-  void WriteUserIni(const std::string& extra = "") {
-    std::ofstream(setting_ / "user.ini") << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n" << extra;
+  // A profile past its first start (whose import wizard would stand before the main window),
+  // unless the test is about the first start.
+  void WriteUserIni(const std::string& extra = "", bool firstStart = false) {
+    std::ofstream(setting_ / "user.ini") << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n" << extra
+                                          << (firstStart ? "" : kPastFirstStart);
   }
+  static constexpr const char* kPastFirstStart = "[ClientSetting]\r\nFirstBooted=\"true\"\r\n";
 
   void Listen(std::initializer_list<const char16_t*> names) {
     auto events = Service<YzIEventService>("EventService");

@@ -31,7 +31,7 @@ TEST_F(FailedStartTest, TheRestoreAfterUnfinishedStartsHoldsForThisStartOnly) {
   for (const auto& c : cases) {
     const std::string label = std::string(c.failed) + "/" + c.count + "/" + (c.previous ? c.previous : "none stored");
     std::ofstream user(setting_ / "user.ini");
-    user << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n";
+    user << "[General]\r\nAgreeVersion64=\"" << kRunningVersion << "\"\r\n" << kPastFirstStart;
     if (c.previous) user << "[TabManager]\r\nRestoreLastSession=\"" << c.previous << "\"\r\n";
     user.close();
     properties_->SetValue2(u"startup.failed-lasttime", Wide(c.failed).c_str());
