@@ -252,6 +252,8 @@ class TridentBrowser final
 
   // The view is there and has not ended, and the page is not closing.
   bool ViewUsable() const;
+  // Tries the focus again shortly (BrowserView::kFocusRetryTimer).
+  void RetryFocusLater();
   HRESULT SearchPage(const std::u16string& text, bool forward, bool* found);
   bool ScrollDocument(UINT message, WORD request, int times);
   HWND CreateFrame(HWND parent, const std::u16string& address, bool blank);

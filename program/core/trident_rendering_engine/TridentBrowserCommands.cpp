@@ -128,7 +128,7 @@ void TridentBrowser::SetFocus() {
   }
   const HWND server = webBrowser_ ? tw::web::WebBrowserServerWindow(webBrowser_.Get()) : nullptr;
   if (!server || !Document()) {
-    PostViewMessage();
+    RetryFocusLater();
     return;
   }
   // The keyboard focus is a thing of the window's own thread: a page on a browser thread is
@@ -144,7 +144,12 @@ void TridentBrowser::SetFocus() {
   else
     view_->RunOnBrowserThread(focus);
   focusDone_ = !IsWindowEnabled(frameWindow_) || inside;
-  if (!focusDone_) PostViewMessage();
+  if (!focusDone_) RetryFocusLater();
+}
+
+void TridentBrowser::RetryFocusLater() {
+  if (!ViewUsable()) return;
+  if (HWND window = view_->FrameWindow()) SetTimer(window, BrowserView::kFocusRetryTimer, BrowserView::kFocusRetryMs, nullptr);
 }
 
 HRESULT TridentBrowser::Focus() {

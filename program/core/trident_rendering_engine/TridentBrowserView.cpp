@@ -151,7 +151,11 @@ bool BrowserView::IsOwnControl(IUnknown* browser) const {
 
 // --- window messages ---
 
-void BrowserView::OnTimer(UINT_PTR) {
+void BrowserView::OnTimer(UINT_PTR timerId) {
+  if (timerId == kFocusRetryTimer) {
+    if (viewWindow_ && viewWindow_->GetHandle()) KillTimer(viewWindow_->GetHandle(), kFocusRetryTimer);
+    return OnActivateRequest();
+  }
   RunWithControlOnMainThread([](IWebBrowser2*, void* self) { static_cast<BrowserView*>(self)->RunAutoRefreshTick(); },
                              this);
 }

@@ -104,6 +104,11 @@ class BrowserView : public IDispatch {
   static constexpr UINT kDefaultControlId = 123;
   static constexpr UINT kControlHostId = 100;
   static constexpr UINT_PTR kAutoRefreshTimer = 10;
+  // A focus that could not be set yet (no document, the keyboard not inside) is tried again
+  // on this timer: a posted request would come back before any input and, while the page has
+  // no document (a failed load), hold the thread in a loop that no click or key gets through.
+  static constexpr UINT_PTR kFocusRetryTimer = 11;
+  static constexpr UINT kFocusRetryMs = 50;
   static constexpr UINT kActivateRequestMessage = 0x08DB;
   static constexpr UINT kFocusWindowMessage = 0x08DF;
   static constexpr DWORD kNotAdvised = 0xFEFEFEFE;
