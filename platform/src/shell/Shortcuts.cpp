@@ -106,7 +106,7 @@ std::u16string AutostartEntryFor(LPCWSTR path) {
   return AutostartFolder() + u"/" + Utf8ToUtf16(stem) + u".desktop";
 }
 
-// One argument of an entry's Exec line: quoted, with the characters the specification reserves
+// One argument of an entry's Exec line: quoted, with the characters the desktop-entry format reserves
 // inside quotes escaped, so that a path with blanks or a quote stays one argument.
 std::string QuotedExecArgument(std::u16string_view text) {
   std::string out = "\"";
