@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "platform/kernel/file.h"
 #include "platform/shell.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
@@ -49,24 +49,6 @@ TEST(PathRelativePath, RelativePathsClimbToTheCommonFolderAndWriteSlashes) {
   EXPECT_FALSE(PathRelativePathToW(small, u"/b", FILE_ATTRIBUTE_DIRECTORY, deep.c_str(), FILE_ATTRIBUTE_DIRECTORY));
 }
 
-class ScopedConfigHome {
- public:
-  explicit ScopedConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ScopedConfigHome() {
-    if (old_) {
-      ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -74,7 +56,7 @@ std::string Read(const fs::path& path) {
 
 TEST(ShellStartupLink, ALinkInTheStartupFolderIsAlsoAnAutostartEntryAndGoesWithIt) {
   tw::testing::ScopedPlatformRoot root;
-  ScopedConfigHome config(root.path() + "/config");
+  tw::testing::ScopedEnvironment config("XDG_CONFIG_HOME", root.path() + "/config");
   const fs::path startup = tw::Utf16ToUtf8(tw::SpecialFolderPath(CSIDL_STARTUP));
   fs::create_directories(startup);
   const std::u16string link = tw::Utf8ToUtf16((startup / "Launch \"me\".lnk").string());

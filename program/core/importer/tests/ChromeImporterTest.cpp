@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ChromeImporter.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
@@ -16,21 +17,6 @@ namespace importer {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScopedConfigHome {
- public:
-  explicit ScopedConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ScopedConfigHome() {
-    if (old_) ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 void Write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -63,7 +49,7 @@ TEST(ChromeImporter, TakesTheProfileTheBrowserStartsWithElseDefault) {
 
 TEST(ChromeImporter, ReadsTheBookmarksAndTheHistoryBesideThemUnderTheConfigFolder) {
   tw::testing::ScopedTempDir temp;
-  ScopedConfigHome config(temp.path());
+  tw::testing::ScopedEnvironment config("XDG_CONFIG_HOME", temp.path());
   ChromeImporter chromium(u"Chromium", u"chromium");
   EXPECT_FALSE(chromium.IsAvailable());
   const fs::path profile = fs::path(temp.path()) / "chromium" / "Default";

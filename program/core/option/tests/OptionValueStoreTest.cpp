@@ -3,6 +3,7 @@
 #include "OptionTestSupport.h"
 #include "platform/kernel/profile.h"
 #include "platform/shell.h"
+#include "platform/testing/ScopedEnvironment.h"
 
 namespace {
 
@@ -186,26 +187,8 @@ TEST_F(OptionValueStoreTest, LanguageIsReadFromAndWrittenToThePrefsFile) {
   EXPECT_EQ(store.Get(u"option:Language"), u"1033");
 }
 
-class ScopedConfigHome {
- public:
-  explicit ScopedConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ScopedConfigHome() {
-    if (old_) {
-      ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST_F(OptionValueStoreTest, RegisteringStartupLeavesTheLinkAndItsAutostartEntryAndUnregisteringRemovesBoth) {
-  ScopedConfigHome config(world_.root.path() + "/config");
+  tw::testing::ScopedEnvironment config("XDG_CONFIG_HOME", world_.root.path() + "/config");
   world_.properties.values[u"app.product.type"] = u"installer";
   OptionValueStore store;
   store.Set(u"option:RegisterStartup", u"true");
@@ -228,7 +211,7 @@ TEST_F(OptionValueStoreTest, RegisteringStartupLeavesTheLinkAndItsAutostartEntry
 }
 
 TEST_F(OptionValueStoreTest, AStartupLinkThatCannotBeSavedWritesNoPathAndApplyReportsIt) {
-  ScopedConfigHome config(world_.root.path() + "/config");
+  tw::testing::ScopedEnvironment config("XDG_CONFIG_HOME", world_.root.path() + "/config");
   // A file where the Startup folder would be: nothing can be saved in it.
   const fs::path startup = tw::Utf16ToUtf8(tw::SpecialFolderPath(CSIDL_STARTUP));
   fs::create_directories(startup.parent_path());
