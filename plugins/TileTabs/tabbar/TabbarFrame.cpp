@@ -425,6 +425,9 @@ void TTabbarFrame::AskCaptionRoom() {
   if (wanted == AskedCaptionRoom_ || !ServiceCore_ || !DelayTaskFast_) return;
   AskedCaptionRoom_ = wanted;
   DelayTaskFast_->AddAnonTask(u"TTabbarFrame.AskCaptionRoom", [this, wanted] {
+    // Each ask lays the whole main window out again: of the asks a burst of tabs made (a
+    // restored session, many addresses at start) only the last one does.
+    if (wanted != AskedCaptionRoom_) return;
     ComPtr<YzIClientWidgetFactory> widgets;
     ServiceCore_->GetClientWidgetFactory(widgets.Put());
     if (!widgets) return;
