@@ -1,0 +1,109 @@
+// The real tarnwick on an X server, as a user first meets the cabinet's store of read pages: a
+// first start seeds it from the bookmark bar, a page the user read is recorded once, whether it
+// stayed in front until its time was up or the user left it by its link before, and a clean
+// close leaves both in the profile's cabinet.json.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::ColouredPage;
+using host_testing::FileContents;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kReadColour = 0x3A7D44;
+constexpr std::uint32_t kNextColour = 0x44507D;
+constexpr double kCovered = 0.9;
+// Longer than the five seconds a page stays in front before it counts as read.
+constexpr std::chrono::seconds kKeptInFront{6};
+
+std::string BarStore(const std::string& address) {
+  return R"({"Items":{"{D0000000-0000-0000-0000-0000000000B1}":{"type":"item","name":"On the bar","uri":")" + address +
+         R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[)"
+         R"("{D0000000-0000-0000-0000-0000000000B1}"]}]}})";
+}
+
+// A page of one colour that is one link, to /next, wherever it is clicked.
+std::string LinkPage(const std::string& title, const std::string& colour) {
+  return "<!DOCTYPE html><html><head><title>" + title + "</title><style>html,body{margin:0;height:100%;background:" +
+         colour + "}a{display:block;height:100%}</style></head><body><a href=\"/next\"></a></body></html>";
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// The store's writer escapes "/" in its texts.
+std::string Quoted(std::string text) {
+  for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2)) text.insert(at, "\\");
+  return "\"" + text + "\"";
+}
+
+enum class Reading { kLeftByItsLink, kKeptInFront };
+
+const char* NameOf(Reading reading) {
+  return reading == Reading::kLeftByItsLink ? "LeftByItsLink" : "KeptInFrontSixSeconds";
+}
+void PrintTo(Reading reading, std::ostream* out) { *out << NameOf(reading); }
+
+class CabinetReadingOnXvfb : public ::testing::TestWithParam<Reading> {};
+
+TEST_P(CabinetReadingOnXvfb, AFirstStartSeedsTheBarsPageAndThePageReadIsRecordedOnce) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/bar", ColouredPage("Bar page", 0x8B2E57));
+  pages.AddPage("/read", LinkPage("Read page", "#3a7d44"));
+  pages.AddPage("/next", ColouredPage("Next page", kNextColour));
+  ASSERT_EQ(browser.Install(), "");
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  std::ofstream(client / "favorite3.json", std::ios::binary | std::ios::trunc) << BarStore(pages.Url("/bar"));
+  ASSERT_FALSE(fs::exists(client / "cabinet.json"));
+
+  ASSERT_EQ(browser.Start({pages.Url("/read")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto shown = browser.WaitForColour(*page, kReadColour, kCovered);
+  ASSERT_TRUE(shown);
+  ASSERT_GE(*shown, kCovered) << "the page given at start-up is not shown";
+  if (GetParam() == Reading::kLeftByItsLink) {
+    // Before its five seconds are over the user follows the page's link: the page left is read
+    // at once (should the five seconds be over all the same, the wait has read it, once).
+    ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
+    const auto next = browser.WaitForColour(*page, kNextColour, kCovered);
+    ASSERT_TRUE(next);
+    ASSERT_GE(*next, kCovered) << "the link's page is not shown";
+  } else {
+    // The user reads the page, which stays in front the whole time, and closes the program.
+    const auto until = std::chrono::steady_clock::now() + kKeptInFront;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto now = browser.Capture();
+      ASSERT_TRUE(now);
+      ASSERT_GE(host_testing::ShareNear(*now, *page, kReadColour), kCovered) << "the page left the front";
+    }
+  }
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+
+  const std::string cabinet = FileContents(client / "cabinet.json");
+  ASSERT_FALSE(cabinet.empty()) << "no cabinet.json after a clean close";
+  EXPECT_EQ(Count(cabinet, Quoted(pages.Url("/bar"))), 16u) << cabinet;
+  EXPECT_EQ(Count(cabinet, Quoted(pages.Url("/read"))), 1u) << cabinet;
+  EXPECT_NE(cabinet.find("\"Read page\""), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftOrKeptInFront, CabinetReadingOnXvfb,
+                         ::testing::Values(Reading::kLeftByItsLink, Reading::kKeptInFront),
+                         [](const auto& info) { return NameOf(info.param); });
+
+}  // namespace
