@@ -1,7 +1,7 @@
 // The real tarnwick on an X server, as a user first meets the cabinet's store of read pages: a
 // first start seeds it from the bookmark bar, a page the user read is recorded once, whether it
 // stayed in front until its time was up or the user left it by its link before, and a clean
-// close leaves both in the profile's cabinet.json.
+// close leaves both in the profile's cabinet.json; a page read in a private group leaves nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "CabinetScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -50,6 +51,17 @@ std::string Quoted(std::string text) {
   return "\"" + text + "\"";
 }
 
+// The user keeps the page in front for longer than it takes to count as read; false when it
+// left the front meanwhile.
+bool KeptInFront(const XvfbBrowser& browser, RECT page, std::uint32_t rgb) {
+  const auto until = std::chrono::steady_clock::now() + kKeptInFront;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto now = browser.Capture();
+    if (!now || host_testing::ShareNear(*now, page, rgb) < kCovered) return false;
+  }
+  return true;
+}
+
 enum class Reading { kLeftByItsLink, kKeptInFront };
 
 const char* NameOf(Reading reading) {
@@ -86,12 +98,7 @@ TEST_P(CabinetReadingOnXvfb, AFirstStartSeedsTheBarsPageAndThePageReadIsRecorded
     ASSERT_GE(*next, kCovered) << "the link's page is not shown";
   } else {
     // The user reads the page, which stays in front the whole time, and closes the program.
-    const auto until = std::chrono::steady_clock::now() + kKeptInFront;
-    while (std::chrono::steady_clock::now() < until) {
-      const auto now = browser.Capture();
-      ASSERT_TRUE(now);
-      ASSERT_GE(host_testing::ShareNear(*now, *page, kReadColour), kCovered) << "the page left the front";
-    }
+    ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
   }
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 
@@ -105,5 +112,69 @@ TEST_P(CabinetReadingOnXvfb, AFirstStartSeedsTheBarsPageAndThePageReadIsRecorded
 INSTANTIATE_TEST_SUITE_P(LeftOrKeptInFront, CabinetReadingOnXvfb,
                          ::testing::Values(Reading::kLeftByItsLink, Reading::kKeptInFront),
                          [](const auto& info) { return NameOf(info.param); });
+
+constexpr std::uint32_t kStartColour = 0x7D5A3A;
+constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
+
+// The tab groups' menu, opened by a right click on the group button and named by its entries,
+// and the middle of its private-browsing entry, one row and a separator above its last row
+// ("すべてのタブを閉じる"). The menu holds the default profile's six groups, then a separator and
+// the group's five entries with two separators among them; its rows share its height but for a
+// 3-pixel frame and the 8-pixel separators.
+constexpr char kGroupMenu[] = "\nプライベートブラウズ\n-\nすべてのタブを閉じる\n?$";
+std::optional<POINT> PrivateBrowsingEntry(const XvfbBrowser& browser) {
+  constexpr int kFrame = 3, kSeparator = 8, kEntries = 14, kSeparators = 3;
+  const std::optional<RECT> menu = browser.ShownWindowNamed(kGroupMenu);
+  if (!menu) return std::nullopt;
+  const LONG row = (menu->bottom - menu->top - 2 * kFrame - kSeparators * kSeparator) / (kEntries - kSeparators);
+  return POINT{menu->left + 40, menu->bottom - kFrame - row - kSeparator - row / 2};
+}
+
+TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("Start page", kStartColour));
+  pages.AddPage("/read", ColouredPage("Read page", kReadColour));
+  ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/start")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(page && window);
+  const auto start = browser.WaitForColour(*page, kStartColour, kCovered);
+  ASSERT_TRUE(start && *start >= kCovered) << "the page given at start-up is not shown";
+
+  // The user makes the group private from the group button's menu.
+  const std::optional<POINT> group = host_testing::GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group, 3));
+  std::optional<POINT> item;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (item = PrivateBrowsingEntry(browser)).has_value(); }))
+      << "the groups' menu did not open";
+  ASSERT_TRUE(browser.Click(*item));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kGroupMenu); })) << "the menu stayed open";
+
+  // Then opens the page to read by its address, and keeps it in front.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  std::optional<double> open;
+  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
+    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
+    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), kFieldColour, 0.9,
+                                 std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(open && *open >= 0.9) << "the address field did not open";
+  ASSERT_TRUE(browser.Type(pages.Url("/read")));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  const auto read = browser.WaitForColour(*page, kReadColour, kCovered);
+  ASSERT_TRUE(read && *read >= kCovered) << "the typed address's page is not shown";
+  ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+
+  // The group was private: its history went with it.
+  EXPECT_EQ(browser.Session().find("/read"), std::string::npos) << browser.Session();
+  const std::string cabinet = FileContents(browser.UserSettings().parent_path() / "client" / "cabinet.json");
+  ASSERT_FALSE(cabinet.empty()) << "no cabinet.json after a clean close";
+  EXPECT_EQ(Count(cabinet, Quoted(pages.Url("/read"))), 0u) << cabinet;
+  EXPECT_EQ(cabinet.find("\"Read page\""), std::string::npos) << cabinet;
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "CabinetScreens.h"
 #include "XvfbBrowser.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 using host_testing::ColouredPage;
 using host_testing::FileContents;
+using host_testing::GroupButton;
 using host_testing::XvfbBrowser;
 
 constexpr double kCovered = 0.9;
@@ -130,27 +132,6 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   ASSERT_TRUE(shot);
   EXPECT_LT(host_testing::ShareNear(*shot, *pageAgain, kRemovedColour), 0.001) << "the removed site is back";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
-}
-
-// The group button at the left end of the tab bar in the caption line: the first run of its green.
-std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
-  constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364;
-  const auto window = browser.WindowRectangle();
-  const auto shot = browser.Capture();
-  if (!window || !shot) return std::nullopt;
-  const int bottom = std::min<int>(window->top + host_testing::kCaptionLineHeight, shot->height);
-  int first = -1, last = -1;
-  for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
-    bool green = false;
-    for (int y = std::max<int>(window->top, 0); y < bottom && !green; ++y)
-      green = host_testing::NearColour(shot->At(x, y), kButtonGreen, 6) ||
-              host_testing::NearColour(shot->At(x, y), kButtonHoverGreen, 6);
-    if (green && first < 0) first = x;
-    if (green) last = x;
-    if (!green && first >= 0) break;
-  }
-  if (first < 0) return std::nullopt;
-  return POINT{(first + last) / 2, window->top + host_testing::kCaptionLineHeight / 2};
 }
 
 constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
