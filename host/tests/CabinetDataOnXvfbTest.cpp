@@ -114,7 +114,6 @@ INSTANTIATE_TEST_SUITE_P(LeftOrKeptInFront, CabinetReadingOnXvfb,
                          [](const auto& info) { return NameOf(info.param); });
 
 constexpr std::uint32_t kStartColour = 0x7D5A3A;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
 
 // The tab groups' menu, opened by a right click on the group button and named by its entries,
 // and the middle of its private-browsing entry, one row and a separator above its last row
@@ -134,12 +133,11 @@ TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
-  pages.AddPage("/start", ColouredPage("Start page", kStartColour));
-  pages.AddPage("/read", ColouredPage("Read page", kReadColour));
+  pages.AddPage("/start", LinkPage("Start page", "#7d5a3a"));
+  pages.AddPage("/next", ColouredPage("Read page", kReadColour));
   ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/start")}), "");
   const std::optional<RECT> page = browser.PageArea();
-  const std::optional<RECT> window = browser.WindowRectangle();
-  ASSERT_TRUE(page && window);
+  ASSERT_TRUE(page);
   const auto start = browser.WaitForColour(*page, kStartColour, kCovered);
   ASSERT_TRUE(start && *start >= kCovered) << "the page given at start-up is not shown";
 
@@ -153,27 +151,22 @@ TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
   ASSERT_TRUE(browser.Click(*item));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kGroupMenu); })) << "the menu stayed open";
 
-  // Then opens the page to read by its address, and keeps it in front.
-  ASSERT_TRUE(browser.FocusMainWindow());
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), kFieldColour, 0.9,
-                                 std::chrono::milliseconds(5000));
+  // Then follows the page's link to the page to read, and keeps that in front. The group's tabs
+  // load again as private ones: a click while the page is made again may go nowhere.
+  std::optional<double> read;
+  for (int attempt = 0; attempt < 3 && !(read && *read >= kCovered); ++attempt) {
+    ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
+    read = browser.WaitForColour(*page, kReadColour, kCovered, std::chrono::milliseconds(5000));
   }
-  ASSERT_TRUE(open && *open >= 0.9) << "the address field did not open";
-  ASSERT_TRUE(browser.Type(pages.Url("/read")));
-  ASSERT_TRUE(browser.Keys({"Return"}));
-  const auto read = browser.WaitForColour(*page, kReadColour, kCovered);
-  ASSERT_TRUE(read && *read >= kCovered) << "the typed address's page is not shown";
+  ASSERT_TRUE(read && *read >= kCovered) << "the link's page is not shown";
   ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 
   // The group was private: its history went with it.
-  EXPECT_EQ(browser.Session().find("/read"), std::string::npos) << browser.Session();
+  EXPECT_EQ(browser.Session().find("/next"), std::string::npos) << browser.Session();
   const std::string cabinet = FileContents(browser.UserSettings().parent_path() / "client" / "cabinet.json");
   ASSERT_FALSE(cabinet.empty()) << "no cabinet.json after a clean close";
-  EXPECT_EQ(Count(cabinet, Quoted(pages.Url("/read"))), 0u) << cabinet;
+  EXPECT_EQ(Count(cabinet, Quoted(pages.Url("/next"))), 0u) << cabinet;
   EXPECT_EQ(cabinet.find("\"Read page\""), std::string::npos) << cabinet;
 }
 
