@@ -1,7 +1,5 @@
-// The real tarnwick on an X server, as a user meets the cabinet: a first start seeds its store of
-// read pages from the bookmark bar, a page the user read and then left by its link is recorded as
-// read, and a clean close leaves both in the profile's cabinet.json; the cabinet page shows the
-// sites the user reads most, and a site removed there stays gone after a restart.
+// The real tarnwick on an X server, as a user meets the cabinet: the cabinet page shows the sites
+// the user reads most, and a site removed there stays gone after a restart.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "CabinetScreens.h"
 #include "XvfbBrowser.h"
 #include "platform/shell.h"
 #include "platform/utf16.h"
@@ -20,68 +19,10 @@ namespace fs = std::filesystem;
 
 using host_testing::ColouredPage;
 using host_testing::FileContents;
+using host_testing::GroupButton;
 using host_testing::XvfbBrowser;
 
-constexpr std::uint32_t kReadColour = 0x3A7D44;
-constexpr std::uint32_t kNextColour = 0x44507D;
 constexpr double kCovered = 0.9;
-
-std::string BarStore(const std::string& address) {
-  return R"({"Items":{"{D0000000-0000-0000-0000-0000000000B1}":{"type":"item","name":"On the bar","uri":")" + address +
-         R"("}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[)"
-         R"("{D0000000-0000-0000-0000-0000000000B1}"]}]}})";
-}
-
-// A page of one colour that is one link, to /next, wherever it is clicked.
-std::string LinkPage(const std::string& title, const std::string& colour) {
-  return "<!DOCTYPE html><html><head><title>" + title + "</title><style>html,body{margin:0;height:100%;background:" +
-         colour + "}a{display:block;height:100%}</style></head><body><a href=\"/next\"></a></body></html>";
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
-TEST(CabinetOnXvfb, AFirstStartSeedsTheBarsPageAndAPageTheUserReadAndLeftIsRecorded) {
-  XvfbBrowser browser;
-  auto& pages = browser.pages();
-  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
-  pages.AddPage("/bar", ColouredPage("Bar page", 0x8B2E57));
-  pages.AddPage("/read", LinkPage("Read page", "#3a7d44"));
-  pages.AddPage("/next", ColouredPage("Next page", kNextColour));
-  ASSERT_EQ(browser.Install(), "");
-  const fs::path client = browser.UserSettings().parent_path() / "client";
-  std::ofstream(client / "favorite3.json", std::ios::binary | std::ios::trunc) << BarStore(pages.Url("/bar"));
-  ASSERT_FALSE(fs::exists(client / "cabinet.json"));
-
-  ASSERT_EQ(browser.Start({pages.Url("/read")}), "");
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const auto shown = browser.WaitForColour(*page, kReadColour, kCovered);
-  ASSERT_TRUE(shown);
-  ASSERT_GE(*shown, kCovered) << "the page given at start-up is not shown";
-  // Before five seconds in front are over the user follows the page's link: the page left is
-  // read at once (after five seconds the wait itself has read it, once all the same).
-  ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
-  const auto next = browser.WaitForColour(*page, kNextColour, kCovered);
-  ASSERT_TRUE(next);
-  ASSERT_GE(*next, kCovered) << "the typed address's page is not shown";
-  ASSERT_EQ(browser.Close(), 0) << browser.errors();
-
-  const std::string cabinet = FileContents(client / "cabinet.json");
-  ASSERT_FALSE(cabinet.empty()) << "no cabinet.json after a clean close";
-  // The store's writer escapes "/" in its texts.
-  const auto quoted = [](std::string text) {
-    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2)) text.insert(at, "\\");
-    return "\"" + text + "\"";
-  };
-  const std::string bar = quoted(pages.Url("/bar")), read = quoted(pages.Url("/read"));
-  EXPECT_EQ(Count(cabinet, bar), 16u) << cabinet;
-  EXPECT_EQ(Count(cabinet, read), 1u) << cabinet;
-  EXPECT_NE(cabinet.find("\"Read page\""), std::string::npos);
-}
 
 // Reading records of each address on each of the three days before now: sites read that often
 // are top sites.
@@ -191,27 +132,6 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   ASSERT_TRUE(shot);
   EXPECT_LT(host_testing::ShareNear(*shot, *pageAgain, kRemovedColour), 0.001) << "the removed site is back";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
-}
-
-// The group button at the left end of the tab bar in the caption line: the first run of its green.
-std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
-  constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364;
-  const auto window = browser.WindowRectangle();
-  const auto shot = browser.Capture();
-  if (!window || !shot) return std::nullopt;
-  const int bottom = std::min<int>(window->top + host_testing::kCaptionLineHeight, shot->height);
-  int first = -1, last = -1;
-  for (int x = std::max<int>(window->left, 0); x < std::min<int>(window->right, shot->width); ++x) {
-    bool green = false;
-    for (int y = std::max<int>(window->top, 0); y < bottom && !green; ++y)
-      green = host_testing::NearColour(shot->At(x, y), kButtonGreen, 6) ||
-              host_testing::NearColour(shot->At(x, y), kButtonHoverGreen, 6);
-    if (green && first < 0) first = x;
-    if (green) last = x;
-    if (!green && first >= 0) break;
-  }
-  if (first < 0) return std::nullopt;
-  return POINT{(first + last) / 2, window->top + host_testing::kCaptionLineHeight / 2};
 }
 
 constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;

@@ -43,14 +43,6 @@ ComPtr<YzIBrowser> CabinetBrowser() {
   return tab::BrowserOf(cabinetTab.Get());
 }
 
-bool IsPrivateTab(YzITab* tab) {
-  ComPtr<YzITabGroup> group;
-  if (SUCCEEDED(tab->GetGroup(group.Put())) && group && tab::GroupText(group.Get(), u"private") == u"true") return true;
-  auto browser = tab::BrowserOf(tab);
-  UnknownPtr value;
-  return browser && SUCCEEDED(browser->GetProperty(u"private", value.Put())) && ValueToBool(value.Get(), false);
-}
-
 // The cabinet browser's window in screen pixels; empty when it has none.
 RECT CabinetBrowserWindowRect(YzIBrowser* browser) {
   RECT rect{0, 0, 0, 0};

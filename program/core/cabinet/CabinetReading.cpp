@@ -36,6 +36,13 @@ bool IsSiteUpdatesPage(const std::u16string& address) {
 
 }  // namespace
 
+bool IsPrivateTab(YzITab* tab) {
+  ComPtr<YzITabGroup> group;
+  if (SUCCEEDED(tab->GetGroup(group.Put())) && group && tab::GroupText(group.Get(), u"private") == u"true") return true;
+  auto browser = tab::BrowserOf(tab);
+  return browser && BrowserFlag(browser.Get(), u"private");
+}
+
 HRESULT CabinetReading::ScheduleRead() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   auto tabs = PluginByName<YzITabManager>("TabManager");
@@ -81,7 +88,7 @@ void CabinetReading::OnUserNavigate() {
 void CabinetReading::Record(YzITab* tab) {
   ComPtr<YzIBrowser> browser;
   if (!tab || FAILED(tab->GetBrowser(browser.Put())) || !browser) return;
-  if (BrowserFlag(browser.Get(), u"private")) return;
+  if (IsPrivateTab(tab)) return;
   tab::SetTabText(tab, u"registed-read", u"true");
   ReadingRecord record{tab::TabText(tab, u"title"), tab::TabText(tab, u"uri"), CabinetTimeNow()};
   // The tab moved on from the page whose read was waiting: that page is the one read.

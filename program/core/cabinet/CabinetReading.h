@@ -1,7 +1,8 @@
 // What the cabinet reads as a page the user read: the active tab's page once it has stayed in
 // front for five seconds after its main frame loaded, or at once when the user navigates away
-// from it before that (the page left, not the one the navigation brought). Private tabs and pages that are no web pages are never recorded. A
-// record that changes the order of the top sites fires "YzCabinetDataManager.TopSites.Update".
+// from it before that (the page left, not the one the navigation brought). Private tabs and
+// pages that are no web pages are never recorded. A record that changes the order of the top
+// sites fires "YzCabinetDataManager.TopSites.Update".
 // UI thread only; one read is pending at a time (the task's name cancels the one before).
 #pragma once
 
@@ -13,6 +14,10 @@
 #include "core_library/YzITabModel.h"
 
 namespace cabinet {
+
+// A tab of a private group, or one whose browser says it is private: nothing of its pages is
+// kept, neither as read nor as a picture.
+bool IsPrivateTab(YzITab* tab);
 
 class CabinetReading {
  public:

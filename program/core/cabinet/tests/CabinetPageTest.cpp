@@ -34,7 +34,6 @@ using core_library::testing::FakeDirectoryService;
 using core_library::testing::FakeEventService;
 using core_library::testing::FakePropertyService;
 using core_library::testing::NullTabController;
-using core_library::testing::NullTabGroup;
 using core_library::testing::NullTabManager;
 using core_library::testing::TestPluginService;
 
@@ -42,43 +41,6 @@ constexpr char16_t kPage[] = u"/profile/client/cabinet.html";
 // The blank picture beside the page, escaped for the JSON text once and then twice.
 constexpr char16_t kBlank[] = u"\\/profile\\/client\\/img\\/CabinetTabLargeBlank.png";
 constexpr char16_t kBlankTwice[] = u"\\\\\\/profile\\\\\\/client\\\\\\/img\\\\\\/CabinetTabLargeBlank.png";
-
-class Group final : public tw::UncountedComObject<NullTabGroup> {
- public:
-  STDMETHODIMP GetId(YzIString** out) override {
-    *out = YziString::FromStdString(id);
-    return S_OK;
-  }
-  STDMETHODIMP GetProperty(LPCWSTR name, YzIString** value) override {
-    if (std::u16string(name) != u"private" || privateFlag.empty()) return E_FAIL;
-    *value = YziString::FromStdString(privateFlag);
-    return S_OK;
-  }
-  std::u16string id = u"{G}";
-  std::u16string privateFlag;  // "private" when not empty
-  STDMETHODIMP GetTabCount(INT* count) override {
-    *count = INT(tabs.size());
-    return S_OK;
-  }
-  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
-    if (index < 0 || index >= INT(tabs.size())) return E_INVALIDARG;
-    *tab = ComPtr<YzITab>(tabs[std::size_t(index)].Get()).Detach();
-    return S_OK;
-  }
-  STDMETHODIMP GetSectionCount(INT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP AddTab(YzITab* tab) override {
-    tabs.push_back(ComPtr<PageTab>(static_cast<PageTab*>(tab)));
-    return S_OK;
-  }
-  STDMETHODIMP RemoveTab(YzITab* tab) override {
-    std::erase_if(tabs, [&](const ComPtr<PageTab>& t) { return t.Get() == tab; });
-    return S_OK;
-  }
-  std::vector<ComPtr<PageTab>> tabs;
-};
 
 class Controller final : public tw::UncountedComObject<NullTabController> {
  public:
@@ -128,7 +90,7 @@ class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
     *out = ComPtr<YzITabGroup>(others[std::size_t(index) - 1]).Detach();
     return S_OK;
   }
-  std::vector<Group*> others;  // the groups after the current one, the test's
+  std::vector<PageGroup*> others;  // the groups after the current one, the test's
   STDMETHODIMP GetGroupIndex(YzITabGroup*, INT* index) override {
     *index = 0;
     return S_OK;
@@ -141,7 +103,7 @@ class OneGroupTabs final : public tw::UncountedComObject<NullTabManager> {
     *out = ComPtr<YzITab>(cabinetTab.Get()).Detach();
     return S_OK;
   }
-  Group group;
+  PageGroup group;
   Controller controller;
   ComPtr<PageTab> active = PageTab::Make(u"{A}", u"", PageBrowser::Make(u"active-browser"));
   ComPtr<PageBrowser> page = PageBrowser::Make(u"cabinet-browser");
@@ -600,7 +562,7 @@ TEST_F(CabinetPageTest, TheGroupMenusPrivateItemIsCheckedForAPrivateGroupAndOffe
             S_OK);
   ComPtr<YzIXmlElement> item;
   ASSERT_EQ(popup.menus[u"tabgroupbar-popup-menu"]->FindElementById(u"PrivateBrowse", item.Put()), S_OK);
-  Group second, third;
+  PageGroup second, third;
   second.id = u"{G2}";
   third.id = u"{G3}";
   const struct {
@@ -617,7 +579,7 @@ TEST_F(CabinetPageTest, TheGroupMenusPrivateItemIsCheckedForAPrivateGroupAndOffe
   for (const auto& c : cases) {
     tabs_.group.privateFlag = c.current;
     tabs_.others.clear();
-    Group* groups[] = {&second, &third};
+    PageGroup* groups[] = {&second, &third};
     for (int i = 0; i < 2; ++i)
       if (c.others[i]) {
         groups[i]->privateFlag = c.others[i];

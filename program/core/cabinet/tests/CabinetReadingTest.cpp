@@ -110,19 +110,25 @@ TEST_F(CabinetReadingTest, PagesThatAreNoReadingAreLeftOut) {
     const char* name;
     const char16_t* uri;
     bool privateTab;
+    bool privateGroup;
     bool loaded;
   };
   const Case cases[] = {
-      {"a private tab", u"http://a.example/", true, true},
-      {"a page still loading", u"http://a.example/", false, false},
-      {"a scheme in capitals", u"HTTP://a.example/", false, true},
-      {"another scheme", u"ftp://a.example/", false, true},
-      {"no address", u"about:blank", false, true},
+      {"a private tab", u"http://a.example/", true, false, true},
+      // The group went private after its tabs' browsers were made, and they do not say so.
+      {"a tab of a private group", u"http://a.example/", false, true, true},
+      {"a page still loading", u"http://a.example/", false, false, false},
+      {"a scheme in capitals", u"HTTP://a.example/", false, false, true},
+      {"another scheme", u"ftp://a.example/", false, false, true},
+      {"no address", u"about:blank", false, false, true},
   };
+  PageGroup privateGroup;
+  privateGroup.privateFlag = u"true";
   for (const Case& c : cases) {
     tabs_.active = PageTab::Make(u"t", c.uri);
     tabs_.active->browser->privateTab = c.privateTab;
     tabs_.active->browser->loaded = c.loaded;
+    if (c.privateGroup) tabs_.active->group = &privateGroup;
     events_.Fire(u"TabManager.Changed", {{u"timing", u"after"}, {u"event", u"SetCurrentGroup"}});
     tasks_.RunPending();
     EXPECT_TRUE(Read().empty()) << c.name;

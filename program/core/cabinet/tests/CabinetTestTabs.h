@@ -1,5 +1,6 @@
 // Tabs for the cabinet's tests: a browser that says whether its page loaded and is private and
-// keeps the scripts run in it, and a tab with properties of its own and, where given, a browser.
+// keeps the scripts run in it, a tab with properties of its own and, where given, a browser and
+// a group, and a group of such tabs that may be private.
 #pragma once
 
 #include <map>
@@ -66,6 +67,11 @@ class PageTab final : public tw::ComObject<PageTab, core_library::testing::NullT
     *out = ComPtr<YzIBrowser>(browser.Get()).Detach();
     return S_OK;
   }
+  STDMETHODIMP GetGroup(YzITabGroup** out) override {
+    if (!group) return E_FAIL;
+    *out = ComPtr<YzITabGroup>(group).Detach();
+    return S_OK;
+  }
   STDMETHODIMP GetProperty(LPCWSTR key, YzIVariant** value) override {
     auto it = values.find(key);
     if (it == values.end()) return E_FAIL;
@@ -78,7 +84,45 @@ class PageTab final : public tw::ComObject<PageTab, core_library::testing::NullT
   }
   std::u16string id_;
   ComPtr<PageBrowser> browser;
+  YzITabGroup* group = nullptr;  // the test's, when given
   std::map<std::u16string, std::u16string> values;
+};
+
+class PageGroup final : public tw::UncountedComObject<core_library::testing::NullTabGroup> {
+ public:
+  STDMETHODIMP GetId(YzIString** out) override {
+    *out = YziString::FromStdString(id);
+    return S_OK;
+  }
+  STDMETHODIMP GetProperty(LPCWSTR name, YzIString** value) override {
+    if (std::u16string(name) != u"private" || privateFlag.empty()) return E_FAIL;
+    *value = YziString::FromStdString(privateFlag);
+    return S_OK;
+  }
+  std::u16string id = u"{G}";
+  std::u16string privateFlag;  // "private" when not empty
+  STDMETHODIMP GetTabCount(INT* count) override {
+    *count = INT(tabs.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetTab(INT index, YzITab** tab) override {
+    if (index < 0 || index >= INT(tabs.size())) return E_INVALIDARG;
+    *tab = ComPtr<YzITab>(tabs[std::size_t(index)].Get()).Detach();
+    return S_OK;
+  }
+  STDMETHODIMP GetSectionCount(INT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP AddTab(YzITab* tab) override {
+    tabs.push_back(ComPtr<PageTab>(static_cast<PageTab*>(tab)));
+    return S_OK;
+  }
+  STDMETHODIMP RemoveTab(YzITab* tab) override {
+    std::erase_if(tabs, [&](const ComPtr<PageTab>& t) { return t.Get() == tab; });
+    return S_OK;
+  }
+  std::vector<ComPtr<PageTab>> tabs;
 };
 
 }  // namespace cabinet
