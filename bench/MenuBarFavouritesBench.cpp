@@ -104,9 +104,10 @@ struct FavouritesBench {
   }
 
   popup_testing::HookedThreads threads;
-  popup_testing::MenuServices services;
+  // The service core holds these two until it goes, so they are made before it and go after.
   core_library::testing::FakeSkinResources images;
   core_library::testing::FakeDirectoryService directories;
+  popup_testing::MenuServices services;
   ComPtr<GraphicsService> graphics = GraphicsService::Create();
   ComPtr<XmlWidgetManager> manager = XmlWidgetManager::Create();
   ComPtr<popup::XmlWidgetPopup> popup = popup::XmlWidgetPopup::Create();
