@@ -2,21 +2,51 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 
 namespace {
 
+// Each test also gets a home folder of its own inside its root, with the desktop's folders
+// under it: what the program writes into the user's desktop (an autostart entry for the Startup
+// folder, a browser's registration) and what it reads from there (other browsers' profiles,
+// the default applications) stay the test's, and its child processes inherit them. Tests that
+// wrote into the desktop of whoever ran them left autostart entries of test programs behind.
+class DesktopHome {
+ public:
+  explicit DesktopHome(const std::string& root)
+      : home_("HOME", root + "/home"),
+        config_("XDG_CONFIG_HOME", root + "/home/.config"),
+        data_("XDG_DATA_HOME", root + "/home/.local/share") {
+    std::error_code ignored;
+    std::filesystem::create_directories(root + "/home/.config", ignored);
+    std::filesystem::create_directories(root + "/home/.local/share", ignored);
+  }
+
+ private:
+  tw::testing::ScopedEnvironment home_, config_, data_;
+};
+
 class PlatformRootPerTest : public ::testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const ::testing::TestInfo&) override { root_ = std::make_unique<tw::testing::ScopedPlatformRoot>(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { root_.reset(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    root_ = std::make_unique<tw::testing::ScopedPlatformRoot>();
+    home_ = std::make_unique<DesktopHome>(root_->path());
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    home_.reset();
+    root_.reset();
+  }
 
  private:
   std::unique_ptr<tw::testing::ScopedPlatformRoot> root_;
+  std::unique_ptr<DesktopHome> home_;
 };
 
 // The UI language follows the locale, and the tests read the system's own texts in Japanese
