@@ -9,6 +9,7 @@
 #include "platform/testing/DibCanvas.h"
 #include "platform/testing/GdiTesting.h"
 #include "platform/testing/Wait.h"
+#include "SharedScreenGrab.h"
 
 // After the platform's headers: Xlib's macros must not meet their declarations.
 #include <X11/Xatom.h>
@@ -45,6 +46,8 @@ XvfbServer::~XvfbServer() { Kill(); }
 
 void XvfbServer::Kill() {
   // Our own connection goes first: Xlib would end the test on a server that vanished under it.
+  // The grab's segment is let go with it (a detach on a server that has gone would end it too).
+  grab_.reset();
   if (connection_) XCloseDisplay(Connection(connection_));
   connection_ = nullptr;
   if (server_) server_->Kill();
@@ -257,8 +260,10 @@ std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
     area.bottom = std::min<LONG>(r->bottom, area.bottom);
     if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
   }
-  XImage* image = XGetImage(d, root, area.left, area.top, unsigned(area.right - area.left),
-                            unsigned(area.bottom - area.top), AllPlanes, ZPixmap);
+  const unsigned width = unsigned(area.right - area.left), height = unsigned(area.bottom - area.top);
+  if (!grab_) grab_ = std::make_unique<SharedScreenGrab>(d);
+  XImage* image = grab_->ok() ? grab_->Grab(area.left, area.top, width, height)
+                              : XGetImage(d, root, area.left, area.top, width, height, AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
   ScreenPixels out;
   out.width = image->width;

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "platform/testing/ChildProcess.h"
 
 namespace tw::testing {
+
+class SharedScreenGrab;
 
 // A picture of the screen or a window: 0xAARRGGBB words, top row first, alpha opaque.
 struct ScreenPixels {
@@ -102,6 +105,7 @@ class XvfbServer {
   std::optional<ChildProcess> server_;
   std::string display_;
   void* connection_ = nullptr;  // the test's own Xlib connection
+  std::unique_ptr<SharedScreenGrab> grab_;  // made at the first capture
 };
 
 }  // namespace tw::testing
