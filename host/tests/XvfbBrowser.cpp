@@ -327,7 +327,7 @@ XvfbBrowser::~XvfbBrowser() {
   pages_.Stop();
 }
 
-std::string XvfbBrowser::Install(const std::string& extraSettings) {
+std::string XvfbBrowser::Install(const std::string& extraSettings, FirstStart first) {
   profile_ = fs::path(folder_.path()) / "profile";
   std::string errors;
   if (!CopyInstalledProfile(profile_)) {
@@ -342,9 +342,10 @@ std::string XvfbBrowser::Install(const std::string& extraSettings) {
                                      << kSavedPlacement.top << "\"\r\nWidth=\"" << kSavedPlacement.right - kSavedPlacement.left
                                      << "\"\r\nHeight=\"" << kSavedPlacement.bottom - kSavedPlacement.top << "\"\r\n"
                                      << extraSettings;
-  // Every test but one that asks for it starts as a user does on the second day: past the
-  // first start's import wizard, which would stand before the main window, and with this
-  // version as the one last run, so that the start is no update either (which opens its page).
+  // Every test but those that ask for the first start starts as a user does on the second day:
+  // past the first start's import wizard, which would stand before the main window, and with
+  // this version as the one last run, so that the start is no update either (which opens its page).
+  if (first == FirstStart::Due) return "";
   const unsigned long long version =
       static_cast<unsigned long long>(TARNWICK_VERSION_MAJOR * 10000 + TARNWICK_VERSION_MINOR * 100 + TARNWICK_VERSION_PATCH)
       << 32;
@@ -374,7 +375,7 @@ bool XvfbBrowser::SetUserSetting(const std::string& section, const std::string& 
   return bool(file);
 }
 
-std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
+std::string XvfbBrowser::Launch(const std::vector<std::string>& addresses) {
   if (!server_.ok()) return "Xvfb did not start";
   if (profile_.empty()) return "no profile was installed";
   Stop();
@@ -387,10 +388,20 @@ std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
   program_.emplace("/usr/bin/setsid", arguments,
                    tw::testing::ChildOptions{.environment = server_.ChildEnvironment(), .readOutput = true, .readErrors = true});
   if (!program_->started()) return "the program did not start";
+  return "";
+}
+
+std::string XvfbBrowser::WaitForMainWindow() {
+  if (!program_) return "the program was not started";
   const auto window = server_.WaitForWindowAt(pid(), {kSavedPlacement.left, kSavedPlacement.top});
   if (!window) return "no main window at the saved placement";
   window_ = *window;
   return "";
+}
+
+std::string XvfbBrowser::Start(const std::vector<std::string>& addresses) {
+  if (std::string failed = Launch(addresses); !failed.empty()) return failed;
+  return WaitForMainWindow();
 }
 
 std::string XvfbBrowser::InstallAndStart(const std::string& extraSettings, const std::vector<std::string>& addresses) {

@@ -111,14 +111,20 @@ class XvfbBrowser {
   XvfbBrowser(const XvfbBrowser&) = delete;
   XvfbBrowser& operator=(const XvfbBrowser&) = delete;
 
+  // Whether the profile's next start is its first (the import wizard stands before the main
+  // window) or, as for every test that does not ask for the first, one of a later day.
+  enum class FirstStart { Past, Due };
   // Installs a fresh profile with the program's own "install", with kSavedPlacement and then
   // `extraSettings` (INI text, "\r\n" lines) added to its user settings. Empty when done, else
   // what failed. An install the binary made before in the same environment, over an empty
   // platform root, is copied instead of run again: it would make the same files.
-  std::string Install(const std::string& extraSettings = "");
+  std::string Install(const std::string& extraSettings = "", FirstStart first = FirstStart::Past);
   // Starts the program on the profile with the start-up addresses and waits for its main window
   // at the saved placement. Empty when it is there, else what failed.
   std::string Start(const std::vector<std::string>& addresses = {});
+  // Starts it without waiting, for a start that shows another window first; then the wait.
+  std::string Launch(const std::vector<std::string>& addresses = {});
+  std::string WaitForMainWindow();
   // Both, with the page server started first.
   std::string InstallAndStart(const std::string& extraSettings = "", const std::vector<std::string>& addresses = {});
 
