@@ -67,16 +67,21 @@ bool BookmarkFileStorage::WriteVerifiedTemporary(const std::string& bytes) {
   return false;
 }
 
-void BookmarkFileStorage::RotateBackups() {
-  const std::u16string folder = BackupFolder();
+std::vector<std::u16string> BookmarkFileStorage::DatedBackups() const {
   std::vector<std::u16string> names;
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileW((folder + u"favorite3_????????.json").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  HANDLE find = FindFirstFileW((BackupFolder() + u"favorite3_????????.json").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
   do {
     if (IsDatedBackupName(data.cFileName)) names.emplace_back(data.cFileName);
   } while (FindNextFileW(find, &data));
   FindClose(find);
+  return names;
+}
+
+void BookmarkFileStorage::RotateBackups() {
+  const std::u16string folder = BackupFolder();
+  std::vector<std::u16string> names = DatedBackups();
   if (names.size() <= kKeptBackups) return;
   std::sort(names.begin(), names.end());
   for (std::size_t i = 0; i + kKeptBackups < names.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core_library/YzIValueObjects.h"
 
@@ -46,6 +47,8 @@ class BookmarkFileStorage {
   std::u16string BackupFolder() const;
   // Today's dated backup, by the local date.
   std::u16string TodaysBackup() const;
+  // The names of the dated backups in the backup folder, in no order.
+  std::vector<std::u16string> DatedBackups() const;
 
   // Called when the store did not read cleanly: the main file's bytes as they are now are the
   // damaged original (none when there is no main file to damage).

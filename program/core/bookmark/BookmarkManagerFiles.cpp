@@ -79,8 +79,15 @@ void BookmarkManagerV3::LoadBookmarkFile() {
   }
   bool notified = false;
   if (text.empty()) {
-    NotifyUserDataCollapsed();
-    notified = true;
+    // A store that was never saved (no file of it and no dated backup: a new profile, which
+    // starts from the shipped defaults) is new, not lost. Counted as lost, the first start's
+    // import, whose save makes the first backup, was followed by the offer of a recovery.
+    const bool neverSaved = !PathFileExistsW(paths.main.c_str()) && !PathFileExistsW(paths.previous.c_str()) &&
+                            storage_->DatedBackups().empty();
+    if (!neverSaved) {
+      NotifyUserDataCollapsed();
+      notified = true;
+    }
     text = ReadUtf8TextFile(paths.defaults.c_str());
   }
   if (text.empty()) text = u"{}";

@@ -144,17 +144,24 @@ TEST_F(BookmarkManagerTest, TheStoreFallsBackThroughTheOlderAndTheDefaultFile) {
   struct Case {
     const char* what;
     std::string main, previous, defaults;
+    bool savedBefore;  // a dated backup tells that the store had been saved
     bool noticed;
     bool kept;  // whether the bookmark of kGoodStore is there
   } cases[] = {
-      {"the store", kGoodStore, "", "", false, true},
-      {"the previous version's file", "", kGoodStore, "", false, true},
-      {"the default file", "", "", kGoodStore, true, true},
-      {"nothing at all", "", "", "", true, false},
+      {"the store", kGoodStore, "", "", false, false, true},
+      {"the previous version's file", "", kGoodStore, "", false, false, true},
+      // A new profile's store starts from the shipped file: nothing was lost.
+      {"the default file of a new store", "", "", kGoodStore, false, false, true},
+      {"nothing at all for a new store", "", "", "", false, false, false},
+      // A store that had been saved and is gone is lost.
+      {"the default file after a lost store", "", "", kGoodStore, true, true, true},
+      {"nothing at all after a lost store", "", "", "", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* name : {"favorite3.json", "favorite.json", "default_favorite3.json"}) fs::remove(client / name);
+    fs::remove_all(Backups());
+    if (c.savedBefore) WriteBytes(Backups() / "favorite3_20240101.json", kGoodStore);
     if (!c.previous.empty()) WriteBytes(client / "favorite.json", c.previous);
     if (!c.defaults.empty()) WriteBytes(client / "default_favorite3.json", c.defaults);
     properties.values[u"client.BookmarkV3-Revision"] = u"7";
