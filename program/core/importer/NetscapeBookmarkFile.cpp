@@ -115,6 +115,9 @@ class NetscapeFileParser {
     std::size_t position = 0;
     TakeQuoted(line, u"<DT><A HREF=\"", position, record.address);
     TakeQuoted(line, u" FEEDURL=\"", position, record.feedAddress);
+    // Attribute values are HTML text: exporters write an address's "&" as "&amp;".
+    record.address = UnescapeHtmlText(std::move(record.address));
+    record.feedAddress = UnescapeHtmlText(std::move(record.feedAddress));
     const std::size_t tagEnd = line.find(u'>', position);
     if (tagEnd != std::u16string_view::npos) position = tagEnd + 1;
     const std::size_t nameEnd = line.find(u"</A>", position);

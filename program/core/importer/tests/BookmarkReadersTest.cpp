@@ -39,14 +39,15 @@ TEST_P(BookmarkFiles, ReadEveryItemInOrderAndFindTheBar) {
 INSTANTIATE_TEST_SUITE_P(
     Exports, BookmarkFiles,
     ::testing::Values(
-        // The item after each "<HR>" shares its line; the toolbar is the marked heading.
+        // The item after each "<HR>" shares its line; the toolbar is the marked heading; an address
+        // is HTML text ("&amp;" is "&").
         FileCase{"firefox-export.html", true, S_OK,
                  "bookmark Mozilla <https://www.mozilla.org/>\n"
                  "separator\n"
                  "folder Mozilla Firefox\n"
                  "  bookmark Get Help <https://support.mozilla.org/>\n"
                  "folder Bookmarks Toolbar\n"
-                 "  bookmark Tom & Jerry <3> <https://a.example/?x=1&amp;y=2> // A \"quoted\" note\n"
+                 "  bookmark Tom & Jerry <3> <https://a.example/?x=1&y=2> // A \"quoted\" note\n"
                  "  separator\n"
                  "  folder Nested\n"
                  "    bookmark Inside <https://n.example/>\n"
