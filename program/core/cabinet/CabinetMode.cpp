@@ -84,7 +84,7 @@ std::u16string CabinetManager::BuildActivateScript(const std::u16string& tabId) 
 
 bool CabinetManager::SaveTabSnapshot(YzITab* tab) {
   // A private tab's page leaves no picture behind.
-  if (!tab || IsPrivateTab(tab)) return false;
+  if (!tab || tab::IsPrivateTab(tab)) return false;
   ComPtr<YzIVariant> value;
   UnknownPtr held;
   if (FAILED(tab->GetProperty(u"snapshot-image", value.Put())) || !value || FAILED(value->GetInterface(held.Put())) || !held)
@@ -279,7 +279,7 @@ void CabinetManager::KeepPagePicture(const std::u16string& tabId) {
   if (!tabs || FAILED(tabs->FindTab(tabId.c_str(), tab.Put())) || !tab) return;
   auto browser = tab::BrowserOf(tab.Get());
   // A private tab's pages leave no picture behind, and would overwrite an ordinary tab's one.
-  if (!browser || IsPrivateTab(tab.Get())) return;
+  if (!browser || tab::IsPrivateTab(tab.Get())) return;
   const std::u16string address = tab::TabText(tab.Get(), u"uri");
   auto directories = ServiceByName<YzIDirectoryService>("DirectoryService");
   const bool siteUpdates = directories && IsCorePage(directories.Get(), kSiteUpdatesPageKey, address);

@@ -18,11 +18,6 @@ namespace {
 constexpr char16_t kReadTask[] = u"YzCabinetDataManager.Read";
 constexpr UINT kReadDelayMillis = 5000;
 
-bool BrowserFlag(YzIBrowser* browser, LPCWSTR name) {
-  UnknownPtr value;
-  return SUCCEEDED(browser->GetProperty(name, value.Put())) && ValueToBool(value.Get(), false);
-}
-
 std::vector<std::u16string> TopSiteHosts(const HostVisitsMap& visits, const CabinetCollections& store) {
   std::vector<std::u16string> hosts;
   for (const HostVisits& site : BuildTopSites(visits, store)) hosts.push_back(site.host);
@@ -36,13 +31,6 @@ bool IsSiteUpdatesPage(const std::u16string& address) {
 
 }  // namespace
 
-bool IsPrivateTab(YzITab* tab) {
-  ComPtr<YzITabGroup> group;
-  if (SUCCEEDED(tab->GetGroup(group.Put())) && group && tab::GroupText(group.Get(), u"private") == u"true") return true;
-  auto browser = tab::BrowserOf(tab);
-  return browser && BrowserFlag(browser.Get(), u"private");
-}
-
 HRESULT CabinetReading::ScheduleRead() {
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   auto tabs = PluginByName<YzITabManager>("TabManager");
@@ -52,7 +40,7 @@ HRESULT CabinetReading::ScheduleRead() {
   if (FAILED(tabs->GetActiveTab(active.Put())) || !active || FAILED(active->GetBrowser(browser.Put())) || !browser)
     return E_FAIL;
   tasks->CancelTask(kReadTask);
-  if (!BrowserFlag(browser.Get(), u"mainframe-loaded")) {
+  if (!tab::BrowserBool(browser.Get(), u"mainframe-loaded")) {
     pendingReadTick_ = 0;
     return S_OK;
   }
@@ -88,7 +76,7 @@ void CabinetReading::OnUserNavigate() {
 void CabinetReading::Record(YzITab* tab) {
   ComPtr<YzIBrowser> browser;
   if (!tab || FAILED(tab->GetBrowser(browser.Put())) || !browser) return;
-  if (IsPrivateTab(tab)) return;
+  if (tab::IsPrivateTab(tab)) return;
   tab::SetTabText(tab, u"registed-read", u"true");
   ReadingRecord record{tab::TabText(tab, u"title"), tab::TabText(tab, u"uri"), CabinetTimeNow()};
   // The tab moved on from the page whose read was waiting: that page is the one read.

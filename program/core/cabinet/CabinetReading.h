@@ -15,10 +15,6 @@
 
 namespace cabinet {
 
-// A tab of a private group, or one whose browser says it is private: nothing of its pages is
-// kept, neither as read nor as a picture.
-bool IsPrivateTab(YzITab* tab);
-
 class CabinetReading {
  public:
   CabinetReading(CabinetCollections& store, HostVisitsMap& visits) : store_(store), visits_(visits) {}

@@ -333,9 +333,8 @@ HRESULT HistoryManager::OnBrowserChanged(YzIEvent* event) {
   ComPtr<YzITab> tab;
   const std::u16string browserId = tab::EventParameter(event, u"browser-id");
   if (FAILED(controller->FindTabByBrowserId(browserId.c_str(), tab.Put())) || !tab) return S_OK;
-  // Private tabs leave no trace.
-  if (auto browser = tab::BrowserOf(tab.Get()); browser && tab::BrowserText(browser.Get(), u"private") == u"true")
-    return S_OK;
+  // Private tabs leave no trace, also those of a private group.
+  if (tab::IsPrivateTab(tab.Get())) return S_OK;
   std::u16string uri = tab::EventParameter(event, u"uri");
   if (uri.empty()) uri = tab::TabText(tab.Get(), u"uri");
   if (uri.empty() || uri == u"about:blank") return S_OK;

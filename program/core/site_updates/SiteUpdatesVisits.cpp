@@ -10,13 +10,6 @@
 namespace site_updates {
 namespace {
 
-// The tab's browser or its group says the page was loaded in private.
-bool IsPrivateTab(YzITab* tab, YzIBrowser* browser) {
-  if (tab::BrowserText(browser, u"private") == u"true") return true;
-  ComPtr<YzITabGroup> group;
-  return SUCCEEDED(tab->GetGroup(group.Put())) && group && tab::GroupText(group.Get(), u"private") == u"true";
-}
-
 bool IsNotCountedToday(const SiteUpdatesModel& model, const std::u16string& key, std::int64_t today) {
   const auto found = model.latestVisited.find(key);
   return found == model.latestVisited.end() || found->second < today;
@@ -36,7 +29,7 @@ void SiteUpdatesManager::OnBrowserChanged(YzIEvent* event) {
       FAILED(controller->FindTabByBrowserId(browserId.c_str(), tab.Put())) || !tab)
     return;
   ComPtr<YzIBrowser> browser = tab::BrowserOf(tab.Get());
-  if (!browser || IsPrivateTab(tab.Get(), browser.Get())) return;
+  if (!browser || tab::IsPrivateTab(tab.Get())) return;
   // A completion of the address the browser showed already is the same visit.
   const auto shown = pageByBrowser_.find(browserId);
   if (shown != pageByBrowser_.end() && shown->second == uri) return;

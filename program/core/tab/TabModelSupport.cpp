@@ -167,10 +167,23 @@ HRESULT SetBrowserBool(YzIBrowser* browser, LPCWSTR name, bool value) {
   return variant ? browser->SetProperty(name, variant.Get()) : E_OUTOFMEMORY;
 }
 
+bool BrowserBool(YzIBrowser* browser, LPCWSTR name, bool fallback) {
+  UnknownPtr value;
+  if (!browser || FAILED(browser->GetProperty(name, value.Put())) || !value) return fallback;
+  return ValueToBool(value.Get(), fallback);
+}
+
 ComPtr<YzIBrowser> BrowserOf(YzITab* tab) {
   ComPtr<YzIBrowser> browser;
   if (!tab || FAILED(tab->GetBrowser(browser.Put()))) return {};
   return browser;
+}
+
+bool IsPrivateTab(YzITab* tab) {
+  if (!tab) return false;
+  ComPtr<YzITabGroup> group;
+  if (SUCCEEDED(tab->GetGroup(group.Put())) && group && GroupText(group.Get(), u"private") == u"true") return true;
+  return BrowserBool(BrowserOf(tab).Get(), u"private");
 }
 
 ComPtr<YziStringDictionary> MakeParameters(TextPairs pairs) {

@@ -57,8 +57,14 @@ std::u16string GroupText(YzITabGroup* group, LPCWSTR key);
 std::u16string BrowserText(YzIBrowser* browser, LPCWSTR name);
 HRESULT SetBrowserText(YzIBrowser* browser, LPCWSTR name, const std::u16string& text);
 HRESULT SetBrowserBool(YzIBrowser* browser, LPCWSTR name, bool value);
+// A browser property that is a boolean (a variant, or its text); the fallback when it has none.
+bool BrowserBool(YzIBrowser* browser, LPCWSTR name, bool fallback = false);
 // The tab's browser when it has one already; makes none.
 ComPtr<YzIBrowser> BrowserOf(YzITab* tab);
+// Whether nothing of the tab's page may be recorded (history, readings, visits): its group is
+// private, or its browser says it is. The tab model keeps privacy on the group, and a browser
+// made before its group went private does not say so.
+bool IsPrivateTab(YzITab* tab);
 
 using TextPairs = std::initializer_list<std::pair<LPCWSTR, std::u16string>>;
 ComPtr<YziStringDictionary> MakeParameters(TextPairs pairs);

@@ -136,6 +136,12 @@ TEST_F(HistoryManagerTest, VisitsAreWrittenWithinFiveSecondsOfTheFirstChange) {
 TEST_F(HistoryManagerTest, PrivateTabsAndEmptyAddressesLeaveNoEntry) {
   tab::SetTabText(tab.Get(), u"uri", u"");
   Complete(u"", u"no address");
+  // A tab of a private group whose browser, made before the group went private, says nothing.
+  ComPtr<YzITabGroup> group;
+  ASSERT_EQ(tab->GetGroup(group.Put()), S_OK);
+  ASSERT_EQ(group->SetProperty(u"private", u"true"), S_OK);
+  Complete(u"https://grouped.test/", u"G");
+  ASSERT_EQ(group->SetProperty(u"private", u"false"), S_OK);
   static_cast<tab_testing::FakeBrowser*>(browser.Get())->properties[u"private"] = u"true";
   Complete(u"https://secret.test/", u"S");
   Finalize();
