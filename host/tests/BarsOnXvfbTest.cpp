@@ -326,6 +326,12 @@ TEST(BarsOnXvfb, MinimisingPutsTheWindowIntoTheTrayWhoseIconBringsItBackOrEndsTh
   SaveScreen(browser, "tray-icon.png");
   ASSERT_TRUE(hidden) << "the window is not in the tray (" << tray.Icons().size() << " icons)";
   EXPECT_NE(tray.Icons()[0].name.find("Tarnwick"), std::string::npos) << tray.Icons()[0].name;
+  // Nothing of it stays on the desktop: where it stood (its address field's text box and its
+  // tab's title are windows of their own), the screen's black.
+  EXPECT_TRUE(WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, *window, 0x000000, 8) > 0.999;
+  })) << "pieces of the window stay on the desktop";
   ASSERT_TRUE(browser.Click(CentreOf(tray.Icons()[0].rect)));
   ASSERT_TRUE(WaitUntilSeen(shown)) << "a click on the icon did not bring the window back";
 

@@ -118,7 +118,9 @@ void TTabbarFrame::HideTitleTimerTimer() {
 }
 
 bool TTabbarFrame::CursorOverStrip() const {
-  if (!window_) return false;
+  // A strip off the screen (its main window put into the notification area) has no pointer over
+  // it, wherever the pointer rests: else the title stayed on the desktop without its window.
+  if (!window_ || !IsWindowVisible(window_)) return false;
   POINT cursor{};
   RECT client{};
   GetCursorPos(&cursor);

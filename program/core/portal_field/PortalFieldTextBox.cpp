@@ -23,6 +23,7 @@ constexpr BLENDFUNCTION kPerPixelAlpha{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 constexpr char16_t kHookMove[] = u"YzPortalFieldTextBoxLayered.Hook.WM_MOVE";
 constexpr char16_t kHookSize[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE";
 constexpr char16_t kHookSizing[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZING";
+constexpr char16_t kHookShow[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SHOWWINDOW";
 constexpr char16_t kSizeLaterTask[] = u"YzPortalFieldTextBoxLayered.Hook.WM_SIZE.Later";
 constexpr COLORREF kTextColor = RGB(128, 128, 128);
 constexpr UINT_PTR kSlideTimer = 0;
@@ -67,25 +68,33 @@ bool PortalFieldTextBoxLayered::CreateBox() {
     // The hook sees every thread's windows; the main window's messages come on the box's own.
     if (!Window() || GetWindowThreadProcessId(Window(), nullptr) != GetCurrentThreadId()) return;
     if (message.hwnd != GetWidgetHwnd(u"MainWindow")) return;
-    if (message.message != WM_SIZE) return Reposition();
-    if (message.wParam == SIZE_MINIMIZED) {
+    // The box is a window of its own on the screen: it goes and comes back with the main
+    // window, minimised or put into the notification area (hidden, with no size change).
+    const bool hidden = message.message == WM_SHOWWINDOW && !message.wParam;
+    if (hidden || (message.message == WM_SIZE && message.wParam == SIZE_MINIMIZED)) {
       ShowWindow(Window(), SW_HIDE);
       return;
     }
-    if (message.wParam != SIZE_RESTORED && message.wParam != SIZE_MAXIMIZED) return;
+    const bool shown = message.message == WM_SHOWWINDOW ||
+                       (message.message == WM_SIZE && (message.wParam == SIZE_RESTORED || message.wParam == SIZE_MAXIMIZED));
+    if (!shown) {
+      if (message.message != WM_SIZE) Reposition();
+      return;
+    }
     // The main window's layout settles first: one re-placing 250 ms after the last size.
     auto tasks = ServiceByName<YzITaskService>("TaskService");
     if (!tasks) return;
     tasks->CancelTask(kSizeLaterTask);
     auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([this] {
                                          Reposition();
-                                         if (Window()) ShowWindow(Window(), SW_SHOWNA);
+                                         if (Window() && MainWindowOnScreen()) ShowWindow(Window(), SW_SHOWNA);
                                        }).Detach());
     if (task) tasks->PostDelayedTask(task.Get(), kSizeLaterTask, 250, false);
   };
   AddCallWndProcHook(WM_MOVE, WM_MOVE, kHookMove, following);
   AddCallWndProcHook(WM_SIZING, WM_SIZING, kHookSizing, following);
   AddCallWndProcHook(WM_SIZE, WM_SIZE, kHookSize, following);
+  AddCallWndProcHook(WM_SHOWWINDOW, WM_SHOWWINDOW, kHookShow, following);
   subscriptions_ = EventSubscriptions::Make();
   if (subscriptions_) {
     auto listener = ComPtr<YzIEventListener>::Adopt(MakeEventListener([this](LPCWSTR, YzIEvent* event) {
@@ -137,6 +146,7 @@ void PortalFieldTextBoxLayered::DestroyBox() {
   subscriptions_.Reset();
   RemoveCallWndProcHook(kHookMove);
   RemoveCallWndProcHook(kHookSize);
+  RemoveCallWndProcHook(kHookShow);
   if (Window()) Destroy();
   if (font_) DeleteObject(font_);
   font_ = nullptr;
@@ -232,9 +242,14 @@ bool PortalFieldTextBoxLayered::ComputeRect(RECT* rect) {
   return rect->right > rect->left;
 }
 
+bool PortalFieldTextBoxLayered::MainWindowOnScreen() {
+  HWND main = GetWidgetHwnd(u"MainWindow");
+  return main && IsWindowVisible(main) && !IsIconic(main);
+}
+
 void PortalFieldTextBoxLayered::Reposition() {
   if (!Window() || animating_) return;
-  if (IsIconic(GetWidgetHwnd(u"MainWindow"))) {
+  if (!MainWindowOnScreen()) {
     ShowWindow(Window(), SW_HIDE);
     return;
   }

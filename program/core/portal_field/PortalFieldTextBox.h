@@ -23,9 +23,11 @@ class PortalFieldTextBoxLayered final : public YzWindow {
   // Stores the text and repaints when it differs from the stored one.
   void SetText(const std::u16string& text);
   const std::u16string& Text() const { return text_; }
-  // Follows the layout element: hidden while the main window is minimised, moved without
-  // repainting when only the place changed.
+  // Follows the layout element: hidden while the main window is off the screen (minimised or
+  // hidden), moved without repainting when only the place changed.
   void Reposition();
+  // Whether the main window shows: visible and not minimised.
+  static bool MainWindowOnScreen();
   // The field's rectangle on the screen from the layout element; false when it is not laid out.
   static bool ComputeRect(RECT* rect);
   bool HitTestClearButton(POINT client) const;
