@@ -217,10 +217,12 @@ int SelectedLine(const XvfbBrowser& browser, const RECT& page) {
   return selected;
 }
 
+// How far right of the page's left edge a line's word band reaches: well past the word.
+constexpr int kWordBandWidth = 500;
 // The rightmost column of a line's word band where `wanted` holds for some pixel; -1 for none.
 template <typename Wanted>
 int RightmostColumn(const tw::testing::ScreenPixels& shot, const RECT& page, int line, Wanted wanted) {
-  const RECT band{page.left + 4, page.top + 150 * line + 20, page.left + 500, page.top + 150 * line + 60};
+  const RECT band{page.left + 4, page.top + 150 * line + 20, page.left + kWordBandWidth, page.top + 150 * line + 60};
   for (LONG x = band.right - 1; x >= band.left; --x)
     for (LONG y = band.top; y < band.bottom; ++y)
       if (wanted(shot.At(int(x), int(y)))) return int(x);
@@ -238,12 +240,18 @@ TEST(PanelMenusAndFindOnXvfb, FindNextAndFindPreviousOfTheFindBarGoForwardsAndBa
   const auto white = browser.WaitForColour(RECT{page->left + 300, page->top + 10, page->right - 20, page->top + 400}, 0xFFFFFF, 0.9);
   ASSERT_TRUE(white && *white >= 0.9) << "the page was not shown";
   ASSERT_TRUE(browser.FocusMainWindow());
-  // Where each line's word ends as the page shows it before any search.
+  // Where each line's word ends as the page shows it at rest before any search: the page's
+  // white after it to the band's end, the same in two looks. While the page's first pictures
+  // come, something dark may still reach across the band (seen once under load, ending the
+  // "word" at the band's edge, where no selection of it could ever reach).
   int wordEnd = -1;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
     const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
-    return shot && (wordEnd = RightmostColumn(*shot, *page, 0, host_testing::screen_rows::IsDark)) > page->left + 40;
-  })) << "the page shows no word";
+    if (!shot) return false;
+    const int before = wordEnd;
+    wordEnd = RightmostColumn(*shot, *page, 0, host_testing::screen_rows::IsDark);
+    return wordEnd > page->left + 40 && wordEnd < page->left + kWordBandWidth - 20 && wordEnd == before;
+  })) << "the page shows no word at rest: its dark ends at " << wordEnd;
   ASSERT_TRUE(browser.Keys({"ctrl+f"}));
   // The find bar takes the bottom band from the page, with the keyboard in its keyword box.
   const RECT bottomBand{page->left + 40, page->bottom - kFindBarHeight + 4, page->right - 40, page->bottom - 4};
