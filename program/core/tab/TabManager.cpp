@@ -25,7 +25,7 @@ namespace tab {
 namespace {
 
 template <class List>
-auto FindById(const List& list, const std::u16string& id) -> decltype(list.front().Get()) {
+auto FindById(const List& list, std::u16string_view id) -> decltype(list.front().Get()) {
   for (auto& each : list)
     if (each && each->IdText() == id) return each.Get();
   return nullptr;
@@ -116,7 +116,7 @@ void TabManager::Unlisted(Tab* tab) {
   std::erase_if(listed_, [tab](const auto& entry) { return entry.second == tab; });
 }
 
-Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
+Tab* TabManager::FindTabObjectById(std::u16string_view id) const {
   // The index answers the common case; a tab whose id changed after it was listed, or two tabs
   // of one id, are still found by the lists themselves.
   if (!indexAmbiguous_)
@@ -125,10 +125,10 @@ Tab* TabManager::FindTabObjectById(const std::u16string& id) const {
   if (Tab* found = FindById(waiting_, id)) return found;
   if (placeholder_ && placeholder_->IdText() == id) return placeholder_.Get();
   if (cabinetTab_ && cabinetTab_->IdText() == id) return cabinetTab_.Get();
-  return reserved_.Find(id);
+  return reserved_.Find(std::u16string(id));
 }
 
-TabGroup* TabManager::FindGroupObjectById(const std::u16string& id) const { return FindById(groups_, id); }
+TabGroup* TabManager::FindGroupObjectById(std::u16string_view id) const { return FindById(groups_, id); }
 Tab* TabManager::FindTabObject(YzITab* tab) const {
   if (!tab) return nullptr;
   // Most tabs asked for are listed under the id they have: found by its text in place. Any
@@ -143,7 +143,13 @@ Tab* TabManager::FindTabObject(YzITab* tab) const {
   return FindTabObjectById(IdOf(tab));
 }
 TabGroup* TabManager::FindGroupObject(YzITabGroup* group) const {
-  return group ? FindGroupObjectById(IdOf(group)) : nullptr;
+  if (!group) return nullptr;
+  // A session opens each of its sections through here: the id is compared in its own buffer.
+  StringPtr id;
+  LPCWSTR buffer = nullptr;
+  if (SUCCEEDED(group->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer)
+    return FindGroupObjectById(std::u16string_view(buffer));
+  return FindGroupObjectById(IdOf(group));
 }
 bool TabManager::HasGroup(YzITabGroup* group) const {
   for (auto& each : groups_)
@@ -155,7 +161,7 @@ STDMETHODIMP TabManager::FindTab(LPCWSTR tabId, YzITab** tab) {
   if (!tab) return E_POINTER;
   *tab = nullptr;
   if (!tabId) return E_INVALIDARG;
-  Tab* found = FindTabObjectById(tabId);
+  Tab* found = FindTabObjectById(std::u16string_view(tabId));
   if (!found) return E_NOINTERFACE;
   *tab = ComPtr<YzITab>(found).Detach();
   return S_OK;

@@ -71,8 +71,8 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   HRESULT NewWaitingTab(YzITabGroup* group, YzITab** tab);
   HRESULT CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry, bool activate,
                               YzITab** tab);
-  Tab* FindTabObjectById(const std::u16string& id) const;
-  TabGroup* FindGroupObjectById(const std::u16string& id) const;
+  Tab* FindTabObjectById(std::u16string_view id) const;
+  TabGroup* FindGroupObjectById(std::u16string_view id) const;
   Tab* FindTabObject(YzITab* tab) const;
   TabGroup* FindGroupObject(YzITabGroup* group) const;
   bool HasGroup(YzITabGroup* group) const;
