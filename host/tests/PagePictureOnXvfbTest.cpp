@@ -261,10 +261,14 @@ TEST(PagePictureOnXvfb, EveryPictureShownWhileTheWheelScrollsIsWhole) {
   ASSERT_TRUE(area);
   const RECT inside{area->left + 16, area->top + 16, area->right - 16, area->bottom - 16};
   std::string why;
+  // Shown whole at the view's size: the bands reach the area's right edge too. The page's first
+  // pictures may come at another size, smaller, with the page's white beside them; one of them
+  // taken for the page at rest was then counted among the pictures of the scroll.
   const bool shown = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     const int top = shot ? BandOf(shot->At(inside.left, inside.top)) : -1;
-    return top >= 0 && top <= 2 && OneScrollPosition(*shot, inside, &why);
+    return top >= 0 && top <= 2 && BandOf(shot->At(inside.right - 1, inside.top)) == top &&
+           BandOf(shot->At(inside.right - 1, inside.bottom - 1)) >= 0 && OneScrollPosition(*shot, inside, &why);
   });
   if (!shown) KeepScreen(browser, "bands");
   ASSERT_TRUE(shown) << "the page is not shown: " << why;

@@ -1,5 +1,6 @@
 // The page's commands, focus, address and title, and the selection's text and links.
 #include "TridentBrowser.h"
+#include "TridentBrowserView.h"
 #include "TridentDocumentOps.h"
 #include "TridentPageTabs.h"
 #include "base/LegacyBrowserHelpers.h"

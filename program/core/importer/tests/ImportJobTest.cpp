@@ -179,7 +179,7 @@ TEST_F(ImportJobTest, AnExportIsWrittenOnTheUiThreadWithItsToolbarsItemsInTheBoo
             "[Other Bookmarks]\n"
             "  日本語のページ <https://b.example/>\n");
   EXPECT_EQ(bookmarks.Describe(kBookmarkBarId),
-            "Tom & Jerry <3> <https://a.example/?x=1&amp;y=2>\n"
+            "Tom & Jerry <3> <https://a.example/?x=1&y=2>\n"
             "- <>\n"
             "[Nested]\n"
             "  Inside <https://n.example/>\n"
