@@ -1,9 +1,11 @@
 // The page's check boxes and radio buttons: drawn by the control, turned over by a click on the
 // box or on its label, and heard of by the control's own form hook, while script runs nowhere.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/com.h"
@@ -32,7 +34,10 @@ class WebFormControlTest : public ::testing::Test {
                                reinterpret_cast<void**>(&browser_)),
               S_OK);
     ASSERT_EQ(tw::web::AttachWebBrowser(browser_, window_, RECT{0, 0, 300, 200}, nullptr), S_OK);
-    page_ = std::filesystem::path(::testing::TempDir()) / "form-controls.html";
+    // A file of this test's own: the shards of the suite run side by side.
+    page_ = std::filesystem::path(::testing::TempDir()) /
+            ("form-controls-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".html");
     std::ofstream(page_) << kPage;
     const std::u16string url = tw::Utf8ToUtf16("file://" + page_.string());
     BSTR address = SysAllocString(reinterpret_cast<LPCOLESTR>(url.c_str()));
