@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OptionLoader.h"
+#include "OptionPageScript.h"
 #include "OptionValueStore.h"
 #include "core_library/CorePages.h"
 #include "core_library/DirectoryPaths.h"
@@ -130,6 +131,8 @@ class OptionDialogWindow {
   void CreateBrowser();
   void Close(int result);
   void ShowPage(const std::u16string& path);
+  HRESULT Go(const std::u16string& address);
+  void RunHandler(const tw::web::FormControlEvent& event);
 
   WTL::CMemDlgTemplate template_;
   HWND window_ = nullptr;
@@ -137,6 +140,7 @@ class OptionDialogWindow {
   int pageHeight_ = kPageHeight;
   ComPtr<IWebBrowser2> browser_;
   tw::ComRef<OptionFrameEvents> events_;
+  ComPtr<IDispatch> external_;
   DWORD adviseCookie_ = 0;
   OptionValueStore store_;
   OptionLoader loader_;
@@ -245,6 +249,39 @@ void OptionDialogWindow::CreateBrowser() {
     container->Release();
   }
   tw::web::SetWebBrowserFormHook(made, [this](IWebBrowser2*, const tw::web::FormControlEvent& event) { OnFormChange(event); });
+  external_ = MakeOptionExternal(&store_, &loader_, [this](const std::u16string& address) { return Go(address); });
+}
+
+HRESULT OptionDialogWindow::Go(const std::u16string& address) {
+  if (!browser_) return S_OK;
+  BSTR text = SysAllocString(reinterpret_cast<LPCOLESTR>(address.c_str()));
+  const HRESULT navigated = browser_->Navigate(text, nullptr, nullptr, nullptr, nullptr);
+  SysFreeString(text);
+  return navigated;
+}
+
+// The handler's calls as the page's script would make them; a text outside the call form runs
+// nothing and is traced.
+void OptionDialogWindow::RunHandler(const tw::web::FormControlEvent& event) {
+  if (event.handler.empty() || !external_) return;
+  const auto calls = ParseOptionPageCalls(event.handler);
+  if (!calls) {
+    TraceOptionPage(u"option page: handler refused: " + event.handler);
+    return;
+  }
+  OptionCallContext context;
+  context.thisId = event.control.id;
+  context.thisValue = event.control.value;
+  context.thisChecked = event.control.checked;
+  IWebBrowser2* browser = browser_.Get();
+  context.elementValue = [browser](const std::u16string& id) -> std::optional<std::u16string> {
+    for (const auto& control : tw::web::WebBrowserFormControls(browser))
+      if (control.id == id) return control.value;
+    return std::nullopt;
+  };
+  // Held: a call may close the dialog or show another page.
+  ComPtr<IDispatch> external = external_;
+  RunOptionPageCalls(external.Get(), *calls, context);
 }
 
 void OptionDialogWindow::ShowPage(const std::u16string& path) {
@@ -328,15 +365,17 @@ void OptionDialogWindow::DocumentComplete() {
 }
 
 void OptionDialogWindow::OnFormChange(const tw::web::FormControlEvent& event) {
-  if (event.kind != u"change") return;
   const auto& control = event.control;
   const std::u16string& key = control.type == u"radio" ? control.name : control.id;
-  if (key.empty() || !loader_.FindRegistered(key)) return;
-  if (control.type == u"radio") {
-    if (control.checked) store_.Set(key.c_str(), control.value.c_str());
-  } else {
-    store_.Set(key.c_str(), control.checked ? u"true" : u"false");
+  // The control's own option takes its new state before the handlers run, which may read it.
+  if (event.kind == u"click" && !key.empty() && loader_.FindRegistered(key)) {
+    if (control.type == u"radio") {
+      if (control.checked) store_.Set(key.c_str(), control.value.c_str());
+    } else {
+      store_.Set(key.c_str(), control.checked ? u"true" : u"false");
+    }
   }
+  RunHandler(event);
 }
 
 void OptionDialogWindow::Close(int result) {
@@ -367,6 +406,8 @@ INT_PTR OptionDialogWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_DESTROY:
       g_current = nullptr;
       if (events_) events_->Forget();
+      ReleaseOptionExternal(external_.Get());
+      external_ = nullptr;
       if (browser_) {
         tw::web::SetWebBrowserFormHook(browser_.Get(), nullptr);
         IConnectionPointContainer* container = nullptr;
