@@ -24,6 +24,7 @@
 #include "platform/atl/dialog.h"
 #include "platform/com.h"
 #include "platform/com/object.h"
+#include "platform/gdi.h"
 #include "platform/utf16.h"
 #include "ServiceParts.h"
 
@@ -400,6 +401,12 @@ INT_PTR OptionDialogWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) 
         return TRUE;
       }
       return LOWORD(wParam) == IDOK ? TRUE : FALSE;
+    case WM_SETCURSOR:
+      // The arrow over the dialog's own windows, whatever a load in progress would show; the
+      // cursors of other windows and programs stay as they are.
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
     case WM_SIZE:
       if (browser_) tw::web::SetWebBrowserBounds(browser_.Get(), RECT{0, 0, pageWidth_, pageHeight_});
       return FALSE;

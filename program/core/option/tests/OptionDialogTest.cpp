@@ -160,6 +160,11 @@ TEST_F(OptionDialogTest, TheFooterApplyWritesAtOnceAndALaterCancelKeepsIt) {
     EXPECT_EQ(Written(), u"true");
     // A second "option" while the dialog is open opens nothing.
     EXPECT_EQ(world_.events.Fire(u"option", {}), S_FALSE);
+    // Over the dialog's page the pointer is the arrow.
+    SetCursor(nullptr);
+    HWND server = tw::web::WebBrowserServerWindow(Browser());
+    EXPECT_EQ(SendMessageW(CurrentOptionDialogWindow(), WM_SETCURSOR, WPARAM(server), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
     PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
   };
   Open();
