@@ -250,7 +250,8 @@ void OptionDialogWindow::CreateBrowser() {
     container->Release();
   }
   tw::web::SetWebBrowserFormHook(made, [this](IWebBrowser2*, const tw::web::FormControlEvent& event) { OnFormChange(event); });
-  external_ = MakeOptionExternal(&store_, &loader_, [this](const std::u16string& address) { return Go(address); });
+  external_ = MakeOptionExternal(&store_, &loader_, [this](const std::u16string& address) { return Go(address); },
+                                 tw::web::WebBrowserServerWindow(made));
 }
 
 HRESULT OptionDialogWindow::Go(const std::u16string& address) {

@@ -7,7 +7,14 @@
 
 #include "OptionLoader.h"
 #include "OptionValueStore.h"
+#include "core_library/MessageBoxes.h"
+#include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
+#include "core_library/ValueObjects.h"
+#include "core_library/WindowHelpers.h"
+#include "core_library/YzIActionManager.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIPlugin.h"
 #include "core_library/TextTranslation.h"
 #include "platform/com/object.h"
 #include "platform/kernel.h"
@@ -393,8 +400,8 @@ std::u16string TranslatedPageText(const std::u16string& key) {
 
 class OptionExternal final : public ScriptDispatchObject {
  public:
-  OptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate)
-      : store_(store), loader_(loader), navigate_(std::move(navigate)) {
+  OptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate, HWND frame)
+      : store_(store), loader_(loader), navigate_(std::move(navigate)), frame_(frame) {
     values_ = tw::ComRef<OptionValuesObject>::Adopt(new OptionValuesObject());
     attributes_ = tw::ComRef<OptionAttributeObject>::Adopt(new OptionAttributeObject());
     auto text = [](std::function<HRESULT(const std::u16string&, const ScriptCall&)> body) {
@@ -428,7 +435,7 @@ class OptionExternal final : public ScriptDispatchObject {
            if (store_) values_->store = store_;
            return call.GiveObject(values_.Get());
          }},
-        {u"openSubDlg", unavailable},
+        {u"openSubDlg", [this](const ScriptCall& call) { return OpenSubDialog(call); }},
         {u"option", text([this](const std::u16string& command, const ScriptCall&) -> HRESULT {
            if (command == u"refresh" && loader_) return loader_->Reload();
            return S_OK;
@@ -444,6 +451,46 @@ class OptionExternal final : public ScriptDispatchObject {
     };
   }
 
+  HRESULT OpenSubDialog(const ScriptCall& call) {
+    std::u16string kind;
+    if (HRESULT hr = call.Text(0, kind); FAILED(hr)) return hr;
+    for (char16_t& c : kind)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    auto argument = [&call](UINT index) {
+      std::u16string text;
+      call.Text(index, text);  // a missing one counts as empty
+      return text;
+    };
+    if (kind == u"general_input") {
+      std::u16string entered;
+      const std::u16string message = argument(1), caption = argument(2), initial = argument(3);
+      ShowInputBox(entered, message.c_str(), caption.c_str(), initial.c_str(), nullptr, nullptr);
+      return call.GiveText(entered);
+    }
+    if (kind == u"confirm") {
+      const std::u16string text = argument(1), caption = argument(2);
+      return call.GiveText(ShowMessageBox(text.c_str(), MB_YESNO, 0, caption.c_str(), 0, nullptr) == IDYES ? u"yes" : u"no");
+    }
+    // The classic pages are not built here yet.
+    if (kind == u"horizontal_input" || kind == u"mouse_gesture" || kind == u"key_bind" || kind == u"search_engin_new" ||
+        kind == u"search_engin_edit")
+      return E_NOTIMPL;
+    if (kind == u"headlinereader") {
+      if (auto sheet = PluginByName<YzIRunnablePlugin>("HeadlineOptionDialog")) sheet->Run(nullptr, nullptr);
+      return S_OK;
+    }
+    auto actions = PluginByName<YzIActionManager>("ActionManager");
+    auto parameters = YziStringDictionary::Create();
+    if (!actions || !parameters) return E_FAIL;
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(frame_)));
+    parameters->SetValue(u"params", kind.c_str());
+    parameters->SetValue(u"parent", tw::Utf8ToUtf16(parent).c_str());
+    if (kind == u"superdragextension") return actions->ExecuteAction(u"SuperDragOption", parameters.Get());
+    auto events = ServiceByName<YzIEventService>("EventService");
+    return events ? events->FireEventNow(u"OpenSubOption", parameters.Get(), nullptr) : E_FAIL;
+  }
+
   void GiveUp() {
     store_ = nullptr;
     loader_ = nullptr;
@@ -455,6 +502,7 @@ class OptionExternal final : public ScriptDispatchObject {
   OptionValueStore* store_;
   OptionLoader* loader_;
   OptionNavigate navigate_;
+  HWND frame_;
   tw::ComRef<OptionValuesObject> values_;
   tw::ComRef<OptionAttributeObject> attributes_;
 };
@@ -489,8 +537,9 @@ HRESULT RunOptionPageCalls(IDispatch* external, const std::vector<OptionCall>& c
   return S_OK;
 }
 
-ComPtr<IDispatch> MakeOptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate) {
-  auto* made = new OptionExternal(store, loader, std::move(navigate));
+ComPtr<IDispatch> MakeOptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate,
+                                     HWND frame) {
+  auto* made = new OptionExternal(store, loader, std::move(navigate), frame);
   return ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(made));
 }
 

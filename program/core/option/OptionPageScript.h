@@ -51,9 +51,10 @@ HRESULT RunOptionPageCalls(IDispatch* external, const std::vector<OptionCall>& c
 // A line on the program's debug output (standard error), as the pages' "trace" writes it.
 void TraceOptionPage(const std::u16string& line);
 
-// The page's window.external of one dialog: bound to its store and loader, and to a navigation
-// for "raiseEvent" (the frame's). Given up with ReleaseOptionExternal, after which its calls do
-// nothing or fail.
+// The page's window.external of one dialog: bound to its store and loader, to a navigation for
+// "raiseEvent" (the frame's) and to the frame's window, which "openSubDlg" names to plug-ins.
+// Given up with ReleaseOptionExternal, after which its calls do nothing or fail.
 using OptionNavigate = std::function<HRESULT(const std::u16string& address)>;
-ComPtr<IDispatch> MakeOptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate);
+ComPtr<IDispatch> MakeOptionExternal(OptionValueStore* store, OptionLoader* loader, OptionNavigate navigate,
+                                     HWND frame = nullptr);
 void ReleaseOptionExternal(IDispatch* external);

@@ -109,6 +109,20 @@ TEST_F(OptionPageScriptTest, UnknownNamesMissingElementsAndNonTextArgumentsRunNo
             DISP_E_UNKNOWNINTERFACE);
 }
 
+TEST_F(OptionPageScriptTest, SubDialogKindsIgnoreCaseAndUnknownOnesAreOfferedToPlugIns) {
+  world_.AddListPlugins();
+  EXPECT_EQ(Run(u"external.openSubDlg('SuperDragExtension')"), S_OK);
+  EXPECT_EQ(world_.actions.executed, (std::vector<std::u16string>{u"SuperDragOption"}));
+  EXPECT_EQ(Run(u"external.openSubDlg('My_Plugin')"), S_OK);
+  const auto offered = world_.events.Named(u"OpenSubOption");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].Get(u"params"), u"my_plugin");
+  EXPECT_EQ(offered[0].Get(u"parent"), u"0");
+  EXPECT_EQ(Run(u"external.openSubDlg('HEADLINEREADER')"), S_OK);
+  EXPECT_EQ(world_.events.Named(u"OpenSubOption").size(), 1u);
+  EXPECT_EQ(Run(u"external.openSubDlg()"), DISP_E_BADPARAMCOUNT);
+}
+
 TEST_F(OptionPageScriptTest, AGivenUpObjectFailsOrDoesNothing) {
   IDispatch* property = Property();
   ReleaseOptionExternal(external_.Get());
