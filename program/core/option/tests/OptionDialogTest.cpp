@@ -190,6 +190,18 @@ TEST_F(OptionDialogTest, APendingValueIsShownAgainWhenThePageComesBack) {
   Open();
 }
 
+TEST_F(OptionDialogTest, APageIdShowsThatPageFirst) {
+  std::u16string shown;
+  driver_->steps = [&] {
+    ASSERT_TRUE(tw::testing::PumpUntil(Loaded));
+    shown = Location();
+    PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_EQ(world_.events.Fire(u"option", {{u"page-id", u"option://category/search"}}), S_OK);
+  EXPECT_NE(shown.find(u"option_category_search"), std::u16string::npos) << tw::Utf16ToUtf8(shown);
+  EXPECT_EQ(world_.events.Named(u"Option.Open").at(0).Get(u"page-id"), u"option://category/search");
+}
+
 TEST(OptionPageAddress, OnlyFilesInsideThePageOrCacheFolderByWholeComponentsPass) {
   const std::u16string pages = u"/p/option/", caches = u"/p/caches";
   struct Case {
