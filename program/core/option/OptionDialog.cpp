@@ -201,6 +201,9 @@ void OptionDialogWindow::OnInitDialog() {
     }
   }
   loader_.BuildPage(OptionPageKind::Client, nullptr);
+  // A page file kept from an earlier dialog is shown as it is: the option index that binds its
+  // controls to the store is made here all the same.
+  if (SUCCEEDED(loader_.LoadDefinitions())) loader_.Prepare();
   SetWindowTextW(window_, loader_.GetTitle().c_str());
   if (auto directories = ServiceByName<YzIDirectoryService>("DirectoryService")) {
     cacheFolder_ = DirectoryPath(directories.Get(), u"user.caches");

@@ -190,6 +190,29 @@ TEST_F(OptionDialogTest, APendingValueIsShownAgainWhenThePageComesBack) {
   Open();
 }
 
+TEST_F(OptionDialogTest, TheNextDialogShowsTheStoredValueOnItsKeptPageFiles) {
+  auto showSideBar = [] {
+    ASSERT_TRUE(tw::testing::PumpUntil(Loaded));
+    Go(u"option://category/sidebar");
+    ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"sidebar") != std::u16string::npos; }));
+  };
+  bool checked = false;
+  driver_->steps = [&] {
+    showSideBar();
+    PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
+  };
+  Open();
+  world_.properties.values[u"client.Panel-AutoShow"] = u"true";
+  driver_->steps = [&] {
+    showSideBar();
+    const auto controls = tw::web::WebBrowserFormControls(Browser());
+    checked = !controls.empty() && controls[0].checked;
+    PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
+  };
+  Open();
+  EXPECT_TRUE(checked);
+}
+
 TEST_F(OptionDialogTest, APageIdShowsThatPageFirst) {
   std::u16string shown;
   driver_->steps = [&] {
