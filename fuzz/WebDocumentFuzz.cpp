@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/testing/DibCanvas.h"
 #include "web/WebDocumentContainer.cpp"  // NOLINT: see above
+#include "web/WebFormControl.cpp"        // NOLINT: see above
 #include "web/WebFrameElement.cpp"       // NOLINT: see above
 #include "web/WebMarkup.cpp"             // NOLINT: see above
 #include "web/WebMasterStyleSheet.cpp"   // NOLINT: see above

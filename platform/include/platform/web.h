@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/automation.h"
 #include "platform/com/connection.h"
@@ -956,6 +957,34 @@ TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
 // The document window's execScript: the text goes to the hook as it is, and its answer comes
 // back (E_NOTIMPL without a hook). On the control's thread.
 TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result);
+
+// The page's check boxes and radio buttons, which the control draws and the user's click (on
+// the box or its label) turns over. Script does not run here, so a host that plays the page's
+// side hears of each change through the control's form hook: first the element's "onclick"
+// handler text (kind "click"), then its "onchange" one (kind "change"), both after the state
+// changed; the handler text is empty where the element has none.
+struct FormControlState {
+  std::u16string type;  // "checkbox" or "radio"
+  std::u16string id;
+  std::u16string name;
+  std::u16string value;  // "on" where the element has no value attribute
+  bool checked = false;
+};
+struct FormControlEvent {
+  std::u16string kind;
+  std::u16string handler;
+  FormControlState control;
+};
+using FormHook = std::function<void(IWebBrowser2* browser, const FormControlEvent& event)>;
+// This control's hook (an empty one takes it away); other controls keep theirs. E_INVALIDARG for
+// a browser that is not the area's control. On the control's thread.
+TW_PLATFORM_API HRESULT SetWebBrowserFormHook(IWebBrowser2* browser, FormHook hook);
+// The controls of the shown page in document order; empty without a page.
+TW_PLATFORM_API std::vector<FormControlState> WebBrowserFormControls(IWebBrowser2* browser);
+// Sets the checked state of the control at `index` of that order, as the page's script would
+// (no notice goes to the hook; a radio button chosen lets the others of its name go). E_INVALIDARG
+// for an index past the controls or a browser that is not the area's control.
+TW_PLATFORM_API HRESULT SetWebBrowserFormControlChecked(IWebBrowser2* browser, size_t index, bool checked);
 
 // The page's window.external: the object the host's UI handler gives (the host's ambient object
 // answers IDocHostUIHandlerDispatch, whose GetExternal is asked). E_NOINTERFACE when the host

@@ -1,5 +1,6 @@
 // The control's automation surface, its connection point and its place in the class table.
 #include "web/WebBrowserControl.h"
+#include "web/WebFormControl.h"
 
 #include "platform/utf16.h"
 #include "platform/web_host.h"
@@ -54,6 +55,36 @@ HRESULT GetWindowExternal(IWebBrowser2* browser, IDispatch** external) {
   const HRESULT answer = handler->GetExternal(external);
   handler->Release();
   return answer;
+}
+
+HRESULT SetWebBrowserFormHook(IWebBrowser2* browser, FormHook hook) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  control->SetFormHook(std::move(hook));
+  return S_OK;
+}
+
+std::vector<FormControlState> WebBrowserFormControls(IWebBrowser2* browser) {
+  std::vector<FormControlState> states;
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return states;
+  for (auto& element : FormControlsOf(control->Document())) states.push_back(StateOf(*element));
+  return states;
+}
+
+HRESULT SetWebBrowserFormControlChecked(IWebBrowser2* browser, size_t index, bool checked) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  auto elements = FormControlsOf(control->Document());
+  if (index >= elements.size()) return E_INVALIDARG;
+  auto& element = *elements[index];
+  if (element.IsRadio() && checked) {
+    ToggleFormControl(control->Document(), element);
+  } else {
+    element.SetChecked(checked);
+  }
+  control->RepaintPage();
+  return S_OK;
 }
 
 WebBrowserControl* ControlOf(IWebBrowser2* browser) {

@@ -89,6 +89,9 @@ class WebBrowserControl final
 
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   IDispatch* Ambient() const { return ambient_.Get(); }
+  void SetFormHook(FormHook hook) { formHook_ = std::move(hook); }
+  const litehtml::document::ptr& Document() const { return document_; }
+  void RepaintPage();
   void SetBounds(const RECT& bounds);
   HWND server() const { return server_; }
   // Caret browsing, a switch of the control's that its documents' command targets turn.
@@ -227,6 +230,8 @@ class WebBrowserControl final
   void ScrollTo(int y) { ScrollTo(scrollX_, y); }
   // The page's element handlers of a left-button release at the point (client coordinates).
   void FireMouseUp(int x, int y);
+  // A click on a check box, a radio button or a label of one: true when it was one.
+  bool ClickFormControl(int x, int y);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
   void ScrollRequest(WORD request);
@@ -256,6 +261,7 @@ class WebBrowserControl final
   std::shared_ptr<WebDocumentContainer> container_;
   litehtml::document::ptr document_;
   ComRef<WebDocument> htmlDocument_;
+  FormHook formHook_;
   std::string location_;
   std::string locationName_;
   std::string statusText_;

@@ -9,6 +9,7 @@
 #include "platform/kernel.h"
 #include "platform/web_host.h"
 #include "web/WebBrowserControl.h"
+#include "web/WebFormControl.h"
 #include "web/WebDocument.h"
 #include "web/WebElementFaces.h"
 
@@ -308,6 +309,7 @@ void WebBrowserControl::Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
     if (document != document_ || !container_) return;
     // A drag that selected text is no click on the link it started on.
     if (selection_.Empty()) {
+      if (ClickFormControl(clientX, y)) return;
       document->on_lbutton_up(x, y + scrollY_, clientX, y, redraw);
     } else {
       document->on_mouse_leave(redraw);
@@ -338,6 +340,32 @@ void WebBrowserControl::FireMouseUp(int x, int y) {
   ComRef<WebDocument> page = ComRef<WebDocument>::Adopt((htmlDocument_->AddRef(), htmlDocument_.Get()));
   if (auto event = WebEventObject::Make(page.Get(), "mouseup", target, pointer))
     page->FireElementEvent(target, "mouseup", event.Get());
+}
+
+bool WebBrowserControl::ClickFormControl(int x, int y) {
+  const int pageX = x + scrollX_, pageY = y + scrollY_;
+  litehtml::document::ptr document = document_;
+  auto control = FormControlClickedAt(document, document->root()->get_element_by_point(pageX, pageY, x, y));
+  if (!control) return false;
+  const bool changed = ToggleFormControl(document, *control);
+  RepaintPage();
+  if (!changed || !formHook_) return true;
+  // Held: the hook may show another page, which lets this one's elements go.
+  FormHook hook = formHook_;
+  FormControlEvent event;
+  event.control = StateOf(*control);
+  for (const char* kind : {"click", "change"}) {
+    const char* handler = control->get_attr(kind[0] == 'c' && kind[1] == 'l' ? "onclick" : "onchange");
+    event.kind = Utf8ToUtf16(kind);
+    event.handler = handler ? Utf8ToUtf16(handler) : std::u16string();
+    hook(this, event);
+    if (document != document_) break;
+  }
+  return true;
+}
+
+void WebBrowserControl::RepaintPage() {
+  if (server_) InvalidateRect(server_, nullptr, FALSE);
 }
 
 // The status text names the link under the pointer, and goes back to empty off it.

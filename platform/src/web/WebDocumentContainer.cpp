@@ -1,4 +1,5 @@
 #include "web/WebDocumentContainer.h"
+#include "web/WebFormControl.h"
 #include "web/WebRawTextElement.h"
 
 #include <litehtml/url.h>
@@ -312,6 +313,7 @@ std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const li
                                                                         const litehtml::string_map& attributes,
                                                                         const std::shared_ptr<litehtml::document>& doc) {
   if (auto kept = MakeRawTextElement(tag_name, doc)) return kept;
+  if (auto control = MakeFormControl(tag_name, attributes, doc)) return control;
   if (!context_ || !tag_name || (strcasecmp(tag_name, "iframe") != 0 && strcasecmp(tag_name, "frame") != 0)) {
     return nullptr;
   }

@@ -58,6 +58,7 @@ IUnknown* CreateInputHandler();
 IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
+IUnknown* CreateOptionDialog();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateCabinetManager();
 IUnknown* CreateRssManager();
@@ -118,7 +119,7 @@ constexpr PluginRow kPluginRows[] = {
     {"IniProfile", &CreateIniProfile},
     {"TabBarWidget", &CreateTabBarWidget},
     {"EventReflector", &CreateEventReflector},
-    {"OptionDialog", nullptr},
+    {"OptionDialog", &CreateOptionDialog},
     {"BookmarkBar", &CreateBookmarkBar},
     {"CabinetBarWidget", &CreateCabinetBarWidget},
     {"BrowserManager", &CreateBrowserManager},
