@@ -63,10 +63,6 @@ struct ShownWindow {
   bool maximized = false;     // as _NET_WM_STATE last said or was asked to say
   bool keyShaped = false;     // its shape leaves out its colour key's pixels
   bool composedHere = false;  // its layered pixels are put over what lies below it by us
-  // A layered window goes on the screen with its first pixels: mapped before them it would show
-  // what lay there and take the clicks meant for it.
-  bool awaitingFirstLook = false;
-  bool wantShown = false;     // visible with a non-empty rectangle, as last placed
   RECT placed{};              // the rectangle last asked of (or reported by) the server
   // The request number of the latest rectangle asked of the server: a report made before the
   // server handled it is one the request overtakes.

@@ -449,25 +449,9 @@ void RecomposeAboveLocked(::Display* d, const ShownWindow& s, const RECT& part) 
   --depth;
 }
 
-bool HasLayeredContents(HWND hwnd, tw::LayeredWindowContents* contents) {
-  return tw::GetLayeredWindowContents(hwnd, contents) && contents->size.cx > 0 && contents->size.cy > 0;
-}
-
-// Maps a layered window still kept off the screen once it has pixels to show: contents of
-// UpdateLayeredWindow, or a backing store a paint has drawn into. Its Expose then brings them.
-// It keeps its place in the stacking order, which it took when it was made and raised since: a
-// menu's shadow drawn after its menu was raised stays under the menu.
-void MapOnFirstLookLocked(::Display* d, ShownWindow& s, bool hasContents) {
-  if (!s.awaitingFirstLook || !s.wantShown || (!hasContents && !s.store)) return;
-  s.awaitingFirstLook = false;
-  XMapWindow(d, s.xwindow);
-}
-
 void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   tw::LayeredWindowContents contents;
-  const bool hasContents = HasLayeredContents(s.hwnd, &contents);
-  MapOnFirstLookLocked(d, s, hasContents);
-  if (hasContents) {
+  if (tw::GetLayeredWindowContents(s.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0) {
     // Premultiplied for the 32-bit visual: without per-pixel alpha every pixel is opaque, and
     // the colour key's pixels are clear.
     const bool perPixel = contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA);
@@ -945,31 +929,15 @@ void WindowPlaced(HWND hwnd) {
   {
     std::lock_guard<std::mutex> guard(XLock());
     ShownWindow* s = FindShownLocked(hwnd);
-    if (s) s->wantShown = show;
     if (!show) {
       if (s) XUnmapWindow(d, s->xwindow);
     } else {
       if (!s) {
         CreateLocked(d, hwnd, f);
         s = FindShownLocked(hwnd);
-        s->wantShown = true;
         // Activated before it was shown: the focus comes once the server maps it.
         s->wantsFocus = f.active;
-        tw::LayeredWindowContents contents;
-        if ((f.exStyle & WS_EX_LAYERED) && !HasLayeredContents(hwnd, &contents))
-          s->awaitingFirstLook = true;
-        else
-          XMapRaised(d, s->xwindow);
-      } else if (s->awaitingFirstLook) {
-        // Shown again before its first pixels came: it still waits for them, wherever it goes.
-        if (!SameRect(s->placed, f.rect)) {
-          s->placed = f.rect;
-          s->placeRequest = NextRequest(d);
-          XMoveResizeWindow(d, s->xwindow, f.rect.left, f.rect.top, unsigned(f.rect.right - f.rect.left),
-                            unsigned(f.rect.bottom - f.rect.top));
-        }
-        tw::LayeredWindowContents contents;
-        MapOnFirstLookLocked(d, *s, HasLayeredContents(hwnd, &contents));
+        XMapRaised(d, s->xwindow);
       } else {
         if (!SameRect(s->placed, f.rect)) {
           s->placed = f.rect;
