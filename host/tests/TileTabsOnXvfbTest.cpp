@@ -482,6 +482,17 @@ TEST(TileTabsOnXvfb, ATabOpenedFromTheKeyboardStandsBesideTheFirstWithBothWhole)
   ASSERT_TRUE(browser.Keys({"ctrl+t"}));
   ASSERT_GE(browser.WaitForColour(*area, 0xFFFFFF, 0.8).value_or(0), 0.8) << "no new blank tab";
   ASSERT_TRUE(browser.Keys({"Escape"}));
+  // The frame goes onto the new tab once the strip has laid itself out for it, which on a busy
+  // machine may come well after the new tab's page shows (seen over 600 ms late on two busy
+  // cores): the frame right of the first tab is waited for, then the strip at rest is measured.
+  const auto before = Thumbnails(browser, pages);
+  ASSERT_TRUE(before) << "the first tab went out of the strip when the second came";
+  host_testing::WaitUntilSeen([&] {
+    const auto window = browser.WindowRectangle();
+    const auto shot = browser.Capture();
+    const auto seen = window && shot ? BarOnScreen(*shot, *window) : std::nullopt;
+    return seen && seen->activeFrame.left >= (*before)[0].right - 2;
+  });
   const auto bar = StillBar(browser);
   ASSERT_TRUE(bar) << "no bar with its buttons and an active frame";
   const auto first = Thumbnails(browser, pages);
