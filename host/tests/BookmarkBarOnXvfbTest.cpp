@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 using host_testing::ColouredPage;
 using host_testing::FileContents;
-using host_testing::kCaptionLineHeight;
 using host_testing::kSeenBound;
 using host_testing::WaitUntilSeen;
 using host_testing::XvfbBrowser;
@@ -45,11 +44,6 @@ std::string Store(const std::string& first, const std::string& second, const std
   "{D0000000-0000-0000-0000-000000000004}":{"type":"item","name":"Three","uri":")" + third + R"("}},
   "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[")" +
          kFirstId + R"(",")" + kSecondId + R"(",{"{D0000000-0000-0000-0000-000000000003}":["{D0000000-0000-0000-0000-000000000004}"]}]}]}})";
-}
-
-// The bar's row on the screen: below the caption line and the tool bar.
-RECT BarRow(const RECT& window) {
-  return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
 }
 
 // The captions once there are `count` of them; the last runs seen otherwise, in `last`.
@@ -96,7 +90,7 @@ TEST(BookmarkBarOnXvfb, ItsButtonsAndFolderMenuOpenTheirPagesAndADraggedButtonSt
   auto shown = browser.WaitForColour(Middle(*window), kFirstColour, kCovered);
   ASSERT_TRUE(shown);
   ASSERT_GE(*shown, kCovered) << "the start-up page is not shown";
-  const RECT row = BarRow(*window);
+  const RECT row = host_testing::BookmarkBarRow(*window);
   const int middle = (row.top + row.bottom) / 2;
 
   // "One", "Two" and the folder "Things".

@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host_testing::kCaptionLineHeight;
 using host_testing::kSavedPlacement;
 using host_testing::WaitUntilSeen;
 using host_testing::XvfbBrowser;
@@ -77,11 +76,6 @@ std::string MakeChromiumProfile(const fs::path& data, const std::string& visited
   return "";
 }
 
-// The bar's row on the screen: below the caption line and the tool bar.
-RECT BarRow(const RECT& window) {
-  return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
-}
-
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
@@ -132,7 +126,7 @@ TEST(FirstStartOnXvfb, TheWizardTakesOverTheChromiumFoundHereBeforeTheMainWindow
   // before the source's other bookmarks as a folder; a click opens its page.
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
-  const RECT row = BarRow(*window);
+  const RECT row = host_testing::BookmarkBarRow(*window);
   std::optional<std::pair<int, int>> caption;
   const bool shown = WaitUntilSeen([&] {
     const auto shot = browser.Capture();

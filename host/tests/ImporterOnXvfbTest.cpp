@@ -14,11 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host_testing::kCaptionMiddle;
-using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
-constexpr char kTitleMenuByFirstEntry[] = "^(新しいタブ|New tab)\n";
 constexpr char kWizard[] = "^ブックマークや履歴の読み込み$";
 constexpr char kOpenDialog[] = "^開く$";
 // The title menu's import entry below the main window's top; the wizard's "選択..." button and
@@ -60,18 +57,7 @@ class ImporterOnXvfb : public ::testing::Test {
   // From the title menu to the wizard's first page, as a user goes: the menu shown where it
   // stays, then its entry.
   std::optional<RECT> OpenTheWizard() {
-    const std::optional<RECT> window = browser.WindowRectangle();
-    if (!window || !browser.FocusMainWindow()) return std::nullopt;
-    const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
-    if (!browser.Click(button)) return std::nullopt;
-    std::optional<RECT> menu, before;
-    if (!host_testing::WaitUntilSeen([&] {
-          before = menu;
-          menu = browser.ShownWindowNamed(kTitleMenuByFirstEntry);
-          return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
-        }))
-      return std::nullopt;
-    if (!browser.Click(POINT{button.x + 40, window->top + kImportRow})) return std::nullopt;
+    if (!browser.ChooseFromTitleMenu(kImportRow)) return std::nullopt;
     std::optional<RECT> wizard;
     if (!host_testing::WaitUntilSeen([&] { return bool(wizard = browser.ShownWindowNamed(kWizard)); })) return std::nullopt;
     return wizard;

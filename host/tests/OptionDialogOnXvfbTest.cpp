@@ -13,11 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using host_testing::kCaptionMiddle;
-using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
-constexpr char kTitleMenuByFirstEntry[] = "^(新しいタブ|New tab)\n";
 constexpr char kDialog[] = "^カスタマイズ$";
 // The title menu's options entry below the main window's top.
 constexpr int kOptionsRow = 303;
@@ -39,18 +36,7 @@ class OptionDialogOnXvfb : public ::testing::Test {
  protected:
   // The dialog's page area on the screen once the dialog is shown from the title menu.
   std::optional<RECT> OpenTheDialog() {
-    const std::optional<RECT> window = browser.WindowRectangle();
-    if (!window || !browser.FocusMainWindow()) return std::nullopt;
-    const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
-    if (!browser.Click(button)) return std::nullopt;
-    std::optional<RECT> menu, before;
-    if (!host_testing::WaitUntilSeen([&] {
-          before = menu;
-          menu = browser.ShownWindowNamed(kTitleMenuByFirstEntry);
-          return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
-        }))
-      return std::nullopt;
-    if (!browser.Click(POINT{button.x + 40, window->top + kOptionsRow})) return std::nullopt;
+    if (!browser.ChooseFromTitleMenu(kOptionsRow)) return std::nullopt;
     std::optional<RECT> dialog;
     if (!host_testing::WaitUntilSeen([&] { return bool(dialog = browser.ShownWindowNamed(kDialog)); })) return std::nullopt;
     // The page fills the client area, which sits at the bottom of the frame, its borders alike.

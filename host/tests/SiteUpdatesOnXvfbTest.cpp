@@ -43,10 +43,6 @@ std::string Store(const std::string& feed) {
          R"(","feed":1}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{D0000000-0000-0000-0000-000000000001}"]}]}})";
 }
 
-RECT BarRow(const RECT& window) {
-  return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
-}
-
 RECT Middle(const RECT& window) { return RECT{window.left + 200, window.top + 250, window.right - 200, window.bottom - 150}; }
 
 std::optional<fs::path> CacheFile(const fs::path& profile) {
@@ -106,7 +102,7 @@ TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   ASSERT_TRUE(window);
   auto shown = browser.WaitForColour(Middle(*window), kStartColour, kCovered);
   ASSERT_TRUE(shown && *shown >= kCovered) << "the start-up page is not shown";
-  const RECT row = BarRow(*window);
+  const RECT row = host_testing::BookmarkBarRow(*window);
   std::vector<std::pair<int, int>> captions;
   ASSERT_TRUE(WaitUntilSeen([&] {
     const auto shot = browser.Capture();

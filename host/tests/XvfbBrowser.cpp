@@ -489,6 +489,21 @@ bool XvfbBrowser::FocusMainWindow() {
   return server_.Xdotool({"windowfocus", "--sync", std::to_string(window_)});
 }
 
+bool XvfbBrowser::ChooseFromTitleMenu(int rowBelowTop) {
+  const std::optional<RECT> window = WindowRectangle();
+  if (!window || !FocusMainWindow()) return false;
+  const POINT button{window->left + kTitleMenuButtonX, window->top + kCaptionMiddle};
+  if (!Click(button)) return false;
+  std::optional<RECT> menu, before;
+  if (!WaitUntilSeen([&] {
+        before = menu;
+        menu = ShownWindowNamed("^(新しいタブ|New tab)\n");
+        return menu && before && menu->left == before->left && menu->top == before->top && menu->bottom == before->bottom;
+      }))
+    return false;
+  return Click(POINT{button.x + 40, window->top + rowBelowTop});
+}
+
 bool XvfbBrowser::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> arguments{"key", "--clearmodifiers"};
   arguments.insert(arguments.end(), keys.begin(), keys.end());

@@ -48,6 +48,10 @@ inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right -
 inline RECT UnderTheOpenAddressField(const RECT& window) {
   return RECT{window.right - 560, window.top + kCaptionLineHeight + 62, window.right - 40, window.top + kCaptionLineHeight + 110};
 }
+// The bookmark bar's row on the screen, shown: below the caption line and the tool bar.
+inline RECT BookmarkBarRow(const RECT& window) {
+  return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
+}
 // JPEG frames give a flat colour back within this much on each channel.
 inline constexpr int kScreencastTolerance = 24;
 
@@ -170,6 +174,10 @@ class XvfbBrowser {
   // Input as a user gives it. Each focuses the main window first (as a click on its caption
   // would, without moving the pointer) where the input goes to the focused window.
   bool FocusMainWindow();
+  // As a user chooses from the title menu: the main window focused, its title menu button
+  // clicked, the menu waited for where it stays, then the entry whose row lies that far below the
+  // main window's top clicked. False when a step fails.
+  bool ChooseFromTitleMenu(int rowBelowTop);
   // xdotool key names ("Return", "alt+F4", "Next"), pressed and released one after another.
   bool Keys(const std::vector<std::string>& keys);
   // Text typed character by character (UTF-8; characters without a key are typed through a
