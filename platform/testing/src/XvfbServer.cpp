@@ -21,6 +21,24 @@ namespace {
 
 ::Display* Connection(void* connection) { return static_cast<::Display*>(connection); }
 
+// Xlib's default handler ends the process on any error; while windows of another client are
+// read one by one, one that has just gone is an error to pass over. The test's thread owns the
+// connection, so the process-wide handler is only changed for the time of one walk.
+class PassedOverErrors {
+ public:
+  explicit PassedOverErrors(::Display* d) : d_(d), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
+  ~PassedOverErrors() {
+    XSync(d_, False);
+    XSetErrorHandler(before_);
+  }
+  PassedOverErrors(const PassedOverErrors&) = delete;
+  PassedOverErrors& operator=(const PassedOverErrors&) = delete;
+
+ private:
+  ::Display* d_;
+  XErrorHandler before_;
+};
+
 // How long Xvfb may take to say which display it took.
 constexpr std::chrono::milliseconds kServerStartBound{30000};
 
@@ -130,7 +148,12 @@ std::optional<unsigned long> XvfbServer::WaitForWindow(pid_t pid, const std::str
 
 std::optional<unsigned long> XvfbServer::WaitForWindowAt(pid_t pid, POINT topLeft) {
   std::optional<unsigned long> found;
+  ::Display* d = Connection(connection_);
+  if (!d) return found;
   WaitUntil([&] {
+    // A window of the process may go while it is read (a dialog closing before the main window
+    // comes): passed over, rather than ending the test.
+    PassedOverErrors passedOver(d);
     for (unsigned long w : WindowsOf(Connection(connection_), pid)) {
       auto r = WindowRectangle(w);
       if (r && r->left == topLeft.x && r->top == topLeft.y && Viewable(w)) found = w;
@@ -203,28 +226,6 @@ bool XvfbServer::TopLevelPresent(unsigned long window) {
   if (children) XFree(children);
   return there;
 }
-
-namespace {
-
-// Xlib's default handler ends the process on any error; while windows of another client are
-// read one by one, one that has just gone is an error to pass over. The test's thread owns the
-// connection, so the process-wide handler is only changed for the time of one walk.
-class PassedOverErrors {
- public:
-  explicit PassedOverErrors(::Display* d) : d_(d), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
-  ~PassedOverErrors() {
-    XSync(d_, False);
-    XSetErrorHandler(before_);
-  }
-  PassedOverErrors(const PassedOverErrors&) = delete;
-  PassedOverErrors& operator=(const PassedOverErrors&) = delete;
-
- private:
-  ::Display* d_;
-  XErrorHandler before_;
-};
-
-}  // namespace
 
 std::vector<XvfbServer::ShownWindow> XvfbServer::ShownWindows() {
   std::vector<ShownWindow> out;
