@@ -160,6 +160,8 @@ TEST_F(WebFileDownload, AZipIsOfferedInTheDialogAndSavedWhereTheUserChose) {
   EXPECT_EQ(sink_->navigations, 1) << "the download replaced the page";
   EXPECT_EQ(Location(), tw::Utf8ToUtf16(server_.Url("/page.html")));
   EXPECT_EQ(WindowText(dialog), u"ファイルのダウンロード");
+  // Owned by the window the download came from, so that raising that window keeps it in view.
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), window_.hwnd());
   WCHAR name[256] = {};
   GetDlgItemTextW(dialog, tw::net::kFileDownloadNameId, name, 256);
   EXPECT_NE(std::u16string(name).find(u"archive.zip"), std::u16string::npos);

@@ -295,7 +295,11 @@ HWND OpenFileDownloadDialog(HWND over, std::u16string url, std::u16string fileNa
   download->url = std::move(url);
   download->fileName = std::move(fileName);
   download->body = std::move(body);
-  HWND dialog = CreateDialogIndirectParamW(nullptr, dialogTemplate.GetTemplatePtr(), nullptr, &DownloadDialogProc,
+  // Owned by the window it came from, so that it stays above it: that window may be raised after
+  // the dialog shows (its activation by the click that started the download can come later, from
+  // another thread), and an unowned dialog would then be hidden behind it.
+  HWND owner = over && IsWindow(over) ? GetAncestor(over, GA_ROOT) : nullptr;
+  HWND dialog = CreateDialogIndirectParamW(nullptr, dialogTemplate.GetTemplatePtr(), owner, &DownloadDialogProc,
                                            reinterpret_cast<LPARAM>(download.get()));
   if (!dialog) return nullptr;
   OpenDialogs& open = Open();
