@@ -449,9 +449,23 @@ void RecomposeAboveLocked(::Display* d, const ShownWindow& s, const RECT& part) 
   --depth;
 }
 
+bool HasLayeredContents(HWND hwnd, tw::LayeredWindowContents* contents) {
+  return tw::GetLayeredWindowContents(hwnd, contents) && contents->size.cx > 0 && contents->size.cy > 0;
+}
+
+// The pointer reaches a layered window once it has pixels to show: its input shape follows its
+// shape again.
+void TakeInputOnFirstLookLocked(::Display* d, ShownWindow& s, bool hasContents) {
+  if (!s.inputHeldBack || (!hasContents && !s.store)) return;
+  s.inputHeldBack = false;
+  XShapeCombineMask(d, s.xwindow, ShapeInput, 0, 0, None, ShapeSet);
+}
+
 void PushLocked(::Display* d, ShownWindow& s, RECT part) {
   tw::LayeredWindowContents contents;
-  if (tw::GetLayeredWindowContents(s.hwnd, &contents) && contents.size.cx > 0 && contents.size.cy > 0) {
+  const bool hasContents = HasLayeredContents(s.hwnd, &contents);
+  TakeInputOnFirstLookLocked(d, s, hasContents);
+  if (hasContents) {
     // Premultiplied for the 32-bit visual: without per-pixel alpha every pixel is opaque, and
     // the colour key's pixels are clear.
     const bool perPixel = contents.alphaFormat != 0 && (contents.flags & ULW_ALPHA);
@@ -573,8 +587,13 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   SetIconLocked(d, *s);
   SetShapeLocked(d, *s);
   SetOpacityLocked(d, *s);
-  // A transparent layered window (a shadow, say) lets the pointer through to what lies below.
-  if ((f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+  // A transparent layered window (a shadow, say) lets the pointer through to what lies below,
+  // and so does any layered window until its first pixels: mapped with no background of its
+  // own, it shows what lies there, as the tab strip's title over the menu bar did.
+  tw::LayeredWindowContents contents;
+  const bool transparent = (f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  s->inputHeldBack = !transparent && (f.exStyle & WS_EX_LAYERED) && !HasLayeredContents(hwnd, &contents);
+  if (transparent || s->inputHeldBack)
     XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
