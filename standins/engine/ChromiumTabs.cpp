@@ -832,6 +832,11 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
       tab->pictures.Draws(ask, {tab->zoom, tab->viewWidth, tab->viewHeight})) {
     tab->castSize = {picture.width, picture.height};
     frames_(id, std::move(picture));
+  } else if (!resized) {
+    // A cast does not always begin with a frame of a page that does not change: a tab opened
+    // behind, shown at last, stayed white at times. Its picture is asked for as well, and drawn
+    // when it comes.
+    PictureInsteadOfFrame(*tab, true);
   }
 }
 
