@@ -192,16 +192,13 @@ TEST_P(TridentThreadsOnXvfb, TheFindBarsHighlightButtonPaintsEveryHitOfTheWord) 
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
-TEST_P(TridentThreadsOnXvfb, TheFindBarsWordIsSelectedInThePageAsItIsTyped) {
-  XvfbBrowser browser;
-  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
-  ASSERT_TRUE(browser.pagesOk());
-  browser.pages().AddPage("/words", "<!DOCTYPE html><html><head><title>Words</title></head><body style=\"font-size:40px\">"
-                                    "<p>kiwi melon</p><p>grape</p></body></html>");
-  // The second line, where only "grape" stands; a selected word shows inverted, light on dark.
-  const RECT second{0, 90, 400, 170};
+// Starts the browser on the page, opens the find bar and types "grape", which stands alone in
+// the band `second` of the page (relative to its area): the word found shows selected there,
+// light on dark.
+void ExpectTheTypedWordSelected(XvfbBrowser& browser, const std::string& settings, const std::string& path,
+                                const std::string& title, const RECT& second, const char* shotName) {
   int before = 0;
-  const std::optional<RECT> area = StartAndOpenFindBar(browser, Settings(), "/words", "Words", second);
+  const std::optional<RECT> area = StartAndOpenFindBar(browser, settings, path, title, second);
   ASSERT_TRUE(area) << "the page's words or the find bar are not shown";
   const RECT secondLine{area->left + second.left, area->top + second.top, area->left + second.right,
                         area->top + second.bottom};
@@ -218,8 +215,33 @@ TEST_P(TridentThreadsOnXvfb, TheFindBarsWordIsSelectedInThePageAsItIsTyped) {
     return shot && DarkPixels(*shot, secondLine) > 2 * before + 1000;
   })) << "the word found is not shown selected (" << before << " dark pixels before)";
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"))
-    browser.SaveScreenshot(std::filesystem::path(shots) / "trident-find.png");
+    browser.SaveScreenshot(std::filesystem::path(shots) / shotName);
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+TEST_P(TridentThreadsOnXvfb, TheFindBarsWordIsSelectedInThePageAsItIsTyped) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/words", "<!DOCTYPE html><html><head><title>Words</title></head><body style=\"font-size:40px\">"
+                                    "<p>kiwi melon</p><p>grape</p></body></html>");
+  // The second line, where only "grape" stands.
+  ExpectTheTypedWordSelected(browser, Settings(), "/words", "Words", RECT{0, 90, 400, 170}, "trident-find.png");
+}
+
+// The page itself does not hold the word: the search goes on into its frame, where it is found
+// and selected.
+TEST_P(TridentThreadsOnXvfb, AWordOnlyThePagesFrameHoldsIsFoundAndSelectedInTheFrame) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  browser.pages().AddPage("/framed", "<!DOCTYPE html><html><head><title>Framed</title></head><body style=\"font-size:40px\">"
+                                     "<p>kiwi melon</p><iframe src=\"/inner\" width=\"400\" height=\"100\" "
+                                     "style=\"border:0\"></iframe></body></html>");
+  browser.pages().AddPage("/inner", "<!DOCTYPE html><html><head><title>Inner</title></head>"
+                                    "<body style=\"margin:0;font-size:40px\"><p style=\"margin:0\">grape</p></body></html>");
+  // The frame stands where a second paragraph would, its word on its first line.
+  ExpectTheTypedWordSelected(browser, Settings(), "/framed", "Framed", RECT{0, 90, 400, 220}, "trident-find-frame.png");
 }
 
 }  // namespace
