@@ -320,11 +320,33 @@ bool SessionShowsInFront(const std::string& session, const std::string& address)
   return !tab.empty() && tab == SessionValueBefore(session, "active-tab", page);
 }
 
-XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) { pagesOk_ = pages_.Start(); }
+XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) {
+  // What the engine stand-in saw of chromium (frames, pictures at rest, devtools errors), kept
+  // for a failure: the program it starts inherits the name. Set before the pages' server starts
+  // its thread.
+  setenv("TARNWICK_STANDIN_LOG", StandInLog().c_str(), 1);
+  pagesOk_ = pages_.Start();
+}
 
 XvfbBrowser::~XvfbBrowser() {
   Stop();
   pages_.Stop();
+  KeepStandInLogOfAFailure();
+}
+
+fs::path XvfbBrowser::StandInLog() const { return fs::path(folder_.path()) / "standin.log"; }
+
+void XvfbBrowser::KeepStandInLogOfAFailure() const {
+  const char* folder = std::getenv("TARNWICK_TEST_FAILURE_SCREENS");
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!folder || !*folder || !test || !::testing::Test::HasFailure() || !fs::exists(StandInLog())) return;
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const fs::path kept = fs::path(folder) / (name + ".standin.log");
+  if (fs::copy_file(StandInLog(), kept, fs::copy_options::overwrite_existing, error))
+    std::fprintf(stderr, "the engine stand-in's log: %s\n", kept.c_str());
 }
 
 std::string XvfbBrowser::Install(const std::string& extraSettings, FirstStart first) {

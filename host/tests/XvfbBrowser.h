@@ -221,6 +221,10 @@ class XvfbBrowser {
   void Stop();
 
  private:
+  std::filesystem::path StandInLog() const;
+  // With TARNWICK_TEST_FAILURE_SCREENS naming a folder, a failed test's stand-in log goes there.
+  void KeepStandInLogOfAFailure() const;
+
   tw::testing::XvfbServer& server_;
   tw::standins::LoopbackHttpServer pages_;
   bool pagesOk_ = false;

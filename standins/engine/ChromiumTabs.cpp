@@ -1013,6 +1013,9 @@ void ChromiumTabs::DrawCastFrame(Tab& tab, const Json::Value& params) {
     ++frame.height;
   }
   if (HasProportionsOf(tab.viewWidth, tab.viewHeight, frame)) {
+    log_("tab " + std::to_string(tab.id) + " frame " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+         " cast at " + std::to_string(int(deviceWidth)) + "x" + std::to_string(int(deviceHeight)) + ", zoom " +
+         std::to_string(tab.zoom));
     tab.castSize = {frame.width, frame.height};
     frames_(tab.id, std::move(frame));
   } else {
@@ -1114,12 +1117,18 @@ void ChromiumTabs::Settle(uint32_t id) {
                       Tab* shown = ById(id);
                       if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       BgraImage picture;
-                      // One of another size than the cast was taken before the window's last resize.
                       if (!shown || !shown->shown || !frames_ || !shown->settling.OnPicture() ||
-                          !DecodePictureBase64(data, picture) ||
-                          std::pair{picture.width, picture.height} != shown->castSize ||
-                          !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
+                          !DecodePictureBase64(data, picture))
                         return;
+                      // One of another size than the cast was taken before the window's last resize.
+                      if (std::pair{picture.width, picture.height} != shown->castSize ||
+                          !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight})) {
+                        log_("tab " + std::to_string(id) + " picture at rest " + std::to_string(picture.width) + "x" +
+                             std::to_string(picture.height) + " not drawn: the cast is " +
+                             std::to_string(shown->castSize.first) + "x" + std::to_string(shown->castSize.second) +
+                             ", zoom " + std::to_string(shown->zoom));
+                        return;
+                      }
                       frames_(id, std::move(picture));
                       shown->settling.OnPictureDrawn();
                       shown->atRest = true;

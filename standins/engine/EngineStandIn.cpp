@@ -30,7 +30,8 @@
 //                               a name, a blank, the payload as a JSON array)
 //   --standin-argv-file=FILE    write the arguments, one a line, before anything else
 //   --standin-log=FILE          write the reply lines there instead of standard output (in
-//                               chromium mode they are written only there)
+//                               chromium mode they are written only there, or where the
+//                               environment's TARNWICK_STANDIN_LOG names)
 // A reply line, "reply NAME HEX", names each message sent and the first bytes of the core's
 // answer ("-" for none); "exit N" is the last line.
 // The channel tests' modes: serve (answer "echo", "noset", "order", "slow", the post "quit");
@@ -322,6 +323,9 @@ struct Options {
   bool malformed = false;
   std::string script;
   std::string log;
+  // Where the lines of chromium mode go, which the core's command line cannot name: from
+  // TARNWICK_STANDIN_LOG, for a test that keeps them for its failures.
+  std::string chromiumLog;
   bool testSwitches = false;  // any --standin-* switch
   unsigned long corePid = 0;  // --chromium-bridge-pid
   HWND ownerWindow = nullptr;  // --owner-hwnd: the core's page host, which our page windows start in
@@ -629,7 +633,10 @@ class EnginePeer {
     if (options_.log.empty()) {
       // The reply lines are a test's record; a browser started by the user keeps its terminal
       // for what goes wrong.
-      if (chromium_ || startingChromium_) return;
+      if (chromium_ || startingChromium_) {
+        if (!options_.chromiumLog.empty()) std::ofstream(options_.chromiumLog, std::ios::app) << line << '\n';
+        return;
+      }
       std::fputs((line + "\n").c_str(), stdout);
       std::fflush(stdout);
     } else {
@@ -1081,6 +1088,7 @@ int RunEngine(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
+  if (const char* log = std::getenv("TARNWICK_STANDIN_LOG"); log && *log) options.chromiumLog = log;
   std::string mode;
   std::string argvFile;
   unsigned long corePid = 0;
