@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ChromeBookmarkFile.h"
+#include "ChromiumProfileData.h"
 #include "core_library/TextFiles.h"
 #include "core_library/WideJsonValue.h"
 #include "platform/kernel/file.h"
@@ -65,11 +66,22 @@ std::u16string ChromeImporter::FindSource() const { return FindChromeBookmarksFi
 
 BookmarkImport ChromeImporter::ReadBookmarks(const std::u16string& path) { return ReadChromeBookmarksFile(path); }
 
+std::u16string FolderOf(const std::u16string& path) {
+  const std::size_t slash = path.find_last_of(u'/');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
 HRESULT ChromeImporter::ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
   rows.clear();
-  const std::size_t slash = path.find_last_of(u'/');
-  if (slash == std::u16string::npos) return E_FAIL;
-  return ReadChromeHistory(path.substr(0, slash) + u"/History", rows);
+  const std::u16string folder = FolderOf(path);
+  if (folder.empty()) return E_FAIL;
+  return ReadChromeHistory(folder + u"History", rows);
+}
+
+HRESULT ChromeImporter::ImportProfileData(bool firstRun, DWORD choices, const std::u16string& path) {
+  const std::u16string folder = FolderOf(path);
+  if (folder.empty()) return E_FAIL;
+  return ImportChromiumProfileData(*this, owner_, firstRun, choices, folder, restartWanted_);
 }
 
 }  // namespace importer

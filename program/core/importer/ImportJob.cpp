@@ -83,6 +83,7 @@ const ImportStores& ImportJob::Stores() {
 void ImportJob::Run() {
   // The readers may use COM objects of their own (shell links, XML documents).
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  importer_->SetUiRunner([this](const std::function<void()>& work) { return OnUiThread(work); });
   std::u16string path = importer_->GetSourcePath();
   if (importer_->NeedsSourceFile()) path = settings_.chosenFile;
   ImportOutcomes outcomes;
@@ -112,6 +113,8 @@ void ImportJob::Run() {
     return result == S_FALSE ? StageOutcome::kCancelled : StageOutcome::kSucceeded;
   });
   importer_->FinishImport(settings_.firstRun, path);
+  outcomes.restart = importer_->RestartWanted();
+  importer_->SetUiRunner(nullptr);
   Pause(settings_.closePauseMs);
   if (SUCCEEDED(com)) CoUninitialize();
   // Last: the wizard may destroy the importer once it has heard the end.
