@@ -1,7 +1,5 @@
 #include "ChromeImporter.h"
 
-#include <cstdlib>
-
 #include "ChromeBookmarkFile.h"
 #include "ChromiumProfileData.h"
 #include "core_library/TextFiles.h"
@@ -31,24 +29,7 @@ std::u16string LastUsedProfile(const std::u16string& userDataFolder) {
   return *name;
 }
 
-bool IsFile(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
-
-std::u16string UserConfigFolder() {
-  std::string folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "") + "/.config";
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return tw::Utf8ToUtf16(folder);
-}
 
 std::u16string FindChromeBookmarksFile(const std::u16string& userDataFolder) {
   for (const std::u16string& profile : {LastUsedProfile(userDataFolder), std::u16string(u"Default")}) {
@@ -65,11 +46,6 @@ ChromeImporter::ChromeImporter(std::u16string name, std::u16string folder)
 std::u16string ChromeImporter::FindSource() const { return FindChromeBookmarksFile(UserConfigFolder() + u"/" + folder_); }
 
 BookmarkImport ChromeImporter::ReadBookmarks(const std::u16string& path) { return ReadChromeBookmarksFile(path); }
-
-std::u16string FolderOf(const std::u16string& path) {
-  const std::size_t slash = path.find_last_of(u'/');
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
 
 HRESULT ChromeImporter::ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
   rows.clear();

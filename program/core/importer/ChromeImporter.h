@@ -5,20 +5,14 @@
 #pragma once
 
 #include "Importer.h"
+#include "SourceFolders.h"
 
 namespace importer {
-
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
-// $HOME/.config; no trailing slash.
-std::u16string UserConfigFolder();
 
 // The "Bookmarks" of the profile a Chromium-family browser starts with in its user data folder:
 // the one "Local State" names as profile.last_used, else "Default"; a profile without the file
 // is passed over. Empty when neither has it.
 std::u16string FindChromeBookmarksFile(const std::u16string& userDataFolder);
-
-// The folder of a file's path with its trailing "/"; empty when the path has no folder.
-std::u16string FolderOf(const std::u16string& path);
 
 class ChromeImporter final : public Importer {
  public:

@@ -5,17 +5,13 @@
 
 #include "ChromeImporter.h"
 #include "FirefoxPlaces.h"
+#include "SourceFolders.h"
 #include "core_library/TextFiles.h"
 #include "platform/kernel/file.h"
 #include "platform/utf16.h"
 
 namespace importer {
 namespace {
-
-bool HasAttributes(const std::u16string& path, bool folder) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folder;
-}
 
 struct IniEntry {
   std::u16string section, key, value;
@@ -70,15 +66,14 @@ std::u16string ProfileFolder(const std::u16string& firefoxFolder, const std::u16
 std::u16string PlacesOf(const std::u16string& profile) {
   if (profile.empty() || MajorVersion(profile) < 3) return {};
   const std::u16string places = profile + u"/places.sqlite";
-  return HasAttributes(places, false) ? places : std::u16string();
+  return IsFile(places) ? places : std::u16string();
 }
 
 }  // namespace
 
 std::u16string FirefoxFolder() {
-  const char* home = std::getenv("HOME");
-  const std::u16string mozilla = tw::Utf8ToUtf16(std::string(home && *home ? home : "")) + u"/.mozilla";
-  if (HasAttributes(mozilla, true)) return mozilla + u"/firefox";
+  const std::u16string mozilla = HomeFolder() + u"/.mozilla";
+  if (IsFolder(mozilla)) return mozilla + u"/firefox";
   return UserConfigFolder() + u"/mozilla/firefox";
 }
 

@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "BookmarkDocumentMerge.h"
 #include "BookmarkTreeWriter.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
@@ -124,6 +125,15 @@ void ImportJob::Run() {
 }
 
 StageOutcome ImportJob::ImportBookmarks(const std::u16string& path) {
+  if (importer_->MergesBookmarkDocument()) {
+    std::u16string document;
+    if (FAILED(importer_->ReadBookmarkDocument(path, document))) return StageOutcome::kFailed;
+    YzIBookmarkManagerV3* store = Stores().bookmarks.Get();
+    HRESULT merged = E_FAIL;
+    if (!store || !OnUiThread([&] { merged = MergeBookmarkDocument(store, document); }) || FAILED(merged))
+      return StageOutcome::kFailed;
+    return StageOutcome::kSucceeded;
+  }
   const BookmarkImport import = importer_->ReadBookmarks(path);
   // A source that cannot be read whole stores nothing of it.
   if (FAILED(import.result)) return StageOutcome::kFailed;

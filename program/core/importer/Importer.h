@@ -47,6 +47,10 @@ class Importer {
   // The source's bookmarks as records, with the folder whose contents belong in the bar; a
   // failed read (a negative result) brings no items at all.
   virtual BookmarkImport ReadBookmarks(const std::u16string& path) = 0;
+  // A source in the bookmark store's own file format is merged into the store whole instead
+  // (ReadBookmarkDocument then gives its text, checked to be a bookmark document).
+  virtual bool MergesBookmarkDocument() { return false; }
+  virtual HRESULT ReadBookmarkDocument(const std::u16string& path, std::u16string& document) { return E_NOTIMPL; }
   // The source's history, one row per page; a negative result brings no rows.
   virtual HRESULT ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
     rows.clear();

@@ -8,6 +8,7 @@
 #include "HtmlImporter.h"
 #include "ImportMessageBox.h"
 #include "OperaImporter.h"
+#include "TarnwickFourImporter.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
@@ -91,6 +92,7 @@ std::u16string DefaultBrowserProgId() {
 
 std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& defaultProgId) {
   std::vector<std::pair<std::u16string_view, std::unique_ptr<Importer>>> all;
+  all.emplace_back(u"Tarnwick3.AssocFile.HTM", std::make_unique<TarnwickFourImporter>());
   all.emplace_back(u"ChromeHTML", std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
   all.emplace_back(u"ChromiumHTM", std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
   all.emplace_back(u"FirefoxHTML", std::make_unique<FirefoxImporter>());

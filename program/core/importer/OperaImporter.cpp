@@ -1,30 +1,21 @@
 #include "OperaImporter.h"
 
-#include <cstdlib>
-
 #include "ChromeBookmarkFile.h"
 #include "ChromeImporter.h"
 #include "ChromiumProfileData.h"
 #include "OperaHotlistFile.h"
-#include "platform/kernel/file.h"
-#include "platform/utf16.h"
+#include "SourceFolders.h"
 
 namespace importer {
 namespace {
 
 constexpr std::u16string_view kChromiumBookmarks = u"/Bookmarks";
 
-bool IsFile(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 std::u16string FindOperaBookmarks() {
   if (const std::u16string today = UserConfigFolder() + u"/opera" + std::u16string(kChromiumBookmarks); IsFile(today)) return today;
-  const char* home = std::getenv("HOME");
-  const std::u16string old = tw::Utf8ToUtf16(std::string(home && *home ? home : "")) + u"/.opera/bookmarks.adr";
+  const std::u16string old = HomeFolder() + u"/.opera/bookmarks.adr";
   return IsFile(old) ? old : std::u16string();
 }
 
