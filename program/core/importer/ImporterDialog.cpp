@@ -6,6 +6,7 @@
 #include "ChromeImporter.h"
 #include "FirefoxImporter.h"
 #include "HtmlImporter.h"
+#include "InternetExplorerImporter.h"
 #include "ImportMessageBox.h"
 #include "OperaImporter.h"
 #include "TarnwickFourImporter.h"
@@ -92,6 +93,7 @@ std::u16string DefaultBrowserProgId() {
 
 std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& defaultProgId) {
   std::vector<std::pair<std::u16string_view, std::unique_ptr<Importer>>> all;
+  all.emplace_back(u"IE.AssocFile.HTM", std::make_unique<InternetExplorerImporter>());
   all.emplace_back(u"Tarnwick3.AssocFile.HTM", std::make_unique<TarnwickFourImporter>());
   all.emplace_back(u"ChromeHTML", std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
   all.emplace_back(u"ChromiumHTM", std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
