@@ -7,6 +7,7 @@
 #include "FirefoxImporter.h"
 #include "HtmlImporter.h"
 #include "InternetExplorerImporter.h"
+#include "LunascapeImporter.h"
 #include "ImportMessageBox.h"
 #include "OperaImporter.h"
 #include "TarnwickFourImporter.h"
@@ -99,6 +100,7 @@ std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& 
   all.emplace_back(u"ChromiumHTM", std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
   all.emplace_back(u"FirefoxHTML", std::make_unique<FirefoxImporter>());
   all.emplace_back(u"Opera.HTML", std::make_unique<OperaImporter>());
+  all.emplace_back(u"Lunascape6.HTML", std::make_unique<LunascapeImporter>());
   all.emplace_back(u"", std::make_unique<HtmlImporter>());
   // The browser in use comes first; the rest keep their order.
   std::stable_partition(all.begin(), all.end(),
