@@ -9,6 +9,7 @@
 #include "InternetExplorerImporter.h"
 #include "LunascapeImporter.h"
 #include "ImportMessageBox.h"
+#include "OldVersionImporters.h"
 #include "OperaImporter.h"
 #include "TarnwickFourImporter.h"
 #include "core_library/RefHolder.h"
@@ -96,6 +97,8 @@ std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& 
   std::vector<std::pair<std::u16string_view, std::unique_ptr<Importer>>> all;
   all.emplace_back(u"IE.AssocFile.HTM", std::make_unique<InternetExplorerImporter>());
   all.emplace_back(u"Tarnwick3.AssocFile.HTM", std::make_unique<TarnwickFourImporter>());
+  all.emplace_back(u"Tarnwick2", std::make_unique<TarnwickTwoImporter>());
+  all.emplace_back(u"", std::make_unique<TarnwickOneImporter>());
   all.emplace_back(u"ChromeHTML", std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
   all.emplace_back(u"ChromiumHTM", std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
   all.emplace_back(u"FirefoxHTML", std::make_unique<FirefoxImporter>());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SourceFolders.h"
 #include "core_library/SystemInfo.h"
 #include "platform/codepage.h"
 #include "platform/kernel/file.h"
@@ -20,11 +21,7 @@ struct FolderEntries {
 };
 
 bool IsShortcutName(const std::u16string& name) {
-  if (name.size() < 4) return false;
-  std::u16string extension = name.substr(name.size() - 4);
-  for (char16_t& c : extension)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return extension == u".url";
+  return name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == u".url";
 }
 
 // The folder's sub-folders and shortcuts, each sorted as the user's locale collates names.

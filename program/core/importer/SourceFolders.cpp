@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/kernel/file.h"
+#include "platform/kernel/system.h"
 #include "platform/utf16.h"
 
 namespace importer {
@@ -39,5 +40,17 @@ std::u16string FolderOf(const std::u16string& path) {
 
 bool IsFile(const std::u16string& path) { return HasAttributes(path, false); }
 bool IsFolder(const std::u16string& path) { return HasAttributes(path, true); }
+
+std::u16string WindowsUserName() {
+  WCHAR name[257] = {};
+  DWORD size = DWORD(std::size(name));
+  return GetUserNameW(name, &size) ? std::u16string(name) : std::u16string();
+}
+
+std::u16string AsciiLower(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return text;
+}
 
 }  // namespace importer

@@ -44,12 +44,6 @@ std::u16string AssociatedProgram() {
   return program.substr(quotes);
 }
 
-std::u16string UserName() {
-  WCHAR name[257] = {};
-  DWORD size = DWORD(std::size(name));
-  return GetUserNameW(name, &size) ? std::u16string(name) : std::u16string();
-}
-
 }  // namespace
 
 std::u16string FindTarnwickFourBookmarks() {
@@ -62,7 +56,7 @@ std::u16string FindTarnwickFourBookmarks() {
   if (program.empty() || !IsFile(program)) return {};
   const std::u16string installation = WithoutLast(program, 2);
   if (installation.empty()) return {};
-  const std::u16string candidate = installation + u"/users/" + UserName() + u"/setting/client/favorite3.json";
+  const std::u16string candidate = installation + u"/users/" + WindowsUserName() + u"/setting/client/favorite3.json";
   return IsFile(candidate) ? candidate : std::u16string();
 }
 
