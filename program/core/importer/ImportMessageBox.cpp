@@ -1,5 +1,6 @@
 #include "ImportMessageBox.h"
 
+#include "core_library/ScreenDpi.h"
 #include "core_library/SystemInfo.h"
 #include "core_library/WindowTexts.h"
 
@@ -7,6 +8,7 @@ namespace importer {
 namespace {
 
 constexpr int kMessageId = 1000;
+constexpr int kButtonTextMargin = 6;
 
 // Widens the button to the left by what its text needs beyond its width and moves it left by
 // what the buttons right of it took; gives what it took itself.
@@ -25,8 +27,10 @@ int FitButton(HWND dialog, int id, int shift) {
     SelectObject(dc, previous);
     ReleaseDC(button, dc);
   }
-  const int width = box.right - box.left;
-  const int wider = extent.cx > width ? int(extent.cx - width) : 0;
+  // The button's frame and focus rectangle take their room inside it: the text needs that too,
+  // or a text as wide as the button is cut at both ends.
+  const int width = box.right - box.left, needed = int(extent.cx) + 2 * ScaleByDpi(kButtonTextMargin);
+  const int wider = needed > width ? needed - width : 0;
   SetWindowPos(button, nullptr, box.left - wider - shift, box.top, width + wider, box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
   return wider;
 }
