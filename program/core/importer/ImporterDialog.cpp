@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-
 #include "ChromeImporter.h"
 #include "FirefoxImporter.h"
 #include "HtmlImporter.h"
+#include "ImportMessageBox.h"
 #include "InternetExplorerImporter.h"
 #include "LunascapeImporter.h"
-#include "ImportMessageBox.h"
 #include "OldVersionImporters.h"
 #include "OperaImporter.h"
 #include "TarnwickFourImporter.h"
@@ -25,7 +24,7 @@
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIServices.h"
 #include "platform/commdlg.h"
-#include "platform/shell/association.h"
+#include "platform/shell.h"
 
 #define TR(text) TranslateText(text, "ImporterDialog", __LINE__)
 
@@ -79,18 +78,9 @@ std::u16string ProgIdOfDesktopId(std::u16string_view desktopId) {
 }
 
 std::u16string DefaultBrowserProgId() {
-  IApplicationAssociationRegistration* registration = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ApplicationAssociationRegistration, nullptr, CLSCTX_INPROC_SERVER,
-                              __uuidof(IApplicationAssociationRegistration), reinterpret_cast<void**>(&registration))) ||
-      !registration)
-    return {};
-  LPWSTR association = nullptr;
-  std::u16string progId;
-  if (SUCCEEDED(registration->QueryCurrentDefault(u".html", AT_FILEEXTENSION, AL_EFFECTIVE, &association)) && association)
-    progId = ProgIdOfDesktopId(association);
-  CoTaskMemFree(association);
-  registration->Release();
-  return progId;
+  std::u16string application;
+  if (FAILED(tw::QueryCurrentDefaultApplication(u".html", application))) return {};
+  return ProgIdOfDesktopId(application);
 }
 
 std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& defaultProgId) {

@@ -18,7 +18,7 @@
 namespace importer {
 
 // The ProgID of the program that opens web pages here: the desktop's default application for
-// ".html" mapped onto the browsers' ProgIDs ("ChromeHTML", "ChromiumHTM", "FirefoxHTML",
+// ".html" (the platform's answer to the shell's QueryCurrentDefault) mapped onto the browsers' ProgIDs ("ChromeHTML", "ChromiumHTM", "FirefoxHTML",
 // "Opera.HTML"); another program's desktop id stands as it is and matches no source.
 std::u16string ProgIdOfDesktopId(std::u16string_view desktopId);
 std::u16string DefaultBrowserProgId();

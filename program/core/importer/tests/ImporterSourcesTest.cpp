@@ -220,7 +220,6 @@ std::vector<std::u16string> Names(const std::vector<std::unique_ptr<Importer>>& 
 }
 
 TEST(ImporterWizardSources, TheDefaultBrowsersSourceComesFirst) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const fs::path config = Home() / "config";
   tw::testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
   const std::u16string other = u"その他のブラウザ";
@@ -243,7 +242,6 @@ TEST(ImporterWizardSources, TheDefaultBrowsersSourceComesFirst) {
     if (c.defaultApplication) Write(config / "mimeapps.list", std::string("[Default Applications]\ntext/html=") + c.defaultApplication + "\n");
     EXPECT_EQ(Names(AvailableImporters(DefaultBrowserProgId())), c.names) << (c.defaultApplication ? c.defaultApplication : "");
   }
-  CoUninitialize();
 }
 
 }  // namespace

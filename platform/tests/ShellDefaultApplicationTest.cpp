@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/com.h"
-#include "platform/shell/association.h"
+#include "platform/shell.h"
 #include "platform/testing/ScopedEnvironment.h"
 
 namespace {
@@ -18,21 +17,13 @@ struct Answer {
   std::u16string association;
 };
 
-Answer Query(const char16_t* query, ASSOCIATIONTYPE type = AT_FILEEXTENSION) {
-  IApplicationAssociationRegistration* registration = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ApplicationAssociationRegistration, nullptr, CLSCTX_INPROC_SERVER,
-                              tw::InterfaceIdOf<IApplicationAssociationRegistration>(), reinterpret_cast<void**>(&registration))))
-    return {E_NOINTERFACE, u""};
-  LPWSTR association = nullptr;
-  Answer answer{registration->QueryCurrentDefault(query, type, AL_EFFECTIVE, &association), u""};
-  if (association) answer.association = association;
-  CoTaskMemFree(association);
-  registration->Release();
+Answer Query(const char16_t* extension) {
+  Answer answer{E_FAIL, u"stale"};
+  answer.result = tw::QueryCurrentDefaultApplication(extension, answer.association);
   return answer;
 }
 
-TEST(ShellAssociation, WebPagesOpenWithTheDesktopsDefaultForHtml) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+TEST(ShellDefaultApplication, WebPagesOpenWithTheDesktopsDefaultForHtml) {
   const fs::path config = fs::path(std::getenv("HOME")) / "xdg-config";
   tw::testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
   const HRESULT none = HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION);
@@ -58,8 +49,7 @@ TEST(ShellAssociation, WebPagesOpenWithTheDesktopsDefaultForHtml) {
     EXPECT_EQ(answer.result, c.result) << c.list;
     EXPECT_EQ(answer.association, c.association) << c.list;
   }
-  EXPECT_EQ(Query(u"http", AT_URLPROTOCOL).result, none);
-  CoUninitialize();
+  EXPECT_EQ(Query(nullptr).result, none);
 }
 
 }  // namespace
