@@ -350,6 +350,12 @@ TW_PLATFORM_API HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link);
 TW_PLATFORM_API HRESULT DeleteShellLink(LPCWSTR path);
 // The folder of autostart entries this user's desktop reads.
 TW_PLATFORM_API std::u16string AutostartFolder();
+// The program this desktop opens a file type with, as the shell's association registration
+// answers QueryCurrentDefault: for the extensions of web pages (".html", ".htm", any case) the
+// desktop id (for example "firefox.desktop") that the user's mimeapps.list names first as the
+// default application for text/html. HRESULT_FROM_WIN32(ERROR_NO_ASSOCIATION) for any other
+// extension, a null one, or when the list names none.
+TW_PLATFORM_API HRESULT QueryCurrentDefaultApplication(LPCWSTR extension, std::u16string& application);
 
 // What ShellExecute was asked, for tests (platform/testing/ShellExecuteLog.h). The list is
 // emptied when the platform state is reset.

@@ -20,6 +20,9 @@ bool Exists(const std::string& path);
 // Creates the folder and its missing parents; answers a Win32 error code (ERROR_SUCCESS when
 // it was created, ERROR_ALREADY_EXISTS when it was there).
 LONG MakeFolders(const std::string& path);
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config; no trailing slash.
+std::u16string ConfigHomeFolder();
 // A one-item list naming the path, as the shell hands item lists out; null without memory.
 PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path);
 

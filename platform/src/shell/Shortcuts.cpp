@@ -194,18 +194,7 @@ HRESULT DeleteShellLink(LPCWSTR path) {
   return result;
 }
 
-std::u16string AutostartFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "") + "/.config";
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return Utf8ToUtf16(folder + "/autostart");
-}
+std::u16string AutostartFolder() { return shell::ConfigHomeFolder() + u"/autostart"; }
 
 HRESULT ReadShellLink(LPCWSTR path, ShellLinkData& link) {
   if (!path) return E_INVALIDARG;

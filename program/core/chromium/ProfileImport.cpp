@@ -74,7 +74,11 @@ HRESULT CopyProfileLoginData(const std::u16string& source, const std::u16string&
 }
 
 HRESULT CopyProfileCookies(const std::u16string& source, const std::u16string& destination) {
-  const HRESULT result = ReplaceDatabaseWithCopy(source, destination, u"Cookies");
+  // Chromium keeps its cookies in the profile's "Network" folder now, older versions at its top;
+  // the engine's own profile takes them where the source had them.
+  const std::u16string folder = Exists(source + u"Network/Cookies") ? u"Network/" : u"";
+  if (!folder.empty() && FAILED(EnsureFolderExists((destination + folder).c_str()))) return E_FAIL;
+  const HRESULT result = ReplaceDatabaseWithCopy(source + folder, destination + folder, u"Cookies");
   return result == S_FALSE ? S_OK : result;
 }
 

@@ -1,8 +1,7 @@
 #include "ChromeImporter.h"
 
-#include <cstdlib>
-
 #include "ChromeBookmarkFile.h"
+#include "ChromiumProfileData.h"
 #include "core_library/TextFiles.h"
 #include "core_library/WideJsonValue.h"
 #include "platform/kernel/file.h"
@@ -30,24 +29,7 @@ std::u16string LastUsedProfile(const std::u16string& userDataFolder) {
   return *name;
 }
 
-bool IsFile(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
-
-std::u16string UserConfigFolder() {
-  std::string folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    folder = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "") + "/.config";
-  }
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return tw::Utf8ToUtf16(folder);
-}
 
 std::u16string FindChromeBookmarksFile(const std::u16string& userDataFolder) {
   for (const std::u16string& profile : {LastUsedProfile(userDataFolder), std::u16string(u"Default")}) {
@@ -67,9 +49,15 @@ BookmarkImport ChromeImporter::ReadBookmarks(const std::u16string& path) { retur
 
 HRESULT ChromeImporter::ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
   rows.clear();
-  const std::size_t slash = path.find_last_of(u'/');
-  if (slash == std::u16string::npos) return E_FAIL;
-  return ReadChromeHistory(path.substr(0, slash) + u"/History", rows);
+  const std::u16string folder = FolderOf(path);
+  if (folder.empty()) return E_FAIL;
+  return ReadChromeHistory(folder + u"History", rows);
+}
+
+HRESULT ChromeImporter::ImportProfileData(bool firstRun, DWORD choices, const std::u16string& path) {
+  const std::u16string folder = FolderOf(path);
+  if (folder.empty()) return E_FAIL;
+  return ImportChromiumProfileData(*this, owner_, firstRun, choices, folder, restartWanted_);
 }
 
 }  // namespace importer

@@ -64,6 +64,11 @@ HistoryRow ReadFirefoxHistoryRow(sqlite3_stmt* statement) {
           sqlite3_column_int64(statement, 3) / 1000000};
 }
 
+HistoryRow ReadTarnwickTwoHistoryRow(sqlite3_stmt* statement) {
+  return {ReadTextColumn(statement, 0), ReadTextColumn(statement, 1), sqlite3_column_int64(statement, 2),
+          sqlite3_column_int64(statement, 3)};
+}
+
 }  // namespace
 
 HRESULT ReadHistoryDatabase(const std::u16string& path, std::u16string_view countQuery, std::u16string_view rowQuery,
@@ -130,6 +135,12 @@ HRESULT ReadFirefoxHistory(const std::u16string& placesPath, std::vector<History
                              u"JOIN moz_historyvisits v ON h.id = v.place_id WHERE v.visit_type <= 3 "
                              u"GROUP BY h.id ORDER BY MAX(v.visit_date) DESC limit %d;",
                              ReadFirefoxHistoryRow, rows);
+}
+
+HRESULT ReadTarnwickTwoHistory(const std::u16string& databasePath, std::vector<HistoryRow>& rows) {
+  return ReadHistoryDatabase(databasePath, u"SELECT COUNT(*) FROM History",
+                             u"SELECT uri, title, visit, lastVisitDate FROM History ORDER BY lastVisitDate DESC limit %d",
+                             ReadTarnwickTwoHistoryRow, rows);
 }
 
 }  // namespace importer

@@ -45,5 +45,7 @@ std::int64_t ParseSqliteDateTime(std::u16string_view text);
 // the visits of types up to 3, grouped by page with their latest visit).
 HRESULT ReadChromeHistory(const std::u16string& historyPath, std::vector<HistoryRow>& rows);
 HRESULT ReadFirefoxHistory(const std::u16string& placesPath, std::vector<HistoryRow>& rows);
+// The product's version 2 ("history.db", table History, its visit times in seconds since 1970).
+HRESULT ReadTarnwickTwoHistory(const std::u16string& databasePath, std::vector<HistoryRow>& rows);
 
 }  // namespace importer

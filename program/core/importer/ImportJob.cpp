@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "BookmarkDocumentMerge.h"
 #include "BookmarkTreeWriter.h"
 #include "core_library/FunctionTask.h"
 #include "core_library/ServiceLookup.h"
@@ -83,6 +84,7 @@ const ImportStores& ImportJob::Stores() {
 void ImportJob::Run() {
   // The readers may use COM objects of their own (shell links, XML documents).
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  importer_->SetUiRunner([this](const std::function<void()>& work) { return OnUiThread(work); });
   std::u16string path = importer_->GetSourcePath();
   if (importer_->NeedsSourceFile()) path = settings_.chosenFile;
   ImportOutcomes outcomes;
@@ -112,6 +114,8 @@ void ImportJob::Run() {
     return result == S_FALSE ? StageOutcome::kCancelled : StageOutcome::kSucceeded;
   });
   importer_->FinishImport(settings_.firstRun, path);
+  outcomes.restart = importer_->RestartWanted();
+  importer_->SetUiRunner(nullptr);
   Pause(settings_.closePauseMs);
   if (SUCCEEDED(com)) CoUninitialize();
   // Last: the wizard may destroy the importer once it has heard the end.
@@ -121,6 +125,15 @@ void ImportJob::Run() {
 }
 
 StageOutcome ImportJob::ImportBookmarks(const std::u16string& path) {
+  if (importer_->MergesBookmarkDocument()) {
+    std::u16string document;
+    if (FAILED(importer_->ReadBookmarkDocument(path, document))) return StageOutcome::kFailed;
+    YzIBookmarkManagerV3* store = Stores().bookmarks.Get();
+    HRESULT merged = E_FAIL;
+    if (!store || !OnUiThread([&] { merged = MergeBookmarkDocument(store, document); }) || FAILED(merged))
+      return StageOutcome::kFailed;
+    return StageOutcome::kSucceeded;
+  }
   const BookmarkImport import = importer_->ReadBookmarks(path);
   // A source that cannot be read whole stores nothing of it.
   if (FAILED(import.result)) return StageOutcome::kFailed;

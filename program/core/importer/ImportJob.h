@@ -25,6 +25,7 @@ struct ImportOutcomes {
   StageOutcome bookmarks = StageOutcome::kNotChosen;
   StageOutcome history = StageOutcome::kNotChosen;
   StageOutcome other = StageOutcome::kNotChosen;
+  bool restart = false;  // the import wants the browser restarted once the wizard has closed
   bool AllCompleted() const;
 };
 

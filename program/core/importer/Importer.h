@@ -5,7 +5,9 @@
 // and windows belong to that thread. A plain abstract class; one object per source.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BookmarkRecord.h"
@@ -45,6 +47,10 @@ class Importer {
   // The source's bookmarks as records, with the folder whose contents belong in the bar; a
   // failed read (a negative result) brings no items at all.
   virtual BookmarkImport ReadBookmarks(const std::u16string& path) = 0;
+  // A source in the bookmark store's own file format is merged into the store whole instead
+  // (ReadBookmarkDocument then gives its text, checked to be a bookmark document).
+  virtual bool MergesBookmarkDocument() { return false; }
+  virtual HRESULT ReadBookmarkDocument(const std::u16string& path, std::u16string& document) { return E_NOTIMPL; }
   // The source's history, one row per page; a negative result brings no rows.
   virtual HRESULT ReadHistory(const std::u16string& path, std::vector<HistoryRow>& rows) {
     rows.clear();
@@ -55,8 +61,26 @@ class Importer {
   virtual HRESULT ImportProfileData(bool firstRun, DWORD choices, const std::u16string& path) { return E_NOTIMPL; }
   virtual HRESULT FinishImport(bool firstRun, const std::u16string& path) { return S_OK; }
 
+  // How the worker has work done on the UI thread (questions, settings) and waits for it: false
+  // when it could not run there. The import task sets it before the first stage; without one
+  // the work runs on the calling thread.
+  using UiRunner = std::function<bool(const std::function<void()>&)>;
+  void SetUiRunner(UiRunner runner) { ui_ = std::move(runner); }
+  bool RunOnUi(const std::function<void()>& work) {
+    if (ui_) return ui_(work);
+    work();
+    return true;
+  }
+  // The import wants the browser restarted once the wizard has closed (the engine takes the
+  // copied profile data at its next start).
+  bool RestartWanted() const { return restartWanted_; }
+
  protected:
   HWND owner_ = nullptr;
+  bool restartWanted_ = false;
+
+ private:
+  UiRunner ui_;
 };
 
 }  // namespace importer

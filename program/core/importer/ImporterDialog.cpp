@@ -1,7 +1,16 @@
 #include "ImporterDialog.h"
 
+#include <algorithm>
+
 #include "ChromeImporter.h"
+#include "FirefoxImporter.h"
 #include "HtmlImporter.h"
+#include "ImportMessageBox.h"
+#include "InternetExplorerImporter.h"
+#include "LunascapeImporter.h"
+#include "OldVersionImporters.h"
+#include "OperaImporter.h"
+#include "TarnwickFourImporter.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ScreenDpi.h"
 #include "core_library/ServiceLookup.h"
@@ -15,6 +24,7 @@
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIServices.h"
 #include "platform/commdlg.h"
+#include "platform/shell.h"
 
 #define TR(text) TranslateText(text, "ImporterDialog", __LINE__)
 
@@ -52,14 +62,45 @@ ComPtr<YzIStringDictionary> ImportParameters(bool firstRun, bool withTiming) {
 
 }  // namespace
 
-std::vector<std::unique_ptr<Importer>> AvailableImporters() {
-  std::vector<std::unique_ptr<Importer>> all;
-  all.push_back(std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
-  all.push_back(std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
-  all.push_back(std::make_unique<HtmlImporter>());
+std::u16string ProgIdOfDesktopId(std::u16string_view desktopId) {
+  static const struct {
+    std::u16string_view desktopId, progId;
+  } kBrowsers[] = {
+      {u"google-chrome.desktop", u"ChromeHTML"},     {u"com.google.Chrome.desktop", u"ChromeHTML"},
+      {u"chromium.desktop", u"ChromiumHTM"},         {u"chromium-browser.desktop", u"ChromiumHTM"},
+      {u"org.chromium.Chromium.desktop", u"ChromiumHTM"}, {u"firefox.desktop", u"FirefoxHTML"},
+      {u"firefox-esr.desktop", u"FirefoxHTML"},      {u"org.mozilla.firefox.desktop", u"FirefoxHTML"},
+      {u"opera.desktop", u"Opera.HTML"},             {u"com.opera.Opera.desktop", u"Opera.HTML"},
+  };
+  for (const auto& browser : kBrowsers)
+    if (browser.desktopId == desktopId) return std::u16string(browser.progId);
+  return std::u16string(desktopId);
+}
+
+std::u16string DefaultBrowserProgId() {
+  std::u16string application;
+  if (FAILED(tw::QueryCurrentDefaultApplication(u".html", application))) return {};
+  return ProgIdOfDesktopId(application);
+}
+
+std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& defaultProgId) {
+  std::vector<std::pair<std::u16string_view, std::unique_ptr<Importer>>> all;
+  all.emplace_back(u"IE.AssocFile.HTM", std::make_unique<InternetExplorerImporter>());
+  all.emplace_back(u"Tarnwick3.AssocFile.HTM", std::make_unique<TarnwickFourImporter>());
+  all.emplace_back(u"Tarnwick2", std::make_unique<TarnwickTwoImporter>());
+  all.emplace_back(u"", std::make_unique<TarnwickOneImporter>());
+  all.emplace_back(u"ChromeHTML", std::make_unique<ChromeImporter>(u"Google Chrome", u"google-chrome"));
+  all.emplace_back(u"ChromiumHTM", std::make_unique<ChromeImporter>(u"Chromium", u"chromium"));
+  all.emplace_back(u"FirefoxHTML", std::make_unique<FirefoxImporter>());
+  all.emplace_back(u"Opera.HTML", std::make_unique<OperaImporter>());
+  all.emplace_back(u"Lunascape6.HTML", std::make_unique<LunascapeImporter>());
+  all.emplace_back(u"", std::make_unique<HtmlImporter>());
+  // The browser in use comes first; the rest keep their order.
+  std::stable_partition(all.begin(), all.end(),
+                        [&](const auto& entry) { return !entry.first.empty() && entry.first == defaultProgId; });
   std::vector<std::unique_ptr<Importer>> found;
-  for (auto& importer : all)
-    if (importer->IsAvailable()) found.push_back(std::move(importer));
+  for (auto& entry : all)
+    if (entry.second->IsAvailable()) found.push_back(std::move(entry.second));
   return found;
 }
 
@@ -165,12 +206,7 @@ void ImporterDialog::OnInitDialog() {
     font.lfWeight = FW_BOLD;
     boldFont_ = CreateFontIndirectW(&font);
   }
-  RECT box{}, around{};
-  GetWindowRect(dialog_, &box);
-  if (!owner_ || !GetWindowRect(owner_, &around)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
-  const int width = box.right - box.left, height = box.bottom - box.top;
-  SetWindowPos(dialog_, nullptr, around.left + (around.right - around.left - width) / 2,
-               around.top + (around.bottom - around.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CentreOverOwner(dialog_, owner_);
   HWND list = GetDlgItem(dialog_, kSourceList);
   for (auto& importer : importers_) SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(importer->GetName().c_str()));
   SendMessageW(list, CB_SETCURSEL, 0, 0);

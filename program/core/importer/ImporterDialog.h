@@ -17,8 +17,15 @@
 
 namespace importer {
 
-// Every source of this machine in the wizard's order; those not found are left out.
-std::vector<std::unique_ptr<Importer>> AvailableImporters();
+// The ProgID of the program that opens web pages here: the desktop's default application for
+// ".html" (the platform's answer to the shell's QueryCurrentDefault) mapped onto the browsers' ProgIDs ("ChromeHTML", "ChromiumHTM", "FirefoxHTML",
+// "Opera.HTML"); another program's desktop id stands as it is and matches no source.
+std::u16string ProgIdOfDesktopId(std::u16string_view desktopId);
+std::u16string DefaultBrowserProgId();
+
+// Every source of this machine in the wizard's order, the one of the default browser's ProgID
+// first; those not found are left out.
+std::vector<std::unique_ptr<Importer>> AvailableImporters(const std::u16string& defaultProgId);
 
 class ImporterDialog {
  public:
@@ -44,6 +51,8 @@ class ImporterDialog {
   // Runs modally over the owner; the dialog's result (IDOK, IDCANCEL), or -1 when it could not
   // be made.
   INT_PTR DoModal(HWND owner);
+  // The import took over data the engine reads at its start: the browser is to restart.
+  bool RestartWanted() const { return outcomes_.restart; }
 
  private:
   static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

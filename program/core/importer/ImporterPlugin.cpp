@@ -6,6 +6,7 @@
 #include "core_library/HResultGuard.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
+#include "core_library/YzIActionManager.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITaskService.h"
@@ -24,8 +25,11 @@ std::u16string Argument(YzIStringDictionary* arguments, const char16_t* key) {
 }
 
 void RunWizard(bool firstRun) {
-  ImporterDialog dialog(AvailableImporters(), firstRun);
+  ImporterDialog dialog(AvailableImporters(DefaultBrowserProgId()), firstRun);
   dialog.DoModal(GetActiveWindow());
+  // After the wizard, not from the import's worker: the restart closes the windows.
+  if (dialog.RestartWanted())
+    if (auto actions = PluginByName<YzIActionManager>("ActionManager")) actions->ExecuteAction(u"Restart", nullptr);
 }
 
 class ImporterPlugin final : public tw::ComObject<ImporterPlugin, CorePluginPart, YzIRunnablePlugin, YzIEventListener> {

@@ -57,6 +57,12 @@ TEST_F(ProfileImportTest, ADatabaseAndItsJournalAreReplacedAsAPair) {
   EXPECT_EQ(Contents(Destination() / "Cookies-journal"), "new journal");
   EXPECT_TRUE(NoCopiesLeft());
 
+  // Where the source keeps its cookies in its "Network" folder, they come from there and go there.
+  Write(Source() / "Network" / "Cookies", "network db");
+  EXPECT_EQ(CopyProfileCookies(SourceText(), DestinationText()), S_OK);
+  EXPECT_EQ(Contents(Destination() / "Network" / "Cookies"), "network db");
+  EXPECT_EQ(Contents(Destination() / "Cookies"), "new db");
+
   // A source without a journal: the old journal belongs to the old database and goes with it.
   Write(Source() / "Login Data", "logins");
   Write(Destination() / "Login Data-journal", "stale journal");

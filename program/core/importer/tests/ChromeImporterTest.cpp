@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ChromeImporter.h"
+#include "SourceFiles.h"
 #include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
@@ -18,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST(ChromeImporter, TakesTheProfileTheBrowserStartsWithElseDefault) {
   tw::testing::ScopedTempDir temp;

@@ -76,6 +76,20 @@ class FakeBookmarkTree final : public core_library::testing::NullBookmarkManager
     return S_OK;
   }
 
+  std::u16string document = u"{\"Items\":{}}";
+  int documentsTaken = 0;
+  STDMETHODIMP ExportJson(YzIString** json) override {
+    threads.insert(std::this_thread::get_id());
+    *json = YziString::FromStdString(document);
+    return S_OK;
+  }
+  STDMETHODIMP ImportJson(LPCWSTR json) override {
+    threads.insert(std::this_thread::get_id());
+    document = json;
+    ++documentsTaken;
+    return S_OK;
+  }
+
   // The folder's subtree, one line per item indented by depth: "name <uri>" or "[name]".
   std::string Describe(const std::u16string& id, int depth = 0) {
     std::string out;
@@ -119,6 +133,22 @@ class FileWithHistory final : public Importer {
     return historyResult;
   }
   HtmlImporter file;
+};
+
+// A source in the store's own file format, merged whole.
+class WholeDocument final : public Importer {
+ public:
+  HRESULT readResult = S_OK;
+  std::u16string GetName() override { return u"document"; }
+  bool IsAvailable() override { return true; }
+  std::u16string GetSourcePath() override { return u"favorite3.json"; }
+  BookmarkImport ReadBookmarks(const std::u16string&) override { return {}; }
+  bool MergesBookmarkDocument() override { return true; }
+  HRESULT ReadBookmarkDocument(const std::u16string&, std::u16string& document) override {
+    document = u"{\"Items\":{\"old\":{\"name\":\"Old\",\"lastupdatetime\":1,\"type\":\"item\"}},"
+               u"\"TreeStructures\":{\"bar\":[\"old\"]}}";
+    return readResult;
+  }
 };
 
 class ImportJobTest : public ::testing::Test {
@@ -230,6 +260,22 @@ TEST_F(ImportJobTest, HistoryIsMergedABatchAtATimeAndAnUntitledPageShowsItsAddre
   history.batches.clear();
   EXPECT_EQ(Run(unreadable, kImportHistory, {}).history, StageOutcome::kFailed);
   EXPECT_TRUE(history.batches.empty());
+}
+
+TEST_F(ImportJobTest, ABookmarkDocumentIsMergedIntoTheStoreOnTheUiThreadUnlessItCannotBeRead) {
+  WholeDocument importer;
+  bookmarks.document = u"{\"Items\":{\"own\":{\"name\":\"Own\",\"lastupdatetime\":2,\"type\":\"item\"}},"
+                       u"\"TreeStructures\":{\"bar\":[\"own\"]}}";
+  EXPECT_EQ(Run(importer, kImportBookmarks, {}).bookmarks, StageOutcome::kSucceeded);
+  EXPECT_EQ(bookmarks.documentsTaken, 1);
+  EXPECT_NE(bookmarks.document.find(u"\"own\""), std::u16string::npos);
+  EXPECT_NE(bookmarks.document.find(u"\"old\""), std::u16string::npos);
+  EXPECT_EQ(bookmarks.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_EQ(bookmarks.creates, 0) << "nothing is written item by item";
+
+  importer.readResult = E_FAIL;
+  EXPECT_EQ(Run(importer, kImportBookmarks, {}).bookmarks, StageOutcome::kFailed);
+  EXPECT_EQ(bookmarks.documentsTaken, 1);
 }
 
 TEST_F(ImportJobTest, ACancelStopsTheStagesNotYetBegunAndAMissingStoreStillEndsTheRun) {
