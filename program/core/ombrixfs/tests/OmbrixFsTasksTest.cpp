@@ -5,6 +5,10 @@
 #include "OmbrixFsTestSupport.h"
 #include "core_library/FlatIni.h"
 #include "core_library/TextFiles.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -52,6 +56,29 @@ TEST(OmbrixFsLaunchTest, WithoutTheLauncherTheResultStaysAsTheCallerSetIt) {
   EXPECT_EQ(result, E_FAIL);
 }
 
+TEST(OmbrixFsLaunchTest, TheVersionIsOneNumberOfTheFourPartsWithPointsOrCommas) {
+  const struct {
+    std::u16string text;
+    bool matches;
+    long long parts[4];
+  } cases[] = {
+      {u"1.6.0.0", true, {1, 6, 0, 0}},
+      {u"1,6,0,0", true, {1, 6, 0, 0}},
+      {u"v 2.10.3.4 beta", true, {2, 10, 3, 4}},
+      {u"1.6.0", false, {}},
+      {u"99999999999.1.2.3", true, {0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    long long parts[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(MatchFourPartVersion(c.text, parts), c.matches) << Narrow(c.text);
+    for (int i = 0; c.matches && i < 4; ++i) EXPECT_EQ(parts[i], c.parts[i]) << Narrow(c.text);
+  }
+  const std::string program = tw::testing::TestProgramFolder() + "/ombrixfs_program_1_6_0";
+  EXPECT_EQ(GetOmbrixFsVersion(u"\"" + Wide(program) + u"\""), 1060000);
+  EXPECT_EQ(GetOmbrixFsVersion(Wide(tw::testing::TestProgramFolder() + "/ombrixfs_organiser")), 0);
+  EXPECT_EQ(GetOmbrixFsVersion(u"/no/such/OmbrixFS.EXE"), 0);
+}
+
 TEST(OmbrixFsLaunchTest, TheLocalMarkerLiesBesideTheProgram) {
   const fs::path folder = fs::path(tw::testing::CurrentTestRoot()) / "tools";
   WriteBytes(folder / "OmbrixFS.local", "");
@@ -59,6 +86,31 @@ TEST(OmbrixFsLaunchTest, TheLocalMarkerLiesBesideTheProgram) {
   EXPECT_FALSE(HasOmbrixFsLocalMarker(Wide((folder / "sub" / "OmbrixFS.EXE").string())));
   EXPECT_FALSE(HasOmbrixFsLocalMarker(u"OmbrixFS.EXE"));
   EXPECT_FALSE(HasOmbrixFsLocalMarker(u"/OmbrixFS.EXE"));
+}
+
+TEST(OmbrixFsLaunchTest, TheOrganiserIsInFrontWhileItsWindowIsTheForegroundOne) {
+  EXPECT_FALSE(IsOmbrixFsInForeground());
+  tw::testing::ChildProcess organiser(tw::testing::TestProgramFolder() + "/ombrixfs_organiser", {"--profile", "Tarnwick5 お気に入り"},
+                                      {.readOutput = true});
+  ASSERT_TRUE(organiser.started());
+  const auto handle = organiser.ReadLine();
+  ASSERT_TRUE(handle.has_value());
+  HWND window = reinterpret_cast<HWND>(std::uintptr_t(std::stoull(*handle)));
+  EXPECT_EQ(FindWindowW(kOmbrixFsMainWindowClass, nullptr), window);
+  EXPECT_TRUE(tw::testing::WaitUntil([] { return IsOmbrixFsInForeground(); }));
+
+  // Our own window in front: the user works in the browser.
+  tw::testing::TestWindow mine;
+  ASSERT_TRUE(SetForegroundWindow(mine.hwnd()));
+  EXPECT_FALSE(IsOmbrixFsInForeground());
+  // The user goes back to the organiser: our window loses the activation, the organiser's gets it.
+  SetActiveWindow(nullptr);
+  ASSERT_TRUE(SetForegroundWindow(window));
+  EXPECT_TRUE(tw::testing::WaitUntil([] { return IsOmbrixFsInForeground(); }));
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(organiser.Wait(), 0);
+  EXPECT_FALSE(IsOmbrixFsInForeground());
 }
 
 class OmbrixFsProfileTest : public ::testing::Test {
