@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 
+#include "BookmarkTestSupport.h"
 #include "OmbrixFsStandIn.h"
 #include "QuorwynBookmarkTree.h"
 #include "core_library/testing/FakeServices.h"
@@ -24,21 +23,10 @@
 namespace ombrixfs_testing {
 
 namespace fs = std::filesystem;
-
-inline std::string Narrow(const std::u16string& text) { return tw::Utf16ToUtf8(text); }
-inline std::u16string Wide(const std::string& text) { return tw::Utf8ToUtf16(text); }
-
-inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using bookmark_testing::Narrow;
+using bookmark_testing::ReadBytes;
+using bookmark_testing::Wide;
+using bookmark_testing::WriteBytes;
 
 inline fs::path PathOf(const std::u16string& path) { return fs::path(Narrow(path)); }
 
