@@ -1,5 +1,6 @@
 // Starting, closing and opening OmbrixFS for the profile, the files of a new profile, the launch
 // command line and the local marker, against the stand-in's classes.
+#include "OmbrixFsCom.h"
 #include "OmbrixFsProfileFiles.h"
 #include "OmbrixFsTasks.h"
 #include "OmbrixFsTestSupport.h"
@@ -169,6 +170,16 @@ TEST_F(OmbrixFsProfileTest, PreparingWritesTheHandlersOncePerFormatVersion) {
   EXPECT_FALSE(stamp.empty());
   standIn.WithProfile(connection.name, [](standins::OmbrixFsStandInProfile& profile) { profile.Touch(); });
   EXPECT_NE(LastModified(), stamp);
+}
+
+TEST_F(OmbrixFsProfileTest, OmbrixFsDatesAreLocalTimeAndThoseBefore1900CountAsZero) {
+  for (std::int64_t seconds : {0LL, 86400LL, 1700000000LL, 4102444800LL}) EXPECT_EQ(OleDateToSeconds(SecondsToOleDate(seconds)), seconds);
+  EXPECT_EQ(OleDateToSeconds(-1.0), 0);   // 29 December 1899
+  EXPECT_EQ(OleDateToSeconds(-700.0), 0);
+  standIn.WithProfile(u"Tarnwick5 お気に入り", [](standins::OmbrixFsStandInProfile& profile) { profile.lastModified = -5.0; });
+  bool first = false;
+  Prepare(&first);
+  EXPECT_EQ(connection.timeStamp, 0);
 }
 
 TEST_F(OmbrixFsProfileTest, AProfileThatCannotBeOpenedLeavesEverythingAsItWas) {
