@@ -866,22 +866,58 @@ void OmbrixFsStandInProfile::Touch() {
 }
 
 OmbrixFsStandIn::OmbrixFsStandIn(Options options) : options_(std::move(options)) {
-  if (options_.automation)
-    cookies_.push_back(tw::RegisterComClass(CLSID_OmbrixFsApplication, [this](IUnknown*, REFIID riid, void** object) {
-      return HandOutNew(Application::Make(this), riid, object);
-    }));
-  if (options_.applicationSource)
-    cookies_.push_back(tw::RegisterComClass(CLSID_OmbrixFsApplicationSource, [this](IUnknown*, REFIID riid, void** object) {
-      return HandOutNew(ApplicationSource::Make(this), riid, object);
-    }));
-  if (options_.documentHandler)
-    cookies_.push_back(tw::RegisterComClass(CLSID_OmbrixFSDocumentHandler, [](IUnknown*, REFIID riid, void** object) {
-      return HandOutNew(DocumentHandler::Make(), riid, object);
-    }));
-  if (options_.instance)
-    cookies_.push_back(tw::RegisterComClass(CLSID_OmbrixFsLauncher, [this](IUnknown*, REFIID riid, void** object) {
-      return HandOutNew(Launcher::Make(this), riid, object);
-    }));
+  if (!options_.registerInProcess) return;
+  for (const CLSID& clsid : {CLSID_OmbrixFsApplication, CLSID_OmbrixFsApplicationSource, CLSID_OmbrixFSDocumentHandler,
+                             CLSID_OmbrixFsLauncher})
+    if (Serves(clsid))
+      cookies_.push_back(tw::RegisterComClass(clsid, [this, clsid](IUnknown*, REFIID riid, void** object) {
+        return CreateObject(clsid, riid, object);
+      }));
+}
+
+bool OmbrixFsStandIn::Serves(REFCLSID clsid) const {
+  return (clsid == CLSID_OmbrixFsApplication && options_.automation) ||
+         (clsid == CLSID_OmbrixFsApplicationSource && options_.applicationSource) ||
+         (clsid == CLSID_OmbrixFSDocumentHandler && options_.documentHandler) ||
+         (clsid == CLSID_OmbrixFsLauncher && options_.instance);
+}
+
+HRESULT OmbrixFsStandIn::CreateObject(REFCLSID clsid, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!Serves(clsid)) return CLASS_E_CLASSNOTAVAILABLE;
+  if (clsid == CLSID_OmbrixFsApplication) return HandOutNew(Application::Make(this), riid, object);
+  if (clsid == CLSID_OmbrixFsApplicationSource) return HandOutNew(ApplicationSource::Make(this), riid, object);
+  if (clsid == CLSID_OmbrixFSDocumentHandler) return HandOutNew(DocumentHandler::Make(), riid, object);
+  return HandOutNew(Launcher::Make(this), riid, object);
+}
+
+namespace {
+
+class StandInClassFactory final : public tw::ComObject<StandInClassFactory, IClassFactory> {
+ public:
+  StandInClassFactory(OmbrixFsStandIn* standIn, CLSID clsid) : standIn_(standIn), clsid_(clsid) {}
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (outer) {
+      if (object) *object = nullptr;
+      return CLASS_E_NOAGGREGATION;
+    }
+    return standIn_->CreateObject(clsid_, riid, object);
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+ private:
+  OmbrixFsStandIn* standIn_;
+  const CLSID clsid_;
+};
+
+}  // namespace
+
+HRESULT OmbrixFsStandIn::GetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!Serves(clsid)) return CLASS_E_CLASSNOTAVAILABLE;
+  return HandOutNew(StandInClassFactory::Make(this, clsid), riid, object);
 }
 
 OmbrixFsStandIn::~OmbrixFsStandIn() {

@@ -66,6 +66,9 @@ class OmbrixFsStandIn {
     bool applicationSource = true;
     // Where the profiles' folders are made; empty: "OmbrixFS" in the temporary folder.
     std::u16string profilesFolder;
+    // Off for the module that the registry names (OmbrixFsModule.cpp), which hands out its
+    // classes through DllGetClassObject instead.
+    bool registerInProcess = true;
   };
   explicit OmbrixFsStandIn(Options options);
   OmbrixFsStandIn() : OmbrixFsStandIn(Options{}) {}
@@ -95,11 +98,17 @@ class OmbrixFsStandIn {
   int ImportCount() const { return imports_.load(); }
   int NextJob() { return ++imports_; }
 
+  // A new object of one of the classes, and a class object that makes them.
+  HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** object);
+  HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** object);
+
   // The stand-in's shared state behind the lock, for its COM objects.
   std::recursive_mutex& Lock() const { return profilesLock_; }
   OmbrixFsStandInProfile* FindProfile(const std::u16string& name);
 
  private:
+  bool Serves(REFCLSID clsid) const;
+
   const Options options_;
   std::vector<DWORD> cookies_;
   mutable std::mutex lock_;
