@@ -566,6 +566,7 @@ def pictures():
     out.update(cabinet_pictures())
     out.update(option_pictures())
     out.update(importer_pictures())
+    out.update(ombrixfs_pictures())
     return out
 
 
@@ -1767,6 +1768,61 @@ def importer_pictures():
         if kind != "bookmarks":
             out[folder + stem + "Ready.png"] = importer_stage(kind, grey)
     return out
+
+
+# --- the file organiser's profile ("ombrixfs/images/", copied into its profile) ----------------
+
+def ombrixfs_star(size, fill, ring):
+    """The ribbon's star, filled when the file is starred and outlined otherwise."""
+    c = Canvas(size, size)
+    k = size / 16.0
+    points = []
+    for i in range(10):
+        radius = (7.2 if i % 2 == 0 else 3.1) * k
+        angle = -math.pi / 2 + i * math.pi / 5
+        points.append((8 * k + radius * math.cos(angle), 8.4 * k + radius * math.sin(angle)))
+    star = polygon(points)
+    c.shape(lambda x, y: star(x, y) - 0.6 * k, ring)
+    if fill:
+        c.shape(star, fill)
+    return c
+
+
+def ombrixfs_profile_head(colour):
+    """The profile's head: a bookmark ribbon over a card."""
+    c = Canvas(16, 16)
+    c.shape(rounded_box(8, 9, 6.5, 5.5, 1.5), colour)
+    c.shape(polygon([(5.5, 1.5), (10.5, 1.5), (10.5, 9), (8, 7), (5.5, 9)]), WHITE)
+    return c
+
+
+def ombrixfs_all_files(size):
+    """Every bookmark: three stacked cards."""
+    c = Canvas(size, size)
+    k = size / 16.0
+    for step, colour in ((0, (176, 182, 190, 255)), (1, (120, 150, 200, 255)), (2, (52, 110, 190, 255))):
+        c.shape(rounded_box((6 + 2 * step) * k, (5 + 2.5 * step) * k, 4.5 * k, 3 * k, 1 * k), colour)
+    return c
+
+
+def ombrixfs_pictures():
+    folder = "default/ombrixfs/images/"
+    gold, dark = (236, 178, 40, 255), (150, 112, 20, 255)
+    grey, grey_dark = (206, 210, 216, 255), (132, 138, 148, 255)
+    return {
+        folder + "MainIcon_StarON_N.png": ombrixfs_star(16, gold, dark),
+        folder + "MainIcon_StarON_H.png": ombrixfs_star(16, shade(gold, 1.1), dark),
+        folder + "MainIcon_StarON_P.png": ombrixfs_star(16, shade(gold, 0.8), dark),
+        folder + "MainIcon_StarOFF_N.png": ombrixfs_star(16, None, grey_dark),
+        folder + "MainIcon_StarOFF_H.png": ombrixfs_star(16, grey, grey_dark),
+        folder + "MainIcon_StarOFF_P.png": ombrixfs_star(16, shade(grey, 0.85), grey_dark),
+        folder + "LeftIcon_Star.png": ombrixfs_star(16, gold, dark),
+        folder + "LeftIcon_AllFile.png": ombrixfs_all_files(16),
+        folder + "HeadIcon_profile.png": ombrixfs_profile_head((52, 110, 190, 255)),
+        folder + "HeadIcon_profileD.png": ombrixfs_profile_head((150, 156, 164, 255)),
+        folder + "JumpListIcon/AllFile.ico": IconFile(ombrixfs_all_files(16), ombrixfs_all_files(32)),
+        folder + "JumpListIcon/Star.ico": IconFile(ombrixfs_star(16, gold, dark), ombrixfs_star(32, gold, dark)),
+    }
 
 
 def main(argv):

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "com/Apartment.h"
+#include "com/InprocServer.h"
 #include "platform/com/object.h"
 #include "platform/com/unknown.h"
 #include "platform/kernel/object.h"
@@ -150,9 +151,18 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   *object = nullptr;
   if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
   if (clsid == CLSID_StdGlobalInterfaceTable) return outer ? CLASS_E_NOAGGREGATION : tw::com_detail::GlobalInterfaceTable(riid, object);
-  tw::ComClassFactoryFunction factory;
-  if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
   // Aggregation hands the outer object only IUnknown of the inner one.
+  tw::ComClassFactoryFunction factory;
+  if (!FindClass(clsid, context, factory)) {
+    // A class of the system's registry: its module's class object makes the instance.
+    IClassFactory* classObject = nullptr;
+    const HRESULT found = tw::com_detail::GetRegisteredClassObject(clsid, context, IID_IClassFactory,
+                                                                   reinterpret_cast<void**>(&classObject));
+    if (FAILED(found) || !classObject) return FAILED(found) ? found : REGDB_E_CLASSNOTREG;
+    const HRESULT made = outer && riid != IID_IUnknown ? CLASS_E_NOAGGREGATION : classObject->CreateInstance(outer, riid, object);
+    classObject->Release();
+    return made;
+  }
   if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
   return FunctionClassFactory::CallFactory(factory, outer, riid, object);
 }
@@ -162,7 +172,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID riid, LPV
   *object = nullptr;
   if (!ComUsableOnThisThread()) return CO_E_NOTINITIALIZED;
   tw::ComClassFactoryFunction factory;
-  if (!FindClass(clsid, context, factory)) return REGDB_E_CLASSNOTREG;
+  if (!FindClass(clsid, context, factory)) return tw::com_detail::GetRegisteredClassObject(clsid, context, riid, object);
   auto classObject = FunctionClassFactory::Make(std::move(factory));
   if (!classObject) return E_OUTOFMEMORY;
   return classObject->QueryInterface(riid, object);

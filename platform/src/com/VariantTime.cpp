@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/com/automation.h"
@@ -119,4 +120,26 @@ HRESULT VarDateFromStr(LPCOLESTR text, LCID, ULONG, DATE* date) {
   if (!SystemTimeToVariantTime(&parts, &value)) return DISP_E_TYPEMISMATCH;
   *date = value;
   return S_OK;
+}
+
+HRESULT VarBstrFromDate(DATE date, LCID, ULONG, BSTR* text) {
+  if (!text) return E_INVALIDARG;
+  *text = nullptr;
+  SYSTEMTIME parts{};
+  if (!VariantTimeToSystemTime(date, &parts)) return DISP_E_OVERFLOW;
+  char buffer[48];
+  const bool noDate = parts.wYear == 1899 && parts.wMonth == 12 && parts.wDay == 30;
+  const bool noTime = parts.wHour == 0 && parts.wMinute == 0 && parts.wSecond == 0;
+  int length;
+  if (noDate)
+    length = std::snprintf(buffer, sizeof buffer, "%d:%02d:%02d", parts.wHour, parts.wMinute, parts.wSecond);
+  else if (noTime)
+    length = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", parts.wYear, parts.wMonth, parts.wDay);
+  else
+    length = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %d:%02d:%02d", parts.wYear, parts.wMonth, parts.wDay,
+                           parts.wHour, parts.wMinute, parts.wSecond);
+  OLECHAR wide[48];
+  for (int i = 0; i < length; ++i) wide[i] = OLECHAR(buffer[i]);
+  *text = SysAllocStringLen(wide, UINT(length));
+  return *text ? S_OK : E_OUTOFMEMORY;
 }

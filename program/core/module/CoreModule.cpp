@@ -7,6 +7,7 @@
 #include "ServiceRegistry.h"
 #include "ServiceTable.h"
 #include "core_library/ThreadHooks.h"
+#include "CoreOmbrixFsBackEnd.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
@@ -35,6 +36,7 @@ __attribute__((constructor)) void AttachCore() {
   SetCoreModuleAttached(true);
   InstallCoreServiceTable();
   SetRendererFactory(&MakeDrawCommandRenderer);
+  ombrixfs::InstallCoreOmbrixFsBackEnd();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   oleInitialised = SUCCEEDED(OleInitialize(nullptr));
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0xFFFF};

@@ -264,6 +264,11 @@ TW_PLATFORM_API INT VariantTimeToSystemTime(DOUBLE variantTime, LPSYSTEMTIME sys
 // DISP_E_TYPEMISMATCH for text that is no such date, or a date or time out of its range.
 // `flags` are accepted and change nothing.
 TW_PLATFORM_API HRESULT VarDateFromStr(LPCOLESTR text, LCID locale, ULONG flags, DATE* date);
+// The date as text in the form VarDateFromStr reads, "2027/01/05 9:03:07" (the year first, as
+// the Japanese locale writes it, whatever `locale`): the date alone when the time is midnight,
+// the time alone for a date on 30 December 1899. E_INVALIDARG for a null out-pointer,
+// DISP_E_OVERFLOW for a date outside the years 100 to 9999. `flags` change nothing.
+TW_PLATFORM_API HRESULT VarBstrFromDate(DATE date, LCID locale, ULONG flags, BSTR* text);
 
 // --- SAFEARRAY ---
 TW_PLATFORM_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);

@@ -152,7 +152,9 @@ TW_PLATFORM_API void CoTaskMemFree(LPVOID block);
 #define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
 
 // Needs COM on the calling thread (or a multithreaded apartment somewhere in the process):
-// CO_E_NOTINITIALIZED otherwise. A class nobody registered gives REGDB_E_CLASSNOTREG.
+// CO_E_NOTINITIALIZED otherwise. A class this process did not register is looked up in the
+// registry: HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names the module whose
+// DllGetClassObject makes it. A class registered nowhere gives REGDB_E_CLASSNOTREG.
 TW_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, LPVOID* object);
 // The class's factory as IClassFactory (or whatever `riid` asks of it).
 TW_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID riid,

@@ -2,10 +2,15 @@
 // joined by AttachThreadInput share one).
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/root.h"
 #include "user/display/Display.h"
@@ -169,6 +174,64 @@ HWND SetFocus(HWND hwnd) {
   return old;
 }
 
+// The window the user activated last, among the processes of one root: one shared word in the
+// runtime folder, so that a process whose own windows are all inactive can answer another
+// process's window as the foreground one. Its own lock, never held with UserLock().
+struct SharedForeground {
+  std::mutex lock;
+  std::string path;
+  void* map = nullptr;
+};
+
+void ResetSharedForeground();
+
+SharedForeground& TheSharedForeground() {
+  static SharedForeground* s = [] {
+    RegisterPlatformResetHandler(&ResetSharedForeground);
+    return new SharedForeground;
+  }();
+  return *s;
+}
+
+void ResetSharedForeground() {
+  SharedForeground& s = TheSharedForeground();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.map) ::munmap(s.map, sizeof(std::uint64_t));
+  s.map = nullptr;
+  s.path.clear();
+}
+
+// The shared word of this root; null without a runtime folder.
+std::atomic<std::uint64_t>* SharedForegroundWord() {
+  SharedForeground& s = TheSharedForeground();
+  std::lock_guard<std::mutex> guard(s.lock);
+  const std::string path = WindowHandleFile("foreground-window");
+  if (path.empty()) return nullptr;
+  if (!s.map || s.path != path) {
+    if (s.map) ::munmap(s.map, sizeof(std::uint64_t));
+    s.map = nullptr;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size < off_t(sizeof(std::uint64_t))) {
+      if (::ftruncate(fd, sizeof(std::uint64_t)) != 0) {
+        ::close(fd);
+        return nullptr;
+      }
+    }
+    void* map = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    s.map = map;
+    s.path = path;
+  }
+  return static_cast<std::atomic<std::uint64_t>*>(s.map);
+}
+
+void NoteSharedForeground(HWND hwnd) {
+  if (auto* word = SharedForegroundWord()) word->store(reinterpret_cast<std::uintptr_t>(hwnd));
+}
+
 HWND SetActiveWindow(HWND hwnd) {
   auto q = CurrentQueue();
   if (hwnd && !LookupWindow(hwnd)) return ForeignSetActiveWindow(hwnd);
@@ -188,6 +251,7 @@ HWND SetActiveWindow(HWND hwnd) {
     q->active = hwnd;
     if (hwnd) S().foreground = hwnd;
   }
+  if (hwnd) NoteSharedForeground(hwnd);
   display::Activated(hwnd);
   if (old && IsWindow(old)) {
     SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
@@ -213,14 +277,37 @@ BOOL SetForegroundWindow(HWND hwnd) {
     std::lock_guard<std::mutex> guard(UserLock());
     if (auto q = QueueOfLocked(w->thread)) q->active = hwnd;
   }
-  std::lock_guard<std::mutex> guard(UserLock());
-  S().foreground = hwnd;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    S().foreground = hwnd;
+  }
+  NoteSharedForeground(hwnd);
   return TRUE;
 }
 
+// This process's foreground window while it is active on its thread; otherwise the window
+// another process of the root activated last, while it lives.
 HWND GetForegroundWindow() {
-  std::lock_guard<std::mutex> guard(UserLock());
-  return S().foreground;
+  const DWORD lastError = GetLastError();
+  HWND local;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    local = S().foreground;
+  }
+  bool active = false;
+  if (auto w = local ? LookupWindow(local) : nullptr) {
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto q = QueueOfLocked(w->thread)) active = q->active != nullptr;
+  }
+  HWND answer = local;
+  if (!active) {
+    if (auto* word = SharedForegroundWord()) {
+      HWND shared = reinterpret_cast<HWND>(std::uintptr_t(word->load()));
+      if (shared && shared != local && RemoteProcessOf(shared) != 0 && ForeignIsWindow(shared)) answer = shared;
+    }
+  }
+  SetLastError(lastError);
+  return answer;
 }
 
 HWND SetCapture(HWND hwnd) {

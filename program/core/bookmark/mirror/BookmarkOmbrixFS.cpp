@@ -146,7 +146,7 @@ HRESULT BookmarkOmbrixFS::Sync(INT mode) {
       StartExchange(true);
       return S_OK;
     case 3:
-      if (IsExchangeRunning()) return E_FAIL;
+      if (IsExchangeRunning() || exportOwed_.load(std::memory_order_acquire)) return E_FAIL;
       StartExchange(false);
       return S_OK;
     default:
@@ -172,10 +172,11 @@ void BookmarkOmbrixFS::RunExchange(std::u16string document, std::u16string displ
     tree.SetClientId(host_.tree->ClientId());
     tree.ParseSyncPayload(document, u"", false);
     document.clear();
-    link.ExchangeTree(tree, exportToProfile ? 1 : 0);
+    const HRESULT result = link.ExchangeTree(tree, exportToProfile ? 1 : 0);
     if (exportToProfile) {
-      stampsPending_.store(true, std::memory_order_release);
-    } else {
+      (SUCCEEDED(result) ? stampsPending_ : exportOwed_).store(true, std::memory_order_release);
+    } else if (SUCCEEDED(result)) {
+      // A failed refresh brings nothing: its copy is the store's older state.
       tree.SerializeSyncPayload(pendingPayload_);
       payloadPending_.store(true, std::memory_order_release);
     }
@@ -250,20 +251,35 @@ void BookmarkOmbrixFS::PollUntilRunning() {
   if (link_ && link_->IsRunning()) PostPoll(&BookmarkOmbrixFS::PollWhileRunning);
 }
 
-// Applies what a finished task brought, ends when OmbrixFS has gone, and otherwise mirrors: the
-// store's commits since the last export go out, a changed profile comes in.
+// Applies what a finished task brought, ends the connection when OmbrixFS has gone, and
+// otherwise sends the store's commits out, or reads the profile back while the user works in
+// OmbrixFS (its window in front).
 void BookmarkOmbrixFS::PollWhileRunning() {
-  if (!link_ || IsExchangeRunning()) return;
-  if (exchange_.joinable()) exchange_.join();
-  ApplyFinishedExchange();
+  if (!link_) return;
+  auto properties = Properties();
+  if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps();
+  if (payloadPending_.exchange(false, std::memory_order_acq_rel)) {
+    host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
+    pendingPayload_.clear();
+    std::u16string revision;
+    host_.tree->GetRevision(revision);
+    if (properties) properties->SetValue(u"client.BookmarkV3-Revision", revision.c_str());
+    const std::u16string stamp = link_->GetModifiedStamp();
+    if (stamp.empty()) {
+      Disconnect();
+      return;
+    }
+    if (properties) properties->SetValue(u"client.BookmarkV3-FSLastModified", stamp.c_str());
+  }
   if (!link_->IsRunning()) {
-    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kPollTask);
+    Disconnect();
     return;
   }
+  if (exportOwed_.exchange(false, std::memory_order_acq_rel)) *host_.exportPending = true;
   if (*host_.exportPending) {
     *host_.exportPending = false;
     Sync(2);
-  } else if (ReadSettingText(Properties().Get(), u"client.BookmarkV3-FSLastModified") != link_->GetModifiedStamp()) {
+  } else if (CurrentOmbrixFsBackEnd().IsOmbrixFsInForeground()) {
     Sync(3);
   }
 }

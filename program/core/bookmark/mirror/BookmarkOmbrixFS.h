@@ -3,8 +3,8 @@
 // an export or a refresh on a thread of its own), the auto-sync poll that applies finished
 // exchanges and mirrors changes while OmbrixFS runs, and the stamps that tell whether the store
 // and the profile differ. The store owns it and lends it its tree and its export-pending flag.
-// UI thread only; an exchange task hands its results back only through the pending payload and
-// the stamps-pending flag, which it writes before it clears the running flag.
+// UI thread only; an exchange task hands its results back only through the pending payload, the
+// stamps-pending flag and the export-owed flag, which it writes before it clears the running flag.
 #pragma once
 
 #include <atomic>
@@ -59,6 +59,8 @@ class BookmarkOmbrixFS {
   void StartPoll();
   void PostPoll(void (BookmarkOmbrixFS::*phase)());
   void PollUntilRunning();
+  // The auto-sync tick: the finished export's stamps, then the tree read from OmbrixFS, then the
+  // next command; when OmbrixFS has gone, the connection ends.
   void PollWhileRunning();
 
   BookmarkOmbrixFSHost host_;
@@ -68,6 +70,9 @@ class BookmarkOmbrixFS {
   std::u16string pendingPayload_;
   std::atomic<bool> payloadPending_{false};
   std::atomic<bool> stampsPending_{false};
+  // An export that did not reach the profile whole: it is made again before anything is read
+  // back, since a run from OmbrixFS would take the missing files for deleted bookmarks.
+  std::atomic<bool> exportOwed_{false};
   ComPtr<YzITask> pollTask_;
   WeakSelf<BookmarkOmbrixFS> self_{this};
 };

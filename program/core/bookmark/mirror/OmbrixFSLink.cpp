@@ -83,7 +83,7 @@ void RunOnCallThread(const std::function<void()>& body) {
 OmbrixFSLink::OmbrixFSLink() {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   uninitialise_ = SUCCEEDED(com);
-  automation_ = Create<IOmbrixFSApplication>(CLSID_OmbrixFSApplication);
+  automation_ = Create<IOmbrixFsApplication>(CLSID_OmbrixFsApplication);
   // Asked on a call thread like every other question to OmbrixFS; only when it is there at all.
   const bool newEnough = automation_ && IsNewEnough();
   available_ = automation_ && DocumentHandlerExists() && newEnough;
@@ -97,7 +97,7 @@ OmbrixFSLink::~OmbrixFSLink() {
 bool OmbrixFSLink::IsNewEnough() {
   long long version = -1;
   RunOnCallThread([&] {
-    auto application = Create<IOmbrixFSApplication>(CLSID_OmbrixFSApplication);
+    auto application = Create<IOmbrixFsApplication>(CLSID_OmbrixFsApplication);
     BSTR text = nullptr;
     if (!application || FAILED(application->GetVersion(&text)) || !text) return;
     long long parts[4];
@@ -110,9 +110,15 @@ bool OmbrixFSLink::IsNewEnough() {
 bool OmbrixFSLink::IsRunning() {
   bool running = false;
   RunOnCallThread([&] {
-    auto instance = Create<IOmbrixFSInstance>(CLSID_OmbrixFSInstance);
+    auto launcher = Create<IOmbrixFsLauncher>(CLSID_OmbrixFsLauncher);
+    if (!launcher) return;
+    // The launcher knows the profile by the application text OmbrixFS gave when it was opened.
+    BSTR application = SysAllocString(profile_.applicationText.c_str());
+    BSTR name = SysAllocString(profile_.name.c_str());
     LONG answer = 0;
-    running = instance && SUCCEEDED(instance->IsRunning(profile_.path.c_str(), profile_.name.c_str(), &answer)) && answer != 0;
+    running = application && name && SUCCEEDED(launcher->IsRunning(application, name, &answer)) && answer != 0;
+    SysFreeString(application);
+    SysFreeString(name);
   });
   return running;
 }

@@ -54,7 +54,7 @@ class OmbrixFSLink {
   bool IsNewEnough();
 
   OmbrixFsProfile profile_;
-  ComPtr<IOmbrixFSApplication> automation_;
+  ComPtr<IOmbrixFsApplication> automation_;
   bool available_ = false;
   bool uninitialise_ = false;
 };

@@ -1,0 +1,50 @@
+// The file organiser's own process as the browser meets it on the desktop: one process per
+// profile, started with OmbrixFS's command line ("--profile" and the profile's name), showing its
+// main window of class "TOmbrixFSMainForm.UnicodeClass" in front. It prints the window's handle
+// once the window is up and ends when the window is closed.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr char16_t kMainWindowClass[] = u"TOmbrixFSMainForm.UnicodeClass";
+
+LRESULT MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string profile = "OmbrixFS";
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--profile") == 0) profile = argv[i + 1];
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = MainWindowProcedure;
+  windowClass.lpszClassName = kMainWindowClass;
+  if (!RegisterClassExW(&windowClass)) return 2;
+  const std::u16string title = u"OmbrixFS - " + tw::Utf8ToUtf16(profile);
+  HWND window = CreateWindowExW(0, kMainWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 640, 480, nullptr, nullptr,
+                                nullptr, nullptr);
+  if (!window) return 3;
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  std::printf("%lu\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window)));
+  std::fflush(stdout);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
