@@ -1,7 +1,9 @@
 // The real tarnwick's option dialog as a user meets it from the title menu's "オプション": the
 // client page's category tiles, the side bar's category, its check box "ウィンドウの左端でパネルを
 // 自動表示" and the footer's OK, after which the side bar stands at the main window's left and
-// user.ini keeps the setting; the same ticking left with Esc changes nothing.
+// user.ini keeps the setting; the same ticking left with Esc changes nothing. A number typed into
+// the history page's field and taken with OK is kept; words typed into the header's search box
+// and Enter show the search page with them marked.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,10 +25,19 @@ constexpr int kOptionsRow = 303;
 constexpr int kPageWidth = 675;
 constexpr int kPageHeight = 492;
 constexpr POINT kSideBarTile{299, 142};
-constexpr POINT kAutoShowBox{211, 130};
-constexpr POINT kOkLink{459, 208};
-// The side bar tile's colour (resources/tools/make_pictures.py).
+constexpr POINT kAutoShowBox{211, 138};
+// The footer keeps to the page area's bottom.
+constexpr POINT kOkLink{459, 471};
+// The history tile on the client page, the field of the days the history keeps on its page, and
+// the header's search box on the client page.
+constexpr POINT kHistoryTile{409, 273};
+constexpr POINT kHistoryDaysField{395, 139};
+constexpr POINT kHistoryDaysText{340, 139};  // where the field's text begins
+constexpr POINT kSearchBox{128, 48};
+// The tiles' colours (resources/tools/make_pictures.py) and the search hits' marking (option.css).
 constexpr std::uint32_t kSideBarTileColour = 0x7854AA;
+constexpr std::uint32_t kHistoryTileColour = 0x346EBE;
+constexpr std::uint32_t kSearchHitColour = 0xFFD33D;
 
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
@@ -56,17 +67,21 @@ class OptionDialogOnXvfb : public ::testing::Test {
     return RECT{window->left + 2, middle - 60, window->left + 6, middle + 60};
   }
 
+  // From the client page to a category's page by a click on its tile, which then goes.
+  bool ShowCategory(const RECT& page, POINT at, std::uint32_t colour) {
+    const RECT tile = Around(On(page, at), 8);
+    if (!browser.WaitForColour(tile, colour, 0.9)) return false;
+    Shot(browser, "option-client-page.png");
+    if (!browser.Click(On(page, at))) return false;
+    return host_testing::WaitUntilSeen([&] {
+      auto shot = browser.Capture();
+      return shot && host_testing::ShareNear(*shot, tile, colour, 8) == 0;
+    });
+  }
+
   // From the client page to the side bar's page, then its first check box ticked.
   bool TickAutoShow(const RECT& page) {
-    const RECT tile = Around(On(page, kSideBarTile), 8);
-    if (!browser.WaitForColour(tile, kSideBarTileColour, 0.9)) return false;
-    Shot(browser, "option-client-page.png");
-    if (!browser.Click(On(page, kSideBarTile))) return false;
-    if (!host_testing::WaitUntilSeen([&] {
-          auto shot = browser.Capture();
-          return shot && host_testing::ShareNear(*shot, tile, kSideBarTileColour, 8) == 0;
-        }))
-      return false;
+    if (!ShowCategory(page, kSideBarTile, kSideBarTileColour)) return false;
     const RECT box = Around(On(page, kAutoShowBox), 6);
     auto before = browser.Capture();
     if (!before || !browser.Click(On(page, kAutoShowBox))) return false;
@@ -120,6 +135,60 @@ TEST_F(OptionDialogOnXvfb, TheSameTickingLeftWithEscShowsNoSideBarAndKeepsTheSet
   const std::string settings = host_testing::FileContents(browser.UserSettings());
   EXPECT_EQ(settings.find("AutoShow=\"true\""), std::string::npos) << settings;
   EXPECT_EQ(settings.find("[Panel]") != std::string::npos, kept.find("[Panel]") != std::string::npos);
+}
+
+TEST_F(OptionDialogOnXvfb, ANumberTypedIntoTheHistoryPagesFieldAndTakenWithOkIsKept) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const std::optional<RECT> page = OpenTheDialog();
+  ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  ASSERT_TRUE(ShowCategory(*page, kHistoryTile, kHistoryTileColour));
+  const RECT field = Around(On(*page, kHistoryDaysText), 14);
+  // The field shows its value, drawn in the text colour.
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, field, 0x000000, 60) > 0;
+  }));
+  auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  // Into the dialog, which has the focus: the main window is not brought forward first.
+  ASSERT_TRUE(browser.Click(On(*page, kHistoryDaysField)));
+  ASSERT_TRUE(browser.Xdotool({"key", "End", "BackSpace", "BackSpace", "BackSpace"}));
+  ASSERT_TRUE(browser.Xdotool({"type", "--delay", "30", "45"}));
+  ASSERT_TRUE(browser.WaitForChange(*before, field));
+  Shot(browser, "option-history-days-typed.png");
+  ASSERT_TRUE(browser.Click(On(*page, kOkLink)));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }));
+  ASSERT_EQ(browser.Close(), 0);
+  const std::string settings = host_testing::FileContents(browser.UserSettings());
+  const std::size_t history = settings.find("[HistoryPanelSetting]");
+  ASSERT_NE(history, std::string::npos) << settings;
+  EXPECT_NE(settings.find("MaxHistoryDays=\"45\"", history), std::string::npos) << settings;
+}
+
+TEST_F(OptionDialogOnXvfb, WordsTypedIntoTheHeaderSearchBoxAndEnterShowTheSearchPageWithThemMarked) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const std::optional<RECT> page = OpenTheDialog();
+  ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  ASSERT_TRUE(browser.WaitForColour(Around(On(*page, kSideBarTile), 8), kSideBarTileColour, 0.9));
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(host_testing::ShareNear(*shot, *page, kSearchHitColour, 8), 0);
+  ASSERT_TRUE(browser.Click(On(*page, kSearchBox)));
+  ASSERT_TRUE(browser.Xdotool({"type", "--delay", "30", "パネル"}));
+  ASSERT_TRUE(browser.WaitForChange(*shot, Around(On(*page, kSearchBox), 10)));
+  ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    auto now = browser.Capture();
+    return now && host_testing::ShareNear(*now, *page, kSearchHitColour, 8) > 0;
+  })) << "no words marked on the page";
+  Shot(browser, "option-search-page.png");
+  // Enter searched, and the dialog stays.
+  EXPECT_TRUE(browser.ShownWindowNamed(kDialog));
+  ASSERT_TRUE(browser.Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }));
+  ASSERT_EQ(browser.Close(), 0);
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ caption { display: table-caption; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
 input, select, textarea, button { display: inline-block; }
+option, optgroup { display: none; }
+input, select, textarea { color: black; }
 br { display: block; }
 )css";
 }
