@@ -3,7 +3,8 @@
 // 自動表示" and the footer's OK, after which the side bar stands at the main window's left and
 // user.ini keeps the setting; the same ticking left with Esc changes nothing. A number typed into
 // the history page's field and taken with OK is kept; words typed into the header's search box
-// and Enter show the search page with them marked.
+// and Enter show the search page with them marked. On the keyboard page opened from its page
+// button, Ctrl+Shift+Y assigned to "FullScreen" and applied makes the main window full screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +39,18 @@ constexpr POINT kSearchBox{128, 48};
 constexpr std::uint32_t kSideBarTileColour = 0x7854AA;
 constexpr std::uint32_t kHistoryTileColour = 0x346EBE;
 constexpr std::uint32_t kSearchHitColour = 0xFFD33D;
+// The input tile on the client page and the keyboard page's button on its page.
+constexpr POINT kInputTile{187, 273};
+constexpr std::uint32_t kInputTileColour = 0x5A6474;
+constexpr POINT kKeyboardButton{298, 135};
+// The keyboard page's window, and on it (from its top left) a row of the action list, the first
+// key's box, the chord list, the assign button and the apply button.
+constexpr char kKeyboardPage[] = "^キーボード$";
+constexpr POINT kActionRow{151, 145};
+constexpr POINT kFirstKeyBox{99, 258};
+constexpr POINT kChordList{220, 270};  // its second line
+constexpr POINT kAssignButton{432, 257};
+constexpr POINT kApplyButton{340, 386};
 
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
@@ -188,6 +201,45 @@ TEST_F(OptionDialogOnXvfb, WordsTypedIntoTheHeaderSearchBoxAndEnterShowTheSearch
   EXPECT_TRUE(browser.ShownWindowNamed(kDialog));
   ASSERT_TRUE(browser.Xdotool({"key", "Escape"}));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }));
+  ASSERT_EQ(browser.Close(), 0);
+}
+
+TEST_F(OptionDialogOnXvfb, CtrlShiftYAssignedToFullScreenOnTheKeyboardPageThenCoversTheScreenFromTheMainWindow) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const auto screen = browser.Capture();
+  ASSERT_TRUE(screen);
+  const std::optional<RECT> page = OpenTheDialog();
+  ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  ASSERT_TRUE(ShowCategory(*page, kInputTile, kInputTileColour));
+  ASSERT_TRUE(browser.Click(On(*page, kKeyboardButton)));
+  std::optional<RECT> keys;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(keys = browser.ShownWindowNamed(kKeyboardPage)); }))
+      << "the keyboard page did not open from its button";
+  // The action typed into the list, which goes to its row; the chord pressed in the first box.
+  ASSERT_TRUE(browser.Click(On(*keys, kActionRow)));
+  ASSERT_TRUE(browser.Xdotool({"type", "--delay", "40", "FullScreen"}));
+  ASSERT_TRUE(browser.Click(On(*keys, kFirstKeyBox)));
+  auto before = browser.Capture();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(browser.Xdotool({"key", "ctrl+shift+y"}));
+  ASSERT_TRUE(browser.WaitForChange(*before, Around(On(*keys, kFirstKeyBox), 12)));
+  before = browser.Capture();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(browser.Click(On(*keys, kAssignButton)));
+  // The chord joins the action's list.
+  ASSERT_TRUE(browser.WaitForChange(*before, Around(On(*keys, kChordList), 8)));
+  Shot(browser, "option-keyboard-assigned.png");
+  ASSERT_TRUE(browser.Click(On(*keys, kApplyButton)));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kKeyboardPage); }));
+  ASSERT_TRUE(browser.Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }));
+  ASSERT_TRUE(browser.Keys({"ctrl+shift+y"}));
+  const auto covers = [&] {
+    const auto rect = browser.WindowRectangle();
+    return rect && rect->left == 0 && rect->top == 0 && rect->right == screen->width && rect->bottom == screen->height;
+  };
+  EXPECT_TRUE(host_testing::WaitUntilSeen(covers)) << "Ctrl+Shift+Y did not make the main window full screen";
   ASSERT_EQ(browser.Close(), 0);
 }
 
