@@ -27,17 +27,6 @@ constexpr char16_t kSettingPrefix[] = u"client.ShortcutAction1-";
 
 const char16_t* Text(const char16_t* japanese) { return TranslateText(japanese, "KeyBindDialogPage", 0); }
 
-std::vector<std::u16string> TextsOf(YzIStringArray* array) {
-  std::vector<std::u16string> texts;
-  UINT count = 0;
-  if (!array || FAILED(array->GetCount(&count))) return texts;
-  for (UINT i = 0; i < count; ++i) {
-    ComPtr<YzIString> text;
-    if (SUCCEEDED(array->GetAt(i, text.Put()))) texts.push_back(GetStdStringFromInterface(text.Get(), u""));
-  }
-  return texts;
-}
-
 // A hot-key box's word as a chord step, and back.
 input::ChordStep StepOf(WORD hotKey) {
   input::ChordStep step;

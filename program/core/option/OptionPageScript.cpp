@@ -472,15 +472,16 @@ class OptionExternal final : public ScriptDispatchObject {
       const std::u16string text = argument(1), caption = argument(2);
       return call.GiveText(ShowMessageBox(text.c_str(), MB_YESNO, 0, caption.c_str(), 0, nullptr) == IDYES ? u"yes" : u"no");
     }
-    if (kind == u"key_bind") {
+    if (kind == u"key_bind" || kind == u"mouse_gesture") {
       VARIANT ok;
       VariantInit(&ok);
       ok.vt = VT_BOOL;
-      ok.boolVal = RunClassicOptionPage(MakeKeyBindPage()) ? VARIANT_TRUE : VARIANT_FALSE;
+      const bool applied = RunClassicOptionPage(kind == u"key_bind" ? MakeKeyBindPage() : MakeMouseGesturePage());
+      ok.boolVal = applied ? VARIANT_TRUE : VARIANT_FALSE;
       return call.Give(ok);
     }
     // These classic pages are not built here yet.
-    if (kind == u"horizontal_input" || kind == u"mouse_gesture" || kind == u"search_engin_new" || kind == u"search_engin_edit")
+    if (kind == u"horizontal_input" || kind == u"search_engin_new" || kind == u"search_engin_edit")
       return E_NOTIMPL;
     if (kind == u"headlinereader") {
       if (auto sheet = PluginByName<YzIRunnablePlugin>("HeadlineOptionDialog")) sheet->Run(nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core_library/RefHolder.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/ValueObjects.h"
 #include "platform/gdi.h"
@@ -215,6 +216,17 @@ class SubOptionPage final : public OptionSubPage {
 
 std::unique_ptr<OptionSubPage, void (*)(OptionSubPage*)> MakeSubOptionPage(std::unique_ptr<ClassicOptionPage> page) {
   return {new SubOptionPage(std::move(page)), [](OptionSubPage* made) { delete static_cast<SubOptionPage*>(made); }};
+}
+
+std::vector<std::u16string> TextsOf(YzIStringArray* array) {
+  std::vector<std::u16string> texts;
+  UINT count = 0;
+  if (!array || FAILED(array->GetCount(&count))) return texts;
+  for (UINT i = 0; i < count; ++i) {
+    ComPtr<YzIString> text;
+    if (SUCCEEDED(array->GetAt(i, text.Put()))) texts.push_back(GetStdStringFromInterface(text.Get(), u""));
+  }
+  return texts;
 }
 
 bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core_library/YzIValueObjects.h"
 #include "platform/atl/dialog.h"
@@ -84,6 +85,13 @@ std::unique_ptr<OptionSubPage, void (*)(OptionSubPage*)> MakeSubOptionPage(std::
 // The keyboard shortcut page ("キーボード"): key chords bound to the registered actions, saved
 // through InputHandler.
 std::unique_ptr<ClassicOptionPage> MakeKeyBindPage();
+
+// The mouse gesture page ("マウスジェスチャ"): stroke sequences bound to the actions and the
+// recognition tolerance, saved through InputHandler and PropertyService.
+std::unique_ptr<ClassicOptionPage> MakeMouseGesturePage();
+
+// The texts of a list the classic pages are given (empty for none).
+std::vector<std::u16string> TextsOf(YzIStringArray* array);
 
 // Runs the sub-dialog with the page over the active window: true when it ended with OK.
 bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page);

@@ -210,18 +210,14 @@ class Bindings final : public tw::UncountedComObject<YzIInputHandler> {
   int cleared = 0, saved = 0;
 };
 
-class KeyBindPageTest : public OptionSubDialogTest {
+// A classic page made in the adapter under the test's window and initialised, with the
+// bindings the test gives InputHandler.
+class ClassicPageTest : public OptionSubDialogTest {
  protected:
-  void SetUp() override {
-    OptionSubDialogTest::SetUp();
+  void Open(std::unique_ptr<ClassicOptionPage> page, int listId) {
     world_.AddListPlugins();
-    world_.actions.descriptions = {{u"FullScreen", u"全画面表示"}, {u"Reload", u"再読み込み"}, {u"Close", u""}};
-    bindings_.bound = {{u"F11", u"FullScreen"}, {u"Ctrl + R", u"Reload"}, {u"F5", u"Reload"}};
     world_.plugins.Add("InputHandler", static_cast<YzIInputHandler*>(&bindings_));
-    world_.properties.defaults[u"client.ShortcutAction1-F11"] = u"FullScreen";
-    world_.properties.values[u"client.ShortcutAction1-F5"] = u"Reload";
-    world_.properties.values[u"client.ShortcutAction1-Ctrl + Q"] = u"QuitAll";  // registered by nobody
-    page_ = MakeSubOptionPage(MakeKeyBindPage());
+    page_ = MakeSubOptionPage(std::move(page));
     auto parent = ComPtr<YzIHandle>::Adopt(YziHandle::CreateWindow(owner_));
     ComPtr<YzIHandle> made;
     ASSERT_EQ(page_->Create(parent.Get(), made.Put()), S_OK);
@@ -229,14 +225,13 @@ class KeyBindPageTest : public OptionSubDialogTest {
     made->GetValue(&value);
     window_ = static_cast<HWND>(value);
     ASSERT_EQ(page_->Initialize(), S_OK);
-    list_ = GetDlgItem(window_, 1044);
+    list_ = GetDlgItem(window_, listId);
   }
   void TearDown() override {
     page_.reset();
     world_.plugins.Remove("InputHandler");
     OptionSubDialogTest::TearDown();
   }
-
   std::u16string Cell(int row, int column) {
     char16_t text[128] = {};
     LVITEMW item{};
@@ -246,25 +241,15 @@ class KeyBindPageTest : public OptionSubDialogTest {
     SendMessageW(list_, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
     return text;
   }
-  int RowOf(const std::u16string& display) {
-    for (int i = 0; i < int(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); ++i)
-      if (Cell(i, 0) == display) return i;
-    return -1;
-  }
-  void Choose(const std::u16string& display) {
+  void ChooseRow(int row) {
     LVITEMW state{};
     state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list_, LVM_SETITEMSTATE, RowOf(display), reinterpret_cast<LPARAM>(&state));
-  }
-  void Type(WORD first, WORD second = 0) {
-    SendDlgItemMessageW(window_, 1045, HKM_SETHOTKEY, first, 0);
-    SendDlgItemMessageW(window_, 1047, HKM_SETHOTKEY, second, 0);
-    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(1045, EN_CHANGE), 0);
+    SendMessageW(list_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
   }
   void Press(WORD button) { SendMessageW(window_, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }
-  std::u16string Holder() {
+  std::u16string Field(int id) {
     char16_t text[64] = {};
-    GetDlgItemTextW(window_, 1049, text, 64);
+    GetDlgItemTextW(window_, id, text, 64);
     return text;
   }
 
@@ -272,6 +257,31 @@ class KeyBindPageTest : public OptionSubDialogTest {
   std::unique_ptr<OptionSubPage, void (*)(OptionSubPage*)> page_{nullptr, nullptr};
   HWND window_ = nullptr;
   HWND list_ = nullptr;
+};
+
+class KeyBindPageTest : public ClassicPageTest {
+ protected:
+  void SetUp() override {
+    ClassicPageTest::SetUp();
+    world_.actions.descriptions = {{u"FullScreen", u"全画面表示"}, {u"Reload", u"再読み込み"}, {u"Close", u""}};
+    bindings_.bound = {{u"F11", u"FullScreen"}, {u"Ctrl + R", u"Reload"}, {u"F5", u"Reload"}};
+    world_.properties.defaults[u"client.ShortcutAction1-F11"] = u"FullScreen";
+    world_.properties.values[u"client.ShortcutAction1-F5"] = u"Reload";
+    world_.properties.values[u"client.ShortcutAction1-Ctrl + Q"] = u"QuitAll";  // registered by nobody
+    Open(MakeKeyBindPage(), 1044);
+  }
+  int RowOf(const std::u16string& display) {
+    for (int i = 0; i < int(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); ++i)
+      if (Cell(i, 0) == display) return i;
+    return -1;
+  }
+  void Choose(const std::u16string& display) { ChooseRow(RowOf(display)); }
+  void Type(WORD first, WORD second = 0) {
+    SendDlgItemMessageW(window_, 1045, HKM_SETHOTKEY, first, 0);
+    SendDlgItemMessageW(window_, 1047, HKM_SETHOTKEY, second, 0);
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(1045, EN_CHANGE), 0);
+  }
+  std::u16string Holder() { return Field(1049); }
 };
 
 TEST_F(KeyBindPageTest, ActionsAreListedByTheirTextsWithTheirChordsAndTheSettingsOnes) {
@@ -317,6 +327,86 @@ TEST_F(KeyBindPageTest, AChordMovedBetweenActionsAndRemovedBindingsAreSavedOnlyB
   EXPECT_TRUE(has(u"F11", u""));  // the empty value overrides the default binding
   EXPECT_FALSE(has(u"F5", u""));
   EXPECT_EQ(world_.properties.values.count(u"client.ShortcutAction1-F5"), 0u);
+}
+
+class GesturePageTest : public ClassicPageTest {
+ protected:
+  void SetUp() override {
+    ClassicPageTest::SetUp();
+    // Message boxes get the answer the test holds; the page's own windows are left alone.
+    tw::SetModalBoxScript([this](const tw::ModalBoxInfo& box) {
+      if (box.isDialog) return;
+      asked_.push_back(box.text);
+      PostMessageW(box.box, WM_COMMAND, answer_, 0);
+    });
+    world_.actions.descriptions = {{u"Back", u"戻る"}, {u"Reload", u"再読み込み"}, {u"Close", u"閉じる"}};
+    bindings_.bound = {{u"L", u"Back"}, {u"UD", u"Reload"}, {u"DR", u"Close"}};
+    Open(MakeMouseGesturePage(), 1001);
+  }
+  std::vector<std::u16string> Rows(int column) {
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < int(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); ++i) rows.push_back(Cell(i, column));
+    return rows;
+  }
+  void ChooseAction(const std::u16string& text) {
+    HWND actions = GetDlgItem(window_, 1011);
+    SendMessageW(actions, CB_SETCURSEL, SendMessageW(actions, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text.c_str())), 0);
+  }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)); }
+
+  WPARAM answer_ = IDYES;
+  std::vector<std::u16string> asked_;
+};
+
+TEST_F(GesturePageTest, TheArrowButtonsBuildTheGestureAndBackspaceTakesItsLastStroke) {
+  EXPECT_EQ(Field(1016), u"15");  // no setting yet
+  // Sorted by their arrows; each with its action's text.
+  EXPECT_EQ(Rows(0), (std::vector<std::u16string>{u"←", u"↑↓", u"↓→"}));
+  EXPECT_EQ(Rows(1), (std::vector<std::u16string>{u"戻る", u"再読み込み", u"閉じる"}));
+  EXPECT_FALSE(Enabled(1015));
+  Press(1002);
+  EXPECT_TRUE(Enabled(1015));
+  Press(1005);
+  Press(1006);
+  EXPECT_EQ(Field(1013), u"↑→↓");
+  EXPECT_FALSE(Enabled(1017));
+  Press(1004);
+  EXPECT_EQ(Field(1013), u"↑→");
+  for (int i = 0; i < 3; ++i) Press(1004);  // past the empty gesture: nothing more
+  EXPECT_EQ(Field(1013), u"");
+  Press(1002);
+  Press(1006);
+  EXPECT_TRUE(Enabled(1017));  // "↑↓" is bound
+  EXPECT_TRUE(bindings_.registered.empty());
+}
+
+TEST_F(GesturePageTest, AnExistingGestureIsOverwrittenOnlyAfterYesAndRemovedOnesAreWrittenEmptyOnApply) {
+  // "↑↓" again, with another action: the question, No keeps it; Yes replaces it.
+  Press(1002);
+  Press(1006);
+  ChooseAction(u"閉じる");
+  answer_ = IDNO;
+  Press(1015);
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_NE(asked_[0].find(u"\r\n"), std::u16string::npos);
+  EXPECT_EQ(Rows(1)[1], u"再読み込み");
+  answer_ = IDYES;
+  Press(1015);
+  EXPECT_EQ(Rows(1), (std::vector<std::u16string>{u"戻る", u"閉じる", u"閉じる"}));
+  // The last row removed: the new last one is chosen.
+  ChooseRow(2);
+  Press(1017);
+  EXPECT_EQ(Rows(0), (std::vector<std::u16string>{u"←", u"↑↓"}));
+  EXPECT_EQ(SendMessageW(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+  SetDlgItemTextW(window_, 1016, u"abc");
+  EXPECT_TRUE(bindings_.registered.empty());
+  ASSERT_EQ(page_->Apply(), S_OK);
+  EXPECT_EQ(world_.properties.values[u"client.MouseExtension-RecognizedRange"], u"0");
+  EXPECT_EQ(bindings_.cleared, 1);
+  EXPECT_EQ(bindings_.saved, 1);
+  using Binding = std::pair<std::u16string, std::u16string>;
+  // In the order the gestures were loaded (their actions' texts): a replaced one keeps its place.
+  EXPECT_EQ(bindings_.registered, (std::vector<Binding>{{u"UD", u"Close"}, {u"L", u"Back"}, {u"DR", u""}}));
 }
 
 }  // namespace
