@@ -1,6 +1,8 @@
 // The option sub-dialog around a classic page (its size from the page, its buttons, its end codes
-// and a page that refuses to apply or close) and the keyboard shortcut page in it: chords moved
-// between actions, a removed default binding written empty, a removed user binding taken away.
+// and a page that refuses to apply or close) and the classic pages in it: on the keyboard page
+// chords moved between actions, a removed default binding written empty, a removed user binding
+// taken away; on the gesture page strokes built with the arrows and backspace, overwriting after
+// a question, removing, the tolerance, and nothing stored before Apply.
 #include <gtest/gtest.h>
 
 #include <cmath>
