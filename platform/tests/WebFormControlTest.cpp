@@ -31,9 +31,9 @@ constexpr char kPage[] =
 // line of 30 pixels.
 constexpr char kFieldPage[] =
     "<html><body style='margin:0;font:12px sans-serif'>"
-    "<div style='height:30px'><input type='text' id='name' value='ab' onchange=\"external.name(this.value)\" "
+    "<div style='height:30px'><input type='text' id='name' value='ab' accesskey='n' onchange=\"external.name(this.value)\" "
     "onkeydown=\"external.enter()\"></div>"
-    "<div style='height:30px'><input type='checkbox' id='box'></div>"
+    "<div style='height:30px'><input type='checkbox' id='box' accesskey='B'></div>"
     "<div style='height:30px'><select id='mode' onchange=\"external.mode(this.value)\">"
     "<option value='a'>Alpha</option><option value='b' selected>Beta</option><option value='c'>Gamma</option></select></div>"
     "<div style='height:30px'><input type='text' id='off' disabled></div>"
@@ -317,6 +317,20 @@ TEST_F(WebFormFieldTest, AnElementsClickHandlerIsToldAtTheUsersClickAndAtItsClic
   EXPECT_EQ(events_[2].kind, u"click");  // the box turned over, as by the user
   EXPECT_EQ(events_[2].control.id, u"box");
   EXPECT_TRUE(events_[2].control.checked);
+}
+
+TEST_F(WebFormFieldTest, AltWithAnAccessKeyFocusesItsControlAndTurnsABoxOver) {
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  SendMessageW(server, WM_SYSKEYDOWN, 'N', 0);
+  EXPECT_EQ(ActiveId(), u"name");
+  EXPECT_TRUE(events_.empty());
+  SendMessageW(server, WM_SYSKEYDOWN, 'B', 0);
+  EXPECT_EQ(ActiveId(), u"box");
+  EXPECT_TRUE(tw::web::WebBrowserFormControls(browser_)[1].checked);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].kind, u"click");
+  SendMessageW(server, WM_SYSKEYDOWN, 'Q', 0);  // nobody's: nothing moves
+  EXPECT_EQ(ActiveId(), u"box");
 }
 
 }  // namespace

@@ -962,7 +962,8 @@ TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view sc
 // buttons turned over by a click (on the box or its label) or by Space, text fields typed into
 // at a caret (Backspace, Delete, the arrows across, Home and End edit), selects chosen from by a
 // click (a menu of their options) or by the arrows up and down. A click or Tab (Shift+Tab back)
-// gives a control the focus; the document's active element is the focused control. Script does
+// gives a control the focus, and so does Alt with the letter of its accesskey (a box then turns
+// over too); the document's active element is the focused control. Script does
 // not run here, so a host that plays the page's side hears through the control's form hook:
 // - a box: its "onclick" handler text (kind "click"), then its "onchange" one (kind "change"),
 //   both after the state changed;

@@ -249,6 +249,9 @@ class WebBrowserControl final
   bool FocusControl(const std::shared_ptr<WebFormControl>& control);
   bool MoveFocus(bool backward);
   bool FormKeyDown(WPARAM key);
+  // Alt and a letter or digit: the element whose accesskey it is takes the focus (a box also
+  // turns over, another element with a click handler is clicked). True when one has it.
+  bool AccessKey(WPARAM key);
   bool FormCharacter(WPARAM character);
   bool HasFocusableControls() const;
   void ChooseFromMenu(WebFormControl& control);

@@ -202,6 +202,37 @@ bool WebBrowserControl::FormKeyDown(WPARAM key) {
   return false;
 }
 
+namespace {
+
+litehtml::element::ptr ElementWithAccessKey(const litehtml::element::ptr& element, char wanted) {
+  if (!element) return nullptr;
+  const char* key = element->get_attr("accesskey");
+  if (key && key[0] && !key[1] && (key[0] == wanted || key[0] == wanted - 'A' + 'a')) return element;
+  for (size_t i = 0; i < element->get_children_count(); ++i)
+    if (auto found = ElementWithAccessKey(element->get_child(int(i)), wanted)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+bool WebBrowserControl::AccessKey(WPARAM key) {
+  const bool letter = key >= 'A' && key <= 'Z', digit = key >= '0' && key <= '9';
+  if (!document_ || (!letter && !digit)) return false;
+  litehtml::element::ptr found = ElementWithAccessKey(document_->root(), char(key));
+  if (!found) return false;
+  auto control = std::dynamic_pointer_cast<WebFormControl>(found);
+  if (!control) {
+    ClickHandlerOf(found);
+    return true;
+  }
+  if (control->Disabled() || !FocusControl(control)) return true;
+  if (control->IsBox() && ToggleFormControl(document_, *control)) {
+    RepaintPage();
+    FireBoxClicked(*control);
+  }
+  return true;
+}
+
 bool WebBrowserControl::FormCharacter(WPARAM character) {
   if (!focused_ || focused_->GetKind() != WebFormControl::Kind::Text || focused_->Disabled()) return false;
   if (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) return false;

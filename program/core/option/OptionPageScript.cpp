@@ -480,8 +480,16 @@ class OptionExternal final : public ScriptDispatchObject {
       ok.boolVal = applied ? VARIANT_TRUE : VARIANT_FALSE;
       return call.Give(ok);
     }
-    // These classic pages are not built here yet.
-    if (kind == u"horizontal_input" || kind == u"search_engin_new" || kind == u"search_engin_edit")
+    if (kind == u"search_engin_new" || kind == u"search_engin_edit") {
+      std::u16string stored;
+      if (store_) {
+        const std::u16string guid = kind == u"search_engin_edit" ? argument(1) : std::u16string();
+        RunClassicOptionPage(MakeSearchEnginePage(*store_, guid, &stored), u"OK");
+      }
+      return call.GiveText(stored);
+    }
+    // This input box is not built here yet.
+    if (kind == u"horizontal_input")
       return E_NOTIMPL;
     if (kind == u"headlinereader") {
       if (auto sheet = PluginByName<YzIRunnablePlugin>("HeadlineOptionDialog")) sheet->Run(nullptr, nullptr);

@@ -149,7 +149,7 @@ class SubOptionPage final : public OptionSubPage {
   HRESULT GetSize(short* width, short* height) override {
     if (!width || !height) return E_INVALIDARG;
     *width = kWidth;
-    *height = kHeight;
+    *height = page_->Height();
     return S_OK;
   }
   HRESULT SetFont(WORD pointSize, LPCWSTR face, WORD weight, BYTE italic, BYTE charset) override {
@@ -163,7 +163,7 @@ class SubOptionPage final : public OptionSubPage {
     HANDLE value = nullptr;
     if (FAILED(parent->GetType(&type)) || type != kYzHandleWindow || FAILED(parent->GetValue(&value))) return E_INVALIDARG;
     if (!template_.IsValid()) {
-      template_.Create(true, page_->Title().c_str(), 0, 0, kWidth, kHeight, WS_CHILD | DS_SETFONT | DS_FIXEDSYS,
+      template_.Create(true, page_->Title().c_str(), 0, 0, kWidth, page_->Height(), WS_CHILD | DS_SETFONT | DS_FIXEDSYS,
                        WS_EX_CONTROLPARENT, font_.face.c_str(), font_.size, font_.weight, font_.italic, font_.charset);
       page_->AddControls(template_);
     }
@@ -178,7 +178,7 @@ class SubOptionPage final : public OptionSubPage {
   HRESULT Apply() override { return page_->Save() ? S_OK : E_FAIL; }
 
  private:
-  static constexpr short kWidth = 289, kHeight = 184;
+  static constexpr short kWidth = 289;
   struct Font {
     WORD size = 8;
     std::u16string face = u"MS Shell Dlg";
@@ -229,9 +229,10 @@ std::vector<std::u16string> TextsOf(YzIStringArray* array) {
   return texts;
 }
 
-bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page) {
+bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page, const std::u16string& okText) {
   auto adapter = MakeSubOptionPage(std::move(page));
   OptionSubDialog dialog;
   dialog.SetPage(adapter.get());
+  dialog.SetOkText(okText);
   return dialog.DoModal(GetActiveWindow(), 0) == 1;
 }

@@ -77,6 +77,8 @@ class ClassicOptionPage {
   virtual bool Notify(const NMHDR& header, LRESULT* result) = 0;
   virtual bool CanClose() { return true; }
   virtual bool Save() = 0;
+  // The page's height in dialog units (its width is 289).
+  virtual short Height() const { return 184; }
 };
 
 // The adapter: a modeless child dialog of 289 x 184 units holding the classic page's controls.
@@ -90,8 +92,15 @@ std::unique_ptr<ClassicOptionPage> MakeKeyBindPage();
 // recognition tolerance, saved through InputHandler and PropertyService.
 std::unique_ptr<ClassicOptionPage> MakeMouseGesturePage();
 
+// The search-engine editor: the engine with the identifier (a new one when empty) edited into the
+// option dialog's pending values; after OK `result` holds the JSON text of the stored engine.
+class OptionValueStore;
+std::unique_ptr<ClassicOptionPage> MakeSearchEnginePage(OptionValueStore& store, std::u16string guid,
+                                                        std::u16string* result);
+
 // The texts of a list the classic pages are given (empty for none).
 std::vector<std::u16string> TextsOf(YzIStringArray* array);
 
-// Runs the sub-dialog with the page over the active window: true when it ended with OK.
-bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page);
+// Runs the sub-dialog with the page over the active window: true when it ended with OK. An
+// empty OK text keeps "適用".
+bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page, const std::u16string& okText = u"");

@@ -13,6 +13,8 @@
 
 #include "OptionSubDialog.h"
 #include "OptionTestSupport.h"
+#include "OptionValueStore.h"
+#include "SearchEngineDialog.h"
 #include "core_library/YzIInputHandler.h"
 #include "platform/commctrl/hotkey.h"
 #include "platform/commctrl/listview.h"
@@ -177,6 +179,32 @@ TEST_F(OptionSubDialogTest, AFailedApplyOrCloseKeepsTheDialogAndTheEndCodesTellW
   EXPECT_EQ(dialog.DoModal(owner_, 0), -2);
   OptionSubDialog empty;
   EXPECT_EQ(empty.DoModal(owner_, 0), -1);
+}
+
+TEST_F(OptionSubDialogTest, TheSearchEngineEditorAddsANewEngineToThePendingValuesUnderAnOkButton) {
+  world_.directories.paths[u"rc.skins.default"] = u"/skins/default/";
+  OptionValueStore store;
+  std::u16string stored;
+  auto page = MakeSubOptionPage(MakeSearchEnginePage(store, u"", &stored));
+  OptionSubDialog dialog;
+  dialog.SetPage(page.get());
+  dialog.SetOkText(u"OK");
+  std::u16string okText;
+  Soon([&] {
+    char16_t text[16] = {};
+    GetDlgItemTextW(dialog.Window(), IDOK, text, 16);
+    okText = text;
+    // The engine form's fields lie on the page window inside the dialog.
+    for (HWND child = GetWindow(dialog.Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      SetDlgItemTextW(child, search::SearchEngineDialog::kNameEdit, u"Example search");
+      SetDlgItemTextW(child, search::SearchEngineDialog::kRequestEdit, u"https://search.example/?q={searchTerms}");
+    }
+    PostMessageW(dialog.Window(), WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(owner_, 0), 1);
+  EXPECT_EQ(okText, u"OK");
+  EXPECT_NE(stored.find(u"Example search"), std::u16string::npos) << tw::Utf16ToUtf8(stored);
+  EXPECT_EQ(store.Get(u"SearchBarSetting-Count"), u"1");
 }
 
 // The chords of each action as InputHandler holds them; what the page registers is recorded.
