@@ -265,6 +265,16 @@ TEST_F(WebFormFieldTest, TabGoesThroughTheEnabledControlsAndTheKeysDriveTheFocus
   }
   // The disabled field is passed over, and after the last control the first comes again.
   EXPECT_EQ(order, (std::vector<std::u16string>{u"name", u"box", u"mode", u"plain", u"name"}));
+  // Shift+Tab goes back, from the first to the last.
+  tw::InjectKey(VK_SHIFT, true);
+  Key(VK_TAB);
+  EXPECT_EQ(ActiveId(), u"plain");
+  Key(VK_TAB);
+  EXPECT_EQ(ActiveId(), u"mode");
+  tw::InjectKey(VK_SHIFT, false);
+  Key(VK_TAB);
+  Key(VK_TAB);
+  EXPECT_EQ(ActiveId(), u"name");
   Key(VK_TAB);
   Key(VK_SPACE);
   EXPECT_TRUE(tw::web::WebBrowserFormControls(browser_)[1].checked);
