@@ -8,6 +8,7 @@
 
 #include "OptionLoader.h"
 #include "OptionValueStore.h"
+#include "core_library/InputBox.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
@@ -488,9 +489,15 @@ class OptionExternal final : public ScriptDispatchObject {
       }
       return call.GiveText(stored);
     }
-    // This input box is not built here yet.
-    if (kind == u"horizontal_input")
-      return E_NOTIMPL;
+    if (kind == u"horizontal_input") {
+      const std::u16string message = argument(1), caption = argument(2), initial = argument(3);
+      InputBox box;
+      box.SetMessage(message.c_str());
+      box.SetCaption(caption.c_str());
+      box.SetInput(true, initial.c_str(), false, false);
+      box.SetInputMode(InputBox::kCompactLayout);
+      return call.GiveText(box.DoModal(GetActiveWindow()) == IDOK ? box.GetInputText() : initial);
+    }
     if (kind == u"headlinereader") {
       if (auto sheet = PluginByName<YzIRunnablePlugin>("HeadlineOptionDialog")) sheet->Run(nullptr, nullptr);
       return S_OK;
