@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "XvfbBrowser.h"
@@ -39,6 +40,11 @@ constexpr POINT kSearchBox{128, 48};
 constexpr std::uint32_t kSideBarTileColour = 0x7854AA;
 constexpr std::uint32_t kHistoryTileColour = 0x346EBE;
 constexpr std::uint32_t kSearchHitColour = 0xFFD33D;
+// The general tile on the client page and, on its page, the select of the new tabs' engine.
+constexpr POINT kGeneralTile{76, 142};
+constexpr std::uint32_t kGeneralTileColour = 0x266EC8;
+constexpr POINT kEngineSelect{395, 159};
+constexpr POINT kFirstEngineOption{400, 182};  // in the menu of its options
 // The input tile on the client page and the keyboard page's button on its page.
 constexpr POINT kInputTile{187, 273};
 constexpr std::uint32_t kInputTileColour = 0x5A6474;
@@ -78,6 +84,26 @@ class OptionDialogOnXvfb : public ::testing::Test {
     if (!window) return RECT{};
     const int middle = (window->top + window->bottom) / 2;
     return RECT{window->left + 2, middle - 60, window->left + 6, middle + 60};
+  }
+
+  // The footer's OK, then the program ended: its user settings as the file keeps them (empty when
+  // a step failed).
+  std::string SettingsAfterOkAndExit(const RECT& page) {
+    if (!browser.Click(On(page, kOkLink)) || !host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }) ||
+        browser.Close() != 0)
+      return "";
+    return host_testing::FileContents(browser.UserSettings());
+  }
+  // The line stands in the section of the settings.
+  static bool InSection(const std::string& settings, const std::string& section, const std::string& line) {
+    const std::size_t at = settings.find("[" + section + "]");
+    return at != std::string::npos && settings.find(line, at) != std::string::npos;
+  }
+
+  // Does what a user does and waits until the area is drawn anew.
+  bool ChangesAfter(const std::function<bool()>& act, const RECT& area) {
+    const auto before = browser.Capture();
+    return before && act() && browser.WaitForChange(*before, area);
   }
 
   // From the client page to a category's page by a click on its tile, which then goes.
@@ -162,21 +188,17 @@ TEST_F(OptionDialogOnXvfb, ANumberTypedIntoTheHistoryPagesFieldAndTakenWithOkIsK
     auto shot = browser.Capture();
     return shot && host_testing::ShareNear(*shot, field, 0x000000, 60) > 0;
   }));
-  auto before = browser.Capture();
-  ASSERT_TRUE(before);
   // Into the dialog, which has the focus: the main window is not brought forward first.
-  ASSERT_TRUE(browser.Click(On(*page, kHistoryDaysField)));
-  ASSERT_TRUE(browser.Xdotool({"key", "End", "BackSpace", "BackSpace", "BackSpace"}));
-  ASSERT_TRUE(browser.Xdotool({"type", "--delay", "30", "45"}));
-  ASSERT_TRUE(browser.WaitForChange(*before, field));
+  ASSERT_TRUE(ChangesAfter(
+      [&] {
+        return browser.Click(On(*page, kHistoryDaysField)) &&
+               browser.Xdotool({"key", "End", "BackSpace", "BackSpace", "BackSpace"}) &&
+               browser.Xdotool({"type", "--delay", "30", "45"});
+      },
+      field));
   Shot(browser, "option-history-days-typed.png");
-  ASSERT_TRUE(browser.Click(On(*page, kOkLink)));
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kDialog); }));
-  ASSERT_EQ(browser.Close(), 0);
-  const std::string settings = host_testing::FileContents(browser.UserSettings());
-  const std::size_t history = settings.find("[HistoryPanelSetting]");
-  ASSERT_NE(history, std::string::npos) << settings;
-  EXPECT_NE(settings.find("MaxHistoryDays=\"45\"", history), std::string::npos) << settings;
+  const std::string settings = SettingsAfterOkAndExit(*page);
+  EXPECT_TRUE(InSection(settings, "HistoryPanelSetting", "MaxHistoryDays=\"45\"")) << settings;
 }
 
 TEST_F(OptionDialogOnXvfb, WordsTypedIntoTheHeaderSearchBoxAndEnterShowTheSearchPageWithThemMarked) {
@@ -220,15 +242,9 @@ TEST_F(OptionDialogOnXvfb, CtrlShiftYAssignedToFullScreenOnTheKeyboardPageThenCo
   ASSERT_TRUE(browser.Click(On(*keys, kActionRow)));
   ASSERT_TRUE(browser.Xdotool({"type", "--delay", "40", "FullScreen"}));
   ASSERT_TRUE(browser.Click(On(*keys, kFirstKeyBox)));
-  auto before = browser.Capture();
-  ASSERT_TRUE(before);
-  ASSERT_TRUE(browser.Xdotool({"key", "ctrl+shift+y"}));
-  ASSERT_TRUE(browser.WaitForChange(*before, Around(On(*keys, kFirstKeyBox), 12)));
-  before = browser.Capture();
-  ASSERT_TRUE(before);
-  ASSERT_TRUE(browser.Click(On(*keys, kAssignButton)));
+  ASSERT_TRUE(ChangesAfter([&] { return browser.Xdotool({"key", "ctrl+shift+y"}); }, Around(On(*keys, kFirstKeyBox), 12)));
   // The chord joins the action's list.
-  ASSERT_TRUE(browser.WaitForChange(*before, Around(On(*keys, kChordList), 8)));
+  ASSERT_TRUE(ChangesAfter([&] { return browser.Click(On(*keys, kAssignButton)); }, Around(On(*keys, kChordList), 8)));
   Shot(browser, "option-keyboard-assigned.png");
   ASSERT_TRUE(browser.Click(On(*keys, kApplyButton)));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kKeyboardPage); }));
@@ -241,6 +257,21 @@ TEST_F(OptionDialogOnXvfb, CtrlShiftYAssignedToFullScreenOnTheKeyboardPageThenCo
   };
   EXPECT_TRUE(host_testing::WaitUntilSeen(covers)) << "Ctrl+Shift+Y did not make the main window full screen";
   ASSERT_EQ(browser.Close(), 0);
+}
+
+TEST_F(OptionDialogOnXvfb, AnEngineChosenFromTheGeneralPagesSelectAndTakenWithOkIsKept) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const std::optional<RECT> page = OpenTheDialog();
+  ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  ASSERT_TRUE(ShowCategory(*page, kGeneralTile, kGeneralTileColour));
+  // The select's options as a menu under it, "Trident" first; chosen, the select shows it.
+  ASSERT_TRUE(ChangesAfter([&] { return browser.Click(On(*page, kEngineSelect)); }, Around(On(*page, kFirstEngineOption), 4)))
+      << "no menu of the select's options";
+  ASSERT_TRUE(ChangesAfter([&] { return browser.Click(On(*page, kFirstEngineOption)); }, Around(On(*page, kEngineSelect), 8)));
+  Shot(browser, "option-engine-chosen.png");
+  const std::string settings = SettingsAfterOkAndExit(*page);
+  EXPECT_TRUE(InSection(settings, "ClientSetting", "DefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"")) << settings;
 }
 
 }  // namespace
