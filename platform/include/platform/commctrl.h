@@ -23,6 +23,12 @@
 #if __has_include("platform/commctrl/progress.h")
 #include "platform/commctrl/progress.h"
 #endif
+#if __has_include("platform/commctrl/listview.h")
+#include "platform/commctrl/listview.h"
+#endif
+#if __has_include("platform/commctrl/hotkey.h")
+#include "platform/commctrl/hotkey.h"
+#endif
 #if __has_include("platform/commctrl/comboboxex.h")
 #include "platform/commctrl/comboboxex.h"
 #endif

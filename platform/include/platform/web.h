@@ -958,17 +958,31 @@ TW_PLATFORM_API void SetScriptHook(ScriptHook hook);
 // back (E_NOTIMPL without a hook). On the control's thread.
 TW_PLATFORM_API HRESULT ExecScript(IWebBrowser2* browser, std::u16string_view script, VARIANT* result);
 
-// The page's check boxes and radio buttons, which the control draws and the user's click (on
-// the box or its label) turns over. Script does not run here, so a host that plays the page's
-// side hears of each change through the control's form hook: first the element's "onclick"
-// handler text (kind "click"), then its "onchange" one (kind "change"), both after the state
-// changed; the handler text is empty where the element has none.
+// The page's form controls, which the control draws and the user drives: check boxes and radio
+// buttons turned over by a click (on the box or its label) or by Space, text fields typed into
+// at a caret (Backspace, Delete, the arrows across, Home and End edit), selects chosen from by a
+// click (a menu of their options) or by the arrows up and down. A click or Tab (Shift+Tab back)
+// gives a control the focus, and so does Alt with the letter of its accesskey (a box then turns
+// over too); the document's active element is the focused control. Script does
+// not run here, so a host that plays the page's side hears through the control's form hook:
+// - a box: its "onclick" handler text (kind "click"), then its "onchange" one (kind "change"),
+//   both after the state changed;
+// - a text field: "change" with its "onchange" handler when it lets the focus go with its text
+//   changed since it took it, and "keydown" with its "onkeydown" handler at Enter (then the
+//   "change", if due);
+// - a select: "change" with its "onchange" handler after another option was chosen;
+// - any other element a click (or IHTMLElement::click) lands on that has an "onclick" handler:
+//   "click" with it; the state then names the element (its tag in lower case as the type).
+// The handler text is empty where the element has none.
 struct FormControlState {
-  std::u16string type;  // "checkbox" or "radio"
+  std::u16string type;  // "checkbox", "radio", "select-one", the text field's type ("text" if none)
   std::u16string id;
   std::u16string name;
-  std::u16string value;  // "on" where the element has no value attribute
+  // A box's value attribute ("on" without one); a text field's text; the chosen option's value
+  // (its text without a value attribute; empty when none is chosen).
+  std::u16string value;
   bool checked = false;
+  int selectedIndex = -1;  // a select's chosen option, -1 for none and for other controls
 };
 struct FormControlEvent {
   std::u16string kind;
@@ -981,10 +995,16 @@ using FormHook = std::function<void(IWebBrowser2* browser, const FormControlEven
 TW_PLATFORM_API HRESULT SetWebBrowserFormHook(IWebBrowser2* browser, FormHook hook);
 // The controls of the shown page in document order; empty without a page.
 TW_PLATFORM_API std::vector<FormControlState> WebBrowserFormControls(IWebBrowser2* browser);
-// Sets the checked state of the control at `index` of that order, as the page's script would
-// (no notice goes to the hook; a radio button chosen lets the others of its name go). E_INVALIDARG
-// for an index past the controls or a browser that is not the area's control.
+// What the page's script would set, without a notice to the hook; E_INVALIDARG for an index past
+// the controls or a browser that is not the area's control:
+// - the checked state of a box (a radio button chosen lets the others of its name go);
+// - the value of a text field (the caret goes to its end), or of a select: the option with that
+//   value is chosen, S_FALSE (nothing changes) when none has it; E_INVALIDARG for a box;
+// - the chosen option of a select (-1 for none); E_INVALIDARG for an index past its options and
+//   for any other control.
 TW_PLATFORM_API HRESULT SetWebBrowserFormControlChecked(IWebBrowser2* browser, size_t index, bool checked);
+TW_PLATFORM_API HRESULT SetWebBrowserFormControlValue(IWebBrowser2* browser, size_t index, std::u16string_view value);
+TW_PLATFORM_API HRESULT SetWebBrowserFormControlSelectedIndex(IWebBrowser2* browser, size_t index, int selected);
 
 // The page's window.external: the object the host's UI handler gives (the host's ambient object
 // answers IDocHostUIHandlerDispatch, whose GetExternal is asked). E_NOINTERFACE when the host

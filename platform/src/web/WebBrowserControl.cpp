@@ -87,6 +87,34 @@ HRESULT SetWebBrowserFormControlChecked(IWebBrowser2* browser, size_t index, boo
   return S_OK;
 }
 
+HRESULT SetWebBrowserFormControlValue(IWebBrowser2* browser, size_t index, std::u16string_view value) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  auto elements = FormControlsOf(control->Document());
+  if (index >= elements.size()) return E_INVALIDARG;
+  auto& element = *elements[index];
+  HRESULT result = S_OK;
+  if (element.GetKind() == WebFormControl::Kind::Text) {
+    element.SetText(std::u16string(value));
+  } else if (element.GetKind() == WebFormControl::Kind::Select) {
+    result = element.ChooseValue(std::u16string(value)) ? S_OK : S_FALSE;
+  } else {
+    return E_INVALIDARG;
+  }
+  control->RepaintPage();
+  return result;
+}
+
+HRESULT SetWebBrowserFormControlSelectedIndex(IWebBrowser2* browser, size_t index, int selected) {
+  WebBrowserControl* control = ControlOf(browser);
+  if (!control) return E_INVALIDARG;
+  auto elements = FormControlsOf(control->Document());
+  if (index >= elements.size() || elements[index]->GetKind() != WebFormControl::Kind::Select) return E_INVALIDARG;
+  if (!elements[index]->SetSelectedIndex(selected)) return E_INVALIDARG;
+  control->RepaintPage();
+  return S_OK;
+}
+
 WebBrowserControl* ControlOf(IWebBrowser2* browser) {
   if (!browser) return nullptr;
   void* found = nullptr;

@@ -24,6 +24,8 @@
 
 namespace tw::web {
 
+class WebFormControl;
+
 // The id by which the area recognises its own control behind an IWebBrowser2.
 inline constexpr IID kWebBrowserControlId = tw::GuidFromText("6C1D9F42-7A0B-4E55-9D3E-2B8F61A0C7E4");
 
@@ -90,6 +92,11 @@ class WebBrowserControl final
   HRESULT Attach(HWND parent, const RECT& bounds, IDispatch* ambient);
   IDispatch* Ambient() const { return ambient_.Get(); }
   void SetFormHook(FormHook hook) { formHook_ = std::move(hook); }
+  // The form control that has the keyboard inside the page; null for none (WebBrowserForms.cpp).
+  litehtml::element::ptr FocusedElement() const;
+  // IHTMLElement::click: what the user's click on the element does to a form control, and its
+  // "onclick" handler to the form hook.
+  void ClickElement(const litehtml::element::ptr& element);
   const litehtml::document::ptr& Document() const { return document_; }
   void RepaintPage();
   void SetBounds(const RECT& bounds);
@@ -230,8 +237,24 @@ class WebBrowserControl final
   void ScrollTo(int y) { ScrollTo(scrollX_, y); }
   // The page's element handlers of a left-button release at the point (client coordinates).
   void FireMouseUp(int x, int y);
-  // A click on a check box, a radio button or a label of one: true when it was one.
+  // The form controls (WebBrowserForms.cpp). A click at the point (client coordinates): true
+  // when a control or an element's handler took it, so that no link under it is followed.
   bool ClickFormControl(int x, int y);
+  bool ClickControl(const std::shared_ptr<WebFormControl>& control, int pageX);
+  bool ClickHandlerOf(litehtml::element::ptr element);
+  // The notices of a control's change; false when a handler showed another page.
+  bool FireFormEvent(WebFormControl& control, const char* kind, const char* attribute);
+  bool FireBoxClicked(WebFormControl& control);
+  // The focus moved to the control (null: nowhere); false when a handler showed another page.
+  bool FocusControl(const std::shared_ptr<WebFormControl>& control);
+  bool MoveFocus(bool backward);
+  bool FormKeyDown(WPARAM key);
+  // Alt and a letter or digit: the element whose accesskey it is takes the focus (a box also
+  // turns over, another element with a click handler is clicked). True when one has it.
+  bool AccessKey(WPARAM key);
+  bool FormCharacter(WPARAM character);
+  bool HasFocusableControls() const;
+  void ChooseFromMenu(WebFormControl& control);
   int ClientHeight() const;
   bool HostTakesKey(UINT message, WPARAM wParam, LPARAM lParam);
   void ScrollRequest(WORD request);
@@ -262,6 +285,7 @@ class WebBrowserControl final
   litehtml::document::ptr document_;
   ComRef<WebDocument> htmlDocument_;
   FormHook formHook_;
+  std::shared_ptr<WebFormControl> focused_;
   std::string location_;
   std::string locationName_;
   std::string statusText_;

@@ -127,6 +127,7 @@ WebBrowserControl::~WebBrowserControl() {
   JoinWorkers();
   events_->Disconnect();
   if (htmlDocument_) htmlDocument_->Detach();
+  focused_.reset();
   document_.reset();
   container_.reset();
   // A host may let the control go from its own WM_DESTROY, while the windows below it are still
@@ -282,6 +283,7 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
   }
   pendingTravel_ = -1;
   if (htmlDocument_) htmlDocument_->Detach();
+  focused_.reset();
   document_.reset();
   container_ = std::move(page.container);
   document_ = std::move(page.document);

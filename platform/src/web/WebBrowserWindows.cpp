@@ -9,7 +9,6 @@
 #include "platform/kernel.h"
 #include "platform/web_host.h"
 #include "web/WebBrowserControl.h"
-#include "web/WebFormControl.h"
 #include "web/WebDocument.h"
 #include "web/WebElementFaces.h"
 
@@ -262,6 +261,7 @@ void WebBrowserControl::ScrollRequest(WORD request) {
 }
 
 bool WebBrowserControl::KeyDown(WPARAM key) {
+  if (FormKeyDown(key)) return true;
   if (GetKeyState(VK_CONTROL) < 0) {
     if (key == 'A') SelectAll();
     if (key == 'C') CopySelection();
@@ -342,28 +342,6 @@ void WebBrowserControl::FireMouseUp(int x, int y) {
     page->FireElementEvent(target, "mouseup", event.Get());
 }
 
-bool WebBrowserControl::ClickFormControl(int x, int y) {
-  const int pageX = x + scrollX_, pageY = y + scrollY_;
-  litehtml::document::ptr document = document_;
-  auto control = FormControlClickedAt(document, document->root()->get_element_by_point(pageX, pageY, x, y));
-  if (!control) return false;
-  const bool changed = ToggleFormControl(document, *control);
-  RepaintPage();
-  if (!changed || !formHook_) return true;
-  // Held: the hook may show another page, which lets this one's elements go.
-  FormHook hook = formHook_;
-  FormControlEvent event;
-  event.control = StateOf(*control);
-  for (const char* kind : {"click", "change"}) {
-    const char* handler = control->get_attr(kind[0] == 'c' && kind[1] == 'l' ? "onclick" : "onchange");
-    event.kind = Utf8ToUtf16(kind);
-    event.handler = handler ? Utf8ToUtf16(handler) : std::u16string();
-    hook(this, event);
-    if (document != document_) break;
-  }
-  return true;
-}
-
 void WebBrowserControl::RepaintPage() {
   if (server_) InvalidateRect(server_, nullptr, FALSE);
 }
@@ -414,7 +392,14 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_SYSKEYDOWN:
       if (HostTakesKey(message, wParam, lParam)) return 0;
       if (message == WM_KEYDOWN && KeyDown(wParam)) return 0;
+      if (message == WM_SYSKEYDOWN && AccessKey(wParam)) return 0;
       break;
+    case WM_CHAR:
+      if (FormCharacter(wParam)) return 0;
+      break;
+    case WM_GETDLGCODE:
+      // Tab moves between the page's controls instead of leaving the page.
+      return HasFocusableControls() ? DLGC_WANTTAB | DLGC_WANTCHARS : 0;
     case WM_RBUTTONUP: {
       ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
       ContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -141,9 +141,11 @@ HRESULT WebDocument::get_body(IHTMLElement** body) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, get_body(body));
   return WebElement::Give(this, Body(), body);
 }
-// Nothing takes the focus inside a page here: the body is the active element.
+// The form control that has the focus, else the body (as when nothing in the page has it).
 HRESULT WebDocument::get_activeElement(IHTMLElement** element) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, get_activeElement(element));
+  litehtml::element::ptr focused = control_ ? control_->FocusedElement() : nullptr;
+  if (focused && focused->get_document() == page_.document) return WebElement::Give(this, focused, element);
   return WebElement::Give(this, Body(), element);
 }
 

@@ -40,6 +40,8 @@ class WebDocument final
 
   // The control let go of the page (another page, or the control's end).
   void Detach() { control_ = nullptr; }
+  // The control that shows the page; null once it let it go.
+  WebBrowserControl* Control() const { return control_; }
   void SetReadyState(READYSTATE state) { readyState_ = state; }
   // The tree changed under an element: the control shows the page laid out again.
   void ContentChanged();

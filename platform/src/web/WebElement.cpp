@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "web/WebBrowserControl.h"
 #include "web/WebDocument.h"
 #include "web/WebElementCollection.h"
 #include "web/WebElementFaces.h"
@@ -256,7 +257,14 @@ HRESULT WebElement::click() {
   const char* tag = element_->get_tagName();
   const char* href = element_->get_attr("href");
   litehtml::document_container* container = element_->get_document()->container();
-  if (tag && strcasecmp(tag, "a") == 0 && href && container) container->on_anchor_click(href, element_);
+  // Held: the handler may show another page.
+  ComRef<WebDocument> page = ComRef<WebDocument>::Adopt((document_->AddRef(), document_));
+  litehtml::element::ptr element = element_;
+  if (WebBrowserControl* control = document_->Control()) {
+    control->ClickElement(element);
+    if (control->Document() != element->get_document()) return S_OK;
+  }
+  if (tag && strcasecmp(tag, "a") == 0 && href && container) container->on_anchor_click(href, element);
   return S_OK;
 }
 

@@ -52,6 +52,9 @@ caption { display: table-caption; text-align: center; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
 input, select, textarea, button { display: inline-block; }
+option, optgroup { display: none; }
+input, select, textarea { color: black; }
+button { color: black; background: #efefef; border: 1px solid #8f8f8f; padding: 1px 6px; }
 br { display: block; }
 )css";
 }

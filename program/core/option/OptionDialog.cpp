@@ -26,12 +26,16 @@
 #include "platform/com/object.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
+#include "platform/web_window.h"
 #include "ServiceParts.h"
 
 namespace {
 
 constexpr int kPageWidth = 675;
 constexpr int kPageHeight = 492;
+// The header's search box and its button (templates/searchbox.tpl).
+constexpr char16_t kSearchInputId[] = u"header-searchbox-input";
+constexpr char16_t kSearchButtonId[] = u"header-searchbox-button";
 constexpr std::u16string_view kOptionScheme = u"option://";
 constexpr std::u16string_view kActionScheme = u"action://";
 
@@ -134,6 +138,7 @@ class OptionDialogWindow {
   void ShowPage(const std::u16string& path);
   HRESULT Go(const std::u16string& address);
   void RunHandler(const tw::web::FormControlEvent& event);
+  void OnEnter();
 
   WTL::CMemDlgTemplate template_;
   HWND window_ = nullptr;
@@ -355,15 +360,31 @@ HRESULT OptionDialogWindow::OnNavigate(const std::u16string& address) {
   return E_NOTIMPL;
 }
 
+namespace {
+
+bool IsBoxControl(const tw::web::FormControlState& control) { return control.type == u"checkbox" || control.type == u"radio"; }
+
+// The option a control stands for: a radio button's name (each choice has an id of its own),
+// every other control's id.
+const std::u16string& OptionKeyOf(const tw::web::FormControlState& control) {
+  return control.type == u"radio" ? control.name : control.id;
+}
+
+}  // namespace
+
 void OptionDialogWindow::DocumentComplete() {
   if (!browser_) return;
   // No page script runs: the pending values reach the page's controls from here.
   const auto controls = tw::web::WebBrowserFormControls(browser_.Get());
   for (size_t i = 0; i < controls.size(); ++i) {
     const auto& control = controls[i];
-    const std::u16string& key = control.type == u"radio" ? control.name : control.id;
+    const std::u16string& key = OptionKeyOf(control);
     if (key.empty() || !loader_.FindRegistered(key)) continue;
     const std::u16string value = store_.Get(key.c_str());
+    if (!IsBoxControl(control)) {
+      tw::web::SetWebBrowserFormControlValue(browser_.Get(), i, value);
+      continue;
+    }
     const bool checked = control.type == u"radio" ? value == control.value : value == u"true";
     tw::web::SetWebBrowserFormControlChecked(browser_.Get(), i, checked);
   }
@@ -371,16 +392,56 @@ void OptionDialogWindow::DocumentComplete() {
 
 void OptionDialogWindow::OnFormChange(const tw::web::FormControlEvent& event) {
   const auto& control = event.control;
-  const std::u16string& key = control.type == u"radio" ? control.name : control.id;
+  const std::u16string& key = OptionKeyOf(control);
   // The control's own option takes its new state before the handlers run, which may read it.
-  if (event.kind == u"click" && !key.empty() && loader_.FindRegistered(key)) {
+  const bool registered = !key.empty() && loader_.FindRegistered(key);
+  if (registered && IsBoxControl(control) && event.kind == u"click") {
     if (control.type == u"radio") {
       if (control.checked) store_.Set(key.c_str(), control.value.c_str());
     } else {
       store_.Set(key.c_str(), control.checked ? u"true" : u"false");
     }
+  } else if (registered && !IsBoxControl(control) && event.kind == u"change") {
+    store_.Set(key.c_str(), control.value.c_str());
   }
   RunHandler(event);
+}
+
+// Enter that reached the dialog: with the focus in the header's search box it presses the box's
+// button, which starts the search; anywhere else it does nothing and the dialog stays.
+void OptionDialogWindow::OnEnter() {
+  HWND focus = GetFocus();
+  char16_t className[64] = {};
+  if (!browser_ || !focus || !GetClassNameW(focus, className, 64) || std::u16string_view(className) != u"Internet Explorer_Server")
+    return;
+  ComPtr<IDispatch> document;
+  if (FAILED(browser_->get_Document(document.Put())) || !document) return;
+  ComPtr<IHTMLDocument2> page;
+  if (FAILED(document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(page.Put()))) || !page) return;
+  ComPtr<IHTMLElement> active;
+  if (FAILED(page->get_activeElement(active.Put())) || !active) return;
+  BSTR id = nullptr;
+  std::u16string activeId;
+  if (SUCCEEDED(active->get_id(&id)) && id) activeId = reinterpret_cast<const char16_t*>(id);
+  SysFreeString(id);
+  if (activeId == kSearchButtonId) {
+    active->click();
+    return;
+  }
+  if (activeId != kSearchInputId) return;
+  ComPtr<IHTMLElementCollection> all;
+  if (FAILED(page->get_all(all.Put())) || !all) return;
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(reinterpret_cast<LPCOLESTR>(kSearchButtonId));
+  ComPtr<IDispatch> item;
+  const HRESULT looked = all->item(name, VARIANT{}, item.Put());
+  VariantClear(&name);
+  ComPtr<IHTMLElement> button;
+  const HRESULT found =
+      SUCCEEDED(looked) && item ? item->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(button.Put())) : E_FAIL;
+  if (SUCCEEDED(found) && button) button->click();
 }
 
 void OptionDialogWindow::Close(int result) {
@@ -404,7 +465,9 @@ INT_PTR OptionDialogWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) 
         Close(2);
         return TRUE;
       }
-      return LOWORD(wParam) == IDOK ? TRUE : FALSE;
+      if (LOWORD(wParam) != IDOK) return FALSE;
+      OnEnter();
+      return TRUE;
     case WM_SETCURSOR:
       // The arrow over the dialog's own windows, whatever a load in progress would show; the
       // cursors of other windows and programs stay as they are.

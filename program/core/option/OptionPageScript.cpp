@@ -1,4 +1,5 @@
 #include "OptionPageScript.h"
+#include "OptionSubDialog.h"
 
 #include <cstdio>
 #include <cwctype>
@@ -7,6 +8,7 @@
 
 #include "OptionLoader.h"
 #include "OptionValueStore.h"
+#include "core_library/InputBox.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/SystemInfo.h"
@@ -471,10 +473,31 @@ class OptionExternal final : public ScriptDispatchObject {
       const std::u16string text = argument(1), caption = argument(2);
       return call.GiveText(ShowMessageBox(text.c_str(), MB_YESNO, 0, caption.c_str(), 0, nullptr) == IDYES ? u"yes" : u"no");
     }
-    // The classic pages are not built here yet.
-    if (kind == u"horizontal_input" || kind == u"mouse_gesture" || kind == u"key_bind" || kind == u"search_engin_new" ||
-        kind == u"search_engin_edit")
-      return E_NOTIMPL;
+    if (kind == u"key_bind" || kind == u"mouse_gesture") {
+      VARIANT ok;
+      VariantInit(&ok);
+      ok.vt = VT_BOOL;
+      const bool applied = RunClassicOptionPage(kind == u"key_bind" ? MakeKeyBindPage() : MakeMouseGesturePage());
+      ok.boolVal = applied ? VARIANT_TRUE : VARIANT_FALSE;
+      return call.Give(ok);
+    }
+    if (kind == u"search_engin_new" || kind == u"search_engin_edit") {
+      std::u16string stored;
+      if (store_) {
+        const std::u16string guid = kind == u"search_engin_edit" ? argument(1) : std::u16string();
+        RunClassicOptionPage(MakeSearchEnginePage(*store_, guid, &stored), u"OK");
+      }
+      return call.GiveText(stored);
+    }
+    if (kind == u"horizontal_input") {
+      const std::u16string message = argument(1), caption = argument(2), initial = argument(3);
+      InputBox box;
+      box.SetMessage(message.c_str());
+      box.SetCaption(caption.c_str());
+      box.SetInput(true, initial.c_str(), false, false);
+      box.SetInputMode(InputBox::kCompactLayout);
+      return call.GiveText(box.DoModal(GetActiveWindow()) == IDOK ? box.GetInputText() : initial);
+    }
     if (kind == u"headlinereader") {
       if (auto sheet = PluginByName<YzIRunnablePlugin>("HeadlineOptionDialog")) sheet->Run(nullptr, nullptr);
       return S_OK;

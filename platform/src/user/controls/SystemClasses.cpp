@@ -182,7 +182,7 @@ void RegisterSystemClasses() {
       {u"SysTabControl32", &ControlProc}, {u"msctls_progress32", &ControlProc}, {u"tooltips_class32", &ControlProc},
       {u"ToolbarWindow32", &ControlProc}, {u"ReBarWindow32", &ControlProc}, {u"msctls_statusbar32", &ControlProc},
       {u"msctls_trackbar32", &ControlProc}, {u"msctls_updown32", &ControlProc}, {u"SysLink", &ControlProc},
-      {u"ComboBoxEx32", &ControlProc},   {u"SysHeader32", &ControlProc}};
+      {u"ComboBoxEx32", &ControlProc},   {u"SysHeader32", &ControlProc}, {u"msctls_hotkey32", &ControlProc}};
   std::lock_guard<std::mutex> guard(UserLock());
   State& s = S();
   for (const Def& d : defs) {

@@ -10,6 +10,7 @@
 #include "platform/com.h"
 #include "platform/testing/Wait.h"
 #include "platform/web.h"
+#include "platform/web_window.h"
 
 IUnknown* CreateOptionDialog();
 
@@ -18,7 +19,7 @@ namespace {
 using namespace option_testing;
 
 // The side bar page's first check box ("Panel-AutoShow") on the dialog's page.
-constexpr POINT kAutoShowBox{211, 130};
+constexpr POINT kAutoShowBox{211, 138};
 
 // Runs the test's steps once the dialog is open, from its modal loop.
 class Driver final : public tw::ComObject<Driver, YzIEventListener> {
@@ -79,12 +80,43 @@ class OptionDialogTest : public ::testing::Test {
     ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"sidebar") != std::u16string::npos; }))
         << tw::Utf16ToUtf8(Location());
     HWND server = tw::web::WebBrowserServerWindow(Browser());
+    const POINT box = MiddleOf(u"Panel-AutoShow");
+    EXPECT_EQ(box.x, kAutoShowBox.x);
+    EXPECT_EQ(box.y, kAutoShowBox.y);
     SendMessageW(server, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kAutoShowBox.x, kAutoShowBox.y));
     SendMessageW(server, WM_LBUTTONUP, 0, MAKELPARAM(kAutoShowBox.x, kAutoShowBox.y));
-    const auto controls = tw::web::WebBrowserFormControls(Browser());
-    ASSERT_FALSE(controls.empty());
-    EXPECT_EQ(controls[0].id, u"Panel-AutoShow");
-    EXPECT_TRUE(controls[0].checked);
+    EXPECT_TRUE(AutoShowTicked());
+  }
+  // The middle of the element with the id on the page, as laid out.
+  static POINT MiddleOf(const std::u16string& id) {
+    ComPtr<IDispatch> document;
+    ComPtr<IHTMLDocument2> page;
+    ComPtr<IHTMLElementCollection> all;
+    if (FAILED(Browser()->get_Document(document.Put())) || !document ||
+        FAILED(document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(page.Put()))) ||
+        FAILED(page->get_all(all.Put())) || !all)
+      return POINT{-1, -1};
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(reinterpret_cast<LPCOLESTR>(id.c_str()));
+    ComPtr<IDispatch> item;
+    all->item(name, VARIANT{}, item.Put());
+    VariantClear(&name);
+    ComPtr<IHTMLElement> element;
+    if (!item || FAILED(item->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(element.Put())))) return POINT{-1, -1};
+    LONG left = 0, top = 0, width = 0, height = 0;
+    element->get_offsetLeft(&left);
+    element->get_offsetTop(&top);
+    element->get_offsetWidth(&width);
+    element->get_offsetHeight(&height);
+    return POINT{left + width / 2, top + height / 2};
+  }
+  // The side bar page's "Panel-AutoShow" box is ticked.
+  static bool AutoShowTicked() {
+    for (const auto& control : tw::web::WebBrowserFormControls(Browser()))
+      if (control.id == u"Panel-AutoShow") return control.checked;
+    return false;
   }
 
   // "option" as the title menu fires it; the results the listeners added.
@@ -107,9 +139,38 @@ class OptionDialogTest : public ::testing::Test {
       if (event.id.rfind(u"Option.", 0) == 0) ids.push_back(event.id);
     return ids;
   }
-  std::u16string Written() const {
-    auto it = world_.properties.values.find(u"client.Panel-AutoShow");
+  std::u16string Written(const std::u16string& key = u"Panel-AutoShow") const {
+    auto it = world_.properties.values.find(u"client." + key);
     return it == world_.properties.values.end() ? u"" : it->second;
+  }
+  // The id of the page's active element.
+  static std::u16string ActiveId() {
+    ComPtr<IDispatch> document;
+    if (FAILED(Browser()->get_Document(document.Put())) || !document) return u"";
+    ComPtr<IHTMLDocument2> page;
+    document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(page.Put()));
+    ComPtr<IHTMLElement> active;
+    if (page) page->get_activeElement(active.Put());
+    BSTR id = nullptr;
+    if (active) active->get_id(&id);
+    std::u16string text = id ? reinterpret_cast<const char16_t*>(id) : u"";
+    SysFreeString(id);
+    return text;
+  }
+  // Tab until the control with the id has the focus, then its text replaced by typing.
+  static void TypeInto(const std::u16string& id, std::u16string_view text) {
+    HWND server = tw::web::WebBrowserServerWindow(Browser());
+    SetFocus(server);
+    for (int i = 0; i < 20 && ActiveId() != id; ++i) SendMessageW(server, WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_EQ(ActiveId(), id);
+    SendMessageW(server, WM_KEYDOWN, VK_END, 0);
+    for (int i = 0; i < 40; ++i) SendMessageW(server, WM_KEYDOWN, VK_BACK, 0);
+    for (char16_t c : text) SendMessageW(server, WM_CHAR, c, 0);
+  }
+  static void Show(const std::u16string& address, const std::u16string& part) {
+    Go(address);
+    ASSERT_TRUE(tw::testing::PumpUntil([&] { return Loaded() && Location().find(part) != std::u16string::npos; }))
+        << tw::Utf16ToUtf8(Location());
   }
 
   OptionWorld world_;
@@ -181,10 +242,7 @@ TEST_F(OptionDialogTest, APendingValueIsShownAgainWhenThePageComesBack) {
     ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"client") != std::u16string::npos; }));
     Go(u"option://category/sidebar");
     ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"sidebar") != std::u16string::npos; }));
-    ASSERT_TRUE(tw::testing::PumpUntil([] {
-      const auto controls = tw::web::WebBrowserFormControls(Browser());
-      return !controls.empty() && controls[0].checked;
-    }));
+    ASSERT_TRUE(tw::testing::PumpUntil(AutoShowTicked));
     PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
   };
   Open();
@@ -205,8 +263,7 @@ TEST_F(OptionDialogTest, TheNextDialogShowsTheStoredValueOnItsKeptPageFiles) {
   world_.properties.values[u"client.Panel-AutoShow"] = u"true";
   driver_->steps = [&] {
     showSideBar();
-    const auto controls = tw::web::WebBrowserFormControls(Browser());
-    checked = !controls.empty() && controls[0].checked;
+    checked = AutoShowTicked();
     PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
   };
   Open();
@@ -223,6 +280,53 @@ TEST_F(OptionDialogTest, APageIdShowsThatPageFirst) {
   EXPECT_EQ(world_.events.Fire(u"option", {{u"page-id", u"option://category/search"}}), S_OK);
   EXPECT_NE(shown.find(u"option_category_search"), std::u16string::npos) << tw::Utf16ToUtf8(shown);
   EXPECT_EQ(world_.events.Named(u"Option.Open").at(0).Get(u"page-id"), u"option://category/search");
+}
+
+TEST_F(OptionDialogTest, AValueTypedIntoAFieldIsShownAgainAndWrittenByOk) {
+  world_.properties.values[u"client.HistoryPanelSetting-MaxHistoryDays"] = u"90";
+  std::u16string shown, again;
+  driver_->steps = [&] {
+    ASSERT_TRUE(tw::testing::PumpUntil(Loaded));
+    Show(u"option://category/history", u"history");
+    for (const auto& control : tw::web::WebBrowserFormControls(Browser()))
+      if (control.id == u"HistoryPanelSetting-MaxHistoryDays") shown = control.value;
+    TypeInto(u"HistoryPanelSetting-MaxHistoryDays", u"45");
+    // The field lets the focus go: its change reaches the pending values.
+    SendMessageW(tw::web::WebBrowserServerWindow(Browser()), WM_KEYDOWN, VK_TAB, 0);
+    Show(u"option://meta/header-client", u"client");
+    Show(u"option://category/history", u"history");
+    for (const auto& control : tw::web::WebBrowserFormControls(Browser()))
+      if (control.id == u"HistoryPanelSetting-MaxHistoryDays") again = control.value;
+    Go(u"option://meta/footer-ok");
+  };
+  Open();
+  EXPECT_EQ(shown, u"90");
+  EXPECT_EQ(again, u"45");
+  EXPECT_EQ(Written(u"HistoryPanelSetting-MaxHistoryDays"), u"45");
+}
+
+TEST_F(OptionDialogTest, EnterInTheHeaderSearchBoxShowsTheSearchPageAndElsewhereKeepsTheDialog) {
+  std::u16string found;
+  bool open = false;
+  driver_->steps = [&] {
+    ASSERT_TRUE(tw::testing::PumpUntil(Loaded));
+    HWND server = tw::web::WebBrowserServerWindow(Browser());
+    SetFocus(server);
+    // Enter with the focus on no field: nothing happens and the dialog stays.
+    SendMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDOK, 0);
+    TypeInto(u"header-searchbox-input", u"\u30D1\u30CD\u30EB");  // "パネル"
+    SendMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"search") != std::u16string::npos; }))
+        << tw::Utf16ToUtf8(Location());
+    for (const auto& control : tw::web::WebBrowserFormControls(Browser())) found += control.id + u" ";
+    open = CurrentOptionDialogWindow() != nullptr;
+    PostMessageW(CurrentOptionDialogWindow(), WM_COMMAND, IDCANCEL, 0);
+  };
+  Open();
+  EXPECT_TRUE(open);
+  // The side bar's group matches the word, and its boxes are on the search page.
+  EXPECT_NE(found.find(u"Panel-AutoShow"), std::u16string::npos) << tw::Utf16ToUtf8(found);
+  EXPECT_EQ(found.find(u"TabDockSetting"), std::u16string::npos) << tw::Utf16ToUtf8(found);
 }
 
 TEST(OptionPageAddress, OnlyFilesInsideThePageOrCacheFolderByWholeComponentsPass) {

@@ -5,6 +5,7 @@
 
 #include "OptionPageScript.h"
 #include "OptionTestSupport.h"
+#include "core_library/InputBox.h"
 
 namespace {
 
@@ -121,6 +122,42 @@ TEST_F(OptionPageScriptTest, SubDialogKindsIgnoreCaseAndUnknownOnesAreOfferedToP
   EXPECT_EQ(Run(u"external.openSubDlg('HEADLINEREADER')"), S_OK);
   EXPECT_EQ(world_.events.Named(u"OpenSubOption").size(), 1u);
   EXPECT_EQ(Run(u"external.openSubDlg()"), DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(OptionPageScriptTest, TheHorizontalInputGivesTheTypedTextAfterOkAndItsDefaultAfterCancel) {
+  std::u16string name = u"openSubDlg";
+  LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(name.data())};
+  DISPID id = 0;
+  ASSERT_EQ(external_->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  const std::pair<WPARAM, std::u16string> cases[] = {{IDOK, u"typed"}, {IDCANCEL, u"default"}};
+  for (const auto& [button, expected] : cases) {
+    std::u16string shownMessage;
+    tw::SetModalBoxScript([&, button = button](const tw::ModalBoxInfo& box) {
+      char16_t text[64] = {};
+      GetDlgItemTextW(box.box, InputBox::kMessageId, text, 64);
+      shownMessage = text;
+      SetDlgItemTextW(box.box, InputBox::kEditId, u"typed");
+      PostMessageW(box.box, WM_COMMAND, button, 0);
+    });
+    // Arguments in DISPPARAMS order: the last first.
+    VARIANT arguments[4];
+    const char16_t* texts[] = {u"default", u"caption", u"message", u"horizontal_input"};
+    for (int i = 0; i < 4; ++i) {
+      VariantInit(&arguments[i]);
+      arguments[i].vt = VT_BSTR;
+      arguments[i].bstrVal = SysAllocString(reinterpret_cast<LPCOLESTR>(texts[i]));
+    }
+    DISPPARAMS parameters{arguments, nullptr, 4, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(external_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &parameters, &result, nullptr, nullptr), S_OK);
+    for (VARIANT& argument : arguments) VariantClear(&argument);
+    ASSERT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(result.bstrVal)), expected);
+    EXPECT_EQ(shownMessage, u"message");
+    VariantClear(&result);
+  }
+  tw::SetModalBoxScript(nullptr);
 }
 
 TEST_F(OptionPageScriptTest, AGivenUpObjectFailsOrDoesNothing) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,18 @@ class Properties final : public tw::UncountedComObject<YzIPropertyService, FakeS
     return S_OK;
   }
   STDMETHODIMP ClearValues() override { return E_NOTIMPL; }
-  STDMETHODIMP GetKeysByPrefix(LPCWSTR, YzIStringArray**) override { return E_NOTIMPL; }
+  // The keys of both layers that begin with the prefix, in key order.
+  STDMETHODIMP GetKeysByPrefix(LPCWSTR prefix, YzIStringArray** keys) override {
+    std::set<std::u16string> found;
+    const std::u16string start(prefix);
+    for (const auto* layer : {&values, &defaults})
+      for (const auto& [key, value] : *layer)
+        if (key.rfind(start, 0) == 0) found.insert(key);
+    auto list = YziStringArray::Create();
+    for (const auto& key : found) list->Add(key.c_str());
+    *keys = static_cast<YzIStringArray*>(list.Detach());
+    return S_OK;
+  }
   STDMETHODIMP GetCount(INT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeys(YzIStringArray**) override { return E_NOTIMPL; }
   STDMETHODIMP GetKeysAndValues(YzIStringArray**, YzIStringArray**) override { return E_NOTIMPL; }

@@ -1,1 +1,1 @@
-<form class="searchbox" action="action://search/"><input type="text" id="header-searchbox" value="{{SEARCHBOX_EDIT:h}}" placeholder="{{SEARCHBOX_HINT:h}}"><a href="option://meta/header-searchbox">{{SEARCHBOX_BUTTON:h}}</a></form>
+<div class="searchbox"><input type="text" id="header-searchbox-input" value="{{SEARCHBOX_EDIT:h}}" placeholder="{{SEARCHBOX_HINT:h}}"><a class="button" id="header-searchbox-button" onclick="window.external.raiseEvent('search/' + document.getElementById('header-searchbox-input').value)">{{SEARCHBOX_BUTTON:h}}</a></div>
