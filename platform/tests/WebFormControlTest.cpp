@@ -14,6 +14,7 @@
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
+#include "platform/web_window.h"
 
 namespace {
 
