@@ -10,17 +10,27 @@ namespace {
 // As many positions as the call hands out at most.
 constexpr std::size_t kKeptPoints = 64;
 
-std::mutex g_trailLock;
-std::deque<MOUSEMOVEPOINT> g_trail;  // oldest first
+struct Trail {
+  std::mutex lock;
+  std::deque<MOUSEMOVEPOINT> points;  // oldest first
+};
+
+// Never destroyed: the display thread notes the pointer until the process is gone, also while
+// exit() destroys the statics.
+Trail& TheTrail() {
+  static Trail* trail = new Trail;
+  return *trail;
+}
 
 }  // namespace
 
 void tw::user::NotePointerTrail(POINT screen) {
   const DWORD now = GetTickCount();
-  std::lock_guard<std::mutex> guard(g_trailLock);
-  if (!g_trail.empty() && g_trail.back().x == screen.x && g_trail.back().y == screen.y) return;
-  g_trail.push_back(MOUSEMOVEPOINT{screen.x, screen.y, now, 0});
-  if (g_trail.size() > kKeptPoints) g_trail.pop_front();
+  Trail& trail = TheTrail();
+  std::lock_guard<std::mutex> guard(trail.lock);
+  if (!trail.points.empty() && trail.points.back().x == screen.x && trail.points.back().y == screen.y) return;
+  trail.points.push_back(MOUSEMOVEPOINT{screen.x, screen.y, now, 0});
+  if (trail.points.size() > kKeptPoints) trail.points.pop_front();
 }
 
 int GetMouseMovePointsEx(UINT size, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT points, int count, DWORD resolution) {
@@ -29,11 +39,12 @@ int GetMouseMovePointsEx(UINT size, LPMOUSEMOVEPOINT point, LPMOUSEMOVEPOINT poi
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  std::lock_guard<std::mutex> guard(g_trailLock);
-  for (auto it = g_trail.rbegin(); it != g_trail.rend(); ++it) {
+  Trail& trail = TheTrail();
+  std::lock_guard<std::mutex> guard(trail.lock);
+  for (auto it = trail.points.rbegin(); it != trail.points.rend(); ++it) {
     if (it->x != point->x || it->y != point->y || (point->time && it->time != point->time)) continue;
     int written = 0;
-    for (; it != g_trail.rend() && written < count; ++it) points[written++] = *it;
+    for (; it != trail.points.rend() && written < count; ++it) points[written++] = *it;
     return written;
   }
   SetLastError(ERROR_POINT_NOT_FOUND);
