@@ -1017,6 +1017,7 @@ void ChromiumTabs::DrawCastFrame(Tab& tab, const Json::Value& params) {
          " cast at " + std::to_string(int(deviceWidth)) + "x" + std::to_string(int(deviceHeight)) + ", zoom " +
          std::to_string(tab.zoom));
     tab.castSize = {frame.width, frame.height};
+    tab.framedSinceLoad = true;
     frames_(tab.id, std::move(frame));
   } else {
     LearnWindowBand(tab, frame);
@@ -1225,6 +1226,7 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
   } else if (method == "Page.frameStartedLoading" && params["frameId"].asString() == tab->target) {
     tab->loaded = false;
     tab->awaitingCommit = true;
+    tab->framedSinceLoad = false;
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
     tab->awaitingCommit = false;
@@ -1337,6 +1339,9 @@ void ChromiumTabs::Finished(Tab& tab) {
   std::string title = facts.get("title", "").asString();
   tab.contentSize = {facts.get("width", 0).asInt(), facts.get("height", 0).asInt()};
   if (title.empty()) title = url;
+  // A shown page whose load cast no frame would stay as the last picture left it (a page that
+  // does not change is not always cast): its picture is asked for, and drawn when it comes.
+  if (tab.shown && !tab.framedSinceLoad) PictureInsteadOfFrame(tab, true);
   TitleChangedPayload titled;
   titled.tab_id = tab.id;
   titled.title = Wide(title);

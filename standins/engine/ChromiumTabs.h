@@ -145,6 +145,7 @@ class ChromiumTabs {
     bool shown = false;
     bool loaded = false;  // its last load has finished
     bool awaitingCommit = false;  // its load has started and committed no page yet
+    bool framedSinceLoad = false;  // a frame of the cast was drawn since its last load started
     bool movesInHistory = false;  // the navigation under way is to an entry of its history
     bool restored = false;  // its next commit is the restored current entry's
     std::string title;    // as last sent
