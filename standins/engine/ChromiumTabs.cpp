@@ -1122,7 +1122,7 @@ void ChromiumTabs::Settle(uint32_t id) {
                           !DecodePictureBase64(data, picture))
                         return;
                       // One of another size than the cast was taken before the window's last resize.
-                      if (std::pair{picture.width, picture.height} != shown->castSize ||
+                      if (!SameViewSize({picture.width, picture.height}, shown->castSize) ||
                           !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight})) {
                         log_("tab " + std::to_string(id) + " picture at rest " + std::to_string(picture.width) + "x" +
                              std::to_string(picture.height) + " not drawn: the cast is " +

@@ -1,5 +1,7 @@
 #include "FrameSettling.h"
 
+#include <cstdlib>
+
 namespace engine_standin {
 
 FrameSettling::Frame FrameSettling::OnFrame(const std::string& data, std::pair<int32_t, int32_t> offset, double castAt) {
@@ -30,6 +32,10 @@ bool PictureOrder::Draws(const Ask& ask, const View& now) {
   if (!(ask.view == now) || ask.serial < drawn_) return false;
   drawn_ = ask.serial;
   return true;
+}
+
+bool SameViewSize(std::pair<int32_t, int32_t> picture, std::pair<int32_t, int32_t> cast) {
+  return std::abs(picture.first - cast.first) <= 1 && std::abs(picture.second - cast.second) <= 1;
 }
 
 }  // namespace engine_standin

@@ -84,4 +84,9 @@ class PictureOrder {
   uint64_t drawn_ = 0;  // the serial of the last picture drawn
 };
 
+// Whether a picture at rest shows the view the last frame was cast at: a zoomed page's picture
+// can be a pixel wider or taller than its frames, as the zoomed layout's size rounds the other
+// way (815 at 110% is 896.5 pixels); a larger difference is a picture taken before a resize.
+bool SameViewSize(std::pair<int32_t, int32_t> picture, std::pair<int32_t, int32_t> cast);
+
 }  // namespace engine_standin

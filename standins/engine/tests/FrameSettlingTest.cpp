@@ -96,5 +96,20 @@ TEST(PictureOrder, APictureOfAnEarlierZoomOrAskedBeforeTheOneDrawnIsNotDrawn) {
   }
 }
 
+// A zoomed page's picture at rest a pixel off its frames' size is of the same view (the zoom's
+// rounding) and is drawn; one further off was taken before a resize.
+TEST(SameViewSize, APixelOfTheZoomsRoundingIsTheSameViewAndMoreIsNot) {
+  const struct {
+    Offset picture, cast;
+    bool same;
+  } rows[] = {
+      {{896, 523}, {896, 523}, true},  {{897, 523}, {896, 523}, true},  {{896, 522}, {896, 523}, true},
+      {{895, 524}, {896, 523}, true},  {{898, 523}, {896, 523}, false}, {{640, 480}, {896, 523}, false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(SameViewSize(row.picture, row.cast), row.same)
+        << row.picture.first << "x" << row.picture.second << " against " << row.cast.first << "x" << row.cast.second;
+}
+
 }  // namespace
 }  // namespace engine_standin
