@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "LoopbackHttpServer.h"
+#include "ShownWebPage.h"
 #include "platform/com.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
@@ -44,54 +44,21 @@ std::string MainPage() {
   return html + "</body></html>";
 }
 
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+// The page shown, once its last frame holds the word.
+bool OpenFramedPage(tw::bench::ShownWebPage& page) {
+  page.server().AddPage("/frames.html", MainPage());
+  for (int frame = 0; frame < kFrames; ++frame)
+    page.server().AddPage("/frame" + std::to_string(frame) + ".html", FramePage(frame));
+  if (!page.Open("/frames.html", kWidth, kHeight)) return false;
+  // The frames come after the page itself: the word is found once the last one holds it.
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
+    std::u16string bookmark;
+    if (tw::web::FindWebBrowserText(page.browser(), kWord, true, &bookmark) == S_OK) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    tw::bench::PumpMessages();
   }
+  return false;
 }
-
-// A control showing the page and its frames, for the benchmark's length.
-struct ShownPage {
-  tw::standins::LoopbackHttpServer server;
-  HWND top = nullptr;
-  IWebBrowser2* browser = nullptr;
-
-  bool Open() {
-    server.AddPage("/frames.html", MainPage());
-    for (int frame = 0; frame < kFrames; ++frame) server.AddPage("/frame" + std::to_string(frame) + ".html", FramePage(frame));
-    if (!server.Start()) return false;
-    top = CreateWindowExW(0, u"STATIC", u"bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                          nullptr);
-    CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
-                     reinterpret_cast<void**>(&browser));
-    if (!browser) return false;
-    tw::web::AttachWebBrowser(browser, top, RECT{0, 0, kWidth, kHeight}, nullptr);
-    const std::u16string url = tw::Utf8ToUtf16(server.Url("/frames.html"));
-    BSTR address = SysAllocString(reinterpret_cast<LPCOLESTR>(url.c_str()));
-    browser->Navigate(address, nullptr, nullptr, nullptr, nullptr);
-    SysFreeString(address);
-    READYSTATE ready = READYSTATE_LOADING;
-    while (browser->get_ReadyState(&ready) == S_OK && ready != READYSTATE_COMPLETE) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-      PumpMessages();
-    }
-    // The frames come after the page itself: the word is found once the last one holds it.
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
-      std::u16string bookmark;
-      if (tw::web::FindWebBrowserText(browser, kWord, true, &bookmark) == S_OK) return true;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      PumpMessages();
-    }
-    return false;
-  }
-
-  ~ShownPage() {
-    if (browser) browser->Release();
-    if (top) DestroyWindow(top);
-  }
-};
 
 std::vector<std::u16string> TypedPrefixes() {
   std::vector<std::u16string> prefixes;
@@ -103,15 +70,15 @@ std::vector<std::u16string> TypedPrefixes() {
 void BM_FindFirstPerTypedCharacter(benchmark::State& state) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
-    ShownPage page;
-    if (!page.Open()) state.SkipWithError("no page, or its last frame's word is not found");
+    tw::bench::ShownWebPage page;
+    if (!OpenFramedPage(page)) state.SkipWithError("no page, or its last frame's word is not found");
     const std::vector<std::u16string> prefixes = TypedPrefixes();
     for (auto _ : state) {
       for (const std::u16string& prefix : prefixes) {
         std::u16string bookmark;  // each character typed searches from the top again
-        if (tw::web::FindWebBrowserText(page.browser, prefix, true, &bookmark) != S_OK) state.SkipWithError("a miss");
+        if (tw::web::FindWebBrowserText(page.browser(), prefix, true, &bookmark) != S_OK) state.SkipWithError("a miss");
       }
-      PumpMessages();
+      tw::bench::PumpMessages();
     }
   }
   CoUninitialize();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "BenchMain.h"
-#include "LoopbackHttpServer.h"
+#include "ShownWebPage.h"
 #include "TridentDocumentOps.h"
 #include "platform/com.h"
 #include "platform/user.h"
@@ -28,42 +28,16 @@ std::string Page() {
   return html + "</body></html>";
 }
 
-// Runs what the page's window was sent, its re-layout included, until nothing is left.
-void PumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
-// A control showing the page, for the benchmark's length.
+// A control showing the page, and its document, for the benchmark's length.
 struct ShownPage {
-  tw::standins::LoopbackHttpServer server;
-  HWND top = nullptr;
-  IWebBrowser2* browser = nullptr;
+  tw::bench::ShownWebPage shown;
   IHTMLDocument2* document = nullptr;
 
   bool Open() {
-    server.AddPage("/hits.html", Page());
-    if (!server.Start()) return false;
-    top = CreateWindowExW(0, u"STATIC", u"bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                          nullptr);
-    CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IWebBrowser2,
-                     reinterpret_cast<void**>(&browser));
-    if (!browser) return false;
-    tw::web::AttachWebBrowser(browser, top, RECT{0, 0, kWidth, kHeight}, nullptr);
-    const std::u16string url = tw::Utf8ToUtf16(server.Url("/hits.html"));
-    BSTR address = SysAllocString(reinterpret_cast<LPCOLESTR>(url.c_str()));
-    browser->Navigate(address, nullptr, nullptr, nullptr, nullptr);
-    SysFreeString(address);
-    READYSTATE ready = READYSTATE_LOADING;
-    while (browser->get_ReadyState(&ready) == S_OK && ready != READYSTATE_COMPLETE) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
-      PumpMessages();
-    }
+    shown.server().AddPage("/hits.html", Page());
+    if (!shown.Open("/hits.html", kWidth, kHeight)) return false;
     IDispatch* dispatch = nullptr;
-    if (browser->get_Document(&dispatch) != S_OK || !dispatch) return false;
+    if (shown.browser()->get_Document(&dispatch) != S_OK || !dispatch) return false;
     dispatch->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&document));
     dispatch->Release();
     return document != nullptr;
@@ -84,8 +58,6 @@ struct ShownPage {
 
   ~ShownPage() {
     if (document) document->Release();
-    if (browser) browser->Release();
-    if (top) DestroyWindow(top);
   }
 };
 
@@ -102,11 +74,11 @@ void BM_HighlightWords(benchmark::State& state) {
         request.text = u"needle";
         request.hitCount = &hits;
         HighlightWords(page.document, request);
-        PumpMessages();
+        tw::bench::PumpMessages();
         if (hits != kHits) state.SkipWithError("not every hit was marked");
         state.PauseTiming();
         RemoveHighlights(page.document);
-        PumpMessages();
+        tw::bench::PumpMessages();
         state.ResumeTiming();
       }
     }
