@@ -156,6 +156,13 @@ ScopedUiLanguage::~ScopedUiLanguage() {
 // was at that moment in "<folder>/<Suite.Name>.png": a display test's failure under load is often
 // seen once, and the screen shows what the user would have seen.
 namespace {
+// "Suite.Name" of a test as a file's name: a parameterised test's "/" would name a folder.
+std::string FileStemOf(const ::testing::TestInfo& test) {
+  std::string name = std::string(test.test_suite_name()) + "." + test.name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
 class ScreenAtFailure : public ::testing::EmptyTestEventListener {
  public:
   // Made inside the first display test, whose start it did not see.
@@ -165,8 +172,7 @@ class ScreenAtFailure : public ::testing::EmptyTestEventListener {
   // The name is taken here: gtest holds its own lock while it reports a result, so asking it for
   // the current test there would wait for itself.
   void OnTestStart(const ::testing::TestInfo& test) override {
-    name_ = std::string(test.test_suite_name()) + "." + test.name();
-    std::replace(name_.begin(), name_.end(), '/', '_');
+    name_ = FileStemOf(test);
     saved_ = false;
   }
   void OnTestPartResult(const ::testing::TestPartResult& result) override {
@@ -340,11 +346,9 @@ void XvfbBrowser::KeepStandInLogOfAFailure() const {
   const char* folder = std::getenv("TARNWICK_TEST_FAILURE_SCREENS");
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   if (!folder || !*folder || !test || !::testing::Test::HasFailure() || !fs::exists(StandInLog())) return;
-  std::string name = std::string(test->test_suite_name()) + "." + test->name();
-  std::replace(name.begin(), name.end(), '/', '_');
   std::error_code error;
   fs::create_directories(folder, error);
-  const fs::path kept = fs::path(folder) / (name + ".standin.log");
+  const fs::path kept = fs::path(folder) / (FileStemOf(*test) + ".standin.log");
   if (fs::copy_file(StandInLog(), kept, fs::copy_options::overwrite_existing, error))
     std::fprintf(stderr, "the engine stand-in's log: %s\n", kept.c_str());
 }
@@ -468,7 +472,7 @@ std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, d
   if ((!seen || *seen < share) && folder && *folder) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int shot = 0;
-    SaveScreenshot(fs::path(folder) / ((test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("shot")) +
+    SaveScreenshot(fs::path(folder) / ((test ? FileStemOf(*test) : std::string("shot")) +
                                        "-" + std::to_string(++shot) + ".png"));
   }
   return seen;
