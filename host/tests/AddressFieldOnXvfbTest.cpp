@@ -26,7 +26,7 @@ using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kStartColour = 0x6A5ACD;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
+constexpr std::uint32_t kFieldColour = host_testing::kOpenAddressFieldColour;
 constexpr double kMostOfTheArea = 0.6;
 // The tool bar's row starts below the caption line; its text sits 8 pixels into it.
 constexpr int kCaptionLineHeightForText = host_testing::kCaptionLineHeight + 8;
@@ -43,16 +43,9 @@ void StartOnAColouredPage(XvfbBrowser& browser, const std::string& path, const s
   ASSERT_TRUE(start && *start >= kMostOfTheArea) << (start ? *start : -1.0);
 }
 
-// Opens the field as `opener` does until its face shows below the tool bar: the user types once
-// the field has opened, and opens it again when the page that was still settling took the
-// keyboard back at once.
+// Opens the field as `opener` does; the user types once it has opened.
 void OpenTheField(XvfbBrowser& browser, const RECT& window, const std::function<bool()>& opener) {
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(opener());
-    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  ASSERT_TRUE(host_testing::OpenAddressField(browser, window, opener)) << "the field did not open";
 }
 
 // Opens the field the way the test asks, types the address and confirms it; the server is then

@@ -23,7 +23,7 @@ constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kRosesColour = 0xB03060;
 constexpr std::uint32_t kTulipsColour = 0xD2691E;
 constexpr std::uint32_t kIconColour = 0x20A0A0;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;     // the open field's face, and the drop-down's
+constexpr std::uint32_t kFieldColour = host_testing::kOpenAddressFieldColour;
 // The selected row's pictures: a row, a strong match's and the strongest match's.
 constexpr std::uint32_t kSelectedColours[] = {0x2470D1, 0x1E64C4, 0x1656B4};
 constexpr std::uint32_t kSeparatorColour = 0xC8C8C8;
@@ -83,13 +83,8 @@ std::optional<RECT> DropDown(const tw::testing::ScreenPixels& shot, const RECT& 
 // Visits the address through the field, as a user types it, until its page fills the page area.
 void Visit(XvfbBrowser& browser, const RECT& window, const std::string& address, std::uint32_t colour) {
   ASSERT_TRUE(browser.FocusMainWindow());
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(window), kFieldColour, 0.9,
-                                 std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open";
+  ASSERT_TRUE(host_testing::OpenAddressField(browser, window, [&] { return browser.Keys({"ctrl+l"}); }))
+      << "the field did not open";
   ASSERT_TRUE(browser.Type(address));
   ASSERT_TRUE(browser.Keys({"Return"}));
   const std::optional<RECT> page = browser.PageArea();

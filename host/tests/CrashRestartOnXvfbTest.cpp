@@ -170,14 +170,10 @@ TEST(CrashRestartOnXvfb, ABrowserStartedAgainAtOnceAfterAKillShowsItsPageAndNoth
     if (round >= 2) {
       const auto box = WaitForShown(server, [](const auto& shown) { return shown.name == RestoreBoxCaption(); });
       ASSERT_TRUE(box) << run.errors();
-      // A key that came before the box had the focus is pressed again, as a user would.
-      bool answered = false;
-      for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
-        server.Xdotool({"key", "Return"});
-        answered =
-            host_testing::WaitUntilSeen([&] { return !server.TopLevelPresent(box->window); }, std::chrono::milliseconds(3000));
-      }
-      ASSERT_TRUE(answered) << "the restore box stayed";
+      // Enter once the box shows: the box has the keyboard from its first look on.
+      ASSERT_TRUE(server.Xdotool({"key", "Return"}));
+      ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !server.TopLevelPresent(box->window); }))
+          << "the restore box stayed";
     }
     // The new main window where the settings place it.
     const auto shownMain = WaitForShown(server, [&](const auto& shown) {

@@ -22,11 +22,9 @@ namespace {
 
 using host_testing::AddressFieldPoint;
 using host_testing::kCaptionLineHeight;
-using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kColourA = 0x2060C0;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
 constexpr double kMostOfTheArea = 0.6;
 constexpr int kButtonHalf = 10;
 // Chromium's network layer repeats a failed request at once; its own new try of the error page
@@ -147,12 +145,8 @@ TEST(ErrorPageOnXvfb, TheReloadButtonComesBackAfterChromiumTriesAnUnreachableAdd
   })) << "the loaded page's tool bar never showed the reload button";
   KeepScreen(browser, "at-rest");
 
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Click(AddressFieldPoint(*window)));
-    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the address field did not open";
+  ASSERT_TRUE(host_testing::OpenAddressField(browser, *window, [&] { return browser.Click(AddressFieldPoint(*window)); }))
+      << "the address field did not open";
   ASSERT_TRUE(browser.Type(browser.pages().Url("/gone")));
   ASSERT_TRUE(browser.Keys({"Return"}));
 

@@ -21,12 +21,10 @@ namespace {
 
 using host_testing::AddressFieldPoint;
 using host_testing::kCaptionLineHeight;
-using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kColourA = 0x2060C0;
 constexpr std::uint32_t kColourB = 0xC06020;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
 constexpr double kMostOfTheArea = 0.6;
 
 // The buttons at the left end of the tool bar's row, 28 pixels each after the frame's pixel and
@@ -55,15 +53,9 @@ bool PageShows(XvfbBrowser& browser, std::uint32_t colour) {
   return share && *share >= kMostOfTheArea;
 }
 
-// Opens the field (again, when the page still settling took the keyboard back at once); false
-// when it does not open.
+// Opens the field with a click on it; false when it does not open.
 bool OpenAddressField(XvfbBrowser& browser, const RECT& window) {
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    if (!browser.Click(AddressFieldPoint(window))) return false;
-    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  return open && *open >= 0.9;
+  return host_testing::OpenAddressField(browser, window, [&] { return browser.Click(AddressFieldPoint(window)); });
 }
 
 // Starts the program on page A (served by the caller) and waits until it shows; the main

@@ -20,13 +20,11 @@
 namespace {
 
 using host_testing::AddressFieldPoint;
-using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 using tw::standins::LoopbackHttpServer;
 
 constexpr std::uint32_t kStartColour = 0x6A5ACD;
 constexpr std::uint32_t kResultColour = 0xCD853F;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
 
 // The search engine's server: every request it was asked for, with its query, and a result page
@@ -112,14 +110,9 @@ TEST(SearchOnXvfb, WordsTypedIntoTheAddressFieldOpenTheEnginesResultPageAndAreKe
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
-  // The user types once the field has opened, and opens it again when the page that was still
-  // settling took the keyboard back at once.
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Click(AddressFieldPoint(*window)));
-    open = browser.WaitForColour(UnderTheOpenAddressField(*window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open: " << (open ? *open : -1.0);
+  // The user types once the field has opened.
+  ASSERT_TRUE(host_testing::OpenAddressField(browser, *window, [&] { return browser.Click(AddressFieldPoint(*window)); }))
+      << "the field did not open";
   ASSERT_TRUE(browser.Type("a b"));
   browser.SaveScreenshot(browser.folder() / "search-typed.png");
   ASSERT_TRUE(browser.Keys({"Return"}));

@@ -17,7 +17,6 @@ namespace {
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kStartColour = 0x6A5ACD;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open field's face
 constexpr double kMostOfTheArea = 0.6;
 
 class SessionEndOnXvfb : public ::testing::TestWithParam<int> {};
@@ -36,13 +35,8 @@ TEST_P(SessionEndOnXvfb, ASignalledBrowserWritesItsSettingsAndExitsNormally) {
 
   // A typed address lives in the running browser until it writes its user settings.
   ASSERT_TRUE(browser.FocusMainWindow());
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    ASSERT_TRUE(browser.Keys({"ctrl+l"}));
-    open = browser.WaitForColour(host_testing::UnderTheOpenAddressField(*window), kFieldColour, 0.9,
-                                 std::chrono::milliseconds(5000));
-  }
-  ASSERT_TRUE(open && *open >= 0.9) << "the field did not open";
+  ASSERT_TRUE(host_testing::OpenAddressField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }))
+      << "the field did not open";
   const std::string typed = browser.pages().Url("/page/typed");
   ASSERT_TRUE(browser.Type(typed));
   ASSERT_TRUE(browser.Keys({"Return"}));

@@ -205,9 +205,6 @@ BoxDrawing WaitUntilPainted(const XvfbBrowser& browser, const RestoreBox& box) {
   return drawn;
 }
 
-// Clicks one of the box's two buttons once it has painted: "restore the tabs" (the default) or
-// "start blank"; true once the box has gone. A click that came while a busy machine had not yet
-// painted the buttons is made again, as a user would.
 // The middles of the box's buttons, left to right, along a row through them: each a run of
 // pixels that are not the box's white face, wider than a frame's edge.
 std::vector<int> ButtonMiddles(const XvfbBrowser& browser, const RestoreBox& box, int y) {
@@ -226,18 +223,19 @@ std::vector<int> ButtonMiddles(const XvfbBrowser& browser, const RestoreBox& box
   return middles;
 }
 
+// Clicks one of the box's two buttons once it has painted, as a user does: "restore the tabs"
+// (the default) or "start blank"; true once the box has gone.
 bool Answer(XvfbBrowser& browser, const RestoreBox& box, bool restore) {
   const int y = box.rect.bottom - 23;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    WaitUntilPainted(browser, box);
-    const std::vector<int> buttons = ButtonMiddles(browser, box, y);
-    if (buttons.size() < 2) continue;
-    const int x = restore ? buttons[buttons.size() - 2] : buttons.back();
-    if (!browser.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"})) return false;
-    if (host_testing::WaitUntilSeen([&] { return !browser.server().TopLevelPresent(box.window); }, std::chrono::seconds(5)))
-      return true;
+  WaitUntilPainted(browser, box);
+  const std::vector<int> buttons = ButtonMiddles(browser, box, y);
+  if (buttons.size() < 2) {
+    ADD_FAILURE() << "the box shows " << buttons.size() << " buttons";
+    return false;
   }
-  return false;
+  const int x = restore ? buttons[buttons.size() - 2] : buttons.back();
+  return browser.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}) &&
+         host_testing::WaitUntilSeen([&] { return !browser.server().TopLevelPresent(box.window); });
 }
 
 // Two profiles run side by side, each browser with its own engine: both show their own pages,

@@ -19,7 +19,6 @@ namespace {
 
 using host_testing::AddressFieldPoint;
 using host_testing::kCaptionLineHeight;
-using host_testing::UnderTheOpenAddressField;
 using host_testing::XvfbBrowser;
 
 constexpr char kTridentDefault[] =
@@ -39,7 +38,6 @@ INSTANTIATE_TEST_SUITE_P(Threads, TridentThreadsOnXvfb, ::testing::Bool(), [](co
 constexpr std::uint32_t kColourA = 0x2060C0, kColourB = 0xC06020, kColourC = 0x20A040;
 // The menu's rows: 3 px above the first, 21 px each.
 constexpr int kMenuRowMiddle = 3 + 10, kMenuRowHeight = 21;
-constexpr std::uint32_t kFieldColour = 0xFCFCFC;  // the open address field's face
 
 std::string ColouredPage(const char* title, std::uint32_t colour) {
   char page[256];
@@ -50,15 +48,10 @@ std::string ColouredPage(const char* title, std::uint32_t colour) {
   return page;
 }
 
-// Types the address into the address field and confirms it; the field is opened again when the
-// page still settling took the keyboard back at once.
+// Types the address into the address field, once it has opened, and confirms it.
 bool OpenTypedAddress(XvfbBrowser& browser, const RECT& window, const std::string& address) {
-  std::optional<double> open;
-  for (int attempt = 0; attempt < 3 && !(open && *open >= 0.9); ++attempt) {
-    if (!browser.Click(AddressFieldPoint(window))) return false;
-    open = browser.WaitForColour(UnderTheOpenAddressField(window), kFieldColour, 0.9, std::chrono::milliseconds(5000));
-  }
-  return open && *open >= 0.9 && browser.Type(address) && browser.Keys({"Return"});
+  return host_testing::OpenAddressField(browser, window, [&] { return browser.Click(AddressFieldPoint(window)); }) &&
+         browser.Type(address) && browser.Keys({"Return"});
 }
 
 constexpr int kFindBarHeight = 27;

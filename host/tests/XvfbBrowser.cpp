@@ -664,4 +664,10 @@ void XvfbBrowser::Stop() {
 
 bool WaitUntilSeen(const std::function<bool()>& seen, std::chrono::milliseconds bound) { return WaitFor(bound, seen); }
 
+bool OpenAddressField(const XvfbBrowser& browser, const RECT& window, const std::function<bool()>& opener) {
+  if (!opener()) return false;
+  const std::optional<double> open = browser.WaitForColour(UnderTheOpenAddressField(window), kOpenAddressFieldColour, 0.9);
+  return open && *open >= 0.9;
+}
+
 }  // namespace host_testing

@@ -48,6 +48,8 @@ inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right -
 inline RECT UnderTheOpenAddressField(const RECT& window) {
   return RECT{window.right - 560, window.top + kCaptionLineHeight + 62, window.right - 40, window.top + kCaptionLineHeight + 110};
 }
+// The open address field's face.
+inline constexpr std::uint32_t kOpenAddressFieldColour = 0xFCFCFC;
 // The bookmark bar's row on the screen, shown: below the caption line and the tool bar.
 inline RECT BookmarkBarRow(const RECT& window) {
   return RECT{window.left + 4, window.top + kCaptionLineHeight + 37, window.right - 40, window.top + kCaptionLineHeight + 61};
@@ -234,5 +236,10 @@ class XvfbBrowser {
   std::optional<int> status_;
   unsigned long window_ = 0;
 };
+
+// Opens the address field as `opener` does (a click on the field, Ctrl+L) and waits, as the user
+// does before typing, until the open field's face shows below the tool bar. False when the
+// opener failed or the field did not open.
+bool OpenAddressField(const XvfbBrowser& browser, const RECT& window, const std::function<bool()>& opener);
 
 }  // namespace host_testing

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "NullViewPage.h"
 #include "ThreadedBrowserView.h"
 #include "TridentDialogHooks.h"
 #include "YInnerFrameMultiThread.h"
-#include "browser/NullBrowser.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -33,21 +33,7 @@ using core_library::testing::FakeEventService;
 using core_library::testing::FakePropertyService;
 using tw::standins::LoopbackHttpServer;
 
-// The page object as the view sees it, uncounted.
-class ThreadedPage final : public NullBrowser, public BrowserViewPage {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = iid == __uuidof(IUnknown) || iid == __uuidof(YIBrowser) ? static_cast<YIBrowser*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  TridentPageFields& PageFields() override { return fields; }
-  void ApplyPendingTabState() override {}
-  bool ApplyPendingTravelLog() override { return false; }
-  IUnknown* ParentBrowser() override { return nullptr; }
-  TridentPageFields fields;
-};
+using ThreadedPage = NullViewPage;
 
 // TaskService's queue for the UI thread, run by the test.
 class QueuedTasks final : public tw::UncountedComObject<YzITaskService, core_library::testing::FakeServicePart> {
