@@ -63,10 +63,25 @@ void AdjustRect(HWND hwnd, const TabControl& t, BOOL larger, RECT* r) {
   r->bottom -= sign * kBorder;
 }
 
+// The windows area draws siblings into one surface without clipping them: with
+// WS_CLIPSIBLINGS the control leaves alone what the visible siblings above it cover (a property
+// sheet's page in its display area).
+void ClipSiblingsAbove(HWND hwnd, HDC dc) {
+  if (!(GetWindowLongW(hwnd, GWL_STYLE) & WS_CLIPSIBLINGS)) return;
+  for (HWND sibling = GetWindow(hwnd, GW_HWNDPREV); sibling; sibling = GetWindow(sibling, GW_HWNDPREV)) {
+    if (!IsWindowVisible(sibling)) continue;
+    RECT r{};
+    GetWindowRect(sibling, &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+}
+
 void Paint(HWND hwnd, const TabControl& t, WPARAM given) {
   ControlPaintDc paint(hwnd, given);
   HDC dc = paint.dc();
   if (!dc) return;
+  ClipSiblingsAbove(hwnd, dc);
   RECT client{};
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
