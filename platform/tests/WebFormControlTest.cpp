@@ -12,6 +12,7 @@
 #include "platform/com.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/user/menu.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
 #include "platform/web_window.h"
@@ -342,6 +343,45 @@ TEST_F(WebFormFieldTest, AltWithAnAccessKeyFocusesItsControlAndTurnsABoxOver) {
   EXPECT_EQ(events_[0].kind, u"click");
   SendMessageW(server, WM_SYSKEYDOWN, 'Q', 0);  // nobody's: nothing moves
   EXPECT_EQ(ActiveId(), u"box");
+}
+
+TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsKeys) {
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  for (int i = 0; i < 3; ++i) Key(VK_TAB);
+  ASSERT_EQ(ActiveId(), u"mode");
+  // Each opening of the menu: its texts, then the keys pressed in it.
+  std::vector<std::vector<UINT>> plans{{VK_DOWN, VK_RETURN}, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {VK_DOWN, VK_ESCAPE}};
+  std::vector<std::u16string> shown;
+  std::size_t opened = 0;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& menu) {
+    std::u16string texts;
+    for (const auto& item : menu.items) texts += item.text + u";";
+    shown.push_back(texts);
+    for (UINT key : plans.at(opened)) {
+      tw::InjectKey(key, true);
+      tw::InjectKey(key, false);
+    }
+    ++opened;
+  });
+  Key(VK_F4);  // the first option
+  EXPECT_EQ(Value(2), u"a");
+  tw::InjectKey(VK_MENU, true);
+  SendMessageW(server, WM_SYSKEYDOWN, VK_DOWN, 0);  // the third
+  tw::InjectKey(VK_MENU, false);
+  EXPECT_EQ(Value(2), u"c");
+  Key(VK_F4);  // Escape: nothing chosen
+  EXPECT_EQ(Value(2), u"c");
+  // Alt+F4 is the window's: no menu.
+  tw::InjectKey(VK_MENU, true);
+  SendMessageW(server, WM_SYSKEYDOWN, VK_F4, 0);
+  tw::InjectKey(VK_MENU, false);
+  tw::SetMenuScript(nullptr);
+  EXPECT_EQ(opened, 3u);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], u"Alpha;Beta;Gamma;");
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].control.value, u"a");
+  EXPECT_EQ(events_[1].control.value, u"c");
 }
 
 }  // namespace
