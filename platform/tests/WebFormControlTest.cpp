@@ -114,6 +114,19 @@ class WebFormControlTest : public ::testing::Test {
   std::vector<tw::web::FormControlEvent> events_;
 };
 
+// A TEXTAREA of two lines, then a field.
+constexpr char kTextAreaPage[] =
+    "<html><body style='margin:0;font:12px sans-serif'>"
+    "<div style='height:60px'><textarea id='note' rows='3' cols='20' onchange=\"external.note(this.value)\" "
+    "onkeydown=\"external.enter()\">ab\ncd</textarea></div>"
+    "<div style='height:30px'><input type='text' id='after'></div>"
+    "</body></html>";
+
+class WebTextAreaTest : public WebFormControlTest {
+ protected:
+  const char* Page() const override { return kTextAreaPage; }
+};
+
 TEST_F(WebFormControlTest, ThePageControlsAreListedWithTheirStateInDocumentOrder) {
   const auto controls = tw::web::WebBrowserFormControls(browser_);
   ASSERT_EQ(controls.size(), 4u);
@@ -382,6 +395,34 @@ TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsK
   ASSERT_EQ(events_.size(), 2u);
   EXPECT_EQ(events_[0].control.value, u"a");
   EXPECT_EQ(events_[1].control.value, u"c");
+}
+
+TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenLeft) {
+  const auto controls = tw::web::WebBrowserFormControls(browser_);
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[0].type, u"textarea");
+  EXPECT_EQ(controls[0].value, u"ab\ncd");
+  Key(VK_TAB);
+  ASSERT_EQ(ActiveId(), u"note");
+  Type(u"X");  // at the end
+  Key(VK_UP);  // the line above, as far across as it goes
+  Type(u"Y");
+  // Enter breaks the line: no handler hears it.
+  Key(VK_RETURN);
+  Type(u"\r");
+  Key(VK_DOWN);
+  Key(VK_HOME);
+  Type(u"<");
+  Key(VK_END);
+  Type(u">");
+  EXPECT_EQ(Value(0), u"abY\n\n<cdX>");
+  EXPECT_TRUE(events_.empty());
+  Key(VK_TAB);
+  EXPECT_EQ(ActiveId(), u"after");
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].kind, u"change");
+  EXPECT_EQ(events_[0].handler, u"external.note(this.value)");
+  EXPECT_EQ(events_[0].control.value, u"abY\n\n<cdX>");
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ bool WebBrowserControl::FormKeyDown(WPARAM key) {
       return true;
     }
     case WebFormControl::Kind::Text:
+      // Enter breaks a TEXTAREA's line: the character that follows does it.
+      if (key == VK_RETURN && control->MultiLine()) return true;
       if (key == VK_RETURN) {
         if (!FireFormEvent(*control, "keydown", "onkeydown")) return true;
         if (control->Edited() && focused_ == control) {
