@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
 #include "platform/user/menu.h"
@@ -398,6 +399,23 @@ TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsK
 }
 
 TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenLeft) {
+  // How much ink the lines of the box show, its first three lines of 16 pixels each.
+  const auto inkOfLines = [&] {
+    HWND server = tw::web::WebBrowserServerWindow(browser_);
+    tw::testing::DibCanvas canvas(320, 240, true, 0xFFFFFF);
+    UpdateWindow(server);
+    PrintWindow(server, canvas.dc, PW_CLIENTONLY);
+    std::vector<int> ink(3, 0);
+    for (int line = 0; line < 3; ++line)
+      for (int y = 6 + 16 * line; y < 18 + 16 * line; ++y)
+        for (int x = 6; x < 60; ++x)
+          if ((canvas.At(x, y) & 0xFF) < 0x80) ++ink[std::size_t(line)];
+    return ink;
+  };
+  const std::vector<int> before = inkOfLines();
+  EXPECT_GT(before[0], 0);
+  EXPECT_GT(before[1], 0);
+  EXPECT_EQ(before[2], 0);
   const auto controls = tw::web::WebBrowserFormControls(browser_);
   ASSERT_EQ(controls.size(), 2u);
   EXPECT_EQ(controls[0].type, u"textarea");
@@ -417,6 +435,10 @@ TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenL
   Type(u">");
   EXPECT_EQ(Value(0), u"abY\n\n<cdX>");
   EXPECT_TRUE(events_.empty());
+  // The second line is empty now, the third holds what was the second.
+  const std::vector<int> after = inkOfLines();
+  EXPECT_GT(after[2], 0);
+  EXPECT_LT(after[1], 4);  // at most the caret's line
   Key(VK_TAB);
   EXPECT_EQ(ActiveId(), u"after");
   ASSERT_EQ(events_.size(), 1u);

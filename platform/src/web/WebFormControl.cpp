@@ -395,6 +395,10 @@ void WebFormControl::DrawLines(HDC dc, const litehtml::position& box) {
   if (int(caretLine) < firstLine_) firstLine_ = int(caretLine);
   const litehtml::uint_ptr font = get_font();
   litehtml::web_color colour = Disabled() ? litehtml::web_color(0x80, 0x80, 0x80) : get_color("color", true);
+  if (text_.empty()) {
+    lines[0] = AttributeText(*this, "placeholder");
+    colour = litehtml::web_color(0x88, 0x88, 0x88);
+  }
   const int left = box.x + kFieldPadding;
   for (int i = firstLine_; i < int(lines.size()) && i < firstLine_ + shown; ++i) {
     litehtml::position at(left, box.y + kFieldPadding + (i - firstLine_) * kLineHeight, box.width, kLineHeight);
@@ -402,7 +406,7 @@ void WebFormControl::DrawLines(HDC dc, const litehtml::position& box) {
                                  colour, at);
   }
   if (!focused_) return;
-  const int x = left + TextWidth(lines[caretLine].substr(0, caretColumn));
+  const int x = left + (text_.empty() ? 0 : TextWidth(lines[caretLine].substr(0, caretColumn)));
   const int y = box.y + kFieldPadding + (int(caretLine) - firstLine_) * kLineHeight;
   HPEN caret = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   SelectObject(dc, caret);
