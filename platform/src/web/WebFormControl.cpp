@@ -82,7 +82,13 @@ bool WebFormControl::appendChild(const litehtml::element::ptr& child) {
   if (child) child->get_text(text);
   text_ += Utf8ToUtf16(text);
   caret_ = text_.size();
-  return true;
+  // The content stays in the document (its markup and default value) but is never drawn.
+  return litehtml::html_tag::appendChild(child);
+}
+
+void WebFormControl::draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip,
+                                   litehtml::draw_flag flag, int zindex) {
+  if (!multiLine_) litehtml::html_tag::draw_children(hdc, x, y, clip, flag, zindex);
 }
 
 void WebFormControl::parse_attributes() {

@@ -61,8 +61,10 @@ class WebFormControl final : public litehtml::html_tag {
   bool ChooseValue(const std::u16string& value);
 
   bool is_replaced() const override { return true; }
-  // A TEXTAREA's content becomes its text instead of elements drawn in it.
+  // A TEXTAREA's content is its first text: it stays in the document, the control draws it.
   bool appendChild(const litehtml::element::ptr& child) override;
+  void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) override;
   void parse_attributes() override;
   void parse_styles(bool is_reparse) override;
   void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
