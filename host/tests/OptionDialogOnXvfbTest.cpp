@@ -5,6 +5,8 @@
 // the history page's field and taken with OK is kept; words typed into the header's search box
 // and Enter show the search page with them marked. On the keyboard page opened from its page
 // button, Ctrl+Shift+Y assigned to "FullScreen" and applied makes the main window full screen.
+// On the feed reader's sheet opened from the feed page's button, a box ticked and confirmed is
+// in user.ini after exit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +59,15 @@ constexpr POINT kFirstKeyBox{99, 258};
 constexpr POINT kChordList{220, 270};  // its second line
 constexpr POINT kAssignButton{432, 257};
 constexpr POINT kApplyButton{340, 386};
+// The feed tile on the client page and the feed reader's settings button on its page; on the
+// feed reader's sheet (from its top left) the first check box of its first tab, and (from its
+// bottom right) the button that confirms it.
+constexpr POINT kFeedTile{299, 273};
+constexpr std::uint32_t kFeedTileColour = 0xDC6028;
+constexpr POINT kFeedReaderButton{279, 131};
+constexpr char kFeedReaderSheet[] = "^FeedReader Option$";
+constexpr POINT kHighlightUnreadBox{34, 76};
+constexpr POINT kSheetConfirmFromBottomRight{-153, -26};
 
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
@@ -272,6 +283,25 @@ TEST_F(OptionDialogOnXvfb, AnEngineChosenFromTheGeneralPagesSelectAndTakenWithOk
   Shot(browser, "option-engine-chosen.png");
   const std::string settings = SettingsAfterOkAndExit(*page);
   EXPECT_TRUE(InSection(settings, "ClientSetting", "DefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"")) << settings;
+}
+
+TEST_F(OptionDialogOnXvfb, ABoxTickedOnTheFeedReaderSheetAndConfirmedIsKept) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_EQ(browser.InstallAndStart(), "");
+  const std::optional<RECT> page = OpenTheDialog();
+  ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  ASSERT_TRUE(ShowCategory(*page, kFeedTile, kFeedTileColour));
+  ASSERT_TRUE(browser.Click(On(*page, kFeedReaderButton)));
+  std::optional<RECT> sheet;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(sheet = browser.ShownWindowNamed(kFeedReaderSheet)); }))
+      << "the feed reader's sheet did not open from its button";
+  const POINT box = On(*sheet, kHighlightUnreadBox);
+  ASSERT_TRUE(ChangesAfter([&] { return browser.Click(box); }, Around(box, 5)));
+  Shot(browser, "feed-reader-sheet-ticked.png");
+  ASSERT_TRUE(browser.Click(POINT{sheet->right + kSheetConfirmFromBottomRight.x, sheet->bottom + kSheetConfirmFromBottomRight.y}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kFeedReaderSheet); }));
+  const std::string settings = SettingsAfterOkAndExit(*page);
+  EXPECT_TRUE(InSection(settings, "HeadlineFeed", "HighlightUnreadItem=\"true\"")) << settings;
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/testing/DibCanvas.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/Wait.h"
+#include "platform/user/menu.h"
 #include "platform/utf16.h"
 #include "platform/web.h"
 #include "platform/web_window.h"
@@ -111,6 +113,19 @@ class WebFormControlTest : public ::testing::Test {
   IWebBrowser2* browser_ = nullptr;
   std::filesystem::path page_;
   std::vector<tw::web::FormControlEvent> events_;
+};
+
+// A TEXTAREA of two lines, then a field.
+constexpr char kTextAreaPage[] =
+    "<html><body style='margin:0;font:12px sans-serif'>"
+    "<div style='height:60px'><textarea id='note' rows='3' cols='20' onchange=\"external.note(this.value)\" "
+    "onkeydown=\"external.enter()\">ab\ncd</textarea></div>"
+    "<div style='height:30px'><input type='text' id='after'></div>"
+    "</body></html>";
+
+class WebTextAreaTest : public WebFormControlTest {
+ protected:
+  const char* Page() const override { return kTextAreaPage; }
 };
 
 TEST_F(WebFormControlTest, ThePageControlsAreListedWithTheirStateInDocumentOrder) {
@@ -342,6 +357,94 @@ TEST_F(WebFormFieldTest, AltWithAnAccessKeyFocusesItsControlAndTurnsABoxOver) {
   EXPECT_EQ(events_[0].kind, u"click");
   SendMessageW(server, WM_SYSKEYDOWN, 'Q', 0);  // nobody's: nothing moves
   EXPECT_EQ(ActiveId(), u"box");
+}
+
+TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsKeys) {
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  for (int i = 0; i < 3; ++i) Key(VK_TAB);
+  ASSERT_EQ(ActiveId(), u"mode");
+  // Each opening of the menu: its texts, then the keys pressed in it.
+  std::vector<std::vector<UINT>> plans{{VK_DOWN, VK_RETURN}, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {VK_DOWN, VK_ESCAPE}};
+  std::vector<std::u16string> shown;
+  std::size_t opened = 0;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& menu) {
+    std::u16string texts;
+    for (const auto& item : menu.items) texts += item.text + u";";
+    shown.push_back(texts);
+    for (UINT key : plans.at(opened)) {
+      tw::InjectKey(key, true);
+      tw::InjectKey(key, false);
+    }
+    ++opened;
+  });
+  Key(VK_F4);  // the first option
+  EXPECT_EQ(Value(2), u"a");
+  tw::InjectKey(VK_MENU, true);
+  SendMessageW(server, WM_SYSKEYDOWN, VK_DOWN, 0);  // the third
+  tw::InjectKey(VK_MENU, false);
+  EXPECT_EQ(Value(2), u"c");
+  Key(VK_F4);  // Escape: nothing chosen
+  EXPECT_EQ(Value(2), u"c");
+  // Alt+F4 is the window's: no menu.
+  tw::InjectKey(VK_MENU, true);
+  SendMessageW(server, WM_SYSKEYDOWN, VK_F4, 0);
+  tw::InjectKey(VK_MENU, false);
+  tw::SetMenuScript(nullptr);
+  EXPECT_EQ(opened, 3u);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], u"Alpha;Beta;Gamma;");
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].control.value, u"a");
+  EXPECT_EQ(events_[1].control.value, u"c");
+}
+
+TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenLeft) {
+  // How much ink the lines of the box show, its first three lines of 16 pixels each.
+  const auto inkOfLines = [&] {
+    HWND server = tw::web::WebBrowserServerWindow(browser_);
+    tw::testing::DibCanvas canvas(320, 240, true, 0xFFFFFF);
+    UpdateWindow(server);
+    PrintWindow(server, canvas.dc, PW_CLIENTONLY);
+    std::vector<int> ink(3, 0);
+    for (int line = 0; line < 3; ++line)
+      for (int y = 6 + 16 * line; y < 18 + 16 * line; ++y)
+        for (int x = 6; x < 60; ++x)
+          if ((canvas.At(x, y) & 0xFF) < 0x80) ++ink[std::size_t(line)];
+    return ink;
+  };
+  const std::vector<int> before = inkOfLines();
+  EXPECT_GT(before[0], 0);
+  EXPECT_GT(before[1], 0);
+  EXPECT_EQ(before[2], 0);
+  const auto controls = tw::web::WebBrowserFormControls(browser_);
+  ASSERT_EQ(controls.size(), 2u);
+  EXPECT_EQ(controls[0].type, u"textarea");
+  EXPECT_EQ(controls[0].value, u"ab\ncd");
+  Key(VK_TAB);
+  ASSERT_EQ(ActiveId(), u"note");
+  Type(u"X");  // at the end
+  Key(VK_UP);  // the line above, as far across as it goes
+  Type(u"Y");
+  // Enter breaks the line: no handler hears it.
+  Key(VK_RETURN);
+  Type(u"\r");
+  Key(VK_DOWN);
+  Key(VK_HOME);
+  Type(u"<");
+  Key(VK_END);
+  Type(u">");
+  EXPECT_EQ(Value(0), u"abY\n\n<cdX>");
+  EXPECT_TRUE(events_.empty());
+  // The second line is empty now, the third holds what was the second.
+  const std::vector<int> after = inkOfLines();
+  EXPECT_GT(after[2], 0);
+  EXPECT_LT(after[1], 4);  // at most the caret's line
+  Key(VK_TAB);
+  EXPECT_EQ(ActiveId(), u"after");
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].kind, u"change");
+  EXPECT_EQ(events_[0].handler, u"external.note(this.value)");
+  EXPECT_EQ(events_[0].control.value, u"abY\n\n<cdX>");
 }
 
 }  // namespace

@@ -163,6 +163,16 @@ bool WebBrowserControl::FormKeyDown(WPARAM key) {
   if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
     return MoveFocus(GetKeyState(VK_SHIFT) < 0);
   std::shared_ptr<WebFormControl> control = focused_;
+  // A select's menu opens from the keyboard with F4 or Alt+Down (Alt+Up), as a list does;
+  // its own loop then takes Up, Down, Enter and Escape.
+  if (control && control->GetKind() == WebFormControl::Kind::Select && !control->Disabled() &&
+      GetKeyState(VK_CONTROL) >= 0) {
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if ((key == VK_F4 && !alt) || (alt && (key == VK_DOWN || key == VK_UP))) {
+      ChooseFromMenu(*control);
+      return true;
+    }
+  }
   if (!control || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
   switch (control->GetKind()) {
     case WebFormControl::Kind::Checkbox:
@@ -184,6 +194,8 @@ bool WebBrowserControl::FormKeyDown(WPARAM key) {
       return true;
     }
     case WebFormControl::Kind::Text:
+      // Enter breaks a TEXTAREA's line: the character that follows does it.
+      if (key == VK_RETURN && control->MultiLine()) return true;
       if (key == VK_RETURN) {
         if (!FireFormEvent(*control, "keydown", "onkeydown")) return true;
         if (control->Edited() && focused_ == control) {

@@ -392,7 +392,7 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_SYSKEYDOWN:
       if (HostTakesKey(message, wParam, lParam)) return 0;
       if (message == WM_KEYDOWN && KeyDown(wParam)) return 0;
-      if (message == WM_SYSKEYDOWN && AccessKey(wParam)) return 0;
+      if (message == WM_SYSKEYDOWN && (FormKeyDown(wParam) || AccessKey(wParam))) return 0;
       break;
     case WM_CHAR:
       if (FormCharacter(wParam)) return 0;

@@ -14,6 +14,7 @@ namespace {
 constexpr int kBoxSize = 13;
 constexpr int kFieldHeight = 20;
 constexpr int kFieldPadding = 3;
+constexpr int kLineHeight = 16;  // a TEXTAREA's lines
 constexpr int kArrowWidth = 16;
 constexpr int kDefaultFieldWidth = 150;
 constexpr char16_t kPasswordMark = u'\u25CF';
@@ -72,8 +73,23 @@ void CollectChoices(const litehtml::element::ptr& element, std::vector<WebFormCo
 
 }  // namespace
 
-WebFormControl::WebFormControl(const std::shared_ptr<litehtml::document>& page, Kind kind)
-    : litehtml::html_tag(page), kind_(kind) {}
+WebFormControl::WebFormControl(const std::shared_ptr<litehtml::document>& page, Kind kind, bool multiLine)
+    : litehtml::html_tag(page), kind_(kind), multiLine_(multiLine) {}
+
+bool WebFormControl::appendChild(const litehtml::element::ptr& child) {
+  if (!multiLine_) return litehtml::html_tag::appendChild(child);
+  litehtml::tstring text;
+  if (child) child->get_text(text);
+  text_ += Utf8ToUtf16(text);
+  caret_ = text_.size();
+  // The content stays in the document (its markup and default value) but is never drawn.
+  return litehtml::html_tag::appendChild(child);
+}
+
+void WebFormControl::draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip,
+                                   litehtml::draw_flag flag, int zindex) {
+  if (!multiLine_) litehtml::html_tag::draw_children(hdc, x, y, clip, flag, zindex);
+}
 
 void WebFormControl::parse_attributes() {
   m_style.add_property("display", "inline-block", nullptr, false, this);
@@ -84,11 +100,21 @@ void WebFormControl::parse_attributes() {
     m_style.add_property("width", size.c_str(), nullptr, false, this);
     m_style.add_property("height", size.c_str(), nullptr, false, this);
     m_style.add_property("margin", "3px 3px 0 4px", nullptr, false, this);
+  } else if (multiLine_) {
+    const char* rows = get_attr("rows");
+    const char* cols = get_attr("cols");
+    const int lines = rows && atoi(rows) > 0 ? atoi(rows) : 2;
+    const int characters = cols && atoi(cols) > 0 ? atoi(cols) : 20;
+    m_style.add_property("height", (std::to_string(lines * kLineHeight + 2 * kFieldPadding) + "px").c_str(), nullptr,
+                         false, this);
+    m_style.add_property("width", (std::to_string(characters * 7 + 2 * kFieldPadding) + "px").c_str(), nullptr, false,
+                         this);
+    m_style.add_property("margin", "1px 3px", nullptr, false, this);
   } else {
     m_style.add_property("height", (std::to_string(kFieldHeight) + "px").c_str(), nullptr, false, this);
     m_style.add_property("margin", "1px 3px", nullptr, false, this);
   }
-  if (kind_ == Kind::Text) {
+  if (kind_ == Kind::Text && !multiLine_) {
     text_ = AttributeText(*this, "value");
     caret_ = text_.size();
     const char* size = get_attr("size");
@@ -125,7 +151,9 @@ void WebFormControl::SetText(std::u16string text) {
 }
 
 bool WebFormControl::TypeCharacter(char16_t character) {
-  if (kind_ != Kind::Text || character < 0x20 || character == 0x7F) return false;
+  if (multiLine_ && character == u'\r') character = u'\n';
+  const bool lineBreak = multiLine_ && character == u'\n';
+  if (kind_ != Kind::Text || ((character < 0x20 || character == 0x7F) && !lineBreak)) return false;
   text_.insert(caret_++, 1, character);
   edited_ = true;
   return true;
@@ -136,8 +164,13 @@ bool WebFormControl::EditKey(unsigned key) {
   switch (key) {
     case VK_LEFT: caret_ = caret_ > 0 ? caret_ - 1 : 0; return true;
     case VK_RIGHT: caret_ = std::min(caret_ + 1, text_.size()); return true;
-    case VK_HOME: caret_ = 0; return true;
-    case VK_END: caret_ = text_.size(); return true;
+    case VK_HOME: multiLine_ ? CaretToLineEdge(false) : void(caret_ = 0); return true;
+    case VK_END: multiLine_ ? CaretToLineEdge(true) : void(caret_ = text_.size()); return true;
+    case VK_UP:
+    case VK_DOWN:
+      if (!multiLine_) return false;
+      CaretToLine(key == VK_DOWN ? 1 : -1);
+      return true;
     case VK_BACK:
       if (caret_ > 0) {
         text_.erase(--caret_, 1);
@@ -154,6 +187,35 @@ bool WebFormControl::EditKey(unsigned key) {
   }
 }
 
+namespace {
+
+// Where the line holding the index begins.
+size_t LineStart(const std::u16string& text, size_t at) {
+  if (at == 0) return 0;
+  const size_t previous = text.rfind(u'\n', at - 1);
+  return previous == std::u16string::npos ? 0 : previous + 1;
+}
+
+size_t LineEnd(const std::u16string& text, size_t at) { return std::min(text.find(u'\n', at), text.size()); }
+
+}  // namespace
+
+void WebFormControl::CaretToLineEdge(bool end) { caret_ = end ? LineEnd(text_, caret_) : LineStart(text_, caret_); }
+
+void WebFormControl::CaretToLine(int step) {
+  const size_t start = LineStart(text_, caret_);
+  size_t target;
+  if (step > 0) {
+    const size_t end = LineEnd(text_, caret_);
+    if (end == text_.size()) return;
+    target = end + 1;
+  } else {
+    if (start == 0) return;
+    target = LineStart(text_, start - 1);
+  }
+  caret_ = std::min(target + (caret_ - start), LineEnd(text_, target));
+}
+
 int WebFormControl::TextWidth(const std::u16string& text) {
   litehtml::document::ptr page = get_document();
   if (text.empty() || !page || !page->container()) return 0;
@@ -161,7 +223,8 @@ int WebFormControl::TextWidth(const std::u16string& text) {
 }
 
 void WebFormControl::PlaceCaretAt(int pageX) {
-  if (kind_ != Kind::Text) return;
+  // A TEXTAREA keeps its caret where it was; the keys move it.
+  if (kind_ != Kind::Text || multiLine_) return;
   const litehtml::position box = get_placement();
   const int at = pageX - box.x - kFieldPadding + scroll_;
   caret_ = text_.size();
@@ -280,6 +343,7 @@ void WebFormControl::DrawField(HDC dc, const litehtml::position& box) {
   DeleteObject(frame);
   DeleteObject(fill);
 
+  if (multiLine_) return DrawLines(dc, box);
   const int left = box.x + kFieldPadding;
   const int inner = std::max(box.width - 2 * kFieldPadding - (select ? kArrowWidth : 0), 1);
   IntersectClipRect(dc, box.x + 1, box.y + 1, box.x + 1 + inner + 2 * kFieldPadding - 2, box.bottom() - 1);
@@ -319,8 +383,49 @@ void WebFormControl::DrawField(HDC dc, const litehtml::position& box) {
   }
 }
 
+void WebFormControl::DrawLines(HDC dc, const litehtml::position& box) {
+  litehtml::document::ptr page = get_document();
+  if (!page || !page->container()) return;
+  IntersectClipRect(dc, box.x + 1, box.y + 1, box.right() - 1, box.bottom() - 1);
+  std::vector<std::u16string> lines{u""};
+  size_t caretLine = 0, caretColumn = 0;
+  for (size_t i = 0; i <= text_.size(); ++i) {
+    if (i == caret_) caretLine = lines.size() - 1, caretColumn = lines.back().size();
+    if (i == text_.size()) break;
+    if (text_[i] == u'\n') lines.emplace_back();
+    else lines.back().push_back(text_[i]);
+  }
+  // The lines move up under the caret as it goes below the last one shown.
+  const int shown = std::max((box.height - 2 * kFieldPadding) / kLineHeight, 1);
+  if (int(caretLine) >= firstLine_ + shown) firstLine_ = int(caretLine) - shown + 1;
+  if (int(caretLine) < firstLine_) firstLine_ = int(caretLine);
+  const litehtml::uint_ptr font = get_font();
+  litehtml::web_color colour = Disabled() ? litehtml::web_color(0x80, 0x80, 0x80) : get_color("color", true);
+  if (text_.empty()) {
+    lines[0] = AttributeText(*this, "placeholder");
+    colour = litehtml::web_color(0x88, 0x88, 0x88);
+  }
+  const int left = box.x + kFieldPadding;
+  for (int i = firstLine_; i < int(lines.size()) && i < firstLine_ + shown; ++i) {
+    litehtml::position at(left, box.y + kFieldPadding + (i - firstLine_) * kLineHeight, box.width, kLineHeight);
+    page->container()->draw_text(reinterpret_cast<litehtml::uint_ptr>(dc), Utf16ToUtf8(lines[size_t(i)]).c_str(), font,
+                                 colour, at);
+  }
+  if (!focused_) return;
+  const int x = left + (text_.empty() ? 0 : TextWidth(lines[caretLine].substr(0, caretColumn)));
+  const int y = box.y + kFieldPadding + (int(caretLine) - firstLine_) * kLineHeight;
+  HPEN caret = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  SelectObject(dc, caret);
+  MoveToEx(dc, x, y, nullptr);
+  LineTo(dc, x, y + kLineHeight - 2);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(caret);
+}
+
 std::shared_ptr<litehtml::element> MakeFormControl(const char* tag, const litehtml::string_map& attributes,
                                                    const std::shared_ptr<litehtml::document>& document) {
+  if (tag && strcasecmp(tag, "textarea") == 0)
+    return std::make_shared<WebFormControl>(document, WebFormControl::Kind::Text, true);
   if (tag && strcasecmp(tag, "select") == 0)
     return std::make_shared<WebFormControl>(document, WebFormControl::Kind::Select);
   if (!tag || strcasecmp(tag, "input") != 0) return nullptr;
@@ -396,6 +501,7 @@ FormControlState StateOf(WebFormControl& control) {
       state.type = AttributeText(control, "type");
       for (char16_t& c : state.type) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
       if (!IsTextType(control.get_attr("type")) || state.type.empty()) state.type = u"text";
+      if (control.MultiLine()) state.type = u"textarea";
       state.value = control.Text();
       break;
     }

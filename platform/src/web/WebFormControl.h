@@ -24,11 +24,13 @@ class WebFormControl final : public litehtml::html_tag {
     std::u16string text;
   };
 
-  WebFormControl(const std::shared_ptr<litehtml::document>& page, Kind kind);
+  // A multi-line text control is a TEXTAREA: its text is its content, Enter breaks the line.
+  WebFormControl(const std::shared_ptr<litehtml::document>& page, Kind kind, bool multiLine = false);
 
   Kind GetKind() const { return kind_; }
   bool IsRadio() const { return kind_ == Kind::Radio; }
   bool IsBox() const { return kind_ == Kind::Checkbox || kind_ == Kind::Radio; }
+  bool MultiLine() const { return multiLine_; }
   bool Checked() const { return checked_; }
   void SetChecked(bool checked) { checked_ = checked; }
   bool Disabled() const { return get_attr("disabled") != nullptr; }
@@ -45,7 +47,8 @@ class WebFormControl final : public litehtml::html_tag {
   bool TypeCharacter(char16_t character);
   bool EditKey(unsigned key);
   bool Edited() const { return edited_; }
-  // The caret put at the point of the page the user clicked (page coordinates across).
+  // The caret put at the point of the page the user clicked (page coordinates across); Up and
+  // Down move it between a TEXTAREA's lines, Home and End to its line's ends.
   void PlaceCaretAt(int pageX);
 
   // A select's options (read from its OPTION children at first use) and the chosen one, -1
@@ -58,6 +61,10 @@ class WebFormControl final : public litehtml::html_tag {
   bool ChooseValue(const std::u16string& value);
 
   bool is_replaced() const override { return true; }
+  // A TEXTAREA's content is its first text: it stays in the document, the control draws it.
+  bool appendChild(const litehtml::element::ptr& child) override;
+  void draw_children(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) override;
   void parse_attributes() override;
   void parse_styles(bool is_reparse) override;
   void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
@@ -65,10 +72,17 @@ class WebFormControl final : public litehtml::html_tag {
  private:
   void DrawBox(HDC dc, const litehtml::position& box);
   void DrawField(HDC dc, const litehtml::position& box);
+  void DrawLines(HDC dc, const litehtml::position& box);
+  // The caret moved to the line above or below at the same character, or to its line's start
+  // or end.
+  void CaretToLine(int step);
+  void CaretToLineEdge(bool end);
   int TextWidth(const std::u16string& text);
   void ReadChoices();
 
   Kind kind_;
+  bool multiLine_ = false;
+  int firstLine_ = 0;  // the first line a TEXTAREA shows, to keep the caret in view
   bool checked_ = false;
   bool focused_ = false;
   bool edited_ = false;
@@ -81,7 +95,7 @@ class WebFormControl final : public litehtml::html_tag {
 };
 
 // A drawn control for an INPUT of type checkbox, radio or a text kind (text, number, password,
-// search, email, url, tel, or no type) and for a SELECT; null for any other element.
+// search, email, url, tel, or no type), for a SELECT and a TEXTAREA; null for any other element.
 std::shared_ptr<litehtml::element> MakeFormControl(const char* tag, const litehtml::string_map& attributes,
                                                    const std::shared_ptr<litehtml::document>& document);
 

@@ -59,6 +59,7 @@ IUnknown* CreateSearchManager();
 IUnknown* CreateSearchEngineManager();
 IUnknown* CreateSearchHistoryManager();
 IUnknown* CreateOptionDialog();
+IUnknown* CreateHeadlineOptionDialog();
 IUnknown* CreateBasicToolBarManager();
 IUnknown* CreateCabinetManager();
 IUnknown* CreateRssManager();
@@ -164,7 +165,7 @@ constexpr PluginRow kPluginRows[] = {
     {"ConfirmDialogPlugin", &CreateConfirmDialogPlugin},
     {"InformationBarWidget", &CreateInformationBarWidget},
     {"ChromiumExtensionBarWidget", &CreateChromiumExtensionBarWidget},
-    {"HeadlineOptionDialog", nullptr},
+    {"HeadlineOptionDialog", &CreateHeadlineOptionDialog},
     {"ActionBarWidget", &CreateActionBarWidget},
     {"UserAgentManager", &CreateUserAgentManager},
     {"UserAgentPlugin", &CreateUserAgentPlugin},

@@ -50,4 +50,15 @@ SelectedControlFont::~SelectedControlFont() {
   if (previous_) SelectObject(dc_, previous_);
 }
 
+int ControlFontHeight(HWND control, HFONT font) {
+  HDC dc = GetDC(control);
+  TEXTMETRICW metrics{};
+  {
+    SelectedControlFont selected(dc, font);
+    GetTextMetricsW(dc, &metrics);
+  }
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
 }  // namespace tw::user

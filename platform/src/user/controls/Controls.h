@@ -67,6 +67,9 @@ class SelectedControlFont {
   HGDIOBJ previous_;
 };
 
+// The height of the control's font (the default GUI font when null) on its window. No lock held.
+int ControlFontHeight(HWND control, HFONT font);
+
 // The item messages of list boxes and, with `combo`, of combo boxes (whose messages map onto the
 // list box ones); any other message goes to the default procedure. No lock held.
 LRESULT ItemsMessage(const std::shared_ptr<Window>& w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,

@@ -11,6 +11,7 @@
 #include "platform/commctrl/listview.h"
 #include "platform/gdi.h"
 #include "user/controls/ControlState.h"
+#include "user/controls/Controls.h"
 
 namespace tw::user {
 
@@ -40,15 +41,7 @@ struct ListView {
 
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
 
-int RowHeight(HWND hwnd, const ListView& v) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, v.font ? v.font : GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max<int>(metrics.tmHeight + 4, 12);
-}
+int RowHeight(HWND hwnd, const ListView& v) { return std::max<int>(ControlFontHeight(hwnd, v.font) + 4, 12); }
 
 int VisibleRows(HWND hwnd, const ListView& v) {
   RECT r{};

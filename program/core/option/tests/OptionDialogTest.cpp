@@ -329,6 +329,23 @@ TEST_F(OptionDialogTest, EnterInTheHeaderSearchBoxShowsTheSearchPageAndElsewhere
   EXPECT_EQ(found.find(u"TabDockSetting"), std::u16string::npos) << tw::Utf16ToUtf8(found);
 }
 
+TEST_F(OptionDialogTest, AnActionSearchAddressShowsTheSearchPageAndItsWordsAreNeverWritten) {
+  std::u16string found;
+  driver_->steps = [&] {
+    ASSERT_TRUE(tw::testing::PumpUntil(Loaded));
+    Go(u"action://search/\u30D1\u30CD\u30EB");  // "パネル", as a page's search link hands it on
+    ASSERT_TRUE(tw::testing::PumpUntil([] { return Loaded() && Location().find(u"search") != std::u16string::npos; }))
+        << tw::Utf16ToUtf8(Location());
+    for (const auto& control : tw::web::WebBrowserFormControls(Browser())) found += control.id + u" ";
+    Go(u"option://meta/footer-ok");
+  };
+  Open();
+  EXPECT_NE(found.find(u"Panel-AutoShow"), std::u16string::npos) << tw::Utf16ToUtf8(found);
+  // The words searched for are the dialog's own: OK writes none of them to the settings.
+  for (const auto& [key, value] : world_.properties.values)
+    EXPECT_EQ(key.find(u"search.keywords"), std::u16string::npos) << tw::Utf16ToUtf8(key);
+}
+
 TEST(OptionPageAddress, OnlyFilesInsideThePageOrCacheFolderByWholeComponentsPass) {
   const std::u16string pages = u"/p/option/", caches = u"/p/caches";
   struct Case {
