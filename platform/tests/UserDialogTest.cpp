@@ -385,4 +385,86 @@ TEST(UserDialog, DialogItemIntegersAndModelessDialogs) {
   EXPECT_TRUE(DestroyWindow(dlg));
 }
 
+// A page made with DS_CONTROL inside a dialog, as a property sheet holds its pages: the keyboard
+// goes through the page's controls in their place in the dialog's order; an access key ("&R")
+// presses its button and a label's moves to the control after the label, with Alt anywhere and
+// alone where the focus takes no characters; Enter reaches a control that asks for it.
+enum { kPageEdit = 200, kPageCheck = 201, kPageLabel = 202, kPageName = 203, kTakesEnter = 204 };
+int g_enterTaken = 0;
+
+INT_PTR PageDlgProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+LRESULT TakesEnterProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_GETDLGCODE) {
+    const MSG* asked = reinterpret_cast<const MSG*>(l);
+    return asked && asked->message == WM_KEYDOWN && asked->wParam == VK_RETURN ? DLGC_WANTMESSAGE : 0;
+  }
+  if (msg == WM_KEYDOWN && w == VK_RETURN) ++g_enterTaken;
+  return DefWindowProcW(hwnd, msg, w, l);
+}
+
+TEST(UserDialog, TheKeyboardReachesAPagesControlsByTabAndAccessKeyAndEnterReachesAControlThatAsks) {
+  TemplateBuilder outer(static_cast<DWORD>(WS_POPUP | WS_CAPTION), u"Sheet", 200, 160);
+  outer.Item(0x81, kEdit, WS_TABSTOP, u"");
+  outer.Item(0x80, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, u"OK");
+  HWND dlg = CreateDialogIndirectParamW(nullptr, outer.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));
+  ASSERT_NE(dlg, nullptr);
+  TemplateBuilder inner(static_cast<DWORD>(WS_CHILD | WS_VISIBLE | DS_CONTROL), u"", 150, 80);
+  inner.Item(0x81, kPageEdit, WS_TABSTOP, u"");
+  inner.Item(0x80, kPageCheck, BS_AUTOCHECKBOX | WS_TABSTOP, u"&Remember");
+  inner.Item(0x82, kPageLabel, 0, u"&Name:");
+  inner.Item(0x81, kPageName, WS_TABSTOP, u"");
+  HWND page = CreateDialogIndirectParamW(nullptr, inner.get(), dlg, &PageDlgProc, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  ShowWindow(dlg, SW_SHOW);
+  SetFocus(GetDlgItem(dlg, kEdit));
+
+  const auto send = [&](UINT message, WPARAM key) {
+    MSG m{GetFocus(), message, key, 0};
+    EXPECT_TRUE(IsDialogMessageW(dlg, &m));
+    return GetDlgCtrlID(GetFocus());
+  };
+  // The page stands after the dialog's own controls, which it was made after.
+  EXPECT_EQ(send(WM_KEYDOWN, VK_TAB), IDOK);
+  EXPECT_EQ(send(WM_KEYDOWN, VK_TAB), kPageEdit);
+  EXPECT_EQ(send(WM_KEYDOWN, VK_TAB), kPageCheck);
+  EXPECT_EQ(send(WM_KEYDOWN, VK_TAB), kPageName);  // the label is no tab stop
+  EXPECT_EQ(send(WM_KEYDOWN, VK_TAB), kEdit);      // around the end, out of the page
+  EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(page, kPageEdit), TRUE), GetDlgItem(dlg, IDOK));
+
+  // Alt+R from the dialog's edit presses the page's check box; R alone on the box, which takes
+  // no characters, presses it again; Alt+N puts the keyboard into the field after "&Name:".
+  EXPECT_EQ(send(WM_SYSCHAR, u'r'), kPageCheck);
+  EXPECT_EQ(IsDlgButtonChecked(page, kPageCheck), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(send(WM_CHAR, u'R'), kPageCheck);
+  EXPECT_EQ(IsDlgButtonChecked(page, kPageCheck), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(send(WM_SYSCHAR, u'n'), kPageName);
+  // In an edit the letter is typed, not taken as an access key.
+  send(WM_CHAR, u'r');
+  EXPECT_EQ(GetFocus(), GetDlgItem(page, kPageName));
+  EXPECT_EQ(IsDlgButtonChecked(page, kPageCheck), static_cast<UINT>(BST_UNCHECKED));
+  WCHAR typed[8] = {};
+  GetDlgItemTextW(page, kPageName, typed, 8);
+  EXPECT_EQ(std::u16string(typed), u"r");
+
+  // Enter in a control that asks for it reaches the control; the default button stays unpressed.
+  WNDCLASSEXW takesEnter{};
+  takesEnter.cbSize = sizeof takesEnter;
+  takesEnter.lpfnWndProc = &TakesEnterProc;
+  takesEnter.lpszClassName = u"TakesEnter";
+  ASSERT_NE(RegisterClassExW(&takesEnter), 0);
+  HWND area = CreateWindowExW(0, u"TakesEnter", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 100, 80, 20, page,
+                              reinterpret_cast<HMENU>(kTakesEnter), nullptr, nullptr);
+  ASSERT_NE(area, nullptr);
+  SetFocus(area);
+  g_enterTaken = 0;
+  g_outcome.text = u"untouched";
+  send(WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(g_enterTaken, 1);
+  EXPECT_EQ(g_outcome.text, u"untouched");  // no IDOK reached the dialog
+  DestroyWindow(dlg);
+  UnregisterClassW(u"TakesEnter", nullptr);
+}
+
 }  // namespace

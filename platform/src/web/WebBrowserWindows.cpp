@@ -11,6 +11,7 @@
 #include "web/WebBrowserControl.h"
 #include "web/WebDocument.h"
 #include "web/WebElementFaces.h"
+#include "web/WebFormControl.h"
 
 namespace tw::web {
 
@@ -397,9 +398,16 @@ LRESULT WebBrowserControl::ServerMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_CHAR:
       if (FormCharacter(wParam)) return 0;
       break;
-    case WM_GETDLGCODE:
-      // Tab moves between the page's controls instead of leaving the page.
-      return HasFocusableControls() ? DLGC_WANTTAB | DLGC_WANTCHARS : 0;
+    case WM_GETDLGCODE: {
+      // Tab moves between the page's controls instead of leaving the page, and Enter in a
+      // TEXTAREA breaks its line instead of pressing the dialog's default button.
+      LRESULT code = HasFocusableControls() ? DLGC_WANTTAB | DLGC_WANTCHARS : 0;
+      const MSG* asked = reinterpret_cast<const MSG*>(lParam);
+      if (asked && asked->message == WM_KEYDOWN && asked->wParam == VK_RETURN && focused_ && focused_->MultiLine() &&
+          !focused_->Disabled())
+        code |= DLGC_WANTMESSAGE;
+      return code;
+    }
     case WM_RBUTTONUP: {
       ComRef<WebBrowserControl> self = ComRef<WebBrowserControl>::Adopt((AddRef(), this));
       ContextMenu(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -252,8 +252,12 @@ class TridentBrowser final
 
   // The view is there and has not ended, and the page is not closing.
   bool ViewUsable() const;
-  // Tries the focus again shortly (BrowserView::kFocusRetryTimer).
+  // Tries the focus again shortly (BrowserView::kFocusRetryTimer), noting where the keyboard
+  // was when the first try failed.
   void RetryFocusLater();
+  // Whether the keyboard went elsewhere since a retried focus request was made: to a window of
+  // the main window outside this page (a click into the address field). Clears the retry.
+  bool KeyboardMovedSinceRetry();
   HRESULT SearchPage(const std::u16string& text, bool forward, bool* found);
   bool ScrollDocument(UINT message, WORD request, int times);
   HWND CreateFrame(HWND parent, const std::u16string& address, bool blank);
@@ -273,6 +277,8 @@ class TridentBrowser final
   std::unique_ptr<TridentPageView> view_;
   HWND frameWindow_ = nullptr;
   HWND savedFocus_ = nullptr;
+  HWND focusBeforeRetry_ = nullptr;  // where the keyboard was when a focus request was retried
+  bool focusRetryPending_ = false;
   std::u16string navigatingUri_;
   std::u16string findText_;
   std::u16string findBookmark_;  // the place of the last hit, for the next search to go on from

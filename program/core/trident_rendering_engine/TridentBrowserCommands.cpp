@@ -111,6 +111,12 @@ HWND TridentBrowser::KillFocus() {
 void TridentBrowser::SetFocus() {
   focusDone_ = false;
   if (!created_ || closing_ || !view_) return;
+  // A request the page could not take at once gives way to the user: once the keyboard has
+  // gone elsewhere meanwhile, the page leaves it there instead of taking it back.
+  if (KeyboardMovedSinceRetry()) {
+    focusDone_ = true;
+    return;
+  }
   // A page in a tab behind the active one leaves the keyboard where it is.
   if (!IsActiveTabPage(this)) {
     focusDone_ = true;
@@ -150,7 +156,19 @@ void TridentBrowser::SetFocus() {
 
 void TridentBrowser::RetryFocusLater() {
   if (!ViewUsable()) return;
+  if (!focusRetryPending_) {
+    focusRetryPending_ = true;
+    focusBeforeRetry_ = GetFocus();
+  }
   if (HWND window = view_->FrameWindow()) SetTimer(window, BrowserView::kFocusRetryTimer, BrowserView::kFocusRetryMs, nullptr);
+}
+
+bool TridentBrowser::KeyboardMovedSinceRetry() {
+  if (!focusRetryPending_) return false;
+  focusRetryPending_ = false;
+  const HWND now = GetFocus();
+  // The main window itself taking the keyboard is its activation, not a user's choice.
+  return now && now != focusBeforeRetry_ && now != GetAncestor(frameWindow_, GA_ROOT) && !IsChild(frameWindow_, now);
 }
 
 HRESULT TridentBrowser::Focus() {

@@ -135,6 +135,8 @@ class Sheet {
     HWND made = CreateDialogIndirectParamW(page.hInstance, page.pResource, window_, page.pfnDlgProc,
                                            reinterpret_cast<LPARAM>(&page));
     if (!made) return nullptr;
+    // A page's controls are reached from the sheet's keyboard as its own are.
+    SetWindowLongW(made, GWL_EXSTYLE, GetWindowLongW(made, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     const LONG style = GetWindowLongW(made, GWL_STYLE);
     if (!(style & WS_CHILD)) {
       SetWindowLongW(made, GWL_STYLE, (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_CHILD);

@@ -213,28 +213,117 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_ID)); }
 
-// The tab stops are the dialog's own children, visible, enabled and marked WS_TABSTOP, in their
-// order; a window inside one (a combo box's edit) stands for the child that holds it.
+namespace {
+
+// The dialog's controls in their keyboard order: its children in their order, where a visible
+// and enabled child marked WS_EX_CONTROLPARENT (a page of a sheet, a dialog made with
+// DS_CONTROL) stands for its own controls instead, at any depth.
+void AddDialogControls(HWND parent, std::vector<HWND>& controls) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if ((GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsWindowVisible(child) && IsWindowEnabled(child))
+      AddDialogControls(child, controls);
+    else
+      controls.push_back(child);
+  }
+}
+
+std::vector<HWND> DialogControls(HWND dialog) {
+  std::vector<HWND> controls;
+  AddDialogControls(dialog, controls);
+  return controls;
+}
+
+// Where `window` stands in the controls: itself, or the control that holds it (a combo box's
+// edit); controls.size() when it is none of them.
+std::size_t IndexOfControl(const std::vector<HWND>& controls, HWND dialog, HWND window) {
+  for (; window && window != dialog; window = GetParent(window))
+    for (std::size_t i = 0; i < controls.size(); ++i)
+      if (controls[i] == window) return i;
+  return controls.size();
+}
+
+bool IsTabStop(HWND control) {
+  return IsWindowVisible(control) && IsWindowEnabled(control) && (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP);
+}
+
+// The first tab stop after position `at` of the controls, round their end; npos when none.
+std::size_t TabStopAfter(const std::vector<HWND>& controls, std::size_t at) {
+  for (std::size_t step = 1; step < controls.size(); ++step) {
+    const std::size_t i = (at + step) % controls.size();
+    if (IsTabStop(controls[i])) return i;
+  }
+  return std::u16string::npos;
+}
+
+// The letter after the single "&" of a control's text ("&&" is an "&"), lower-cased; 0 without.
+char16_t MnemonicOf(HWND control) {
+  WCHAR text[256];
+  const int length = GetWindowTextW(control, text, 256);
+  for (int i = 0; i + 1 < length; ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return WideToLower(text[i + 1]);
+    ++i;
+  }
+  return 0;
+}
+
+bool IsLabel(HWND control) {
+  if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_STATIC) return true;
+  WCHAR name[16];
+  if (GetClassNameW(control, name, 16) && WideCompareNoCase(name, u"Static") == 0)
+    return !(GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX);
+  return (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+         (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON);
+}
+
+// A letter typed as an access key: the next control after the focus whose text marks that
+// letter takes it. A button is pressed (a check box or radio button takes the focus first); a
+// label or group box gives the focus to the tab stop after it; any other control takes the
+// focus. False when no control marks the letter.
+bool TakeAccessKey(HWND dialog, char16_t letter) {
+  const std::vector<HWND> controls = DialogControls(dialog);
+  const std::size_t count = controls.size();
+  if (count == 0 || letter == 0) return false;
+  const std::size_t focus = IndexOfControl(controls, dialog, GetFocus());
+  for (std::size_t step = 1; step <= count; ++step) {
+    const std::size_t i = focus == count ? step - 1 : (focus + step) % count;
+    const HWND control = controls[i];
+    if (!IsWindowVisible(control) || !IsWindowEnabled(control) || MnemonicOf(control) != WideToLower(letter)) continue;
+    if (IsLabel(control)) {
+      const std::size_t next = TabStopAfter(controls, i);
+      if (next != std::u16string::npos) FocusDialogControl(controls[next]);
+      return true;
+    }
+    const LRESULT code = SendMessageW(control, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_BUTTON) {
+      if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) FocusDialogControl(control);
+      SendMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      FocusDialogControl(control);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The tab stops are the dialog's controls (above), visible, enabled and marked WS_TABSTOP, in
+// their order; a window inside one (a combo box's edit) stands for the control that holds it.
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   if (!IsWindow(dialog)) return nullptr;
-  while (control && control != dialog && GetParent(control) != dialog) control = GetParent(control);
-  std::vector<HWND> children;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
-  if (children.empty()) return nullptr;
-  const auto isStop = [](HWND child) {
-    return IsWindowVisible(child) && IsWindowEnabled(child) && (GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP);
-  };
-  const std::size_t count = children.size();
-  std::size_t at = count;
-  for (std::size_t i = 0; i < count; ++i)
-    if (children[i] == control) at = i;
-  // Without a current stop, the search starts before the first child (or after the last).
+  const std::vector<HWND> controls = DialogControls(dialog);
+  const std::size_t count = controls.size();
+  if (count == 0) return nullptr;
+  std::size_t at = IndexOfControl(controls, dialog, control);
+  const HWND current = at == count ? nullptr : controls[at];
+  // Without a current stop, the search starts before the first control (or after the last).
   if (at == count) at = previous ? 0 : count - 1;
   for (std::size_t step = 1; step <= count; ++step) {
     const std::size_t i = previous ? (at + count - step) % count : (at + step) % count;
-    if (isStop(children[i])) return children[i];
+    if (IsTabStop(controls[i])) return controls[i];
   }
-  return control && control != dialog ? control : nullptr;
+  return current;
 }
 
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
@@ -319,15 +408,18 @@ void tw::user::FocusDialogControl(HWND control) {
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
   if (!msg || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  const auto wants = [&](DWORD codes) {
+    return (SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & codes) != 0;
+  };
   // Tab and Shift+Tab move the keyboard between the tab stops, unless the control takes the
   // key itself; an edit reached this way has its text selected, so typing replaces it.
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB &&
-      !(SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) &
-        (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && !wants(DLGC_WANTTAB | DLGC_WANTALLKEYS)) {
     if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), GetKeyState(VK_SHIFT) < 0)) FocusDialogControl(next);
     return TRUE;
   }
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
+  // Enter and Escape press the default button and Cancel, unless the control asks for the key
+  // (a multi-line text breaks its line on Enter).
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN) && !wants(DLGC_WANTMESSAGE)) {
     int id = IDCANCEL;
     if (msg->wParam == VK_RETURN) {
       const LRESULT defId = SendMessageW(dialog, DM_GETDEFID, 0, 0);
@@ -342,6 +434,11 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     return TRUE;
   }
+  // Access keys: Alt and the letter a control's text marks with "&", or the letter alone while
+  // the focused control takes no characters (a button, a check box).
+  if ((msg->message == WM_SYSCHAR || (msg->message == WM_CHAR && !wants(DLGC_WANTCHARS | DLGC_WANTMESSAGE))) &&
+      TakeAccessKey(dialog, static_cast<char16_t>(msg->wParam)))
+    return TRUE;
   TranslateMessage(msg);
   DispatchMessageW(msg);
   return TRUE;

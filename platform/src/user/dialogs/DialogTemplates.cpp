@@ -82,6 +82,8 @@ TemplateHead ReadHead(LPCDLGTEMPLATEW t) {
     head.x = t->x, head.y = t->y, head.cx = t->cx, head.cy = t->cy;
     p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(t) + sizeof(DLGTEMPLATE));
   }
+  // A dialog made to sit inside another takes part in that one's keyboard navigation.
+  if (head.style & DS_CONTROL) head.exStyle |= WS_EX_CONTROLPARENT;
   std::u16string menu;
   WORD ord = 0;
   p = ReadNameOrOrdinal(p, &menu, &ord);

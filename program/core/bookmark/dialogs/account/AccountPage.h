@@ -10,7 +10,7 @@
 namespace bookmark_dialogs {
 
 // DS_CONTROL: the page takes part in its dialog's keyboard navigation.
-inline constexpr DWORD kAccountPageStyle = WS_CHILD | 0x0400L | DS_SETFONT;
+inline constexpr DWORD kAccountPageStyle = WS_CHILD | DS_CONTROL | DS_SETFONT;
 
 // Places a page made hidden in `parent`: its top left corner `top` pixels below the parent's
 // client top, centred across it. Answers the page.
