@@ -237,6 +237,13 @@ void InputHandler::OnActivateApp(bool active) {
 }
 
 void InputHandler::OnKeyboardHook(WPARAM virtualKey, LPARAM flags, bool* handled) {
+  // The menu bar is the main window's: Alt and a letter typed in a dialog in front of it are
+  // the dialog's access keys, and an Alt tapped there shows no menu bar behind it.
+  if (HWND active = GetActiveWindow(); active && active != GetWidgetHwnd(u"MainWindow")) {
+    std::lock_guard hold(lock_);
+    altAlone_ = false;
+    return;
+  }
   const bool release = (static_cast<DWORD>(flags) & 0x80000000u) != 0;
   if (release) {
     if (virtualKey != kAlt) return;

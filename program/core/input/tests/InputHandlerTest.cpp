@@ -389,6 +389,21 @@ TEST_F(InputHandlerTest, AltTappedAloneTogglesTheMenuBarAndAltThenALetterOpensIt
   EXPECT_EQ(menuBar[1][u"alt-key-accel"], u"70");
   EXPECT_EQ(menuBar[1][u"id"], u"MenuBarWidget");
   EXPECT_EQ(menuBar[1][u"visible"], u"toggle");
+
+  // In a dialog in front of the main window, Alt and F are the dialog's, and Alt alone is too.
+  HWND dialog = CreateWindowExW(0, u"#32770", u"dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 100, 80, main, nullptr,
+                                nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  SetActiveWindow(dialog);
+  ASSERT_EQ(GetActiveWindow(), dialog);
+  handled = false;
+  handler->OnKeyboardHook(VK_MENU, 1, &handled);
+  handler->OnKeyboardHook('F', 1, &handled);
+  handler->OnKeyboardHook(VK_MENU, up, &handled);
+  handler->OnKeyboardHook(VK_MENU, 1, &handled);
+  handler->OnKeyboardHook(VK_MENU, up, &handled);
+  EXPECT_FALSE(handled);  // the menu bar is told only with a key it took
+  DestroyWindow(dialog);
 }
 
 TEST_F(InputHandlerTest, TheMainWindowAndThePagesShareOneImeState) {
