@@ -166,6 +166,31 @@ std::string Program() {
   return other && *other ? other : TARNWICK_PROGRAM;
 }
 
+// Sets KEY="VALUE" at the top of its section of the profile's user settings, as the program
+// reads them (the first value of a key counts); false when there are none.
+bool SetUserSetting(const std::string& profile, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  std::error_code error;
+  fs::path user;
+  for (fs::recursive_directory_iterator it(profile, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename() == "user.ini") user = it->path();
+  if (user.empty()) return false;
+  std::stringstream read;
+  read << std::ifstream(user, std::ios::binary).rdbuf();
+  std::string text = read.str();
+  const std::string line = key + "=\"" + value + "\"\r\n";
+  std::size_t at = text.find("[" + section + "]");
+  if (at == std::string::npos) {
+    text += "\r\n[" + section + "]\r\n" + line;
+  } else {
+    at = text.find('\n', at);
+    text.insert(at == std::string::npos ? text.size() : at + 1, line);
+  }
+  std::ofstream file(user, std::ios::binary | std::ios::trunc);
+  file << text;
+  return bool(file);
+}
+
 // One Xvfb, one installed profile and one running tarnwick showing one page; ended with it.
 class IdleBrowser {
  public:
@@ -205,6 +230,14 @@ class IdleBrowser {
                                                "TARNWICK_PLATFORM_ROOT=" + folder_ + "/root"};
     const Spawned install = Spawn({Program(), "--profile", profile, "install"}, environment, false, false);
     if (install.pid <= 0 || WaitForExit(install.pid) != 0) return "the profile was not installed";
+    // A start as on a later day: the first start's import wizard would stand before the main
+    // window, and a start of a new version opens its page as well.
+    const unsigned long long version =
+        static_cast<unsigned long long>(TARNWICK_VERSION_MAJOR * 10000 + TARNWICK_VERSION_MINOR * 100 + TARNWICK_VERSION_PATCH)
+        << 32;
+    if (!SetUserSetting(profile, "ClientSetting", "FirstBooted", "true") ||
+        !SetUserSetting(profile, "General", "ClientVersion64", std::to_string(version)))
+      return "the user settings cannot be written";
     const std::string page = folder_ + "/page.html";
     std::ofstream(page) << "<html><head><title>Idle</title></head><body style='background:#2e8b57'>"
                            "<p>Nothing moves on this page.</p></body></html>";
