@@ -5,6 +5,8 @@
 // its main thread and its busiest threads, and the engine stand-in's total beside them. The
 // goal: at most 10 wake-ups a second of the program when nothing changes. TARNWICK_IDLE_PROGRAM
 // names another build's tarnwick to measure instead (an earlier build, for a figure before).
+// Beside it, the start to the page given on the command line, on the screen, against chromium's
+// own headless start to a screenshot of the same page.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "ScreenPixel.h"
 
 extern char** environ;
 
@@ -215,34 +219,9 @@ class IdleBrowser {
 
   // Empty when the page is shown, else what failed.
   std::string Start() {
-    if (folder_.empty()) return "no folder";
-    Spawned xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, true,
-                         false);
-    xvfb_ = xvfb.pid;
-    if (xvfb_ <= 0) return "Xvfb did not start";
-    std::string number;
-    for (char c; ::read(xvfb.output, &c, 1) == 1 && c != '\n';) number += c;
-    ::close(xvfb.output);
-    if (number.empty()) return "Xvfb named no display";
-    display_ = ":" + number;
-    const std::string profile = folder_ + "/profile";
-    const std::vector<std::string> environment{"DISPLAY=" + display_, "TARNWICK_HEADLESS=0",
-                                               "TARNWICK_PLATFORM_ROOT=" + folder_ + "/root"};
-    const Spawned install = Spawn({Program(), "--profile", profile, "install"}, environment, false, false);
-    if (install.pid <= 0 || WaitForExit(install.pid) != 0) return "the profile was not installed";
-    // A start as on a later day: the first start's import wizard would stand before the main
-    // window, and a start of a new version opens its page as well.
-    const unsigned long long version =
-        static_cast<unsigned long long>(TARNWICK_VERSION_MAJOR * 10000 + TARNWICK_VERSION_MINOR * 100 + TARNWICK_VERSION_PATCH)
-        << 32;
-    if (!SetUserSetting(profile, "ClientSetting", "FirstBooted", "true") ||
-        !SetUserSetting(profile, "General", "ClientVersion64", std::to_string(version)))
-      return "the user settings cannot be written";
-    const std::string page = folder_ + "/page.html";
-    std::ofstream(page) << "<html><head><title>Idle</title></head><body style='background:#2e8b57'>"
-                           "<p>Nothing moves on this page.</p></body></html>";
-    program_ = Spawn({Program(), "--profile", profile, "file://" + page}, environment, false, true).pid;
-    if (program_ <= 0) return "the program did not start";
+    if (std::string failed = StartDisplay(); !failed.empty()) return failed;
+    if (std::string failed = Install(); !failed.empty()) return failed;
+    if (std::string failed = Launch(); !failed.empty()) return failed;
     const auto end = Clock::now() + kStartBound;
     while (Clock::now() < end) {
       for (const std::string& member : SessionMembers(program_))
@@ -255,6 +234,50 @@ class IdleBrowser {
     return "no page renderer within the bound";
   }
 
+  // An Xvfb of its own, ended with this; empty when it runs, else what failed.
+  std::string StartDisplay() {
+    Spawned xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, true,
+                         false);
+    xvfb_ = xvfb.pid;
+    if (xvfb_ <= 0) return "Xvfb did not start";
+    std::string number;
+    for (char c; ::read(xvfb.output, &c, 1) == 1 && c != '\n';) number += c;
+    ::close(xvfb.output);
+    if (number.empty()) return "Xvfb named no display";
+    display_ = ":" + number;
+    return "";
+  }
+  // Or the display of another, which outlives this.
+  void UseDisplay(const std::string& display) { display_ = display; }
+
+  // A fresh profile installed by the program, and the page it is to show; empty when done.
+  std::string Install() {
+    if (folder_.empty()) return "no folder";
+    const Spawned install = Spawn({Program(), "--profile", Profile(), "install"}, Environment(), false, false);
+    if (install.pid <= 0 || WaitForExit(install.pid) != 0) return "the profile was not installed";
+    // A start as on a later day: the first start's import wizard would stand before the main
+    // window, and a start of a new version opens its page as well.
+    const unsigned long long version =
+        static_cast<unsigned long long>(TARNWICK_VERSION_MAJOR * 10000 + TARNWICK_VERSION_MINOR * 100 + TARNWICK_VERSION_PATCH)
+        << 32;
+    if (!SetUserSetting(Profile(), "ClientSetting", "FirstBooted", "true") ||
+        !SetUserSetting(Profile(), "General", "ClientVersion64", std::to_string(version)))
+      return "the user settings cannot be written";
+    std::ofstream(Page()) << "<html><head><title>Idle</title></head><body style='background:#2e8b57'>"
+                             "<p>Nothing moves on this page.</p></body></html>";
+    return "";
+  }
+
+  // The program started on the profile with the page's address, in a session of its own.
+  std::string Launch() {
+    program_ = Spawn({Program(), "--profile", Profile(), "file://" + Page()}, Environment(), false, true).pid;
+    return program_ > 0 ? "" : "the program did not start";
+  }
+
+  std::string Page() const { return folder_ + "/page.html"; }
+  std::string Folder() const { return folder_; }
+  const std::string& DisplayName() const { return display_; }
+
   std::string program() const { return std::to_string(program_); }
   // The engine stand-in's process, empty when there is none.
   std::string standIn() const {
@@ -264,6 +287,10 @@ class IdleBrowser {
   }
 
  private:
+  std::string Profile() const { return folder_ + "/profile"; }
+  std::vector<std::string> Environment() const {
+    return {"DISPLAY=" + display_, "TARNWICK_HEADLESS=0", "TARNWICK_PLATFORM_ROOT=" + folder_ + "/root"};
+  }
   std::string folder_, display_;
   pid_t xvfb_ = -1, program_ = -1;
 };
@@ -314,11 +341,96 @@ void IdleWakeups(benchmark::State& state) {
 }
 BENCHMARK(IdleWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Start to the page on the screen: from the program's launch on a fresh installed profile with
+// a local page's address to that page's colour in the middle of the screen, five times, beside
+// chromium's own headless start to the screenshot of the same page (its process's end, the
+// picture written) in the same run.
+constexpr std::uint32_t kPageColour = 0x2E8B57;
+constexpr int kStarts = 5;
+constexpr auto kLookPause = std::chrono::milliseconds(20);
+constexpr const char* kChromium = "/usr/lib/chromium/chromium";
+
+bool ShowsPage(tw::bench::ScreenPixel& screen) {
+  const std::optional<std::uint32_t> pixel = screen.Middle();
+  if (!pixel) return false;
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((*pixel >> shift) & 0xFF) - int((kPageColour >> shift) & 0xFF)) > 8) return false;
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void StartToPage(benchmark::State& state) {
+  IdleBrowser display;  // the Xvfb of every start
+  if (std::string failed = display.StartDisplay(); !failed.empty()) return state.SkipWithError(failed.c_str());
+  tw::bench::ScreenPixel server(display.DisplayName());
+  if (!server.ok()) return state.SkipWithError("the display cannot be read");
+  std::vector<double> times;
+  for (auto _ : state) {
+    IdleBrowser browser;
+    browser.UseDisplay(display.DisplayName());
+    if (std::string failed = browser.Install(); !failed.empty()) return state.SkipWithError(failed.c_str());
+    // The last start's windows are gone from the screen first.
+    for (const auto end = Clock::now() + kStartBound; ShowsPage(server) && Clock::now() < end;)
+      std::this_thread::sleep_for(kLookPause);
+    const auto start = Clock::now();
+    if (std::string failed = browser.Launch(); !failed.empty()) return state.SkipWithError(failed.c_str());
+    bool shown = false;
+    while (!shown && Clock::now() - start < kStartBound) {
+      shown = ShowsPage(server);
+      if (!shown) std::this_thread::sleep_for(kLookPause);
+    }
+    if (!shown) return state.SkipWithError("the page was not shown within the bound");
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(times.back());
+  }
+  state.counters["median_ms"] = Median(times) * 1000;
+}
+BENCHMARK(StartToPage)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ChromiumScreenshotStart(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  std::vector<double> times;
+  for (auto _ : state) {
+    IdleBrowser folder;  // the page and chromium's profile, removed with it
+    std::ofstream(folder.Page()) << "<html><head><title>Idle</title></head><body style='background:#2e8b57'>"
+                                    "<p>Nothing moves on this page.</p></body></html>";
+    std::vector<std::string> arguments{kChromium, "--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                                       "--user-data-dir=" + folder.Folder() + "/chromium", "--window-size=1280,800",
+                                       "--screenshot=" + folder.Folder() + "/shot.png"};
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.push_back("file://" + folder.Page());
+    const auto start = Clock::now();
+    const Spawned chromium = Spawn(arguments, {}, false, true);
+    if (chromium.pid <= 0 || WaitForExit(chromium.pid) != 0 || !fs::exists(folder.Folder() + "/shot.png"))
+      return state.SkipWithError("chromium took no screenshot");
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(times.back());
+    // Its crash handler stays behind in the session for a moment.
+    for (int i = 0; i < 100 && !SessionMembers(chromium.pid).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  state.counters["median_ms"] = Median(times) * 1000;
+}
+BENCHMARK(ChromiumScreenshotStart)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
+    .threadsNote = "this program, one thread looking, beside the browser's or chromium's own processes",
+    .threads = 1,
     .report =
-        [](const tw::bench::RatioReporter&) {
+        [](const tw::bench::RatioReporter& times) {
           std::printf("\nidle browser with one page (goal: at most %.0f wake-ups a second): worst window %.1f/s\n",
                       kGoalPerSecond, g_worstPerSecond);
+          std::printf("start to the page given on the command line, on the screen, beside chromium --headless "
+                      "--screenshot of the same page (goal: within x1.2):\n");
+          tw::bench::PrintTimeRatio(times, "start to page", "StartToPage/iterations:5/manual_time",
+                                    "ChromiumScreenshotStart/iterations:5/manual_time");
+          if (times.Time("StartToPage/iterations:5/manual_time") > 0 && times.Time("ChromiumScreenshotStart/iterations:5/manual_time") > 0)
+            std::printf("%-28s %.0f ms, chromium %.0f ms\n", "", times.Time("StartToPage/iterations:5/manual_time"),
+                        times.Time("ChromiumScreenshotStart/iterations:5/manual_time"));
         },
 });
 
