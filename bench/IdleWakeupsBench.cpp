@@ -5,8 +5,9 @@
 // its main thread and its busiest threads, and the engine stand-in's total beside them. The
 // goal: at most 10 wake-ups a second of the program when nothing changes. TARNWICK_IDLE_PROGRAM
 // names another build's tarnwick to measure instead (an earlier build, for a figure before).
-// Beside it, the start to the page given on the command line, on the screen, against chromium's
-// own headless start to a screenshot of the same page.
+// Beside it, the same program's other rows against chromium alone: the start to the page given
+// on the command line, on the screen, against chromium's own headless start to a screenshot of
+// the same page; the memory of ten local pages in ten tabs against chromium's ten tabs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "DevToolsPipe.h"
 #include "ScreenPixel.h"
 
 extern char** environ;
@@ -104,6 +106,7 @@ int WaitForExit(pid_t pid) {
 
 // The fields of /proc/PID/stat after the name: state, parent, group, session.
 struct ProcessStat {
+  pid_t parent = 0;
   pid_t session = 0;
   char state = '?';
 };
@@ -115,6 +118,7 @@ std::optional<ProcessStat> StatOf(const std::string& pid) {
   long parent = 0, group = 0, session = 0;
   if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &result.state, &parent, &group, &session) != 4)
     return std::nullopt;
+  result.parent = pid_t(parent);
   result.session = pid_t(session);
   return result;
 }
@@ -126,6 +130,27 @@ std::vector<std::string> SessionMembers(pid_t session) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
     if (auto stat = StatOf(name); stat && stat->session == session && stat->state != 'Z') members.push_back(name);
+  }
+  return members;
+}
+
+// The process and every live process below it.
+std::vector<std::string> TreeMembers(pid_t root) {
+  std::map<pid_t, pid_t> parents;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    if (auto stat = StatOf(name); stat && stat->state != 'Z') parents[pid_t(std::atol(name.c_str()))] = stat->parent;
+  }
+  std::vector<std::string> members;
+  for (const auto& [pid, parent] : parents) {
+    pid_t at = pid;
+    for (int depth = 0; depth < 64 && at > 1 && at != root; ++depth) {
+      const auto up = parents.find(at);
+      at = up == parents.end() ? 0 : up->second;
+    }
+    if (at == root) members.push_back(std::to_string(pid));
   }
   return members;
 }
@@ -268,11 +293,16 @@ class IdleBrowser {
     return "";
   }
 
-  // The program started on the profile with the page's address, in a session of its own.
-  std::string Launch() {
-    program_ = Spawn({Program(), "--profile", Profile(), "file://" + Page()}, Environment(), false, true).pid;
+  // The program started on the profile with the page's address (or those given), in a session
+  // of its own.
+  std::string Launch(const std::vector<std::string>& addresses = {}) {
+    std::vector<std::string> arguments{Program(), "--profile", Profile()};
+    if (addresses.empty()) arguments.push_back("file://" + Page());
+    arguments.insert(arguments.end(), addresses.begin(), addresses.end());
+    program_ = Spawn(arguments, Environment(), false, true).pid;
     return program_ > 0 ? "" : "the program did not start";
   }
+  pid_t pid() const { return program_; }
 
   std::string Page() const { return folder_ + "/page.html"; }
   std::string Folder() const { return folder_; }
@@ -417,6 +447,115 @@ void ChromiumScreenshotStart(benchmark::State& state) {
 }
 BENCHMARK(ChromiumScreenshotStart)->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Memory of ten local pages, each shown once in a tab of its own: the summed proportional set
+// size of every process of the program's session (the program, the engine stand-in and its
+// chromium), against chromium alone with the same ten pages as tabs of its headless start, in
+// the same run. Tabs not yet shown load nothing, so the program is shown each tab in turn with
+// Ctrl+Tab, as a user would, each waited for until its page has a renderer. Each is measured
+// once, with the parts of the program's sum printed.
+constexpr int kMemoryTabs = 10;
+constexpr auto kMemorySettle = std::chrono::seconds(5);
+double g_oursMegabytes = 0, g_chromiumMegabytes = 0;
+
+double PssMegabytes(const std::vector<std::string>& members) {
+  long long kilobytes = 0;
+  for (const std::string& member : members) {
+    std::istringstream lines(ReadText("/proc/" + member + "/smaps_rollup"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Pss:", 0) == 0) kilobytes += std::atoll(line.c_str() + 4);
+  }
+  return double(kilobytes) / 1024;
+}
+
+int Renderers(const std::vector<std::string>& members) {
+  int count = 0;
+  for (const std::string& member : members)
+    if (CommandLine(member).find("--type=renderer") != std::string::npos) ++count;
+  return count;
+}
+
+template <class Members>
+bool WaitForRenderers(Members members, int count) {
+  for (const auto end = Clock::now() + kStartBound; Clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+    if (Renderers(members()) >= count) return true;
+  return false;
+}
+
+// The ten pages, in the folder, by address.
+std::vector<std::string> TenPages(const std::string& folder) {
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kMemoryTabs; ++i) {
+    const std::string page = folder + "/tab" + std::to_string(i) + ".html";
+    std::ofstream(page) << "<html><head><title>Tab " << i << "</title></head><body><h1>Tab " << i
+                        << "</h1><p>A local page of a few words, shown once.</p></body></html>";
+    addresses.push_back("file://" + page);
+  }
+  return addresses;
+}
+
+void MemoryOfTenTabs(benchmark::State& state) {
+  for (auto _ : state) {
+    IdleBrowser browser;
+    if (std::string failed = browser.StartDisplay(); !failed.empty()) return state.SkipWithError(failed.c_str());
+    if (std::string failed = browser.Install(); !failed.empty()) return state.SkipWithError(failed.c_str());
+    if (std::string failed = browser.Launch(TenPages(browser.Folder())); !failed.empty())
+      return state.SkipWithError(failed.c_str());
+    const auto members = [&] { return SessionMembers(browser.pid()); };
+    if (!WaitForRenderers(members, 1)) return state.SkipWithError("no page renderer within the bound");
+    // The last address is shown first; each Ctrl+Tab shows the next tab, the first one after the last.
+    for (int shown = 1; shown < kMemoryTabs; ++shown) {
+      const Spawned key = Spawn({"/usr/bin/xdotool", "key", "ctrl+Tab"}, {"DISPLAY=" + browser.DisplayName()}, false, false);
+      if (key.pid <= 0 || WaitForExit(key.pid) != 0) return state.SkipWithError("xdotool did not run");
+      if (!WaitForRenderers(members, shown + 1)) return state.SkipWithError("a tab shown got no renderer");
+    }
+    std::this_thread::sleep_for(kMemorySettle);
+    const std::vector<std::string> all = members();
+    g_oursMegabytes = PssMegabytes(all);
+    std::vector<std::string> program{std::to_string(browser.pid())}, standIn, chromium;
+    for (const std::string& member : all) {
+      if (member == program.front()) continue;
+      (CommandLine(member).find("chrome.exe") != std::string::npos ? standIn : chromium).push_back(member);
+    }
+    std::printf("ten tabs: the program %.0f MB, the engine stand-in %.0f MB, its chromium %.0f MB (%d renderers)\n",
+                PssMegabytes(program), PssMegabytes(standIn), PssMegabytes(chromium), Renderers(chromium));
+    state.SetIterationTime(1);
+  }
+  state.counters["pss_mb"] = g_oursMegabytes;
+}
+BENCHMARK(MemoryOfTenTabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void ChromiumMemoryOfTenTabs(benchmark::State& state) {
+  if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
+  for (auto _ : state) {
+    IdleBrowser folder;  // the pages and chromium's profile, removed with it
+    // Headless chromium opens one address of its command line: the tabs come over its pipe.
+    engine_standin::DevToolsPipe pipe;
+    std::vector<std::string> switches{"--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                                      "--user-data-dir=" + folder.Folder() + "/chromium"};
+    if (geteuid() == 0) switches.push_back("--no-sandbox");
+    switches.push_back("about:blank");
+    std::string error;
+    if (!pipe.Start(kChromium, switches, folder.Folder() + "/chromium.log", error)) return state.SkipWithError("no chromium");
+    for (const std::string& address : TenPages(folder.Folder())) {
+      Json::Value create;
+      create["url"] = address;
+      if (!pipe.Call("Target.createTarget", create)) return state.SkipWithError("chromium opened no tab");
+    }
+    const auto members = [&] { return TreeMembers(pipe.pid()); };
+    const bool loaded = WaitForRenderers(members, kMemoryTabs);
+    if (loaded) {
+      std::this_thread::sleep_for(kMemorySettle);
+      g_chromiumMegabytes = PssMegabytes(members());
+      std::printf("ten tabs of chromium alone: %.0f MB (%d renderers)\n", g_chromiumMegabytes, Renderers(members()));
+    }
+    pipe.Close();
+    if (!loaded) return state.SkipWithError("chromium did not load the ten pages");
+    state.SetIterationTime(1);
+  }
+  state.counters["pss_mb"] = g_chromiumMegabytes;
+}
+BENCHMARK(ChromiumMemoryOfTenTabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
     .threadsNote = "this program, one thread looking, beside the browser's or chromium's own processes",
     .threads = 1,
@@ -431,6 +570,10 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
           if (times.Time("StartToPage/iterations:5/manual_time") > 0 && times.Time("ChromiumScreenshotStart/iterations:5/manual_time") > 0)
             std::printf("%-28s %.0f ms, chromium %.0f ms\n", "", times.Time("StartToPage/iterations:5/manual_time"),
                         times.Time("ChromiumScreenshotStart/iterations:5/manual_time"));
+          if (g_oursMegabytes > 0 && g_chromiumMegabytes > 0)
+            std::printf("memory of %d local pages, each shown in a tab (summed PSS): %.0f MB, chromium alone %.0f MB, x%.2f "
+                        "(goal: within x1.3)\n",
+                        kMemoryTabs, g_oursMegabytes, g_chromiumMegabytes, g_oursMegabytes / g_chromiumMegabytes);
         },
 });
 
