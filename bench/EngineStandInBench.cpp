@@ -34,6 +34,7 @@
 
 #include "BenchMain.h"
 #include "DevToolsPipe.h"
+#include "FrameSettling.h"
 #include "LoopbackHttpServer.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -358,9 +359,12 @@ constexpr auto kScrollTime = std::chrono::seconds(3);
 constexpr auto kWheelStep = std::chrono::microseconds(1000000 / 60);
 // The frames a second of the stand-in's scrolling and of chromium's own, for their ratio.
 double g_standInFrames = 0, g_chromiumFrames = 0;
-// How many single wheel steps the lag is measured over, and how still the picture is first.
+// How many single wheel steps the lag is measured over, and how still the picture is first:
+// longer than the stand-in waits before it takes the lossless picture of a page at rest, with
+// the picture's own time, so that every input comes to a page at rest as a user's does, never
+// while that picture is still to come.
 constexpr int kLagSteps = 25;
-constexpr auto kStill = std::chrono::milliseconds(150);
+constexpr auto kStill = std::chrono::milliseconds(2 * engine_standin::FrameSettling::kQuietMs);
 
 constexpr auto kLookPause = std::chrono::milliseconds(5);
 
