@@ -8,10 +8,12 @@
 //   scrolling: wheel input 60 times a second for 3 s on a 5 000-pixel page, the new pictures a
 //   second in the host window / the screencast frames a second, and their ratio; the lag from
 //   one wheel step, PageDown or End over a still page to its first new picture in the host window
-//   / from the same input over the pipe to chromium's first frame of the page moved.
+//   / from the same input over the pipe to chromium's first frame of the page moved; End again
+//   with chromium alone taking a lossless picture of each page at rest, as the stand-in does.
 // Each is timed by hand, five times (median and slowest as counters). Skipped when chromium is
 // missing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +34,7 @@
 
 #include "BenchMain.h"
 #include "DevToolsPipe.h"
+#include "FrameSettling.h"
 #include "LoopbackHttpServer.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -39,6 +43,7 @@
 #include "ipc/ipc_interface.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "platform/root.h"
 #include "platform/user.h"
 
 extern char** environ;
@@ -354,9 +359,12 @@ constexpr auto kScrollTime = std::chrono::seconds(3);
 constexpr auto kWheelStep = std::chrono::microseconds(1000000 / 60);
 // The frames a second of the stand-in's scrolling and of chromium's own, for their ratio.
 double g_standInFrames = 0, g_chromiumFrames = 0;
-// How many single wheel steps the lag is measured over, and how still the picture is first.
+// How many single wheel steps the lag is measured over, and how still the picture is first:
+// longer than the stand-in waits before it takes the lossless picture of a page at rest, with
+// the picture's own time, so that every input comes to a page at rest as a user's does, never
+// while that picture is still to come.
 constexpr int kLagSteps = 25;
-constexpr auto kStill = std::chrono::milliseconds(150);
+constexpr auto kStill = std::chrono::milliseconds(2 * engine_standin::FrameSettling::kQuietMs);
 
 constexpr auto kLookPause = std::chrono::milliseconds(5);
 
@@ -400,6 +408,31 @@ void StandInScrollFrames(benchmark::State& state) {
 }
 BENCHMARK(StandInScrollFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The count of pictures a process has published of its window (platform/src/user/remote/
+// ForeignSurfaces.cpp: a head of 24 bytes whose change counter is twice the paints done), read
+// from the head alone; 0 while there is none.
+class PublishedPictures {
+ public:
+  explicit PublishedPictures(HWND window)
+      : path_(tw::PlatformRuntimeFolder("user-surfaces") + "/" +
+              std::to_string(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(window)))) {}
+  ~PublishedPictures() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  uint64_t Count() {
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    char head[24] = {};
+    if (fd_ < 0 || ::pread(fd_, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return 0;
+    uint64_t counter = 0;
+    std::memcpy(&counter, head + 16, sizeof counter);
+    return counter / 2;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 // The inputs whose lag from input to picture is measured: a wheel step, and the keys that move
 // the view by a page and to the page's end.
 enum class ScrollInput { kWheel, kPageDown, kEnd };
@@ -423,9 +456,20 @@ void StandInScrollLag(benchmark::State& state) {
   POINT at{HostWindow::kWidth / 2, HostWindow::kHeight / 2};
   ClientToScreen(host.hwnd, &at);
   // The picture's column, 0 while a picture that changed as it was read left the host's black.
+  // It is composed again only once the stand-in has published another picture of its window:
+  // composing the host window hundreds of times a second would take the two cores from chromium,
+  // whose lag is what is measured.
+  PublishedPictures published(host.engine);
+  uint64_t composed = 0, lastPicture = 0;
+  bool everComposed = false;
   const auto picture = [&]() -> uint64_t {
+    const uint64_t now = published.Count();
+    if (everComposed && now == composed) return lastPicture;
+    everComposed = true;
+    composed = now;
     host.Compose();
-    return host.At(HostWindow::kWidth / 2, 0) == 0 ? 0 : host.ColumnSum(HostWindow::kWidth / 2);
+    lastPicture = host.At(HostWindow::kWidth / 2, 0) == 0 ? 0 : host.ColumnSum(HostWindow::kWidth / 2);
+    return lastPicture;
   };
   const auto stillPicture = [&] {
     uint64_t still = picture();
@@ -620,10 +664,13 @@ BENCHMARK(ChromiumAloneScrollFrames)->UseManualTime()->Iterations(1)->Unit(bench
 // Chromium alone in the same steps as StandInScrollLag: from the scrolling input sent over the
 // pipe to the first screencast frame that shows the page moved, each over a page that has cast
 // nothing for a while. Keys start from the page's top (Home, not timed), after a click gave the
-// page the keyboard.
+// page the keyboard. range(1) 1: a lossless picture of the page is taken once it rests, as the
+// stand-in takes one of every page at rest: chromium casts the first frame after such a picture
+// a frame later, which sets the floor of the stand-in's lag.
 void ChromiumAloneScrollLag(benchmark::State& state) {
   if (access(kChromium, X_OK) != 0) return state.SkipWithError("chromium is not installed");
   const auto input = static_cast<ScrollInput>(state.range(0));
+  const bool pictureAtRest = state.range(1) == 1;
   engine_standin::DevToolsPipe pipe;
   std::mutex lock;
   std::condition_variable arrived;
@@ -676,6 +723,12 @@ void ChromiumAloneScrollLag(benchmark::State& state) {
     lags.clear();
     for (int step = 0; step < kLagSteps; ++step) {
       if (input != ScrollInput::kWheel) key(0x24, "Home");
+      if (pictureAtRest) {
+        stillOffset();
+        Json::Value shot;
+        shot["format"] = "png";
+        send("Page.captureScreenshot", shot);
+      }
       const double still = stillOffset();
       const auto start = Clock::now();
       if (input == ScrollInput::kWheel) {
@@ -694,7 +747,11 @@ void ChromiumAloneScrollLag(benchmark::State& state) {
   state.counters["max_ms"] = *std::max_element(lags.begin(), lags.end()) * 1000;
   pipe.Close();
 }
-BENCHMARK(ChromiumAloneScrollLag)->Arg(int(ScrollInput::kWheel))->Arg(int(ScrollInput::kPageDown))->Arg(int(ScrollInput::kEnd))
+BENCHMARK(ChromiumAloneScrollLag)
+    ->Args({int(ScrollInput::kWheel), 0})
+    ->Args({int(ScrollInput::kPageDown), 0})
+    ->Args({int(ScrollInput::kEnd), 0})
+    ->Args({int(ScrollInput::kEnd), 1})
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
@@ -714,11 +771,13 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
               {"first frame of a loopback page", "StandInFirstFrame/1/iterations:5/manual_time",
                "ChromiumAloneFirstFrame/1/iterations:5/manual_time"},
               {"wheel step to picture", "StandInScrollLag/0/iterations:1/manual_time",
-               "ChromiumAloneScrollLag/0/iterations:1/manual_time"},
+               "ChromiumAloneScrollLag/0/0/iterations:1/manual_time"},
               {"PageDown to picture", "StandInScrollLag/1/iterations:1/manual_time",
-               "ChromiumAloneScrollLag/1/iterations:1/manual_time"},
+               "ChromiumAloneScrollLag/1/0/iterations:1/manual_time"},
               {"End to picture", "StandInScrollLag/2/iterations:1/manual_time",
-               "ChromiumAloneScrollLag/2/iterations:1/manual_time"},
+               "ChromiumAloneScrollLag/2/0/iterations:1/manual_time"},
+              {"End, both pictured at rest", "StandInScrollLag/2/iterations:1/manual_time",
+               "ChromiumAloneScrollLag/2/1/iterations:1/manual_time"},
           };
           for (const auto& [label, ours, theirs] : rows) {
             tw::bench::PrintTimeRatio(times, label, ours, theirs);

@@ -1230,6 +1230,10 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
     emit_(tab->id, {LoadingBurst(tab->id, true, tab->history->CurrentUrl(), "")});
   } else if (method == "Page.frameNavigated" && !params["frame"].isMember("parentId")) {
     tab->awaitingCommit = false;
+    // Chromium never answers a picture asked of the document a commit replaces (a new tab's
+    // blank page, say): a click and the keys after it would wait for it until it is given up,
+    // seconds later, and the page would not move under them meanwhile.
+    SendInput(*tab, tab->input.Release());
     const Json::Value& frame = params["frame"];
     // A page that could not be loaded commits chromium's error page, whose own address names no
     // page of the user's: the tab keeps the address that failed, which a reload tries again.

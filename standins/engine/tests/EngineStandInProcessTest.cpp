@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldInput.h"
 #include "LoopbackHttpServer.h"
 #include "TestPage.h"
 #include "core_library/PageScripts.h"
@@ -289,8 +291,9 @@ class CoreEnd {
 class EngineStandInProcess : public ::testing::Test {
  protected:
   // The reply lines go to a log, except in chromium mode, which the peer's test switches turn off.
+  // `beforeFirstTab` runs once the engine has said it is there, before its first tab is asked for.
   void Start(std::vector<std::pair<std::string, std::string>> environment, std::vector<std::string> switches = {},
-             bool log = true) {
+             bool log = true, const std::function<void()>& beforeFirstTab = {}) {
     ASSERT_TRUE(core_.opened());
     switches.insert(switches.begin(), "--ipc-token=" + token_);
     if (log) switches.push_back("--standin-log=" + root_.path() + "/replies");
@@ -298,6 +301,7 @@ class EngineStandInProcess : public ::testing::Test {
                    tw::testing::ChildOptions{std::move(environment), false, true, false});
     ASSERT_TRUE(child_->started());
     ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ChromiumInfo") == 1; }));
+    if (beforeFirstTab) beforeFirstTab();
     NewTabCommand tab;
     tab.request_id = 7;
     tab.ipc_token = token_;
@@ -307,20 +311,24 @@ class EngineStandInProcess : public ::testing::Test {
   // Chromium's page window held as the core's page host holds it: a child of `host`, placed at
   // `at` and shown, as the core places the active tab's window in its page area; null when it
   // did not come.
-  // With `log`, the stand-in's lines go to the log (LogLines).
-  HWND StartInside(const tw::testing::TestWindow& host, RECT at, bool log = false) {
+  // With `log`, the stand-in's lines go to the log (LogLines). With `placedFirst`, the window is
+  // placed before the first tab is asked for, so that the tab is first shown at its size.
+  HWND StartInside(const tw::testing::TestWindow& host, RECT at, bool log = false, bool placedFirst = false) {
+    bool placed = false;
+    const auto place = [&] {
+      HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
+      if (!tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); })) return;
+      placed = SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+      ShowWindow(window, SW_SHOWNA);
+    };
     Start({{"TARNWICK_ENGINE_MODE", log ? "chromium" : ""}},
           {"--user-data-dir=" + root_.path() + "/ChromiumViewer",
            "--owner-hwnd=" + std::to_string(reinterpret_cast<UINT_PTR>(host.hwnd()))},
-          log);
+          log, placedFirst ? std::function<void()>(place) : std::function<void()>());
     if (::testing::Test::HasFatalFailure()) return nullptr;
-    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow()));
-    if (!tw::testing::PumpUntil([&] { return GetParent(window) == host.hwnd(); })) return nullptr;
-    if (!SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                      SWP_NOZORDER | SWP_NOACTIVATE))
-      return nullptr;
-    ShowWindow(window, SW_SHOWNA);
-    return window;
+    if (!placedFirst) place();
+    return placed ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow())) : nullptr;
   }
   // The lines of the stand-in's log that begin with `start`.
   std::vector<std::string> LogLines(const std::string& start) const {
@@ -592,12 +600,15 @@ uint64_t PicturesOf(HWND window) {
 
 std::u16string Evaluated(CoreEnd& core, uint32_t tab, const std::string& expression);
 
+// A page far taller than its window, a gradient down its length: every scroll changes its picture.
+constexpr const char* kTallPage = "<!DOCTYPE html><html><head><title>Tall</title></head>"
+                                  "<body style='margin:0;height:20000px;background:linear-gradient(#08f,#f80)'></body></html>";
+
 TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneWhileItRests) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   tw::standins::LoopbackHttpServer pages;
   ASSERT_TRUE(pages.Start());
-  pages.AddPage("/tall", "<!DOCTYPE html><html><head><title>Tall</title></head>"
-                         "<body style='margin:0;height:20000px;background:linear-gradient(#08f,#f80)'></body></html>");
+  pages.AddPage("/tall", kTallPage);
   tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
   HWND window = StartInside(host, RECT{0, 0, 400, 300}, true);
   ASSERT_TRUE(window);
@@ -645,6 +656,35 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   core_.Send("NewTab", other);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2; }));
   EXPECT_TRUE(scrollSteps(6)) << "the scroll did not reach the window with another tab open";
+  Finish();
+}
+
+// A new tab shown at once at its window's size asks for a picture of its blank page, which the
+// first load replaces before chromium answers it. A click waits for the pictures on their way,
+// and the keys after it wait behind the click: the End pressed once the page has loaded moves it
+// at once, well before such a picture would be given up.
+TEST_F(EngineStandInProcess, AClickAndEndInANewTabsFirstPageScrollItAtOnce) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  ASSERT_TRUE(pages.Start());
+  pages.AddPage("/tall", kTallPage);
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 800, .height = 600});
+  HWND window = StartInside(host, RECT{-5, -5, 805, 605}, false, true);
+  ASSERT_TRUE(window);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/tall");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  const LPARAM middle = MAKELPARAM(400, 300);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageW(window, WM_LBUTTONUP, 0, middle);
+  PostMessageW(window, WM_KEYDOWN, VK_END, 1);
+  PostMessageW(window, WM_KEYUP, VK_END, LPARAM(0xC0000001u));
+  // Pumped: the stand-in offers each key to this window first.
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return core_.Count("ScrollOffsetChanged") >= 1; },
+                                     std::chrono::milliseconds(engine_standin::HeldInput::kWaitMs / 2)))
+      << "the page did not move under the click and End";
   Finish();
 }
 
