@@ -3,6 +3,8 @@
 // profile's folder and showing its main window of class "TOmbrixFSMainForm.UnicodeClass" in
 // front. The window takes import batches and test commands over WM_COPYDATA (OmbrixFsStandIn.h).
 // It prints the window's handle once the window is up and ends when the window is closed.
+// With "--send COMMAND" it only hands the command to the profile's running organiser, as a test
+// or a person trying it out does: 0 when the organiser did it.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +39,16 @@ LRESULT MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int main(int argc, char** argv) {
   std::string profile = "OmbrixFS";
-  for (int i = 1; i + 1 < argc; ++i)
+  const char* command = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--profile") == 0) profile = argv[i + 1];
+    if (std::strcmp(argv[i], "--send") == 0) command = argv[i + 1];
+  }
   const std::u16string profileName = tw::Utf8ToUtf16(profile);
+  if (command) {
+    HWND running = standins::FindOrganiserWindow(profileName);
+    return running && standins::SendOrganiserCommand(running, tw::Utf8ToUtf16(command)) ? 0 : 1;
+  }
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = MainWindowProcedure;

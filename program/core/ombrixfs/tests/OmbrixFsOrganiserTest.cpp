@@ -87,6 +87,12 @@ class OmbrixFsOrganiserTest : public ::testing::Test {
     HWND organiser = standins::FindOrganiserWindow(connection.name);
     return organiser && standins::SendOrganiserCommand(organiser, command);
   }
+  // The same command given on the organiser program's command line, as a person trying it does.
+  std::optional<int> CommandLine(const std::string& command) {
+    tw::testing::ChildProcess sender(tw::testing::TestProgramFolder() + "/ombrixfs_organiser",
+                                     {"--profile", Narrow(connection.name), "--send", command});
+    return sender.started() ? sender.Wait() : std::nullopt;
+  }
   bool InFiles(const std::u16string& id) { return fs::exists(folder / "files" / Narrow(FileOf(id))); }
   // The lines of the shared log that name this test's profile.
   std::vector<std::string> Log() {
@@ -180,7 +186,8 @@ TEST_F(OmbrixFsOrganiserTest, AHeldImportEndsTheRunWhenReleasedAndARefusedOneFai
   });
   ASSERT_TRUE(clock.WaitForSleepers(1)) << "the run waits for the import's end";
   EXPECT_FALSE(InFiles(kFirst));
-  ASSERT_TRUE(Command(u"release"));
+  EXPECT_EQ(CommandLine("release\tnow"), std::optional<int>(1)) << "a command the organiser does not know";
+  ASSERT_EQ(CommandLine("release"), std::optional<int>(0));
   // The run looks for the end between its naps; it comes well within the time limit.
   while (!done && clock.WaitForSleepers(1)) clock.Advance(50);
   run.join();
