@@ -1,12 +1,21 @@
 #include "OmbrixFsStandIn.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <system_error>
 
 #include "core_library/OmbrixFsBackEnd.h"
 #include "platform/com/object.h"
+#include "platform/crypt.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
 #include "platform/user.h"
@@ -277,26 +286,21 @@ class ProfileObject final
     objects.erase(key);
   }
 
-  HRESULT Read(const std::function<void(OmbrixFsStandInProfile&)>& work) {
-    std::lock_guard guard(standIn->Lock());
-    OmbrixFsStandInProfile* profile = standIn->FindProfile(name);
-    if (!profile) return E_FAIL;
-    work(*profile);
-    return S_OK;
-  }
+  HRESULT Read(const std::function<void(OmbrixFsStandInProfile&)>& work) { return standIn->WithExistingProfile(name, work); }
   HRESULT Change(IDispatch* file, const std::function<HRESULT(OmbrixFsStandInFile&)>& work) {
     auto* given = Own<File, IOmbrixFsFile>(file, kFileKind);
     if (!given) return E_INVALIDARG;
-    std::lock_guard guard(standIn->Lock());
-    OmbrixFsStandInProfile* profile = standIn->FindProfile(name);
-    if (!profile) return E_FAIL;
-    auto found = profile->files.find(given->name);
-    if (found == profile->files.end()) return E_FAIL;
-    const HRESULT result = work(found->second);
-    profile->Touch();
+    HRESULT result = E_FAIL;
+    standIn->WithExistingProfile(name, [&](OmbrixFsStandInProfile& profile) {
+      auto found = profile.files.find(given->name);
+      if (found == profile.files.end()) return;
+      result = work(found->second);
+      profile.Touch();
+    });
     return result;
   }
   void ReportImport(LONG job);
+  HRESULT SendImport(const std::vector<OmbrixFsStandInImport>& entries, LONG* job);
 
   OmbrixFsStandIn* const standIn;
   const std::u16string name;
@@ -650,10 +654,18 @@ HRESULT File::SetModified(DATE date) {
 }
 
 LRESULT NotifierProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* profile = reinterpret_cast<ProfileObject*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == kImportFinishedMessage) {
-    if (auto* profile = reinterpret_cast<ProfileObject*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-      profile->ReportImport(LONG(wParam));
+    if (profile) profile->ReportImport(LONG(wParam));
     return 0;
+  }
+  if (message == WM_COPYDATA && lParam) {
+    const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data.dwData != kOrganiserImportFinished || data.cbData != sizeof(LONG) || !data.lpData) return FALSE;
+    LONG job = 0;
+    std::memcpy(&job, data.lpData, sizeof job);
+    if (profile) profile->ReportImport(job);
+    return TRUE;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -694,29 +706,17 @@ HRESULT ProfileObject::StartImport(IDispatch* batch, LONG, LONG, LONG, LONG* job
   if (!given || !job) return E_INVALIDARG;
   const OmbrixFsStandIn::ImportEnd end = standIn->importEnd.load();
   if (end == OmbrixFsStandIn::ImportEnd::kRefused) return E_FAIL;
-  *job = standIn->NextJob();
-  // A stuck OmbrixFS neither imports nor reports.
-  if (end == OmbrixFsStandIn::ImportEnd::kNeverReported) return S_OK;
-  const std::u16string folder = standIn->ProfileFolder(name);
-  Read([&](OmbrixFsStandInProfile& profile) {
-    for (const auto& entry : given->entries) {
-      const fs::path source(tw::Utf16ToUtf8(entry->path));
-      const std::u16string fileName = tw::Utf8ToUtf16(source.filename().string());
-      std::error_code failed;
-      fs::rename(source, fs::path(tw::Utf16ToUtf8(folder + u"files/" + fileName)), failed);
-      if (failed) continue;
-      OmbrixFsStandInFile& file = profile.files[fileName];
-      file = {};
-      for (IDispatch* object : entry->labels->objects)
-        if (auto* label = Own<Label, IOmbrixFsLabel>(object, kLabelKind)) file.labels.push_back(label->id);
-      file.starred = entry->star == 1;
-      file.tray = entry->tray == 1 ? 1 : 3;
-      file.modified = StandInNow();
-    }
-    if (!given->entries.empty()) profile.Touch();
-  });
-  // The end comes later, as a message on the importing thread, as it would from OmbrixFS's own
-  // process: the caller must be waiting with its messages dispatched to see it.
+  std::vector<OmbrixFsStandInImport> entries;
+  for (const auto& entry : given->entries) {
+    OmbrixFsStandInImport& made = entries.emplace_back();
+    made.path = entry->path;
+    for (IDispatch* object : entry->labels->objects)
+      if (auto* label = Own<Label, IOmbrixFsLabel>(object, kLabelKind)) made.labels.push_back(label->id);
+    made.starred = entry->star == 1;
+    made.tray = entry->tray == 1 ? 1 : 3;
+  }
+  // The end comes later, as a message on the importing thread: the caller must be waiting with
+  // its messages dispatched to see it.
   if (!notifier_) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -727,8 +727,31 @@ HRESULT ProfileObject::StartImport(IDispatch* batch, LONG, LONG, LONG, LONG* job
     if (!notifier_) return E_FAIL;
     SetWindowLongPtrW(notifier_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
+  if (standIn->GetOptions().shared) return SendImport(entries, job);
+  *job = standIn->NextJob();
+  // A stuck OmbrixFS neither imports nor reports.
+  if (end == OmbrixFsStandIn::ImportEnd::kNeverReported) return S_OK;
+  standIn->ImportFiles(name, entries);
   PostMessageW(notifier_, kImportFinishedMessage, WPARAM(*job), 0);
   return S_OK;
+}
+
+// The organiser's process owns the profile's folder: the batch goes to its window, which answers
+// at once and reports the end to our notifier as it would from OmbrixFS itself.
+HRESULT ProfileObject::SendImport(const std::vector<OmbrixFsStandInImport>& entries, LONG* job) {
+  HWND organiser = FindOrganiserWindow(name);
+  if (!organiser) return E_FAIL;
+  *job = standIn->NextJob();
+  std::u16string text = tw::Utf8ToUtf16(std::to_string(*job) + "\t" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(notifier_)) + "\n");
+  for (const auto& entry : entries) {
+    text += entry.path + u"\t" + (entry.starred ? u"1" : u"0") + u"\t" + (entry.tray == 1 ? u"1" : u"3") + u"\t";
+    for (size_t i = 0; i < entry.labels.size(); ++i) text += (i ? u" " : u"") + entry.labels[i];
+    text += u"\n";
+  }
+  COPYDATASTRUCT data{kOrganiserImport, DWORD(text.size() * sizeof(char16_t)), text.data()};
+  const LRESULT accepted = SendMessageW(organiser, WM_COPYDATA, WPARAM(notifier_), reinterpret_cast<LPARAM>(&data));
+  return accepted ? S_OK : E_FAIL;
 }
 
 void ProfileObject::ReportImport(LONG job) {
@@ -805,17 +828,35 @@ class ApplicationSource final : public tw::ComObject<ApplicationSource, IOmbrixF
 
 class DocumentHandler final : public tw::ComObject<DocumentHandler, IUnknown> {};
 
+// The organiser's process for the command line the browser built; the launcher does not wait
+// for its window, which the browser's poll looks for.
+HRESULT StartOrganiser(std::u16string commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    return E_FAIL;
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return S_OK;
+}
+
 class Launcher final : public tw::ComObject<Launcher, IOmbrixFsLauncher> {
  public:
   explicit Launcher(OmbrixFsStandIn* standIn) : standIn_(standIn) {}
   OMBRIXFS_STANDIN_NO_TYPE_INFO
   STDMETHODIMP Start(BSTR commandLine, BSTR, BSTR) override {
     standIn_->Record(u"Start " + TextOf(commandLine));
+    if (standIn_->GetOptions().shared) return StartOrganiser(TextOf(commandLine));
     standIn_->running = true;
     return S_OK;
   }
   STDMETHODIMP Close(BSTR applicationText, BSTR profileName) override {
     standIn_->Record(u"Close " + TextOf(applicationText) + u" " + TextOf(profileName));
+    if (standIn_->GetOptions().shared) {
+      if (HWND organiser = FindOrganiserWindow(TextOf(profileName))) SendOrganiserCommand(organiser, u"close");
+      return S_OK;
+    }
     standIn_->running = false;
     return S_OK;
   }
@@ -823,7 +864,10 @@ class Launcher final : public tw::ComObject<Launcher, IOmbrixFsLauncher> {
     if (!running) return E_POINTER;
     standIn_->Record(u"IsRunning " + TextOf(applicationText) + u" " + TextOf(profileName));
     if (const DWORD delay = standIn_->answerDelayMillis.load()) Sleep(delay);
-    *running = standIn_->running.load() ? 1 : 0;
+    if (standIn_->GetOptions().shared)
+      *running = FindOrganiserWindow(TextOf(profileName)) ? 1 : 0;
+    else
+      *running = standIn_->running.load() ? 1 : 0;
     return S_OK;
   }
 
@@ -925,6 +969,7 @@ OmbrixFsStandIn::~OmbrixFsStandIn() {
 }
 
 void OmbrixFsStandIn::Record(std::u16string call) {
+  AppendLog(call);
   std::lock_guard guard(lock_);
   calls_.push_back(std::move(call));
   threads_.push_back(GetCurrentThreadId());
@@ -940,7 +985,7 @@ std::vector<DWORD> OmbrixFsStandIn::CallThreads() const {
   return threads_;
 }
 
-std::u16string OmbrixFsStandIn::ProfileFolder(const std::u16string& name) {
+std::u16string OmbrixFsStandIn::ProfilesRoot() const {
   std::u16string root = options_.profilesFolder;
   if (root.empty()) {
     WCHAR temp[MAX_PATH] = {};
@@ -948,26 +993,350 @@ std::u16string OmbrixFsStandIn::ProfileFolder(const std::u16string& name) {
     root = std::u16string(temp) + u"OmbrixFS";
   }
   if (root.back() != u'/') root += u'/';
-  return root + name + u"/";
+  return root;
 }
 
-OmbrixFsStandInProfile* OmbrixFsStandIn::FindProfile(const std::u16string& name) {
-  auto found = profiles_.find(name);
-  return found == profiles_.end() ? nullptr : &found->second;
+std::u16string OmbrixFsStandIn::ProfileFolder(const std::u16string& name) { return ProfilesRoot() + name + u"/"; }
+
+void OmbrixFsStandIn::AppendLog(const std::u16string& line) {
+  if (!options_.shared) return;
+  std::error_code ignored;
+  fs::create_directories(fs::path(tw::Utf16ToUtf8(ProfilesRoot())), ignored);
+  std::ofstream log(fs::path(tw::Utf16ToUtf8(ProfilesRoot() + u"ombrixfs.log")), std::ios::app | std::ios::binary);
+  log << tw::Utf16ToUtf8(line) << '\n';
+}
+
+namespace {
+
+// The state file of a shared profile: one record a line, its fields separated by tabs, texts
+// in UTF-8 with backslash, tab and line feed escaped, dates exact as hexadecimal floats, id
+// lists separated by blanks (ids are GUID texts).
+constexpr char16_t kStateFile[] = u"ombrixfs.state";
+
+std::string Escaped(const std::u16string& text) {
+  std::string out;
+  for (char c : tw::Utf16ToUtf8(text)) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::u16string Unescaped(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    const char next = field[++i];
+    out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+  }
+  return tw::Utf8ToUtf16(out);
+}
+
+std::string DateText(DATE date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", date);
+  return text;
+}
+
+std::string IdList(const std::vector<std::u16string>& ids) {
+  std::string out;
+  for (const auto& id : ids) out += (out.empty() ? "" : " ") + Escaped(id);
+  return out;
+}
+
+std::vector<std::u16string> IdsOf(const std::string& field) {
+  std::vector<std::u16string> ids;
+  std::istringstream words(field);
+  for (std::string word; words >> word;) ids.push_back(Unescaped(word));
+  return ids;
+}
+
+std::string StateText(const OmbrixFsStandInProfile& profile) {
+  std::string text = "stamp\t" + DateText(profile.lastModified) + "\n";
+  for (const auto& g : profile.groups)
+    text += "group\t" + Escaped(g.id) + "\t" + Escaped(g.name) + "\t" + DateText(g.created) + "\t" + DateText(g.updated) + "\t" +
+            IdList(g.labels) + "\n";
+  for (const auto& l : profile.labels)
+    text += "label\t" + Escaped(l.id) + "\t" + Escaped(l.name) + "\t" + Escaped(l.group) + "\t" + std::to_string(l.colour) + "\t" +
+            DateText(l.created) + "\t" + DateText(l.updated) + "\n";
+  for (const auto& [name, f] : profile.files)
+    text += "file\t" + Escaped(name) + "\t" + (f.starred ? "1" : "0") + "\t" + std::to_string(f.tray) + "\t" + DateText(f.modified) +
+            "\t" + IdList(f.labels) + "\n";
+  return text;
+}
+
+void ParseState(const std::string& text, OmbrixFsStandInProfile& profile) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) f.push_back(line.substr(start, tab - start));
+    f.push_back(line.substr(start));
+    auto date = [&](size_t i) { return i < f.size() ? std::strtod(f[i].c_str(), nullptr) : 0.0; };
+    auto text = [&](size_t i) { return i < f.size() ? Unescaped(f[i]) : std::u16string(); };
+    if (f[0] == "stamp") profile.lastModified = date(1);
+    if (f[0] == "group" && f.size() >= 6) profile.groups.push_back({text(1), text(2), date(3), date(4), IdsOf(f[5])});
+    if (f[0] == "label" && f.size() >= 7)
+      profile.labels.push_back({text(1), text(2), text(3), LONG(std::strtol(f[4].c_str(), nullptr, 10)), date(5), date(6)});
+    if (f[0] == "file" && f.size() >= 6)
+      profile.files[text(1)] = {IdsOf(f[5]), f[2] == "1", LONG(std::strtol(f[3].c_str(), nullptr, 10)), date(4)};
+  }
+}
+
+bool ReadWhole(const std::u16string& path, std::string& bytes) {
+  std::ifstream file(fs::path(tw::Utf16ToUtf8(path)), std::ios::binary);
+  if (!file) return false;
+  std::ostringstream read;
+  read << file.rdbuf();
+  bytes = read.str();
+  return true;
+}
+
+// A reader in the other process sees the old state or the new one, never half of one.
+void ReplaceWhole(const std::u16string& path, const std::string& bytes) {
+  const fs::path target(tw::Utf16ToUtf8(path));
+  fs::path written = target;
+  written += ".new";
+  {
+    std::ofstream file(written, std::ios::binary | std::ios::trunc);
+    file << bytes;
+  }
+  std::error_code ignored;
+  fs::rename(written, target, ignored);
+}
+
+}  // namespace
+
+void OmbrixFsStandIn::MakeProfile(const std::u16string& name, OmbrixFsStandInProfile& profile) {
+  profile.folder = ProfileFolder(name);
+  std::error_code ignored;
+  fs::create_directories(fs::path(tw::Utf16ToUtf8(profile.folder + u"files")), ignored);
+  const DATE now = StandInNow();
+  profile.groups.push_back({kStandInRootGroupId, u"", now, now, {}});
+  profile.lastModified = now;
+}
+
+HRESULT OmbrixFsStandIn::Access(const std::u16string& name, bool create,
+                                const std::function<void(OmbrixFsStandInProfile&)>& work) {
+  std::lock_guard guard(profilesLock_);
+  // Inside a call that holds the shared state, the profile is the one it loaded.
+  if (!options_.shared || sharedDepth_ > 0) {
+    auto found = profiles_.find(name);
+    if (found == profiles_.end()) {
+      if (!create) return E_FAIL;
+      found = profiles_.try_emplace(name).first;
+      MakeProfile(name, found->second);
+    }
+    work(found->second);
+    return S_OK;
+  }
+  const std::u16string folder = ProfileFolder(name);
+  const std::u16string stateFile = folder + kStateFile;
+  HANDLE lock = CreateMutexW(nullptr, FALSE, (u"OmbrixFsStandIn " + folder).c_str());
+  if (lock) WaitForSingleObject(lock, INFINITE);
+  std::string before;
+  OmbrixFsStandInProfile loaded;
+  HRESULT result = S_OK;
+  if (ReadWhole(stateFile, before)) {
+    loaded.folder = folder;
+    ParseState(before, loaded);
+  } else if (create) {
+    MakeProfile(name, loaded);
+  } else {
+    result = E_FAIL;
+  }
+  if (SUCCEEDED(result)) {
+    OmbrixFsStandInProfile& profile = profiles_[name] = std::move(loaded);
+    ++sharedDepth_;
+    work(profile);
+    --sharedDepth_;
+    const std::string after = StateText(profile);
+    if (after != before) ReplaceWhole(stateFile, after);
+  }
+  if (lock) {
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+  }
+  return result;
 }
 
 void OmbrixFsStandIn::WithProfile(const std::u16string& name, const std::function<void(OmbrixFsStandInProfile&)>& work) {
-  std::lock_guard guard(profilesLock_);
-  auto [place, made] = profiles_.try_emplace(name);
-  if (made) {
-    place->second.folder = ProfileFolder(name);
-    std::error_code ignored;
-    fs::create_directories(fs::path(tw::Utf16ToUtf8(place->second.folder + u"files")), ignored);
-    const DATE now = StandInNow();
-    place->second.groups.push_back({kStandInRootGroupId, u"", now, now, {}});
-    place->second.lastModified = now;
+  Access(name, true, work);
+}
+
+HRESULT OmbrixFsStandIn::WithExistingProfile(const std::u16string& name,
+                                             const std::function<void(OmbrixFsStandInProfile&)>& work) {
+  return Access(name, false, work);
+}
+
+void OmbrixFsStandIn::ImportFiles(const std::u16string& name, const std::vector<OmbrixFsStandInImport>& entries) {
+  const std::u16string folder = ProfileFolder(name);
+  WithExistingProfile(name, [&](OmbrixFsStandInProfile& profile) {
+    for (const auto& entry : entries) {
+      const fs::path source(tw::Utf16ToUtf8(entry.path));
+      const std::u16string fileName = tw::Utf8ToUtf16(source.filename().string());
+      std::error_code failed;
+      fs::rename(source, fs::path(tw::Utf16ToUtf8(folder + u"files/" + fileName)), failed);
+      if (failed) continue;
+      profile.files[fileName] = {entry.labels, entry.starred, entry.tray, StandInNow()};
+    }
+    if (!entries.empty()) profile.Touch();
+  });
+}
+
+std::u16string OrganiserWindowTitle(const std::u16string& profileName) { return u"OmbrixFS - " + profileName; }
+
+HWND FindOrganiserWindow(const std::u16string& profileName) {
+  return FindWindowW(u"TOmbrixFSMainForm.UnicodeClass", OrganiserWindowTitle(profileName).c_str());
+}
+
+bool SendOrganiserCommand(HWND organiser, const std::u16string& command) {
+  std::u16string text = command;
+  COPYDATASTRUCT data{kOrganiserCommand, DWORD(text.size() * sizeof(char16_t)), text.data()};
+  return SendMessageW(organiser, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)) == 1;
+}
+
+namespace {
+
+std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::u16string::npos; start = at + 1) parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::u16string NewLabelId() {
+  GUID guid{};
+  CoCreateGuid(&guid);
+  WCHAR text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+}  // namespace
+
+OmbrixFsOrganiser::OmbrixFsOrganiser(OmbrixFsStandIn& standIn, std::u16string profileName, HWND window)
+    : standIn_(standIn), profile_(std::move(profileName)), window_(window) {
+  standIn_.WithProfile(profile_, [](OmbrixFsStandInProfile&) {});
+}
+
+void OmbrixFsOrganiser::Log(const std::u16string& line) { standIn_.AppendLog(u"Organiser " + profile_ + u": " + line); }
+
+LRESULT OmbrixFsOrganiser::OnCopyData(const COPYDATASTRUCT& data) {
+  const std::u16string text(static_cast<const char16_t*>(data.lpData), data.lpData ? data.cbData / sizeof(char16_t) : 0);
+  if (data.dwData == kOrganiserCommand) {
+    auto words = Split(text, u'\t');
+    std::u16string line = text;
+    std::replace(line.begin(), line.end(), u'\t', u' ');
+    const bool done = Command(words);
+    Log((done ? u"did " : u"refused ") + line);
+    return done ? 1 : 0;
   }
-  work(place->second);
+  if (data.dwData != kOrganiserImport) return 0;
+  auto lines = Split(text, u'\n');
+  const auto head = Split(lines[0], u'\t');
+  if (head.size() != 2) return 0;
+  Batch batch;
+  batch.job = LONG(std::strtol(tw::Utf16ToUtf8(head[0]).c_str(), nullptr, 10));
+  batch.notify = reinterpret_cast<HWND>(std::uintptr_t(std::strtoull(tw::Utf16ToUtf8(head[1]).c_str(), nullptr, 10)));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto f = Split(lines[i], u'\t');
+    if (f.size() != 4) continue;
+    batch.entries.push_back({f[0], Split(f[3], u' '), f[1] == u"1", f[2] == u"1" ? 1 : 3});
+    std::erase(batch.entries.back().labels, u"");
+  }
+  Log(u"import " + tw::Utf8ToUtf16(std::to_string(batch.job)) + u" of " + tw::Utf8ToUtf16(std::to_string(batch.entries.size())) +
+      u" files: " + mode_);
+  if (mode_ == u"fail") return 0;
+  if (mode_ == u"hold") held_.push_back(std::move(batch));
+  if (mode_ == u"report") {
+    due_.push_back(std::move(batch));
+    PostMessageW(window_, kOrganiserRunImports, 0, 0);
+  }
+  return 1;
+}
+
+void OmbrixFsOrganiser::RunDueImports() {
+  auto due = std::exchange(due_, {});
+  for (auto& batch : due) {
+    standIn_.ImportFiles(profile_, batch.entries);
+    LONG job = batch.job;
+    COPYDATASTRUCT data{kOrganiserImportFinished, sizeof job, &job};
+    DWORD_PTR answer = 0;
+    // A browser that stopped waiting must not hold the organiser.
+    SendMessageTimeoutW(batch.notify, WM_COPYDATA, WPARAM(window_), reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
+    Log(u"reported import " + tw::Utf8ToUtf16(std::to_string(job)));
+  }
+}
+
+bool OmbrixFsOrganiser::EditFile(const std::u16string& file,
+                                 const std::function<void(OmbrixFsStandInProfile&, OmbrixFsStandInFile&)>& edit) {
+  bool found = false;
+  standIn_.WithExistingProfile(profile_, [&](OmbrixFsStandInProfile& profile) {
+    auto known = profile.files.find(file);
+    if (known == profile.files.end()) return;
+    found = true;
+    edit(profile, known->second);
+    known->second.modified = StandInNow();
+    profile.Touch();
+  });
+  return found;
+}
+
+bool OmbrixFsOrganiser::Command(const std::vector<std::u16string>& words) {
+  const std::u16string& verb = words[0];
+  const size_t count = words.size();
+  if (verb == u"star" && count == 2)
+    return EditFile(words[1], [](OmbrixFsStandInProfile&, OmbrixFsStandInFile& file) { file.starred = true; });
+  if (verb == u"unstar" && count == 2)
+    return EditFile(words[1], [](OmbrixFsStandInProfile&, OmbrixFsStandInFile& file) { file.starred = false; });
+  if (verb == u"tray" && count == 3 && (words[2] == u"1" || words[2] == u"3"))
+    return EditFile(words[1], [&](OmbrixFsStandInProfile&, OmbrixFsStandInFile& file) { file.tray = words[2] == u"1" ? 1 : 3; });
+  if (verb == u"label" && count == 3 && !words[2].empty())
+    return EditFile(words[1], [&](OmbrixFsStandInProfile& profile, OmbrixFsStandInFile& file) {
+      std::u16string id;
+      for (const auto& label : profile.labels)
+        if (label.name == words[2]) id = label.id;
+      if (id.empty()) {
+        id = NewLabelId();
+        const DATE now = StandInNow();
+        profile.labels.push_back({id, words[2], kStandInRootGroupId, 0, now, now});
+        profile.Group(kStandInRootGroupId)->labels.push_back(id);
+      }
+      if (std::find(file.labels.begin(), file.labels.end(), id) == file.labels.end()) file.labels.push_back(id);
+    });
+  if (verb == u"write" && count == 3 && !words[1].empty() && words[1].find(u'/') == std::u16string::npos) {
+    const std::u16string path = standIn_.ProfileFolder(profile_) + u"files/" + words[1];
+    {
+      std::ofstream file(fs::path(tw::Utf16ToUtf8(path)), std::ios::binary | std::ios::trunc);
+      file << tw::Utf16ToUtf8(words[2]);
+      if (!file) return false;
+    }
+    return standIn_.WithExistingProfile(profile_, [&](OmbrixFsStandInProfile& profile) {
+      profile.files[words[1]] = {{}, false, 3, StandInNow()};
+      profile.Touch();
+    }) == S_OK;
+  }
+  if (verb == u"imports" && count == 2 &&
+      (words[1] == u"report" || words[1] == u"hold" || words[1] == u"never" || words[1] == u"fail")) {
+    mode_ = words[1];
+    return true;
+  }
+  if (verb == u"release" && count == 1) {
+    for (auto& batch : held_) due_.push_back(std::move(batch));
+    held_.clear();
+    PostMessageW(window_, kOrganiserRunImports, 0, 0);
+    return true;
+  }
+  if (verb == u"front" && count == 1) return SetForegroundWindow(window_) != FALSE;
+  if (verb == u"close" && count == 1) return DestroyWindow(window_) != FALSE;
+  return false;
 }
 
 }  // namespace standins

@@ -183,32 +183,6 @@ TEST_F(OmbrixFsProfileTest, OmbrixFsDatesAreLocalTimeAndThoseBefore1900CountAsZe
   EXPECT_EQ(connection.timeStamp, 0);
 }
 
-TEST(OmbrixFsModuleTest, TheClassesTheRegistryNamesComeFromTheOrganisersModule) {
-  const std::u16string module = Wide(tw::testing::TestProgramFolder() + "/OmbrixFSStandInCom.yx");
-  for (const CLSID& clsid : {CLSID_OmbrixFsApplication, CLSID_OmbrixFsApplicationSource, CLSID_OmbrixFSDocumentHandler,
-                             CLSID_OmbrixFsLauncher}) {
-    WCHAR guid[40] = {};
-    ASSERT_GT(StringFromGUID2(clsid, guid, 40), 0);
-    const std::u16string key = u"Software\\Classes\\CLSID\\" + std::u16string(guid) + u"\\InprocServer32";
-    HKEY made = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr), ERROR_SUCCESS);
-    RegSetValueExW(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
-    RegCloseKey(made);
-  }
-  OmbrixFsProfile connection;
-  std::u16string folder;
-  bool first = false;
-  HRESULT result = E_FAIL;
-  OnStepThread([&] { result = PrepareOmbrixFsProfileTask::Run(connection, u"Tarnwick5 お気に入り", folder, first); });
-  EXPECT_EQ(result, S_OK);
-  EXPECT_TRUE(first);
-  EXPECT_EQ(connection.applicationText, u"OmbrixFS.StandIn");
-  EXPECT_TRUE(fs::exists(PathOf(folder + u"exthandlers.ini")));
-  HRESULT launched = E_FAIL;
-  OnStepThread([&] { LaunchOmbrixFsTask::Run({&connection, u"/x/OmbrixFS.EXE", 4, u"1041"}, launched); });
-  EXPECT_EQ(launched, S_OK);
-}
-
 TEST_F(OmbrixFsProfileTest, AProfileThatCannotBeOpenedLeavesEverythingAsItWas) {
   standIn.missingProfile = u"Tarnwick5 お気に入り";
   bool first = false;

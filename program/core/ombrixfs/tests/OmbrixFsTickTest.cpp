@@ -1,7 +1,9 @@
 // The store's auto-sync tick over a back end whose exports can fail: an export that did not
-// reach the profile whole is made again before anything is read back, and the tick ends the
-// connection once OmbrixFS has gone.
+// reach the profile whole is made again before anything is read back, a tick that finds both an
+// export's stamps and a read-back tree waiting applies them in that order before its next
+// command, and the tick ends the connection once OmbrixFS has gone.
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "OmbrixFsTestSupport.h"
@@ -11,6 +13,8 @@
 namespace {
 
 using namespace bookmark_testing;
+
+constexpr char16_t kImported[] = u"{B0000000-0000-0000-0000-0000000000F5}";
 
 constexpr char kStore[] = R"({"Items":{"{B0000000-0000-0000-0000-000000000001}":{"type":"item","name":"kept","uri":"https://kept.example/"}},
   "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{B0000000-0000-0000-0000-000000000001}"]}]}})";
@@ -25,6 +29,7 @@ class ScriptedBackEnd final : public OmbrixFsBackEnd {
     return S_OK;
   }
   std::u16string ModifiedStamp(OmbrixFsProfile&) override {
+    if (onStamp) onStamp();
     std::lock_guard guard(lock);
     return stamp;
   }
@@ -33,11 +38,22 @@ class ScriptedBackEnd final : public OmbrixFsBackEnd {
     if (created) *created = false;
     return S_OK;
   }
-  HRESULT ExchangeTree(OmbrixFsProfile&, std::u16string&, int flag) override {
+  HRESULT ExchangeTree(OmbrixFsProfile&, std::u16string& document, int flag) override {
     Record("Exchange " + std::to_string(flag));
     std::lock_guard guard(lock);
     if (flag == 1 && failExports) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
     stamp = u"stamp " + Wide(std::to_string(++changes));
+    if (flag == 1) exported.push_back(document);
+    // A read back brings the profile's tree with one file added there.
+    if (flag == 0 && importOnReadBack) {
+      bookmark::QuorwynBookmarkTree tree;
+      if (FAILED(tree.ParseSyncPayload(document, u"", false))) return E_FAIL;
+      tree.BeginTransaction();
+      tree.CreateItem(kImported, bookmark::kBookmarkBarId, bookmark::kBookmarkItem);
+      tree.ModifyItem(kImported, u"name", u"imported");
+      tree.Commit();
+      tree.SerializeSyncPayload(document);
+    }
     return S_OK;
   }
   bool IsOmbrixFsInForeground() override { return true; }
@@ -55,7 +71,11 @@ class ScriptedBackEnd final : public OmbrixFsBackEnd {
   std::vector<std::string> calls;
   std::u16string stamp = u"stamp 0";
   bool failExports = true;
+  bool importOnReadBack = false;
   int changes = 0;
+  std::vector<std::u16string> exported;  // the documents of the exports that got through
+  // Called on the link's call thread while the store's thread waits for the answer.
+  std::function<void()> onStamp;
 };
 
 class OmbrixFsTickTest : public StoreFixture {
@@ -116,6 +136,55 @@ TEST_F(OmbrixFsTickTest, AnExportThatFailedIsMadeAgainBeforeAnythingIsReadBack) 
   EXPECT_EQ(properties.values[u"client.BookmarkV3-Revision"], revision);
   OmbrixFsProfile any;
   EXPECT_EQ(properties.values[u"client.BookmarkV3-FSLastModified"], backEnd.ModifiedStamp(any));
+}
+
+// The stamps describe the export that finished, so they go before the read-back tree replaces the
+// store's; the next command then sends out a store that already holds what came back.
+TEST_F(OmbrixFsTickTest, ATickAppliesTheStampsThenTheReadBackTreeThenItsNextCommand) {
+  {
+    std::lock_guard guard(backEnd.lock);
+    backEnd.failExports = false;
+    backEnd.importOnReadBack = true;
+  }
+  ASSERT_EQ(store->LocateOmbrixFS(), S_OK);
+  WaitForExchange();  // the export's stamps now wait for a tick
+  AdvanceAndPump(250);  // the poll finds OmbrixFS running and starts ticking
+  ASSERT_EQ(store->SyncOmbrixFS(3), S_OK);
+  WaitForExchange();  // and so does the tree read back
+  std::u16string before;
+  store->Tree().GetRevision(before);
+  ASSERT_EQ(store->Tree().Find(kImported), nullptr);
+  store->Commit();  // the next command: an export
+
+  struct Seen {
+    std::u16string revision;
+    bool imported;
+  };
+  std::vector<Seen> seen;
+  // OmbrixFS's stamp moves between any two questions, as while a user works there, so that the
+  // tick's command is never skipped as having nothing new.
+  backEnd.onStamp = [&] {
+    seen.push_back({properties.values[u"client.BookmarkV3-Revision"], store->Tree().Find(kImported) != nullptr});
+    std::lock_guard guard(backEnd.lock);
+    backEnd.stamp = u"asked " + Wide(std::to_string(seen.size()));
+  };
+  backEnd.TakeCalls();
+  backEnd.exported.clear();
+  AdvanceAndPump(250);
+  WaitForExchange();
+  backEnd.onStamp = nullptr;
+
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].revision, before) << "the stamps are written for the store as the export left it";
+  EXPECT_FALSE(seen[0].imported);
+  EXPECT_TRUE(seen[1].imported) << "then the tree read back replaces the store's";
+  std::u16string after;
+  store->Tree().GetRevision(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(seen[1].revision, after);
+  EXPECT_EQ(backEnd.TakeCalls(), std::vector<std::string>{"Exchange 1"});
+  ASSERT_EQ(backEnd.exported.size(), 1u);
+  EXPECT_NE(backEnd.exported[0].find(kImported), std::u16string::npos) << "the export carries what was read back";
 }
 
 TEST_F(OmbrixFsTickTest, TheTickEndsTheConnectionOnceOmbrixFsHasGone) {
