@@ -117,6 +117,9 @@ class OptionDialogOnXvfb : public ::testing::Test {
     return before && act() && browser.WaitForChange(*before, area);
   }
 
+  void TickTheUnreadBoxOnTheFeedReaderSheet(const std::function<bool(POINT box)>& tick,
+                                            const std::function<bool(const RECT& sheet)>& confirm);
+
   // From the client page to a category's page by a click on its tile, which then goes.
   bool ShowCategory(const RECT& page, POINT at, std::uint32_t colour) {
     const RECT tile = Around(On(page, at), 8);
@@ -285,8 +288,10 @@ TEST_F(OptionDialogOnXvfb, AnEngineChosenFromTheGeneralPagesSelectAndTakenWithOk
   EXPECT_TRUE(InSection(settings, "ClientSetting", "DefaultBrowserGuid=\"{7522A327-26B5-4034-B065-B941EC37B171}\"")) << settings;
 }
 
-TEST_F(OptionDialogOnXvfb, ABoxTickedOnTheFeedReaderSheetAndConfirmedIsKept) {
-  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+// The feed reader's sheet opened from the feed page's button; `tick` ticks the unread box as the
+// user does, `confirm` confirms the sheet; the setting is kept after OK and the exit.
+void OptionDialogOnXvfb::TickTheUnreadBoxOnTheFeedReaderSheet(const std::function<bool(POINT box)>& tick,
+                                                              const std::function<bool(const RECT& sheet)>& confirm) {
   ASSERT_EQ(browser.InstallAndStart(), "");
   const std::optional<RECT> page = OpenTheDialog();
   ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
@@ -296,12 +301,29 @@ TEST_F(OptionDialogOnXvfb, ABoxTickedOnTheFeedReaderSheetAndConfirmedIsKept) {
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return bool(sheet = browser.ShownWindowNamed(kFeedReaderSheet)); }))
       << "the feed reader's sheet did not open from its button";
   const POINT box = On(*sheet, kHighlightUnreadBox);
-  ASSERT_TRUE(ChangesAfter([&] { return browser.Click(box); }, Around(box, 5)));
+  ASSERT_TRUE(ChangesAfter([&] { return tick(box); }, Around(box, 5))) << "the box was not ticked";
   Shot(browser, "feed-reader-sheet-ticked.png");
-  ASSERT_TRUE(browser.Click(POINT{sheet->right + kSheetConfirmFromBottomRight.x, sheet->bottom + kSheetConfirmFromBottomRight.y}));
+  ASSERT_TRUE(confirm(*sheet));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kFeedReaderSheet); }));
   const std::string settings = SettingsAfterOkAndExit(*page);
   EXPECT_TRUE(InSection(settings, "HeadlineFeed", "HighlightUnreadItem=\"true\"")) << settings;
+}
+
+TEST_F(OptionDialogOnXvfb, ABoxTickedOnTheFeedReaderSheetAndConfirmedIsKept) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  TickTheUnreadBoxOnTheFeedReaderSheet([&](POINT box) { return browser.Click(box); },
+                                       [&](const RECT& sheet) {
+                                         return browser.Click(POINT{sheet.right + kSheetConfirmFromBottomRight.x,
+                                                                    sheet.bottom + kSheetConfirmFromBottomRight.y});
+                                       });
+}
+
+// From the keyboard alone: Alt and the box's underlined letter tick it (the main window's menu
+// bar behind the sheet does not take them), and Enter confirms the sheet.
+TEST_F(OptionDialogOnXvfb, ABoxTickedWithItsAccessKeyAndConfirmedWithEnterIsKept) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  TickTheUnreadBoxOnTheFeedReaderSheet([&](POINT) { return browser.Keys({"alt+b"}); },
+                                       [&](const RECT&) { return browser.Keys({"Return"}); });
 }
 
 }  // namespace
