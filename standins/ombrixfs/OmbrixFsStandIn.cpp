@@ -1283,7 +1283,10 @@ bool OmbrixFsOrganiser::EditFile(const std::u16string& file,
     if (known == profile.files.end()) return;
     found = true;
     edit(profile, known->second);
-    known->second.modified = StandInNow();
+    // Dates are compared to the second: an edit made within the second of the import (a test's
+    // command comes at once) still dates the file later, as a person's later edit would.
+    constexpr DATE kSecond = 1.0 / 86400.0;
+    known->second.modified = std::max(StandInNow(), known->second.modified + kSecond);
     profile.Touch();
   });
   return found;

@@ -157,6 +157,9 @@ HRESULT BookmarkOmbrixFS::Sync(INT mode) {
 void BookmarkOmbrixFS::StartExchange(bool exportToProfile) {
   std::u16string document;
   host_.tree->SerializeSyncPayload(document);
+  // The stamps of an export name the revision it took: a change made while it runs has a later
+  // one, and the next tick sends it out instead of taking it for exported.
+  if (exportToProfile) host_.tree->GetRevision(exportedRevision_);
   // The last task has cleared its flag: its thread is ending or gone.
   if (exchange_.joinable()) exchange_.join();
   exchangeRunning_.store(true, std::memory_order_release);
@@ -172,7 +175,15 @@ void BookmarkOmbrixFS::RunExchange(std::u16string document, std::u16string displ
     tree.SetClientId(host_.tree->ClientId());
     tree.ParseSyncPayload(document, u"", false);
     document.clear();
+    // A run back reads the stamp before the profile, an export after its import: either way an
+    // edit the run may have missed leaves a later stamp.
+    std::u16string stamp = exportToProfile ? u"" : link.GetModifiedStamp();
     const HRESULT result = link.ExchangeTree(tree, exportToProfile ? 1 : 0);
+    if (exportToProfile) stamp = link.GetModifiedStamp();
+    {
+      std::lock_guard hold(stampLock_);
+      exchangeStamp_ = stamp;
+    }
     if (exportToProfile) {
       (SUCCEEDED(result) ? stampsPending_ : exportOwed_).store(true, std::memory_order_release);
     } else if (SUCCEEDED(result)) {
@@ -184,21 +195,28 @@ void BookmarkOmbrixFS::RunExchange(std::u16string document, std::u16string displ
   exchangeRunning_.store(false, std::memory_order_release);
 }
 
-void BookmarkOmbrixFS::WriteStamps() {
+std::u16string BookmarkOmbrixFS::ExchangeStamp() {
+  std::lock_guard hold(stampLock_);
+  return exchangeStamp_;
+}
+
+void BookmarkOmbrixFS::WriteStamps(const std::u16string& revision, const std::u16string& stamp) {
   auto properties = Properties();
   if (!properties) return;
-  std::u16string revision;
-  host_.tree->GetRevision(revision);
   properties->SetValue(u"client.BookmarkV3-Revision", revision.c_str());
-  properties->SetValue(u"client.BookmarkV3-FSLastModified", link_ ? link_->GetModifiedStamp().c_str() : u"");
+  // Without the task's own reading, OmbrixFS's present stamp.
+  const std::u16string now = link_ ? link_->GetModifiedStamp() : u"";
+  properties->SetValue(u"client.BookmarkV3-FSLastModified", (stamp.empty() ? now : stamp).c_str());
 }
 
 void BookmarkOmbrixFS::ApplyFinishedExchange() {
-  if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps();
+  if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps(exportedRevision_, ExchangeStamp());
   if (payloadPending_.exchange(false, std::memory_order_acq_rel)) {
     host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
     pendingPayload_.clear();
-    WriteStamps();
+    std::u16string revision;
+    host_.tree->GetRevision(revision);
+    WriteStamps(revision, ExchangeStamp());
   }
 }
 
@@ -257,7 +275,7 @@ void BookmarkOmbrixFS::PollUntilRunning() {
 void BookmarkOmbrixFS::PollWhileRunning() {
   if (!link_) return;
   auto properties = Properties();
-  if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps();
+  if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps(exportedRevision_, ExchangeStamp());
   if (payloadPending_.exchange(false, std::memory_order_acq_rel)) {
     host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
     pendingPayload_.clear();
@@ -269,7 +287,8 @@ void BookmarkOmbrixFS::PollWhileRunning() {
       Disconnect();
       return;
     }
-    if (properties) properties->SetValue(u"client.BookmarkV3-FSLastModified", stamp.c_str());
+    const std::u16string seen = ExchangeStamp();
+    if (properties) properties->SetValue(u"client.BookmarkV3-FSLastModified", (seen.empty() ? stamp : seen).c_str());
   }
   if (!link_->IsRunning()) {
     Disconnect();

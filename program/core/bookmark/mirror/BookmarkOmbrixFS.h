@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "QuorwynBookmarkTree.h"
@@ -55,7 +56,8 @@ class BookmarkOmbrixFS {
   void RunExchange(std::u16string document, std::u16string displayName, bool exportToProfile);
   // Applies a finished task's payload and stamps (the task must have ended).
   void ApplyFinishedExchange();
-  void WriteStamps();
+  void WriteStamps(const std::u16string& revision, const std::u16string& stamp);
+  std::u16string ExchangeStamp();
   void StartPoll();
   void PostPoll(void (BookmarkOmbrixFS::*phase)());
   void PollUntilRunning();
@@ -70,6 +72,13 @@ class BookmarkOmbrixFS {
   std::u16string pendingPayload_;
   std::atomic<bool> payloadPending_{false};
   std::atomic<bool> stampsPending_{false};
+  // The store's revision when the running or last export took its copy (UI thread only).
+  std::u16string exportedRevision_;
+  // OmbrixFS's last-modified text as the finished task met it: an edit made there after the
+  // task read the profile has a later one, and the tick reads it back instead of taking it for
+  // seen.
+  std::mutex stampLock_;
+  std::u16string exchangeStamp_;
   // An export that did not reach the profile whole: it is made again before anything is read
   // back, since a run from OmbrixFS would take the missing files for deleted bookmarks.
   std::atomic<bool> exportOwed_{false};

@@ -264,6 +264,31 @@ TEST_F(OmbrixFSMirrorTest, ARequestWhileAnExchangeRunsIsRefusedAndAnExportIsReme
   WaitForExchange();
 }
 
+TEST_F(OmbrixFSMirrorTest, ChangesMadeOnEitherSideWhileAnExportRunsAreNotTakenAsSynchronised) {
+  backEnd.Hold(true);
+  ASSERT_EQ(store->LocateOmbrixFS(), S_OK);
+  const std::u16string exported = Revision();
+  ASSERT_EQ(store->SetProperty(kKept, u"name", u"renamed meanwhile"), S_OK);
+  store->Commit();
+  ASSERT_NE(Revision(), exported);
+  backEnd.Hold(false);
+  WaitForExchange();
+  {
+    std::lock_guard guard(backEnd.lock);
+    backEnd.stamp = u"edited in OmbrixFS";
+  }
+  store->DisconnectOmbrixFS();
+  // The stamps name what the export took and what it left, so both sides still differ.
+  EXPECT_EQ(properties.values[u"client.BookmarkV3-Revision"], exported);
+  EXPECT_EQ(properties.values[u"client.BookmarkV3-FSLastModified"], u"stamp 1");
+  backEnd.TakeCalls();
+  ASSERT_EQ(store->LocateOmbrixFS(), S_OK);
+  WaitForExchange();
+  const auto calls = backEnd.TakeCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Exchange 1"), calls.end()) << "the change was never exported";
+  EXPECT_NE(Narrow(backEnd.Document()).find("renamed meanwhile"), std::string::npos);
+}
+
 TEST_F(OmbrixFSMirrorTest, AMergeAndARefreshBringTheProfilesBookmarksIntoTheStore) {
   ASSERT_EQ(store->LocateOmbrixFS(), S_OK);
   WaitForExchange();

@@ -178,7 +178,10 @@ HRESULT OnBookmarkEditorAction(LabelPanelState& state) {
   auto store = bookmark_bar::Store();
   const bool installer = state.host.GetProductType() == u"installer";
   if (BookmarkFacadeV3::IsOmbrixFSMode()) {
-    if (installer && store) return store->LocateOmbrixFS();
+    // Only this product keeps the file-organiser mirror (the installer's store never
+    // synchronises), so here the command finds and starts the organiser; the installer, which
+    // has no organiser to open, shows the work tray instead.
+    if (!installer && store) return store->LocateOmbrixFS();
     return bookmark_bar::FireNow(u"Panel.OpenWorktray", {});
   }
   // The installer's bookmark editor works on the file: the store takes what it finds there.

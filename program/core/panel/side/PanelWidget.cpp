@@ -58,7 +58,7 @@ PanelWidget::~PanelWidget() { Terminate(); }
 void PanelWidget::Terminate() {
   if (subscriptions_) subscriptions_->RemoveAll();
   listeners_.clear();
-  if (auto actions = ServiceByName<YzIActionManager>("ActionManager"))
+  if (auto actions = PluginByName<YzIActionManager>("ActionManager"))
     for (const std::u16string& name : actions_) actions->UnregisterAction(name.c_str());
   actions_.clear();
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelDelayedTask(u"PanelWidget.AutoShow");
@@ -147,7 +147,9 @@ void PanelWidget::Subscribe() {
 }
 
 void PanelWidget::RegisterActions() {
-  auto actions = ServiceByName<YzIActionManager>("ActionManager");
+  // The action registry is a plug-in, not a core service: asked as a service it is never found,
+  // and no chord or menu command would reach the panel's actions.
+  auto actions = PluginByName<YzIActionManager>("ActionManager");
   if (!actions) return;
   auto add = [&](const char16_t* name, ActionFunction function) {
     auto action = ComPtr<YzIAction>::Adopt(MakeAction(std::move(function)));

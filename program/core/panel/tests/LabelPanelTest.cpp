@@ -628,12 +628,31 @@ class FakeRecoveryManager final : public tw::UncountedComObject<YzIPlugin> {
   STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
 };
 
-TEST_F(LabelPanelTest, TheBookmarkEditorOpensTheWorkTrayOrTheRecoveryManagerOrSaysItIsMissing) {
-  EventRecorder tray, editor;
+TEST_F(LabelPanelTest, InFileOrganiserModeTheBookmarkEditorConnectsTheOrganiserButTheInstallerOpensTheWorkTray) {
+  struct Case {
+    const char16_t* product;
+    const char16_t* status;  // the store's mirror state after the command
+    std::size_t trays;
+  };
+  EventRecorder tray;
   services_.Listen(u"Panel.OpenWorktray", tray);
+  for (const Case& c : {Case{u"standard", u"disconnected", 0}, Case{u"", u"disconnected", 0}, Case{u"installer", u"", 1}}) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.product));
+    const std::size_t before = tray.records.size();
+    host_.productType = c.product;
+    EXPECT_EQ(panel_->RunBookmarkEditorAction(), S_OK);
+    ComPtr<YzIString> status;
+    ASSERT_EQ(services_.store->GetOmbrixFSValue(u"status", status.Put()), S_OK);
+    // No organiser is installed here: a link that finds none running says so.
+    EXPECT_EQ(GetStdStringFromInterface(status.Get(), u""), c.status);
+    EXPECT_EQ(tray.records.size() - before, c.trays);
+    EXPECT_EQ(services_.store->DisconnectOmbrixFS(), S_OK);
+  }
+}
+
+TEST_F(LabelPanelTest, TheBookmarkEditorOpensTheRecoveryManagerOrSaysItIsMissing) {
+  EventRecorder editor;
   services_.Listen(u"BookmarkEditor.Active", editor);
-  panel_->RunBookmarkEditorAction();
-  EXPECT_EQ(tray.records.size(), 1u);
   services_.Set(u"client.ClientSetting-BookmarkManagementMode", u"folder");
   tw::testing::ScriptedBoxes boxes;
   panel_->RunBookmarkEditorAction();

@@ -21,6 +21,7 @@
 #include "core_library/CallableAdapters.h"
 #include "core_library/ValueObjects.h"
 #include "core_library/YzIClientWidgetFactory.h"
+#include "core_library/testing/FakeActionManager.h"
 #include "core_library/testing/FakeWindow.h"
 #include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
@@ -506,6 +507,32 @@ TEST_F(PanelWidgetTest, PluginRegistersThePanelUnderBothFactoryNames) {
   widgets->Unregister(u"PanelWidget");
   widgets->Unregister(u"PanelPopupWidget");
   widgets->Unregister(u"SubPanelPopupWidget");
+}
+
+class FakeRecoveryManager final : public tw::UncountedComObject<YzIPlugin> {
+ public:
+  STDMETHODIMP GetGUID(YzIString**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetVersion(YzIString**) override { return E_NOTIMPL; }
+};
+
+TEST_F(PanelWidgetTest, ThePanelsActionsReachTheActionPluginAndTheBookmarkEditorRunsByName) {
+  // The registry as the program has it: a plug-in, not a core service.
+  ComPtr<core_library::testing::FakeActionManager> registry = core_library::testing::FakeActionManager::Make();
+  plugins.Add("ActionManager", static_cast<YzIActionManager*>(registry.Get()));
+  FakeRecoveryManager recovery;
+  plugins.Add("RecoveryManager", static_cast<YzIPlugin*>(&recovery));
+  int editors = 0;
+  Listen(u"BookmarkEditor.Active", [&](YzIEvent*) { ++editors; });
+  Make();
+  std::vector<std::u16string> names;
+  for (const auto& [name, action] : registry->actions) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"BookmarkEditor", u"SetFocusPanelSeach", u"ShowPanel", u"ShowPanelSeach"}));
+  EXPECT_EQ(registry->ExecuteAction(u"BookmarkEditor", nullptr), S_OK);
+  EXPECT_EQ(editors, 1);
+  panel->Terminate();
+  EXPECT_TRUE(registry->actions.empty()) << "the panel's actions outlive it";
+  plugins.Remove("RecoveryManager");
+  plugins.Remove("ActionManager");
 }
 
 TEST_F(PanelWidgetTest, ATabsToolBarSizedWithoutItemsBuildsThePanelAgainOncePerWidth) {
