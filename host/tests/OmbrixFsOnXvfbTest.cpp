@@ -13,10 +13,10 @@
 #include <string>
 
 #include "SidePanelScreens.h"
+#include "OmbrixFsStandIn.h"
 #include "XvfbBrowser.h"
 #include "core_library/OmbrixFsBackEnd.h"
 #include "platform/kernel/file.h"
-#include "platform/registry.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/utf16.h"
 
@@ -33,17 +33,7 @@ constexpr char kRibbon[] = "{00000000-0000-0000-3000-000000000001}";
 
 // The organiser's classes from its module, as an installed OmbrixFS registers them.
 void RegisterTheOrganisersModule() {
-  const std::u16string module = tw::Utf8ToUtf16(tw::testing::TestProgramFolder() + "/OmbrixFSStandInCom.yx");
-  for (const CLSID& clsid : {CLSID_OmbrixFsApplication, CLSID_OmbrixFsApplicationSource, CLSID_OmbrixFSDocumentHandler,
-                             CLSID_OmbrixFsLauncher}) {
-    WCHAR guid[40] = {};
-    ASSERT_GT(StringFromGUID2(clsid, guid, 40), 0);
-    const std::u16string key = u"Software\\Classes\\CLSID\\" + std::u16string(guid) + u"\\InprocServer32";
-    HKEY made = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr), ERROR_SUCCESS);
-    RegSetValueExW(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
-    RegCloseKey(made);
-  }
+  ASSERT_TRUE(standins::RegisterOrganiserModule(tw::Utf8ToUtf16(tw::testing::TestProgramFolder() + "/OmbrixFSStandInCom.yx")));
 }
 
 // The organiser's profiles under the run's temporary folder, which the program shares.

@@ -18,6 +18,7 @@
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/kernel/time.h"
+#include "platform/registry.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -1190,6 +1191,23 @@ void OmbrixFsStandIn::ImportFiles(const std::u16string& name, const std::vector<
 }
 
 std::u16string OrganiserWindowTitle(const std::u16string& profileName) { return u"OmbrixFS - " + profileName; }
+
+bool RegisterOrganiserModule(const std::u16string& modulePath) {
+  for (const CLSID& clsid : {CLSID_OmbrixFsApplication, CLSID_OmbrixFsApplicationSource, CLSID_OmbrixFSDocumentHandler,
+                             CLSID_OmbrixFsLauncher}) {
+    WCHAR guid[40] = {};
+    if (StringFromGUID2(clsid, guid, 40) <= 0) return false;
+    const std::u16string key = u"Software\\Classes\\CLSID\\" + std::u16string(guid) + u"\\InprocServer32";
+    HKEY made = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr) != ERROR_SUCCESS)
+      return false;
+    const LONG written = RegSetValueExW(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(modulePath.c_str()),
+                                        DWORD((modulePath.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(made);
+    if (written != ERROR_SUCCESS) return false;
+  }
+  return true;
+}
 
 HWND FindOrganiserWindow(const std::u16string& profileName) {
   return FindWindowW(u"TOmbrixFSMainForm.UnicodeClass", OrganiserWindowTitle(profileName).c_str());

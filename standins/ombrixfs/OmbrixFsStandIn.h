@@ -167,6 +167,9 @@ HWND FindOrganiserWindow(const std::u16string& profileName);
 std::u16string OrganiserWindowTitle(const std::u16string& profileName);
 // Sends a command to the organiser's window; true when the organiser did it.
 bool SendOrganiserCommand(HWND organiser, const std::u16string& command);
+// Registers the organiser's classes from its module at `modulePath` under the user's classes, as
+// an installed OmbrixFS does; false when a key cannot be written.
+bool RegisterOrganiserModule(const std::u16string& modulePath);
 
 // What the organiser's process does with what it is sent over WM_COPYDATA, on its window's
 // thread: the commands above and import batches, whose ends it reports as they are due.

@@ -11,7 +11,6 @@
 #include "OmbrixFsTasks.h"
 #include "OmbrixFsTestSupport.h"
 #include "SjsnFiles.h"
-#include "platform/registry.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
@@ -29,17 +28,7 @@ constexpr char16_t kSecond[] = u"{B0000000-0000-0000-0000-0000000000E2}";
 constexpr char16_t kRaw[] = u"{B0000000-0000-0000-0000-0000000000E3}";
 
 void RegisterTheOrganisersModule() {
-  const std::u16string module = Wide(tw::testing::TestProgramFolder() + "/OmbrixFSStandInCom.yx");
-  for (const CLSID& clsid : {CLSID_OmbrixFsApplication, CLSID_OmbrixFsApplicationSource, CLSID_OmbrixFSDocumentHandler,
-                             CLSID_OmbrixFsLauncher}) {
-    WCHAR guid[40] = {};
-    ASSERT_GT(StringFromGUID2(clsid, guid, 40), 0);
-    const std::u16string key = u"Software\\Classes\\CLSID\\" + std::u16string(guid) + u"\\InprocServer32";
-    HKEY made = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &made, nullptr), ERROR_SUCCESS);
-    RegSetValueExW(made, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()), DWORD((module.size() + 1) * 2));
-    RegCloseKey(made);
-  }
+  ASSERT_TRUE(standins::RegisterOrganiserModule(Wide(tw::testing::TestProgramFolder() + "/OmbrixFSStandInCom.yx")));
 }
 
 std::u16string FileOf(const std::u16string& id) { return id + kSjsnExtension; }
