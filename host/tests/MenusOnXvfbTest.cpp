@@ -206,7 +206,8 @@ TEST(MenusOnXvfb, EntriesWhoseCommandsDoNotRunAreGreyedAndAClickOnOneDoesNothing
   EXPECT_TRUE(FindMenu(browser, kTitleMenu).has_value()) << "the click on the greyed Print closed the menu";
   EXPECT_NE(browser.Title().find(" - [Menu start"), std::string::npos) << browser.Title();
 
-  // The bookmarks sub-menu's "Organize bookmarks" has nothing to organise with here either.
+  // The bookmarks sub-menu's "Organize bookmarks" runs the panel's bookmark editor command (which
+  // says so when the editor's module is not installed): it is drawn as an entry that runs.
   const std::optional<POINT> bookmarks = EntryMiddle(*title, "ブックマーク", "Bookmarks");
   ASSERT_TRUE(bookmarks) << "no Bookmarks entry in the title menu";
   // A click on a folder's entry opens its sub-menu at once.
@@ -224,7 +225,7 @@ TEST(MenusOnXvfb, EntriesWhoseCommandsDoNotRunAreGreyedAndAClickOnOneDoesNothing
   const auto subShot = browser.Capture();
   ASSERT_TRUE(subShot);
   browser.SaveScreenshot(browser.folder() / "bookmarks-menu.png");
-  EXPECT_EQ(DarkInk(*subShot, *sub, *organize), 0) << "Organize bookmarks is not greyed";
+  EXPECT_GT(DarkInk(*subShot, *sub, *organize), 20) << "Organize bookmarks is greyed, though its command runs";
   ASSERT_TRUE(browser.Keys({"Escape"}));
   ASSERT_TRUE(browser.Keys({"Escape"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return !FindMenu(browser, kTitleMenu); }));
