@@ -420,8 +420,16 @@ TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenL
   ASSERT_EQ(controls.size(), 2u);
   EXPECT_EQ(controls[0].type, u"textarea");
   EXPECT_EQ(controls[0].value, u"ab\ncd");
+  HWND server = tw::web::WebBrowserServerWindow(browser_);
+  // In a dialog, Enter goes to the text area while it has the keyboard, not to the default button.
+  MSG enter{server, WM_KEYDOWN, VK_RETURN, 0};
+  const auto asksForEnter = [&] {
+    return (SendMessageW(server, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE) != 0;
+  };
+  EXPECT_FALSE(asksForEnter());
   Key(VK_TAB);
   ASSERT_EQ(ActiveId(), u"note");
+  EXPECT_TRUE(asksForEnter());
   Type(u"X");  // at the end
   Key(VK_UP);  // the line above, as far across as it goes
   Type(u"Y");
@@ -441,6 +449,7 @@ TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenL
   EXPECT_LT(after[1], 4);  // at most the caret's line
   Key(VK_TAB);
   EXPECT_EQ(ActiveId(), u"after");
+  EXPECT_FALSE(asksForEnter());
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].kind, u"change");
   EXPECT_EQ(events_[0].handler, u"external.note(this.value)");

@@ -38,7 +38,7 @@ struct EnablingRule {
   std::vector<WORD> controlled;
 };
 
-struct PageSpec {
+struct PageTable {
   const char16_t* tab;
   const char* source;  // the translation source of the page's texts
   std::vector<ControlRow> rows;
@@ -50,8 +50,8 @@ constexpr char16_t kExcludeEntry[] = u"client.HeadlineExtension-ExcludeString%d"
 constexpr WORD kDefaultLabelsButton = 1200, kSystemProxyButton = 1201;
 constexpr WORD kProxyServerBox = 1244, kProxyPortBox = 1243, kUserBox = 1245, kPasswordBox = 1242;
 
-const PageSpec& FeedPage() {
-  static const PageSpec spec{
+const PageTable& FeedPage() {
+  static const PageTable table{
       u"フィード",
       "browser/program/core/headline/HeadlineFeedOptionPage",
       {
@@ -80,11 +80,11 @@ const PageSpec& FeedPage() {
           {1275, Control::kLabel, 213, 173, 80, 8, u"IDC_STATIC_RECEIVE_DATE_RANGE_UNIT", u"日", Value::kNone, nullptr},
       },
       {{1226, -1, {1250}}}};
-  return spec;
+  return table;
 }
 
-const PageSpec& ArticlePage() {
-  static const PageSpec spec{
+const PageTable& ArticlePage() {
+  static const PageTable table{
       u"記事リスト",
       "browser/program/core/headline/HeadlineArticleOptionPage",
       {
@@ -106,11 +106,11 @@ const PageSpec& ArticlePage() {
           {1279, Control::kLabel, 262, 134, 31, 8, u"IDC_STATIC_SUMMARY_CHAR", u"文字", Value::kNone, nullptr},
       },
       {{1226, -1, {1250}}}};
-  return spec;
+  return table;
 }
 
-const PageSpec& ColorLabelPage() {
-  static const PageSpec spec{
+const PageTable& ColorLabelPage() {
+  static const PageTable table{
       u"カラーラベル",
       "browser/program/core/headline/HeadlineColorLabelOptionPage",
       {
@@ -133,11 +133,11 @@ const PageSpec& ColorLabelPage() {
           {kDefaultLabelsButton, Control::kButton, 173, 153, 120, 14, u"IDC_BUTTON_DEFAULT", u"既定に戻す(&D)", Value::kNone, nullptr},
       },
       {{1207, -1, {1266, 1254, 1255, 1256, 1257, 1258, 1259, 1260, 1233, 1234, 1235, 1236, 1237, 1238, 1239, 1200}}}};
-  return spec;
+  return table;
 }
 
-const PageSpec& RefreshPage() {
-  static const PageSpec spec{
+const PageTable& RefreshPage() {
+  static const PageTable table{
       u"更新",
       "browser/program/core/headline/HeadlineRefreshOptionPage",
       {
@@ -173,11 +173,11 @@ const PageSpec& RefreshPage() {
           {1227, Control::kCheck, 12, 175, 275, 8, u"IDC_CHECK_TRAY_ICON", u"タスクトレイで新着を知らせる(&T)", Value::kFlag, u"client.HeadlineRefresh-ShowBalloonHelp"},
       },
       {{1205, -1, {1232}}, {1229, 2, {1268, 1272, 1244, 1271, 1243, 1201, 1273, 1245, 1270, 1242, 1269}}}};
-  return spec;
+  return table;
 }
 
-const PageSpec& ExtensionPage() {
-  static const PageSpec spec{
+const PageTable& ExtensionPage() {
+  static const PageTable table{
       u"拡張機能",
       "browser/program/core/headline/HeadlineExtensionOptionPage",
       {
@@ -189,10 +189,10 @@ const PageSpec& ExtensionPage() {
           {1208, Control::kCheck, 7, 158, 287, 8, u"IDC_CHECK_DISABLE_SCRIPT", u"フィード表示時のセキュリティを向上させる(&S)", Value::kFlag, u"client.HeadlineExtension-DisableScript"},
       },
       {}};
-  return spec;
+  return table;
 }
 
-const PageSpec& SpecOf(PageKind kind) {
+const PageTable& TableOf(PageKind kind) {
   switch (kind) {
     case PageKind::kFeed: return FeedPage();
     case PageKind::kArticle: return ArticlePage();
@@ -250,11 +250,11 @@ WTL::CMemDlgTemplate::StdCtrlType ClassOf(Control control) {
 }  // namespace
 
 HeadlineOptionPage::HeadlineOptionPage(PageKind kind) : kind_(kind) {
-  const PageSpec& spec = SpecOf(kind);
-  title_ = Translated(spec.tab, spec.source);
+  const PageTable& table = TableOf(kind);
+  title_ = Translated(table.tab, table.source);
   template_.Create(false, u"", 0, 0, 300, 190, WS_CHILD | DS_SETFONT | DS_FIXEDSYS, 0, u"MS Shell Dlg", 8, 0, 0,
                    SHIFTJIS_CHARSET);
-  for (const ControlRow& row : spec.rows)
+  for (const ControlRow& row : table.rows)
     template_.AddStdControl(ClassOf(row.control), row.id, row.x, row.y, row.cx, row.cy, StyleOf(row.control), 0,
                             row.placeholder ? row.placeholder : u"");
 }
@@ -310,13 +310,13 @@ void HeadlineOptionPage::Activate() {
 }
 
 void HeadlineOptionPage::SetTexts() {
-  const PageSpec& spec = SpecOf(kind_);
-  for (const ControlRow& row : spec.rows) {
-    if (row.text) SetDlgItemTextW(window_, row.id, Translated(row.text, spec.source).c_str());
+  const PageTable& table = TableOf(kind_);
+  for (const ControlRow& row : table.rows) {
+    if (row.text) SetDlgItemTextW(window_, row.id, Translated(row.text, table.source).c_str());
     if (row.control != Control::kList) continue;
     SendDlgItemMessageW(window_, row.id, CB_RESETCONTENT, 0, 0);
     for (const char16_t* item : row.items) {
-      std::u16string text = Translated(item, spec.source);
+      std::u16string text = Translated(item, table.source);
       if (text.find(u'{') != std::u16string::npos) text = ExpandAppPlaceholders(text.c_str()).GetString();
       SendDlgItemMessageW(window_, row.id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -326,8 +326,8 @@ void HeadlineOptionPage::SetTexts() {
 void HeadlineOptionPage::Load() {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return;
-  const PageSpec& spec = SpecOf(kind_);
-  for (const ControlRow& row : spec.rows) {
+  const PageTable& table = TableOf(kind_);
+  for (const ControlRow& row : table.rows) {
     const std::u16string stored = row.key ? Stored(properties.Get(), row.key) : u"";
     switch (row.value) {
       case Value::kFlag: CheckDlgButton(window_, row.id, stored == u"true" ? BST_CHECKED : BST_UNCHECKED); break;
@@ -366,8 +366,8 @@ void HeadlineOptionPage::Load() {
 bool HeadlineOptionPage::Save() {
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return false;
-  const PageSpec& spec = SpecOf(kind_);
-  for (const ControlRow& row : spec.rows) {
+  const PageTable& table = TableOf(kind_);
+  for (const ControlRow& row : table.rows) {
     std::u16string value;
     switch (row.value) {
       case Value::kFlag: value = IsDlgButtonChecked(window_, row.id) == BST_CHECKED ? u"true" : u"false"; break;
@@ -395,7 +395,7 @@ bool HeadlineOptionPage::Save() {
 }
 
 void HeadlineOptionPage::UpdateEnabling() {
-  for (const EnablingRule& rule : SpecOf(kind_).rules) {
+  for (const EnablingRule& rule : TableOf(kind_).rules) {
     const bool on = rule.chosenIndex < 0
                         ? IsDlgButtonChecked(window_, rule.controller) == BST_CHECKED
                         : SendDlgItemMessageW(window_, rule.controller, CB_GETCURSEL, 0, 0) == rule.chosenIndex;
@@ -406,7 +406,7 @@ void HeadlineOptionPage::UpdateEnabling() {
 void HeadlineOptionPage::Command(WORD id, WORD code) {
   if (id == kDefaultLabelsButton && kind_ == PageKind::kColorLabel && code == BN_CLICKED) return RestoreDefaultLabels();
   if (id == kSystemProxyButton && kind_ == PageKind::kRefresh && code == BN_CLICKED) return TakeSystemProxy();
-  for (const EnablingRule& rule : SpecOf(kind_).rules) {
+  for (const EnablingRule& rule : TableOf(kind_).rules) {
     if (rule.controller != id) continue;
     if ((rule.chosenIndex < 0 && code == BN_CLICKED) || (rule.chosenIndex >= 0 && code == CBN_SELCHANGE)) UpdateEnabling();
   }
@@ -415,7 +415,7 @@ void HeadlineOptionPage::Command(WORD id, WORD code) {
 void HeadlineOptionPage::RestoreDefaultLabels() {
   static const char16_t* const kNames[] = {u"ストロベリー", u"オレンジ", u"レモン", u"ライム",
                                            u"ブルーベリー", u"グレープ", u"グレイ"};
-  const char* source = SpecOf(kind_).source;
+  const char* source = TableOf(kind_).source;
   for (int i = 0; i < 7; ++i) SetDlgItemTextW(window_, 1233 + i, Translated(kNames[i], source).c_str());
 }
 

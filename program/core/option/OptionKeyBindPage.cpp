@@ -11,6 +11,7 @@
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextTranslation.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/YzIActionManager.h"
 #include "core_library/YzIInputHandler.h"
 #include "core_library/YzIServices.h"
@@ -161,14 +162,14 @@ class KeyBindPage final : public ClassicOptionPage {
     auto actions = PluginByName<YzIActionManager>("ActionManager");
     ComPtr<YzIStringArray> names;
     if (actions && SUCCEEDED(actions->GetActionNames(names.Put())))
-      for (const auto& name : TextsOf(names.Get())) {
+      for (const auto& name : StringsOf(names.Get())) {
         AddActionRow(name);
         seen.push_back(name);
       }
     if (auto properties = ServiceByName<YzIPropertyService>("PropertyService")) {
       ComPtr<YzIStringArray> keys;
       if (SUCCEEDED(properties->GetKeysByPrefix(kSettingPrefix, keys.Put())))
-        for (const auto& key : TextsOf(keys.Get())) {
+        for (const auto& key : StringsOf(keys.Get())) {
           ComPtr<YzIString> value;
           if (FAILED(properties->GetValue(key.c_str(), value.Put()))) continue;
           const std::u16string action = GetStdStringFromInterface(value.Get(), u"");
@@ -199,7 +200,7 @@ class KeyBindPage final : public ClassicOptionPage {
     SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     ComPtr<YzIStringArray> chords;
     if (SUCCEEDED(input->GetBoundChords(name.c_str(), kChordKind, chords.Put())))
-      for (const auto& chord : TextsOf(chords.Get())) AssignChord(chord, name);
+      for (const auto& chord : StringsOf(chords.Get())) AssignChord(chord, name);
   }
 
   void AssignChord(const std::u16string& chord, const std::u16string& action) {

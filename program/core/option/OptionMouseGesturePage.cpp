@@ -41,7 +41,7 @@ std::optional<std::vector<std::u16string>> Ask(const char16_t* event, const std:
   for (const auto& [key, value] : with) parameters->SetValue(key, value.c_str());
   ComPtr<YzIStringArray> results;
   if (FAILED(events->FireEventNow(event, parameters.Get(), results.Put())) || !results) return std::nullopt;
-  return TextsOf(results.Get());
+  return StringsOf(results.Get());
 }
 
 std::u16string Arrows(const std::u16string& code) {
@@ -205,7 +205,7 @@ class MouseGesturePage final : public ClassicOptionPage {
       for (const ActionEntry& action : actions_) {
         ComPtr<YzIStringArray> codes;
         if (SUCCEEDED(input->GetBoundChords(action.name.c_str(), kGestureKind, codes.Put())))
-          for (const auto& code : TextsOf(codes.Get())) table_.Insert(code, action);
+          for (const auto& code : StringsOf(codes.Get())) table_.Insert(code, action);
       }
     }
     loaded_ = table_;
@@ -217,7 +217,7 @@ class MouseGesturePage final : public ClassicOptionPage {
     if (!names || names->empty()) {
       names.emplace();
       ComPtr<YzIStringArray> registered;
-      if (manager && SUCCEEDED(manager->GetActionNames(registered.Put()))) *names = TextsOf(registered.Get());
+      if (manager && SUCCEEDED(manager->GetActionNames(registered.Put()))) *names = StringsOf(registered.Get());
     }
     for (const auto& name : *names) {
       std::u16string text;

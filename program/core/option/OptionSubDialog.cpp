@@ -218,17 +218,6 @@ std::unique_ptr<OptionSubPage, void (*)(OptionSubPage*)> MakeSubOptionPage(std::
   return {new SubOptionPage(std::move(page)), [](OptionSubPage* made) { delete static_cast<SubOptionPage*>(made); }};
 }
 
-std::vector<std::u16string> TextsOf(YzIStringArray* array) {
-  std::vector<std::u16string> texts;
-  UINT count = 0;
-  if (!array || FAILED(array->GetCount(&count))) return texts;
-  for (UINT i = 0; i < count; ++i) {
-    ComPtr<YzIString> text;
-    if (SUCCEEDED(array->GetAt(i, text.Put()))) texts.push_back(GetStdStringFromInterface(text.Get(), u""));
-  }
-  return texts;
-}
-
 bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page, const std::u16string& okText) {
   auto adapter = MakeSubOptionPage(std::move(page));
   OptionSubDialog dialog;

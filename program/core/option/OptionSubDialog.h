@@ -98,9 +98,6 @@ class OptionValueStore;
 std::unique_ptr<ClassicOptionPage> MakeSearchEnginePage(OptionValueStore& store, std::u16string guid,
                                                         std::u16string* result);
 
-// The texts of a list the classic pages are given (empty for none).
-std::vector<std::u16string> TextsOf(YzIStringArray* array);
-
 // Runs the sub-dialog with the page over the active window: true when it ended with OK. An
 // empty OK text keeps "適用".
 bool RunClassicOptionPage(std::unique_ptr<ClassicOptionPage> page, const std::u16string& okText = u"");

@@ -344,6 +344,17 @@ HRESULT VisitArray(YzIArray* array, const std::function<void(IUnknown*)>& visit)
   return VisitArray(array, [&](IUnknown* item, UINT) { visit(item); });
 }
 
+std::vector<std::u16string> StringsOf(YzIStringArray* array) {
+  std::vector<std::u16string> texts;
+  UINT count = 0;
+  if (!array || FAILED(array->GetCount(&count))) return texts;
+  for (UINT i = 0; i < count; ++i) {
+    StringPtr text;
+    if (SUCCEEDED(array->GetAt(i, text.Put()))) texts.push_back(GetStdStringFromInterface(text.Get(), u""));
+  }
+  return texts;
+}
+
 HRESULT VisitStringArray(YzIStringArray* array, const std::function<void(const CStringW&)>& visit) {
   if (!array) return E_INVALIDARG;
   UINT count = 0;

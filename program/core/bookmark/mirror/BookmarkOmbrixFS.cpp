@@ -211,13 +211,15 @@ void BookmarkOmbrixFS::WriteStamps(const std::u16string& revision, const std::u1
 
 void BookmarkOmbrixFS::ApplyFinishedExchange() {
   if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps(exportedRevision_, ExchangeStamp());
-  if (payloadPending_.exchange(false, std::memory_order_acq_rel)) {
-    host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
-    pendingPayload_.clear();
-    std::u16string revision;
-    host_.tree->GetRevision(revision);
-    WriteStamps(revision, ExchangeStamp());
-  }
+  if (payloadPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps(TakePendingPayload(), ExchangeStamp());
+}
+
+std::u16string BookmarkOmbrixFS::TakePendingPayload() {
+  host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
+  pendingPayload_.clear();
+  std::u16string revision;
+  host_.tree->GetRevision(revision);
+  return revision;
 }
 
 HRESULT BookmarkOmbrixFS::Disconnect() {
@@ -277,10 +279,7 @@ void BookmarkOmbrixFS::PollWhileRunning() {
   auto properties = Properties();
   if (stampsPending_.exchange(false, std::memory_order_acq_rel)) WriteStamps(exportedRevision_, ExchangeStamp());
   if (payloadPending_.exchange(false, std::memory_order_acq_rel)) {
-    host_.tree->ParseSyncPayload(pendingPayload_, u"", false);
-    pendingPayload_.clear();
-    std::u16string revision;
-    host_.tree->GetRevision(revision);
+    const std::u16string revision = TakePendingPayload();
     if (properties) properties->SetValue(u"client.BookmarkV3-Revision", revision.c_str());
     const std::u16string stamp = link_->GetModifiedStamp();
     if (stamp.empty()) {

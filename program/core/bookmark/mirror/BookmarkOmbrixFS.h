@@ -56,6 +56,8 @@ class BookmarkOmbrixFS {
   void RunExchange(std::u16string document, std::u16string displayName, bool exportToProfile);
   // Applies a finished task's payload and stamps (the task must have ended).
   void ApplyFinishedExchange();
+  // Takes the tree a finished run brought back into the store; the store's revision after it.
+  std::u16string TakePendingPayload();
   void WriteStamps(const std::u16string& revision, const std::u16string& stamp);
   std::u16string ExchangeStamp();
   void StartPoll();

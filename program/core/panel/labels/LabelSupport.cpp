@@ -11,21 +11,10 @@ namespace {
 
 constexpr char16_t kFolderKeyPrefix[] = u"client.BookmarkTreeWidget-";
 
-std::vector<std::u16string> Texts(YzIStringArray* array) {
-  std::vector<std::u16string> texts;
-  UINT count = 0;
-  if (!array || FAILED(array->GetCount(&count))) return texts;
-  for (UINT i = 0; i < count; ++i) {
-    ComPtr<YzIString> text;
-    if (SUCCEEDED(array->GetAt(i, text.Put()))) texts.push_back(GetStdStringFromInterface(text.Get(), u""));
-  }
-  return texts;
-}
-
 std::vector<std::u16string> Children(YzIBookmarkManagerV3* store, const std::u16string& id, const char16_t* key) {
   ComPtr<YzIStringArray> children;
   if (!store || FAILED(store->GetChildren(id.c_str(), key, children.Put()))) return {};
-  return Texts(children.Get());
+  return StringsOf(children.Get());
 }
 
 }  // namespace
@@ -54,9 +43,9 @@ std::vector<std::u16string> SettingKeysWithPrefix(const std::u16string& prefix) 
   std::vector<std::u16string> keys;
   if (!properties) return keys;
   ComPtr<YzIStringArray> user, defaults;
-  if (SUCCEEDED(properties->GetKeysByPrefix(prefix.c_str(), user.Put()))) keys = Texts(user.Get());
+  if (SUCCEEDED(properties->GetKeysByPrefix(prefix.c_str(), user.Put()))) keys = StringsOf(user.Get());
   if (SUCCEEDED(properties->GetKeysByPrefix2(prefix.c_str(), defaults.Put())))
-    for (const std::u16string& key : Texts(defaults.Get())) keys.push_back(key);
+    for (const std::u16string& key : StringsOf(defaults.Get())) keys.push_back(key);
   return keys;
 }
 

@@ -239,6 +239,8 @@ HRESULT VisitStringArray(YzIStringArray* array, const std::function<void(const C
 // Reads every text first, then calls the callable for each.
 HRESULT CollectAndVisitStrings(YzIStringArray* array, const std::function<void(const CStringW&)>& visit);
 HRESULT VisitNumberArray(YzINumberArray* array, const std::function<void(INT)>& visit);
+// The array's texts in order, leaving out an element that cannot be read; empty for none.
+std::vector<std::u16string> StringsOf(YzIStringArray* array);
 
 // --- dictionaries ---
 // Ordinal order of the UTF-16 code units, case-sensitive.
