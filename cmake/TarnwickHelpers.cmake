@@ -5,8 +5,16 @@ if(TARNWICK_WERROR)
   list(APPEND TARNWICK_WARNINGS -Werror)
 endif()
 
+# Three of the undefined-behaviour checks stay off: they guard every member access and pointer
+# step, so they doubled the instrumented code and put a record with a relocated pointer in .data
+# for each site (125 MB in Core.yx, 58 000 pages written by the dynamic linker at every start of a
+# browser), while what they find is found otherwise here: a null member access faults under the
+# address sanitizer, a misaligned access is no fault on this processor, and a pointer stepped out
+# of its object is reported by the address sanitizer where it is used. The dynamic-type check on
+# casts and calls (vptr), which nothing else catches, stays on.
 if(TARNWICK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null,pointer-overflow
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
