@@ -280,6 +280,9 @@ int main(int argc, char** argv) {
   // One browser per profile: held until the process ends, before anything reads the profile.
   ProfileLock lock(profile);
   if (const std::optional<int> ended = TakeProfile(lock, options, params, profile)) return *ended;
+  // The programs this browser starts run on its profile too: the restart program starts the
+  // browser again with no command line of its own, and the new start finds the profile here.
+  setenv("TARNWICK_PROFILE", tw::Utf16ToUtf8(profile).c_str(), 1);
   // Before the core makes its threads, so that a signal reaches none of them. A session that ends
   // before the main window runs abandons the start, as a cancelled box would, with the
   // failed-start marker put back as the start found it: the next start asks as this one did.

@@ -10,22 +10,12 @@
 
 namespace {
 
+using host_testing::TitledPage;
 using host_testing::XvfbBrowser;
 
-struct Page {
-  const char* path;
-  const char* title;
-  std::uint32_t colour;
-};
-constexpr Page kPages[] = {{"/alder", "Alder page", 0x2E8B57}, {"/birch", "Birch page", 0x4682B4}};
+constexpr TitledPage kPages[] = {{"/alder", "Alder page", 0x2E8B57}, {"/birch", "Birch page", 0x4682B4}};
 
-// The page whose title the main window shows; -1 for none of them.
-int ShownPage(const XvfbBrowser& browser) {
-  const std::string title = browser.Title();
-  for (int i = 0; i < 2; ++i)
-    if (title.find(kPages[i].title) != std::string::npos) return i;
-  return -1;
-}
+int ShownPage(const XvfbBrowser& browser) { return host_testing::ShownPageOf(browser, kPages); }
 
 bool WaitForPage(const XvfbBrowser& browser, int page) {
   return browser.WaitForTitle([&](const std::string& t) { return t.find(kPages[page].title) != std::string::npos; });

@@ -42,6 +42,11 @@ std::optional<ProcessState> StateOf(pid_t pid) {
   return state;
 }
 
+bool Alive(pid_t pid) {
+  const std::optional<ProcessState> state = StateOf(pid);
+  return state && state->state != 'Z';
+}
+
 // The live processes of the session, which the program's start made its own: the program, the
 // engine stand-in it starts, chromium and chromium's helpers.
 std::vector<pid_t> SessionMembers(pid_t session) {
@@ -406,6 +411,8 @@ std::string XvfbBrowser::Launch(const std::vector<std::string>& addresses) {
   if (profile_.empty()) return "no profile was installed";
   Stop();
   status_.reset();
+  restarted_ = 0;
+  restartedStatus_.reset();
   window_ = 0;
   // A session of its own (setsid execs the program in place, so the pid is the program's): every
   // process the run starts belongs to it, whoever its parent is by then, and Stop finds them all.
@@ -441,9 +448,41 @@ std::string XvfbBrowser::Session() const {
   return session.empty() ? std::string() : FileContents(session);
 }
 
-bool XvfbBrowser::running() const { return program_ && !status_ && StateOf(pid()).value_or(ProcessState{}).state != 'Z'; }
+bool XvfbBrowser::running() const {
+  if (restarted_) return !restartedStatus_ && Alive(restarted_);
+  return program_ && !status_ && StateOf(pid()).value_or(ProcessState{}).state != 'Z';
+}
 
-pid_t XvfbBrowser::pid() const { return program_ ? pid_t(program_->id()) : 0; }
+pid_t XvfbBrowser::pid() const {
+  if (restarted_) return restarted_;
+  return program_ ? pid_t(program_->id()) : 0;
+}
+
+std::string XvfbBrowser::FollowRestart() {
+  if (!program_ || restarted_) return "there is no program to follow through a restart";
+  // Only the program's own end: its standard error stays open in the programs it started.
+  if (!status_) status_ = program_->Wait(kSeenBound);
+  if (!status_) return "the program did not end for its restart";
+  if (*status_ != 0) return "the program ended with status " + std::to_string(*status_) + " for its restart";
+  std::error_code error;
+  const fs::path program = fs::canonical(TARNWICK_PROGRAM_PATH, error);
+  const pid_t session = pid_t(program_->id());
+  pid_t found = 0;
+  WaitFor(kSeenBound, [&] {
+    for (pid_t member : SessionMembers(session)) {
+      std::error_code unreadable;
+      if (fs::read_symlink("/proc/" + std::to_string(member) + "/exe", unreadable) == program) found = member;
+    }
+    return found != 0;
+  });
+  if (!found) return "no program was started again in the run";
+  restarted_ = found;
+  window_ = 0;
+  const auto window = server_.WaitForWindowAt(restarted_, {kSavedPlacement.left, kSavedPlacement.top});
+  if (!window) return "the program started again has no main window at the saved placement";
+  window_ = *window;
+  return "";
+}
 
 std::optional<RECT> XvfbBrowser::WindowRectangle() const {
   if (!window_) return std::nullopt;
@@ -634,6 +673,13 @@ void XvfbBrowser::RequestClose() {
 
 std::optional<int> XvfbBrowser::WaitForEnd(std::chrono::milliseconds bound) {
   if (!program_) return std::nullopt;
+  if (restarted_) {
+    if (!restartedStatus_ && WaitFor(bound, [&] { return !Alive(restarted_); }))
+      restartedStatus_ = kEndedWithoutStatus;
+    // What both programs printed, read to its end once the second has gone.
+    if (restartedStatus_) program_->Finish(bound);
+    return restartedStatus_;
+  }
   if (!status_) status_ = program_->Finish(bound);
   return status_;
 }
@@ -659,10 +705,21 @@ void XvfbBrowser::Stop() {
     return members.empty();
   });
   if (!status_) status_ = program_->Finish(kKillBound);
+  if (restarted_ && !restartedStatus_) {
+    program_->Finish(kKillBound);
+    restartedStatus_ = kEndedWithoutStatus;
+  }
   window_ = 0;
 }
 
 bool WaitUntilSeen(const std::function<bool()>& seen, std::chrono::milliseconds bound) { return WaitFor(bound, seen); }
+
+int ShownPageOf(const XvfbBrowser& browser, std::span<const TitledPage> pages) {
+  const std::string title = browser.Title();
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (title.find(pages[i].title) != std::string::npos) return int(i);
+  return -1;
+}
 
 bool OpenAddressField(const XvfbBrowser& browser, const RECT& window, const std::function<bool()>& opener) {
   if (!opener()) return false;

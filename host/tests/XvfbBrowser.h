@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,14 @@ class XvfbBrowser {
   // separator); nullopt while no window is shown there.
   std::optional<POINT> MenuEntryPoint(POINT openedAt, const std::vector<std::string>& entries, const std::string& entry) const;
 
+  // Follows the program through a restart it makes: waits for the program's end (its status 0)
+  // and for the program that the restart starts in its place, then for that one's main window at
+  // the saved placement; the calls below then act on it. Empty when it shows, else what failed.
+  std::string FollowRestart();
+  // The status that WaitForEnd and Close answer for a program started by a restart: its parent
+  // is not the test, which sees its end but not its exit status.
+  static constexpr int kEndedWithoutStatus = -1;
+
   // Asks the main window to close as a window manager's close button does.
   void RequestClose();
   // Waits for the program's end: its exit status, nullopt while it runs past the bound.
@@ -234,8 +243,20 @@ class XvfbBrowser {
   std::filesystem::path profile_;
   std::optional<tw::testing::ChildProcess> program_;
   std::optional<int> status_;
+  // The program a restart started in place of program_, once FollowRestart found it.
+  pid_t restarted_ = 0;
+  std::optional<int> restartedStatus_;
   unsigned long window_ = 0;
 };
+
+// A page of one colour that a test serves under `path`, and the one of a test's pages whose
+// title the main window shows (its index; -1 for none).
+struct TitledPage {
+  const char* path;
+  const char* title;
+  std::uint32_t colour;
+};
+int ShownPageOf(const XvfbBrowser& browser, std::span<const TitledPage> pages);
 
 // Opens the address field as `opener` does (a click on the field, Ctrl+L) and waits, as the user
 // does before typing, until the open field's face shows below the tool bar. False when the
