@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
