@@ -30,16 +30,17 @@ constexpr char16_t kMouseHookNc[] = u"YzPortalFieldWindow.RegisterMouseHookNc";
 constexpr int kEditId = 1;
 
 // The edit box's class: the system's edit that also hears double clicks, whose word selection
-// the field makes itself.
+// the field makes itself. The field's two classes are named as the other windows of the process
+// look for them (the tab strip's title pop-up stays below the field's window).
 LPCWSTR EditBoxClass() {
   WNDCLASSEXW edit{};
   edit.cbSize = sizeof(edit);
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), u"YzPortalFieldEdit", &edit)) return u"YzPortalFieldEdit";
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), u"PortalFieldEdit", &edit)) return u"PortalFieldEdit";
   if (!GetClassInfoExW(nullptr, u"EDIT", &edit)) return u"EDIT";
   edit.style = (edit.style | CS_DBLCLKS) & ~UINT(CS_GLOBALCLASS);
   edit.hInstance = GetModuleHandleW(nullptr);
-  edit.lpszClassName = u"YzPortalFieldEdit";
-  return RegisterClassExW(&edit) ? u"YzPortalFieldEdit" : u"EDIT";
+  edit.lpszClassName = u"PortalFieldEdit";
+  return RegisterClassExW(&edit) ? u"PortalFieldEdit" : u"EDIT";
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ bool PortalFieldWindow::CreateWindows() {
   if (Window()) return true;
   HWND main = GetWidgetHwnd(u"MainWindow");
   AddHandlers();
-  if (!CreateWithClass(WS_EX_NOACTIVATE, u"YzPortalFieldWindow", u"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+  if (!CreateWithClass(WS_EX_NOACTIVATE, u"PortalFieldWindow", u"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                        main))
     return false;
   if (!normalFont_) normalFont_ = CreateMenuFont(false, false, false);

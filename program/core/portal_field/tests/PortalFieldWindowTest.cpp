@@ -496,3 +496,29 @@ TEST_F(PortalFieldStripTest, TheStripScrollsACellAtATimeWithTheSelectionAndTheWh
 }
 
 }  // namespace
+
+namespace {
+
+// The tab strip's title pop-up finds the field's window among the process's top-level windows
+// by its class, to stay below it; a class of another name left the pop-up over the field.
+TEST_F(PortalFieldWindowTest, TheFieldsWindowsCarryTheClassNamesTheOtherWindowsLookFor) {
+  OpenAndType(u"abc");
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        WCHAR name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::u16string(name) != u"PortalFieldWindow") return TRUE;
+        reinterpret_cast<Search*>(data)->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  EXPECT_EQ(search.found, field->Window());
+  WCHAR edit[64] = {};
+  GetClassNameW(field->EditBox(), edit, 64);
+  EXPECT_EQ(std::u16string(edit), u"PortalFieldEdit");
+}
+
+}  // namespace
