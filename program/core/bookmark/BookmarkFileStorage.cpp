@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "core_library/BackupNames.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/ValueConversions.h"
 #include "platform/kernel/file.h"
@@ -22,12 +23,6 @@ void Step(BookmarkSaveStep step) {
 
 constexpr int kWriteAttempts = 4;
 constexpr std::size_t kKeptBackups = 30;
-
-bool IsDatedBackupName(const std::u16string& name) {
-  // "favorite3_" eight digits ".json"
-  if (name.size() != 23 || name.compare(0, 10, u"favorite3_") != 0 || name.compare(18, 5, u".json") != 0) return false;
-  return std::all_of(name.begin() + 10, name.begin() + 18, [](char16_t c) { return c >= u'0' && c <= u'9'; });
-}
 
 bool CopyWhole(const std::u16string& from, const std::u16string& to) {
   std::string bytes;
@@ -73,7 +68,7 @@ std::vector<std::u16string> BookmarkFileStorage::DatedBackups() const {
   HANDLE find = FindFirstFileW((BackupFolder() + u"favorite3_????????.json").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    if (IsDatedBackupName(data.cFileName)) names.emplace_back(data.cFileName);
+    if (backup_names::IsBookmarkBackupName(data.cFileName)) names.emplace_back(data.cFileName);
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return names;

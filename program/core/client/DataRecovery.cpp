@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ClientSettings.h"
+#include "core_library/BackupNames.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
 #include "platform/kernel/file.h"
@@ -12,15 +13,6 @@
 namespace client {
 
 namespace {
-
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-bool DigitsAt(const std::u16string& name, std::size_t first, std::size_t last) {
-  if (name.size() <= last) return false;
-  for (std::size_t i = first; i <= last; ++i)
-    if (!IsDigit(name[i])) return false;
-  return true;
-}
 
 // The "backup" folder beside the file DirectoryService names by the key; empty without it.
 std::u16string BackupFolder(const char16_t* fileKey) {
@@ -35,7 +27,7 @@ std::u16string BackupFolder(const char16_t* fileKey) {
 }
 
 std::vector<std::u16string> FindBackups(const std::u16string& folder, const char16_t* pattern,
-                                        bool (*accept)(const std::u16string&), bool fullPaths) {
+                                        bool (*accept)(std::u16string_view), bool fullPaths) {
   std::vector<std::u16string> found;
   if (folder.empty()) return found;
   WCHAR search[MAX_PATH] = {};
@@ -61,23 +53,12 @@ std::vector<std::u16string> FindBackups(const std::u16string& folder, const char
 
 }  // namespace
 
-bool IsTabBackupName(const std::u16string& name) {
-  // "tab_" 8 digits, not a digit, 3 digits "0.json": positions 4-11 and 13-16 are digits.
-  return name.size() == 22 && name.compare(0, 4, u"tab_") == 0 && DigitsAt(name, 4, 11) && name[12] == u'_' &&
-         DigitsAt(name, 13, 16) && name.compare(16, 6, u"0.json") == 0;
-}
-
-bool IsBookmarkBackupName(const std::u16string& name) {
-  return name.size() == 23 && name.compare(0, 10, u"favorite3_") == 0 && DigitsAt(name, 10, 17) &&
-         name.compare(18, 5, u".json") == 0;
-}
-
 std::vector<std::u16string> ListTabBackups() {
-  return FindBackups(BackupFolder(u"file.tab.json"), u"tab_????????_???0.json", &IsTabBackupName, true);
+  return FindBackups(BackupFolder(u"file.tab.json"), u"tab_????????_???0.json", &backup_names::IsTabBackupName, true);
 }
 
 std::vector<std::u16string> ListBookmarkBackups() {
-  return FindBackups(BackupFolder(u"file.favorite3.json"), u"favorite3_????????.json", &IsBookmarkBackupName, false);
+  return FindBackups(BackupFolder(u"file.favorite3.json"), u"favorite3_????????.json", &backup_names::IsBookmarkBackupName, false);
 }
 
 void OpenRecoveryManager(bool recoverTab, bool recoverBookmark) {
@@ -130,7 +111,7 @@ HRESULT OnRecoveryUserData(YzIEvent* event) {
   if (tabFile.empty() && bookmarkFile.empty()) return S_OK;
   // The names are joined to the backup folder and copied over the live files at the next start:
   // only a bare backup name of ours is taken, and a refused one stores nothing.
-  if ((!tabFile.empty() && !IsTabBackupName(tabFile)) || (!bookmarkFile.empty() && !IsBookmarkBackupName(bookmarkFile)))
+  if ((!tabFile.empty() && !backup_names::IsTabBackupName(tabFile)) || (!bookmarkFile.empty() && !backup_names::IsBookmarkBackupName(bookmarkFile)))
     return S_OK;
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   if (!properties) return S_OK;

@@ -11,12 +11,6 @@
 
 namespace client {
 
-// Bare backup names as the tab model and the bookmark store write them: "tab_" + 8 digits +
-// "_" + 3 digits + "0.json", "favorite3_" + 8 digits + ".json". Anything else (a folder part,
-// "..") is no backup of ours.
-bool IsTabBackupName(const std::u16string& name);
-bool IsBookmarkBackupName(const std::u16string& name);
-
 // The full paths of the tab backups and the bare names of the bookmark backups, each sorted by
 // code unit; empty without the folder.
 std::vector<std::u16string> ListTabBackups();

@@ -9,6 +9,7 @@
 
 #include "ClientSettings.h"
 #include "DataRecovery.h"
+#include "core_library/BackupNames.h"
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/TrustedModuleFile.h"
@@ -159,7 +160,7 @@ void RestorePreviousRestoreSetting(YzIPropertyService* properties, const FailedS
 HRESULT RestoreBookmarkBackup(const std::u16string& name) {
   // The stored name is joined to the backup folder: a name with a folder part would copy some
   // other file over the bookmarks.
-  if (!IsBookmarkBackupName(name)) return S_OK;
+  if (!backup_names::IsBookmarkBackupName(name)) return S_OK;
   const std::u16string target = DirectoryPath(u"file.favorite3.json");
   if (target.empty()) return S_OK;
   WCHAR folder[MAX_PATH] = {};

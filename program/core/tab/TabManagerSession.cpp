@@ -12,6 +12,7 @@
 #include "TabModelSupport.h"
 #include "TabSection.h"
 #include "TabSessionJson.h"
+#include "core_library/BackupNames.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
@@ -94,18 +95,6 @@ bool CopyFileDurably(const std::u16string& from, const std::u16string& to) {
   std::string bytes;
   if (!tw::ReadWholeFile(from.c_str(), bytes)) return false;
   return tw::ReplaceFileContents(to.c_str(), bytes);
-}
-
-bool IsTimedBackupName(const std::u16string& name) {
-  // "tab_" YYYYMMDD "_" HHM "0.json": characters 5 to 12 and 14 to 17 are digits, 13 is not.
-  if (name.size() < 17) return false;
-  auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-  for (std::size_t i = 4; i < 12; ++i)
-    if (!digit(name[i])) return false;
-  if (digit(name[12])) return false;
-  for (std::size_t i = 13; i < 17; ++i)
-    if (!digit(name[i])) return false;
-  return true;
 }
 
 std::u16string TimedBackupName() {
@@ -517,7 +506,7 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
   SaveStep(7);
   std::vector<std::u16string> timed;
   for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
-    if (IsTimedBackupName(each)) timed.push_back(each);
+    if (backup_names::IsTabBackupName(each)) timed.push_back(each);
   if (timed.size() > kKeptTimedBackups) {
     std::sort(timed.begin(), timed.end());
     for (std::size_t i = 0; i + kKeptTimedBackups < timed.size(); ++i) DeleteFileW(JoinPath(backups, {timed[i]}).c_str());

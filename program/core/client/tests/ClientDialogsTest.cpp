@@ -11,6 +11,7 @@
 #include "DataRecovery.h"
 #include "MainWindowTestSupport.h"
 #include "RemoveDataDialogs.h"
+#include "core_library/BackupNames.h"
 #include "core_library/ShellHelpers.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/YzIClientProfile.h"
@@ -433,8 +434,8 @@ TEST_F(DataRecoveryTest, AHostileBackupNameIsRefusedAndNothingStored) {
     EXPECT_EQ(Setting(u"client.Recovery-TabBackup"), u"<none>");
   }
   EXPECT_TRUE(boxes.shown().empty());
-  EXPECT_FALSE(client::IsBookmarkBackupName(u"favorite3_2024010/.json"));
-  EXPECT_TRUE(client::IsTabBackupName(u"tab_20240102_1230.json"));
+  EXPECT_FALSE(backup_names::IsBookmarkBackupName(u"favorite3_2024010/.json"));
+  EXPECT_TRUE(backup_names::IsTabBackupName(u"tab_20240102_1230.json"));
 }
 
 // --- the about box and the client information ---
