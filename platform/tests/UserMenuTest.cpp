@@ -407,6 +407,14 @@ TEST_F(MenuLoopTest, ArrowKeysSkipSeparatorsAndEnterReturnsTheCommand) {
   EXPECT_EQ(TrackWithKeys({{VK_UP, VK_RETURN}}), 0);
 }
 
+TEST_F(MenuLoopTest, TheKeysStartFromTheItemItsMakerLit) {
+  ASSERT_TRUE(ModifyMenuW(menu_, 12, MF_BYCOMMAND | MF_STRING | MF_HILITE, 12, u"&Save"));
+  // Save is lit as the menu opens: Enter takes it, and Up goes from it past the separator to Open.
+  EXPECT_EQ(TrackWithKeys({{VK_RETURN}}), 12);
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(TrackWithKeys({{VK_UP, VK_RETURN}}), 11);
+}
+
 TEST_F(MenuLoopTest, WithoutReturnCmdTheChoiceIsPostedAsACommand) {
   EXPECT_TRUE(TrackWithKeys({{VK_DOWN, VK_RETURN}}, 0));
   auto posted = Posted(owner_);

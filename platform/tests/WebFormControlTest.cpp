@@ -363,8 +363,9 @@ TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsK
   HWND server = tw::web::WebBrowserServerWindow(browser_);
   for (int i = 0; i < 3; ++i) Key(VK_TAB);
   ASSERT_EQ(ActiveId(), u"mode");
-  // Each opening of the menu: its texts, then the keys pressed in it.
-  std::vector<std::vector<UINT>> plans{{VK_DOWN, VK_RETURN}, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {VK_DOWN, VK_ESCAPE}};
+  // Each opening of the menu: its texts, then the keys pressed in it, which start from the option
+  // chosen before.
+  std::vector<std::vector<UINT>> plans{{VK_DOWN, VK_RETURN}, {VK_UP, VK_UP, VK_RETURN}, {VK_DOWN, VK_ESCAPE}};
   std::vector<std::u16string> shown;
   std::size_t opened = 0;
   tw::SetMenuScript([&](const tw::PopupMenuInfo& menu) {
@@ -377,14 +378,14 @@ TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsK
     }
     ++opened;
   });
-  Key(VK_F4);  // the first option
-  EXPECT_EQ(Value(2), u"a");
+  Key(VK_F4);  // the option after Beta, chosen in the page
+  EXPECT_EQ(Value(2), u"c");
   tw::InjectKey(VK_MENU, true);
-  SendMessageW(server, WM_SYSKEYDOWN, VK_DOWN, 0);  // the third
+  SendMessageW(server, WM_SYSKEYDOWN, VK_DOWN, 0);  // two before Gamma
   tw::InjectKey(VK_MENU, false);
-  EXPECT_EQ(Value(2), u"c");
+  EXPECT_EQ(Value(2), u"a");
   Key(VK_F4);  // Escape: nothing chosen
-  EXPECT_EQ(Value(2), u"c");
+  EXPECT_EQ(Value(2), u"a");
   // Alt+F4 is the window's: no menu.
   tw::InjectKey(VK_MENU, true);
   SendMessageW(server, WM_SYSKEYDOWN, VK_F4, 0);
@@ -394,8 +395,8 @@ TEST_F(WebFormFieldTest, ASelectsMenuOpensFromTheKeyboardAndIsChosenFromWithItsK
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0], u"Alpha;Beta;Gamma;");
   ASSERT_EQ(events_.size(), 2u);
-  EXPECT_EQ(events_[0].control.value, u"a");
-  EXPECT_EQ(events_[1].control.value, u"c");
+  EXPECT_EQ(events_[0].control.value, u"c");
+  EXPECT_EQ(events_[1].control.value, u"a");
 }
 
 TEST_F(WebTextAreaTest, ATextAreaIsTypedIntoAcrossItsLinesAndTellsItsChangeWhenLeft) {

@@ -142,7 +142,8 @@ void WebBrowserControl::ChooseFromMenu(WebFormControl& control) {
   HMENU menu = CreatePopupMenu();
   const int selected = control.SelectedIndex();
   for (size_t i = 0; i < choices.size(); ++i) {
-    const UINT flags = MF_STRING | (int(i) == selected ? MF_CHECKED : 0);
+    // The chosen option is checked and lit: the keys move on from it, as in a list's drop-down.
+    const UINT flags = MF_STRING | (int(i) == selected ? MF_CHECKED | MF_HILITE : 0);
     AppendMenuW(menu, flags, i + 1, choices[i].text.c_str());
   }
   const litehtml::position box = control.get_placement();

@@ -301,7 +301,15 @@ void OpenLevel(Tracking& t, HMENU menu, UINT position, const RECT* parentRect, P
   ShowWindow(shown.window, SW_SHOWNOACTIVATE);
   UpdateWindow(shown.window);
   const int levelIndex = static_cast<int>(t.levels.size()) - 1;
-  if (selectFirst) {
+  // The item its maker lit (MF_HILITE) is where the keys start from, as a list's menu opens on
+  // the chosen entry; else a submenu opened from the keyboard starts on its first item.
+  int lit = -1;
+  for (int i = 0; i < static_cast<int>(shown.items.size()) && lit < 0; ++i)
+    if ((shown.items[static_cast<std::size_t>(i)].state & MF_HILITE) && !IsSeparator(shown.items[static_cast<std::size_t>(i)]))
+      lit = i;
+  if (lit >= 0) {
+    Select(t, levelIndex, lit, false);
+  } else if (selectFirst) {
     for (int i = 0; i < static_cast<int>(shown.items.size()); ++i)
       if (!IsSeparator(shown.items[static_cast<std::size_t>(i)])) {
         Select(t, levelIndex, i, false);
