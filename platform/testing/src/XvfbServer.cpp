@@ -21,9 +21,11 @@ namespace {
 
 ::Display* Connection(void* connection) { return static_cast<::Display*>(connection); }
 
-// Xlib's default handler ends the process on any error; while windows of another client are
-// read one by one, one that has just gone is an error to pass over. The test's thread owns the
-// connection, so the process-wide handler is only changed for the time of one walk.
+// Xlib's default handler ends the process on any error; a window of another client read while it
+// goes (a dialog closing, a program ending or killed under the test) is an error to pass over: the
+// read answers nothing and the test fails on what it then sees, instead of the whole test program
+// ending in the middle of a test. The test's thread owns the connection, so the process-wide
+// handler is only changed for the time of one read or walk; walks nest reads.
 class PassedOverErrors {
  public:
   explicit PassedOverErrors(::Display* d) : d_(d), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
@@ -96,6 +98,7 @@ std::optional<std::vector<Item>> ReadProperty(::Display* d, unsigned long window
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::optional<std::vector<Item>> out;
+  PassedOverErrors passedOver(d);
   if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
                          &count, &after, &data) == Success &&
       data && format == wanted) {
@@ -165,8 +168,10 @@ std::optional<unsigned long> XvfbServer::WaitForWindowAt(pid_t pid, POINT topLef
 
 std::optional<RECT> XvfbServer::WindowRectangle(unsigned long window) {
   ::Display* d = Connection(connection_);
+  if (!d) return std::nullopt;
+  PassedOverErrors passedOver(d);
   XWindowAttributes a{};
-  if (!d || !XGetWindowAttributes(d, window, &a)) return std::nullopt;
+  if (!XGetWindowAttributes(d, window, &a)) return std::nullopt;
   int x = 0, y = 0;
   ::Window child = 0;
   XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
@@ -199,12 +204,14 @@ void XvfbServer::RequestClose(unsigned long window) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
+  PassedOverErrors passedOver(d);
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
 }
 
 void XvfbServer::DestroyWindow(unsigned long window) {
   if (::Display* d = Connection(connection_)) {
+    PassedOverErrors passedOver(d);
     XDestroyWindow(d, window);
     XSync(d, False);
   }
@@ -212,8 +219,10 @@ void XvfbServer::DestroyWindow(unsigned long window) {
 
 bool XvfbServer::Viewable(unsigned long window) {
   ::Display* d = Connection(connection_);
+  if (!d) return false;
+  PassedOverErrors passedOver(d);
   XWindowAttributes a{};
-  return d && XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
+  return XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable;
 }
 
 bool XvfbServer::TopLevelPresent(unsigned long window) {
