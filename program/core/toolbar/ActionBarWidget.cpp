@@ -138,7 +138,10 @@ HRESULT ActionBarWidget::OnModelChanged(const std::u16string& name, YzIEvent* ev
   if (!bookmarks) return S_OK;
   ComPtr<YzIStringArray> ids;
   UINT count = 0;
-  const bool bookmarked = SUCCEEDED(bookmarks->FindItemsByProperty(u"uri", tab::TabText(tab.Get(), u"uri").c_str(), ids.Put())) &&
+  // A tab that has no address yet (a new one, the first at a first start) shows no bookmark: every
+  // folder's address is empty, and the store's search would find the folders.
+  const std::u16string uri = tab::TabText(tab.Get(), u"uri");
+  const bool bookmarked = !uri.empty() && SUCCEEDED(bookmarks->FindItemsByProperty(u"uri", uri.c_str(), ids.Put())) &&
                           ids && SUCCEEDED(ids->GetCount(&count)) && count > 0;
   if (bookmarked == pageBookmarked_) return S_OK;
   pageBookmarked_ = bookmarked;

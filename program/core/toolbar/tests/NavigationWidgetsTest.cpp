@@ -178,6 +178,11 @@ TEST_F(WidgetsTest, TheActionBarGlowsForABookmarkedPageAndHasNoCommandWhileTheWi
   auto bar = toolbar::ActionBarWidget::Create();
   EventRecorder updates;
   services_.Listen(u"XmlWidget.Update", updates);
+  // A folder has no address, and neither has a tab that has not loaded one: its page is no
+  // bookmark.
+  bookmarks.addresses.push_back(u"");
+  services_.Fire(u"BookmarkManagerV3.Update", {{u"type", u"commit"}});
+  EXPECT_TRUE(updates.records.empty());
   tab_->Set(u"uri", u"http://a.example/");
   EXPECT_EQ(Attr(FirstChild(bar.Get()).Get(), u"class"), u"AddBookmarkButton");
   EXPECT_EQ(Attr(FirstChild(bar.Get()).Get(), u"onMouseDown"), u"ActionBar.ButtonClicked");
