@@ -257,10 +257,14 @@ bool InputHelper::OnKey(WPARAM message, const KBDLLHOOKSTRUCT& event) {
   if (!GetAncestor(focus, GA_ROOTOWNER) || !OutsideEngine(focus) || ProcessOf(focus) == coreProcess_) return false;
   HWND front = GetForegroundWindow();
   if (!front || ClassOf(front, 512) != u"MainWindow") return false;
-  const std::u16string chord = ChordText(event.vkCode);
+  return OnChordKey(message, event.vkCode);
+}
+
+bool InputHelper::OnChordKey(WPARAM message, DWORD vk) {
+  const std::u16string chord = ChordText(vk);
   bool swallow = false;
-  if (OnKeyChord(message, event.vkCode, chord, &swallow) && swallow) return true;
-  TrackAltTap(message, event.vkCode);
+  if (OnKeyChord(message, vk, chord, &swallow) && swallow) return true;
+  TrackAltTap(message, vk);
   return false;
 }
 

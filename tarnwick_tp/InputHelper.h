@@ -25,6 +25,8 @@ class InputHelper {
   // The hooks: true when the event is swallowed. Main thread.
   bool OnMouse(WPARAM message, const MSLLHOOKSTRUCT& event);
   bool OnKey(WPARAM message, const KBDLLHOOKSTRUCT& event);
+  // OnKey's rules for a key that passed its window tests: registered chords and Alt taps.
+  bool OnChordKey(WPARAM message, DWORD vk);
 
   // A command of the core; false when it matches none of the commands (it is then ignored).
   // Command thread; waits for the chord lock, which a hook holds only briefly.

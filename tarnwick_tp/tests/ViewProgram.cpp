@@ -35,7 +35,10 @@ LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN: Print("WM_KEYDOWN", static_cast<unsigned long>(wParam)); break;
     case WM_SYSKEYDOWN: Print("WM_SYSKEYDOWN", static_cast<unsigned long>(wParam)); break;
-    case WM_LBUTTONDOWN: PrintPoint("WM_LBUTTONDOWN", lParam); break;
+    case WM_LBUTTONDOWN:
+      PrintPoint("WM_LBUTTONDOWN", lParam);
+      SetFocus(hwnd);  // as a plug-in's view takes the keyboard on a click
+      break;
     case WM_LBUTTONUP: PrintPoint("WM_LBUTTONUP", lParam); break;
     case WM_RBUTTONDOWN: PrintPoint("WM_RBUTTONDOWN", lParam); break;
     case WM_RBUTTONUP: PrintPoint("WM_RBUTTONUP", lParam); break;
