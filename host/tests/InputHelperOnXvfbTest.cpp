@@ -87,7 +87,7 @@ TEST(InputHelperOnXvfb, F5TypedIntoAnotherProgramsViewReloadsThePageOnlyWithGlob
       return false;
     };
     ASSERT_TRUE(browser.Click(middle));
-    ASSERT_TRUE(seen("WM_LBUTTONDOWN")) << "the click did not reach the view";
+    ASSERT_TRUE(seen("WM_LBUTTONUP")) << "the click did not reach the view";
     ASSERT_TRUE(browser.Xdotool({"key", "F5"}));
     if (global) {
       EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Load 2") != std::string::npos; }))
@@ -101,7 +101,6 @@ TEST(InputHelperOnXvfb, F5TypedIntoAnotherProgramsViewReloadsThePageOnlyWithGlob
       EXPECT_EQ(loads.load(), 1);
       EXPECT_NE(browser.Title().find("Load 1"), std::string::npos) << browser.Title();
     }
-    browser.SaveScreenshot(browser.folder() / "view.png");
     view.CloseInput();
     EXPECT_EQ(view.Wait(), 0);
     EXPECT_EQ(browser.Close(), 0) << browser.errors();

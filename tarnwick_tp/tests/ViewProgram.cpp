@@ -44,6 +44,15 @@ LRESULT ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP: PrintPoint("WM_RBUTTONUP", lParam); break;
     case WM_MBUTTONDOWN: PrintPoint("WM_MBUTTONDOWN", lParam); break;
     case WM_MBUTTONUP: PrintPoint("WM_MBUTTONUP", lParam); break;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
     case kQuit: PostQuitMessage(0); return 0;
     default: break;
   }
@@ -57,7 +66,6 @@ int main(int argc, char** argv) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ViewProc;
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = className.c_str();
   RegisterClassExW(&wc);
   HWND view = CreateWindowExW(0, className.c_str(), u"view", WS_POPUP, 0, 0, 200, 150, nullptr, nullptr, nullptr,

@@ -288,8 +288,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-// This process's foreground window while it is active on its thread; otherwise the window
-// another process of the root activated last, while it lives.
+// This process's foreground window while it is active on its thread; otherwise the top-level
+// window of the window another process of the root activated last, while it lives.
 HWND GetForegroundWindow() {
   const DWORD lastError = GetLastError();
   HWND local;
@@ -306,7 +306,12 @@ HWND GetForegroundWindow() {
   if (!active) {
     if (auto* word = SharedForegroundWord()) {
       HWND shared = reinterpret_cast<HWND>(std::uintptr_t(word->load()));
-      if (shared && shared != local && RemoteProcessOf(shared) != 0 && ForeignIsWindow(shared)) answer = shared;
+      if (shared && shared != local && RemoteProcessOf(shared) != 0 && ForeignIsWindow(shared)) {
+        // A window another process activated inside one of ours (a page's frame in the main
+        // window) is part of that top-level window, which is the one in front.
+        HWND root = GetAncestor(shared, GA_ROOT);
+        answer = root ? root : shared;
+      }
     }
   }
   SetLastError(lastError);
