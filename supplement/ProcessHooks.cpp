@@ -1,5 +1,7 @@
 #include "ProcessHooks.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -7,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/kernel/entry_hooks.h"
 #include "platform/user.h"
@@ -21,10 +22,17 @@ struct HookRecord {
   void* replacement;
 };
 
+// A fixed table, nothing on the heap: the module may be unloaded (a host's scan of its folder
+// loads and frees it) and must leave nothing behind.
 std::mutex g_registryLock;
-std::vector<HookRecord>& Registry() {
-  static std::vector<HookRecord>* records = new std::vector<HookRecord>;
-  return *records;
+constexpr std::size_t kMostHooks = 8;
+HookRecord g_records[kMostHooks] = {};
+std::size_t g_recordCount = 0;
+
+HookRecord* FindRecord(void* replacement) {
+  for (std::size_t i = 0; i < g_recordCount; ++i)
+    if (g_records[i].replacement == replacement) return &g_records[i];
+  return nullptr;
 }
 
 std::atomic<bool> g_ignoreExit{false};
@@ -78,8 +86,21 @@ DWORD HookedThreadProc(LPVOID raw) {
   }
 }
 
+// A thread that starts in the wrapper runs this module's code: from the first one on, the module
+// stays loaded for the process's life, so that a host freeing it cannot take the code from under
+// a running thread. (Until then, freeing it removes its hooks.)
+void KeepModuleLoaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&KeepModuleLoaded), &info) && info.dli_fname)
+      ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
+
 HANDLE HookedCreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                           LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
+  if (start) KeepModuleLoaded();
   using Function = HANDLE(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
   if (!start) return reinterpret_cast<Function*>(g_createThread)(attributes, stackSize, start, parameter, creationFlags, threadId);
   auto record = std::make_unique<ThreadStart>(ThreadStart{start, parameter});
@@ -112,22 +133,19 @@ void* ResolveEntry(const char16_t* module, const char* name) {
 
 bool InstallHook(void** entry, void* replacement) {
   std::lock_guard<std::mutex> guard(g_registryLock);
-  auto& records = Registry();
-  if (std::any_of(records.begin(), records.end(), [&](const HookRecord& r) { return r.replacement == replacement; }))
-    return true;
+  if (FindRecord(replacement)) return true;
   // A hook the kit did not set counts as none: its removal later must not touch the function.
-  if (!*entry || !tw::SetEntryHook(entry, replacement)) return false;
-  records.push_back(HookRecord{entry, replacement});
+  if (g_recordCount == kMostHooks || !*entry || !tw::SetEntryHook(entry, replacement)) return false;
+  g_records[g_recordCount++] = HookRecord{entry, replacement};
   return true;
 }
 
 void RemoveHook(void** entry, void* replacement) {
   std::lock_guard<std::mutex> guard(g_registryLock);
-  auto& records = Registry();
-  auto it = std::find_if(records.begin(), records.end(), [&](const HookRecord& r) { return r.replacement == replacement; });
-  if (it == records.end()) return;
+  HookRecord* record = FindRecord(replacement);
+  if (!record) return;
   tw::RemoveEntryHook(entry);
-  records.erase(it);
+  *record = g_records[--g_recordCount];
 }
 
 void InstallProcessHooks() {

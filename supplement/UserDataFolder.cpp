@@ -59,12 +59,12 @@ std::u16string CompanyNameOf(const std::u16string& file) {
   return value;
 }
 
-std::u16string WithoutTrailingDots(std::u16string text) {
-  while (!text.empty() && text.back() == u'.') text.pop_back();
-  return text;
-}
-
 }  // namespace
+
+std::u16string FolderNameOf(std::u16string name) {
+  while (!name.empty() && name.back() == u'.') name.pop_back();
+  return name;
+}
 
 std::u16string UserDataFolder(const std::u16string& libraryFolder) {
   WCHAR user[261] = {};
@@ -76,10 +76,10 @@ std::u16string UserDataFolder(const std::u16string& libraryFolder) {
   const std::size_t last = root.rfind(kSeparator);
   root = last == std::u16string::npos ? std::u16string() : root.substr(0, last + 1);
   if (GetFileAttributesW((libraryFolder + u"Tarnwick.local").c_str()) == INVALID_FILE_ATTRIBUTES) {
-    const std::u16string company = WithoutTrailingDots(CompanyNameOf(root + u"bin" + kSeparator + u"tarnwick"));
+    const std::u16string company = FolderNameOf(CompanyNameOf(root + u"bin" + kSeparator + u"tarnwick"));
     WCHAR appData[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData))) appData[0] = 0;
-    return std::u16string(appData) + kSeparator + company + kSeparator + WithoutTrailingDots(kProductFolder) + kSeparator;
+    return std::u16string(appData) + kSeparator + company + kSeparator + FolderNameOf(kProductFolder) + kSeparator;
   }
   const std::u16string shared = root + u"users" + kSeparator + u"All Users" + kSeparator;
   if (SharedFolderExists(shared)) return shared;

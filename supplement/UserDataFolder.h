@@ -10,6 +10,8 @@ namespace supplement {
 
 // `libraryFolder` ends with a separator. Empty when the user's name cannot be read.
 std::u16string UserDataFolder(const std::u16string& libraryFolder);
+// A name as a folder of that path takes it: without its trailing dots.
+std::u16string FolderNameOf(std::u16string name);
 // The folder of this module's file, with a trailing separator.
 std::u16string OwnModuleFolder();
 

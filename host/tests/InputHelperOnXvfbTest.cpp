@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "XvfbBrowser.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/user.h"
 
 namespace {
 
@@ -79,7 +81,9 @@ TEST(InputHelperOnXvfb, F5TypedIntoAnotherProgramsViewReloadsThePageOnlyWithGlob
         tw::testing::TestProgramFolder() + "/ViewProgram",
         {"AVL_AVView", "into", "MainWindow", std::to_string(at.x), std::to_string(at.y), "200", "150"},
         {.readOutput = true, .writeInput = true});
-    ASSERT_TRUE(view.ReadLine()) << "the view did not start";
+    const std::optional<std::string> handle = view.ReadLine();
+    ASSERT_TRUE(handle) << "the view did not start";
+    const HWND viewWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoul(*handle)));
     const POINT middle{window->left + at.x + 100, window->top + at.y + 75};
     const auto seen = [&](const std::string& wanted) {
       while (std::optional<std::string> line = view.ReadLine())
@@ -88,6 +92,13 @@ TEST(InputHelperOnXvfb, F5TypedIntoAnotherProgramsViewReloadsThePageOnlyWithGlob
     };
     ASSERT_TRUE(browser.Click(middle));
     ASSERT_TRUE(seen("WM_LBUTTONUP")) << "the click did not reach the view";
+    // The view took the keyboard in its process; the browser learns it on its own time, and a key
+    // typed sooner would still be the browser's.
+    const DWORD mainThread = GetWindowThreadProcessId(FindWindowW(u"MainWindow", nullptr), nullptr);
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+      GUITHREADINFO info{sizeof info};
+      return GetGUIThreadInfo(mainThread, &info) && info.hwndFocus == viewWindow;
+    })) << "the browser does not see the keyboard in the view";
     ASSERT_TRUE(browser.Xdotool({"key", "F5"}));
     if (global) {
       EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Load 2") != std::string::npos; }))

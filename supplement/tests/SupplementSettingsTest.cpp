@@ -48,9 +48,9 @@ TEST(SupplementUserData, TheFolderFollowsTheInstallationKind) {
   const std::u16string library = Wide(bin) + u"/";
   // Installed, without a main program to name the company: an empty element.
   EXPECT_EQ(supplement::UserDataFolder(library), AppData() + u"//Tarnwick5/");
-  // The build's own folder: its main program's company name loses its trailing dot.
-  EXPECT_EQ(supplement::UserDataFolder(Wide(fs::path(TARNWICK_PROGRAM_PATH).parent_path()) + u"/"),
-            AppData() + u"/Ombrix Inc/Tarnwick5/");
+  // A company name loses its trailing dots as a folder name.
+  for (const auto& [company, folder] : {std::pair{u"Ombrix Inc.", u"Ombrix Inc"}, {u"Ombrix...", u"Ombrix"}, {u"...", u""}})
+    EXPECT_EQ(supplement::FolderNameOf(company), folder);
   // Portable: the users folder of the installation, the shared one decided once per process.
   Write(bin / "Tarnwick.local", "");
   EXPECT_EQ(supplement::UserDataFolder(library), Wide(root) + u"/users/" + UserName() + u"/");
