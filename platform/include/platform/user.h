@@ -102,6 +102,32 @@ struct MOUSEHOOKSTRUCT {
 struct MOUSEHOOKSTRUCTEX : MOUSEHOOKSTRUCT {
   DWORD mouseData;
 };
+// What the low-level hooks get for each key and button, before any window does.
+struct KBDLLHOOKSTRUCT {
+  DWORD vkCode;
+  DWORD scanCode;
+  DWORD flags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+struct MSLLHOOKSTRUCT {
+  POINT pt;
+  DWORD mouseData;
+  DWORD flags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+struct GUITHREADINFO {
+  DWORD cbSize;
+  DWORD flags;
+  HWND hwndActive;
+  HWND hwndFocus;
+  HWND hwndCapture;
+  HWND hwndMenuOwner;
+  HWND hwndMoveSize;
+  HWND hwndCaret;
+  RECT rcCaret;
+};
 struct CBT_CREATEWNDW {
   CREATESTRUCTW* lpcs;
   HWND hwndInsertAfter;
@@ -454,6 +480,13 @@ struct INITCOMMONCONTROLSEX {
 #define WH_MOUSE 7
 #define WH_FOREGROUNDIDLE 11
 #define WH_CALLWNDPROCRET 12
+#define WH_KEYBOARD_LL 13
+#define WH_MOUSE_LL 14
+#define LLKHF_EXTENDED 0x01
+#define LLKHF_INJECTED 0x10
+#define LLKHF_ALTDOWN 0x20
+#define LLKHF_UP 0x80
+#define LLMHF_INJECTED 0x01
 #define HC_ACTION 0
 #define HC_NOREMOVE 3
 #define HCBT_MOVESIZE 0
@@ -703,6 +736,9 @@ TW_PLATFORM_API BOOL KillTimer(HWND hwnd, UINT_PTR id);
 TW_PLATFORM_API HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
 TW_PLATFORM_API BOOL UnhookWindowsHookEx(HHOOK hook);
 TW_PLATFORM_API LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// The focus, active and capture windows of a thread of any of the user's processes (0: the
+// foreground window's thread).
+TW_PLATFORM_API BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info);
 
 // --- the window tree ---
 TW_PLATFORM_API HWND GetDesktopWindow();

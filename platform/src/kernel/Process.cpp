@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "kernel/EntryHooks.h"
 #include "kernel/FileInternal.h"
 #include "platform/codepage.h"
 #include "platform/kernel/memory.h"
@@ -395,7 +397,24 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   return TRUE;
 }
 
-void ExitProcess(UINT exitCode) { std::exit(static_cast<int>(exitCode & 0xFF)); }
+void tw::kernel::ExitProcessUnhooked(UINT exitCode) { std::exit(static_cast<int>(exitCode & 0xFF)); }
+
+void tw::kernel::FatalAppExitWUnhooked(UINT, LPCWSTR message) {
+  const std::string text = message ? tw::Utf16ToUtf8(message) : std::string();
+  std::fprintf(stderr, "FatalAppExit: %s\n", text.c_str());
+  std::fflush(stderr);
+  std::_Exit(0x15);  // STATUS_FATAL_APP_EXIT's low byte
+}
+
+void tw::kernel::FatalExitUnhooked(int exitCode) { std::_Exit(exitCode & 0xFF); }
+
+void ExitProcess(UINT exitCode) { tw::kernel::Current<void(UINT)>(tw::kernel::HookableEntry::kExitProcess)(exitCode); }
+
+void FatalAppExitW(UINT action, LPCWSTR message) {
+  tw::kernel::Current<void(UINT, LPCWSTR)>(tw::kernel::HookableEntry::kFatalAppExitW)(action, message);
+}
+
+void FatalExit(int exitCode) { tw::kernel::Current<void(int)>(tw::kernel::HookableEntry::kFatalExit)(exitCode); }
 
 HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   if (processId == 0) {

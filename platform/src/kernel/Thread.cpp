@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/EntryHooks.h"
 #include "kernel/ThreadRegistry.h"
 #include "platform/kernel/thread.h"
 
@@ -195,13 +196,20 @@ void NoteThreadStart() { GetCurrentThreadId(); }
 
 using namespace tw::kernel;
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD creationFlags, LPDWORD threadId) {
+HANDLE tw::kernel::CreateThreadUnhooked(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                                        LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
   if (!start) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return StartThread(stackSize, start, parameter, creationFlags, threadId);
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, LPDWORD threadId) {
+  using Function = HANDLE(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD);
+  return Current<Function>(HookableEntry::kCreateThread)(attributes, stackSize, start, parameter, creationFlags,
+                                                          threadId);
 }
 
 namespace {

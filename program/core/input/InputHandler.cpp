@@ -1,6 +1,7 @@
 #include "InputHandler.h"
 
 #include <cmath>
+#include <string_view>
 #include <tuple>
 
 #include "ActionHelpers.h"
@@ -376,9 +377,46 @@ void InputHandler::CompleteWheelChords() {
   }
 }
 
+namespace {
+
+// The presses and releases of every button, in the client area or not.
+bool IsButtonMessage(UINT message) {
+  const auto in = [message](UINT first, UINT last) { return message >= first && message <= last; };
+  return in(0x201, 0x209) || in(0x20B, 0x20D) || in(0xA1, 0xA9) || in(0xAB, 0xAD);
+}
+
+}  // namespace
+
+// A page engine is known by its frames' class, "Chrome_WidgetWin_" and one more character.
+bool InputHandler::IsThirdProcessWindow(HWND window) {
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process) || !process || process == GetCurrentProcessId()) return false;
+  auto known = engineProcesses_.find(process);
+  if (known == engineProcesses_.end()) {
+    struct Search {
+      DWORD process;
+      bool engine = false;
+    } search{process};
+    EnumWindows(
+        [](HWND top, LPARAM context) -> BOOL {
+          auto* search = reinterpret_cast<Search*>(context);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(top, &owner);
+          WCHAR name[33] = {};
+          const int length = owner == search->process ? GetClassNameW(top, name, 33) : 0;
+          if (length == 18 && std::u16string_view(name, 17) == u"Chrome_WidgetWin_") search->engine = true;
+          return !search->engine;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    known = engineProcesses_.emplace(process, search.engine).first;
+  }
+  return !known->second;
+}
+
 void InputHandler::InstallHooks() {
-  AddGetMessageHook(0x100, 0x109, u"YzInputHandler.KeyShortcutHook",
-                    [this](MSG message, bool* handled) { OnKeyMessage(message, handled); });
+  AddGetMessageHook(0x100, 0x109, u"YzInputHandler.KeyShortcutHook", [this](MSG message, bool* handled) {
+    if (!IsThirdProcessWindow(message.hwnd)) OnKeyMessage(message, handled);
+  });
   AddCallWndProcHook(WM_CAPTURECHANGED, WM_CAPTURECHANGED, u"YzInputHandler.CaptureChangeHook",
                      [this](MSG, bool*) { OnCaptureChanged(); });
   AddCallWndProcHook(WM_ACTIVATEAPP, WM_ACTIVATEAPP, u"YzInputHandler.ActivateAppHook",
@@ -386,12 +424,14 @@ void InputHandler::InstallHooks() {
   for (const auto& [first, last, name] : {std::tuple{UINT(0x200), UINT(0x20E), u"YzInputHandler.MouseGestureHook"},
                                          std::tuple{UINT(0xA0), UINT(0xA9), u"YzInputHandler.SystemGestureHook"}})
     AddMouseHook(first, last, name, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool* handled) {
-      OnMouseMessage(message, info.pt, info.hwnd, handled);
+      if (!IsButtonMessage(message) || !IsThirdProcessWindow(info.hwnd))
+        OnMouseMessage(message, info.pt, info.hwnd, handled);
     });
   AddGetMessageHook(0x20A, 0x20C, u"YzInputHandler.MouseWheelHook",
                     [this](MSG message, bool* handled) { OnMouseWheel(message, handled); });
-  AddKeyboardHook(u"YzInputHandler.KeyboardHook",
-                  [this](WPARAM key, LPARAM flags, bool* handled) { OnKeyboardHook(key, flags, handled); });
+  AddKeyboardHook(u"YzInputHandler.KeyboardHook", [this](WPARAM key, LPARAM flags, bool* handled) {
+    if (!IsThirdProcessWindow(GetFocus())) OnKeyboardHook(key, flags, handled);
+  });
   AddCallWndProcHook(kImeNotify, kImeNotify, u"YzInputHandler.IMENotifyHook",
                      [this](MSG message, bool*) { OnImeNotify(message); });
   AddCallWndProcHook(WM_MOUSEHWHEEL, WM_MOUSEHWHEEL, u"YzInputHandler.MouseHWheelHook",

@@ -96,6 +96,10 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   void WatchHelperChannel();
   void StopWatchingHelperChannel();
   void SendToHelpers(const std::u16string& line);
+  // A window of a process that is neither this one nor a page engine's (the views of plug-ins
+  // of their own): the input helper program reports its keys and buttons, so the hooks here pass
+  // over them. UI thread.
+  bool IsThirdProcessWindow(HWND window);
   void HandleHelperLine(const std::u16string& line);
   void RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields);
   void InstallHooks();
@@ -170,6 +174,7 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   UINT doubleClickTime_ = 0;
   int doubleClickWidth_ = 0, doubleClickHeight_ = 0;
   std::vector<std::u16string> ownActions_;  // the actions this object registered
+  std::map<DWORD, bool> engineProcesses_;   // whether a process is a page engine, as first seen
 };
 
 }  // namespace input

@@ -75,7 +75,14 @@ TW_PLATFORM_API BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
 // signal that TerminateProcess did not send reads 128 + the signal number.
 TW_PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 TW_PLATFORM_API BOOL TerminateProcess(HANDLE process, UINT exitCode);
-[[noreturn]] TW_PLATFORM_API void ExitProcess(UINT exitCode);
+// Ends the process with the code (its 8 low bits), running its exit handlers. Hookable
+// (entry_hooks.h): a hook may return instead.
+TW_PLATFORM_API void ExitProcess(UINT exitCode);
+// Ends the process at once after the message (on standard error, or in a box where the display
+// shows one), with the code of a fatal application exit (0x40000015, 21 in 8 bits); FatalExit
+// at once with its code. Both hookable.
+TW_PLATFORM_API void FatalAppExitW(UINT action, LPCWSTR message);
+TW_PLATFORM_API void FatalExit(int exitCode);
 // A handle to a live process of the system, signalled when it ends.
 TW_PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 TW_PLATFORM_API DWORD GetProcessId(HANDLE process);

@@ -14,6 +14,7 @@
 #include "platform/gdi/icon.h"
 #include "user/display/Display.h"
 #include "user/display/X11Display.h"
+#include "user/input/LowLevelHooks.h"
 #include "user/menus/MenuState.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/windows/WindowTree.h"
@@ -200,6 +201,10 @@ void HandlePointer(XEvent& e) {
   if (!p.message) return;
   WPARAM keys = MouseKeys(state);
   if (p.vk) {
+    // The low-level hooks see a button before any window; one may keep it from all of them.
+    const MSLLHOOKSTRUCT offered{screen, p.vk == VK_XBUTTON1_KEY ? 0x10000u : p.vk == VK_XBUTTON2_KEY ? 0x20000u : 0u,
+                                 0, static_cast<DWORD>(GetTickCount()), 0};
+    if (OfferButtonToLowLevelHooks(p.message, offered)) return;
     NoteKeyState(p.vk, e.type == ButtonPress);
     const WPARAM bit = p.vk == VK_LBUTTON ? MK_LBUTTON : p.vk == VK_RBUTTON ? MK_RBUTTON : p.vk == VK_MBUTTON ? MK_MBUTTON : 0;
     keys = e.type == ButtonPress ? (keys | bit) : (keys & ~bit);
@@ -266,6 +271,18 @@ void HandleKey(XEvent& e) {
   const char16_t packet = VirtualKeyOf(sym, &vk, &extended) ? 0 : CharacterOf(e.xkey);
   if (packet) vk = kPacketKey;
   if (!vk) return;
+  {
+    // The low-level hooks see the key before the key state moves; one may keep it from every window.
+    const bool alt = KeyDown(VK_MENU) || vk == VK_MENU, control = KeyDown(VK_CONTROL);
+    const bool system = (alt && !control) || vk == VK_F10_KEY;
+    const UINT lowLevelKey = SideKeyOf(sym) ? SideKeyOf(sym) : vk;
+    const KBDLLHOOKSTRUCT offered{lowLevelKey, MapVirtualKeyW(lowLevelKey, MAPVK_VK_TO_VSC),
+                                  DWORD((extended ? LLKHF_EXTENDED : 0) | (alt && !control ? LLKHF_ALTDOWN : 0) |
+                                        (down ? 0 : LLKHF_UP)),
+                                  static_cast<DWORD>(GetTickCount()), 0};
+    if (OfferKeyToLowLevelHooks(system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), offered))
+      return;
+  }
   const bool wasDown = KeyDown(vk);
   NoteKeyState(vk, down);
   if (const UINT side = SideKeyOf(sym)) NoteKeyState(side, down);

@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -285,8 +288,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return TRUE;
 }
 
-// This process's foreground window while it is active on its thread; otherwise the window
-// another process of the root activated last, while it lives.
+// This process's foreground window while it is active on its thread; otherwise the top-level
+// window of the window another process of the root activated last, while it lives.
 HWND GetForegroundWindow() {
   const DWORD lastError = GetLastError();
   HWND local;
@@ -303,7 +306,12 @@ HWND GetForegroundWindow() {
   if (!active) {
     if (auto* word = SharedForegroundWord()) {
       HWND shared = reinterpret_cast<HWND>(std::uintptr_t(word->load()));
-      if (shared && shared != local && RemoteProcessOf(shared) != 0 && ForeignIsWindow(shared)) answer = shared;
+      if (shared && shared != local && RemoteProcessOf(shared) != 0 && ForeignIsWindow(shared)) {
+        // A window another process activated inside one of ours (a page's frame in the main
+        // window) is part of that top-level window, which is the one in front.
+        HWND root = GetAncestor(shared, GA_ROOT);
+        answer = root ? root : shared;
+      }
     }
   }
   SetLastError(lastError);
@@ -352,4 +360,55 @@ BOOL AttachThreadInput(DWORD attach, DWORD attachTo, BOOL doAttach) {
   // The attached thread reads the focus, activation and capture of the one it joined.
   q->attachedTo = doAttach ? attachTo : 0;
   return TRUE;
+}
+
+namespace {
+
+// The process of a thread of any process: thread ids are the system's.
+DWORD ProcessOfThread(DWORD thread) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(thread) + "/status").c_str(), "re");
+  if (!status) return 0;
+  char line[256];
+  DWORD pid = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "Tgid:", 5) == 0) pid = static_cast<DWORD>(std::strtoul(line + 5, nullptr, 10));
+  std::fclose(status);
+  return pid;
+}
+
+}  // namespace
+
+bool tw::user::LocalGuiThreadInfo(DWORD thread, GUITHREADINFO* info) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto q = QueueOfLocked(thread);
+  if (q && q->attachedTo)
+    if (auto joined = QueueOfLocked(q->attachedTo)) q = joined;
+  if (!q) return false;
+  info->hwndActive = q->active;
+  info->hwndFocus = q->focus;
+  info->hwndCapture = q->capture;
+  return true;
+}
+
+BOOL GetGUIThreadInfo(DWORD thread, GUITHREADINFO* info) {
+  if (!info || info->cbSize != sizeof(GUITHREADINFO)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD size = info->cbSize;
+  *info = GUITHREADINFO{};
+  info->cbSize = size;
+  DWORD process = 0;
+  if (thread == 0) {
+    HWND front = GetForegroundWindow();
+    if (!front) return TRUE;
+    thread = GetWindowThreadProcessId(front, &process);
+  }
+  if (LocalGuiThreadInfo(thread, info)) return TRUE;
+  if (!process) process = ProcessOfThread(thread);
+  if (process && process != GetCurrentProcessId() && RemoteGuiThreadInfo(process, thread, info)) return TRUE;
+  *info = GUITHREADINFO{};
+  info->cbSize = size;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }

@@ -14,6 +14,7 @@
 #include "platform/gdi/icon.h"
 #include "user/display/Display.h"
 #include "user/input/ForeignKeys.h"
+#include "user/input/LowLevelHooks.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/windows/UserState.h"
 
@@ -184,6 +185,20 @@ void tw::user::NoteKeyState(UINT vk, bool down) {
   SetKeyLocked(vk, down);
 }
 
+void tw::user::CopyAsyncKeyState(BYTE* keys) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  std::copy(std::begin(g_keys), std::end(g_keys), keys);
+}
+
+void tw::user::AdoptOfferedKeyState(const BYTE* keys) {
+  std::lock_guard<std::mutex> guard(g_inputLock);
+  BYTE* own = ThreadKeysLocked(KeyStateThreadOfCaller(), true);
+  for (int i = 0; i < 256; ++i) {
+    own[i] = static_cast<BYTE>((own[i] & 0x01) | (keys[i] & 0x80));
+    g_keys[i] = static_cast<BYTE>((g_keys[i] & 0x01) | (keys[i] & 0x80));
+  }
+}
+
 void tw::user::NotePointerAt(POINT screen) {
   {
     std::lock_guard<std::mutex> guard(g_inputLock);
@@ -337,6 +352,13 @@ void DeliverKey(UINT vk, bool down, UINT scan, bool extended) {
   } else if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
     side = SideKeyOfMessage(vk, (LPARAM(scan & 0xFF) << 16) | (extended ? kExtendedBit : 0));
   }
+  // The low-level hooks see the key before the key state moves; one may keep it from every window.
+  const bool alt = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0 || vk == VK_MENU;
+  const KBDLLHOOKSTRUCT offered{side ? side : vk, scan,
+                                DWORD((extended ? LLKHF_EXTENDED : 0) | LLKHF_INJECTED | (alt ? LLKHF_ALTDOWN : 0) |
+                                      (down ? 0 : LLKHF_UP)),
+                                static_cast<DWORD>(GetTickCount()), 0};
+  if (user::OfferKeyToLowLevelHooks(down ? WM_KEYDOWN : WM_KEYUP, offered)) return;
   NoteKeyState(vk, down);
   if (side) NoteKeyState(side, down);
   HWND target = GetFocus();
@@ -355,8 +377,16 @@ void DeliverKey(UINT vk, bool down, UINT scan, bool extended) {
   WakeWaiters();
 }
 
+bool IsButtonMessage(UINT message) {
+  return (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) || (message >= 0x020B && message <= 0x020D);
+}
+
 // A button, move or wheel turn read now, to the capture or the window under the pointer.
 void InjectMouseNow(UINT message, POINT pt, WPARAM keys, short wheel) {
+  if (IsButtonMessage(message)) {
+    const MSLLHOOKSTRUCT offered{pt, 0, LLMHF_INJECTED, static_cast<DWORD>(GetTickCount()), 0};
+    if (user::OfferButtonToLowLevelHooks(message, offered)) return;
+  }
   {
     std::lock_guard<std::mutex> guard(g_inputLock);
     g_cursor = pt;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "user/input/LowLevelHooks.h"
+#include "user/remote/Remote.h"
 #include "user/windows/UserState.h"
 
 namespace tw::user {
@@ -55,6 +57,21 @@ LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any)
   return RunHook(std::move(chain), 0, code, wParam, lParam);
 }
 
+std::vector<DWORD> HookThreads(int idHook) {
+  std::vector<DWORD> threads;
+  std::lock_guard<std::mutex> guard(UserLock());
+  for (const Hook& h : S().hooks)
+    if (h.id == idHook && std::find(threads.begin(), threads.end(), h.thread) == threads.end())
+      threads.push_back(h.thread);
+  return threads;
+}
+
+LRESULT CallHooksOf(int idHook, DWORD thread, int code, WPARAM wParam, LPARAM lParam) {
+  auto chain = std::make_shared<const std::vector<Hook>>(HooksOf(idHook, thread));
+  if (chain->empty()) return 0;
+  return RunHook(std::move(chain), 0, code, wParam, lParam);
+}
+
 }  // namespace tw::user
 
 using namespace tw;
@@ -62,10 +79,30 @@ using namespace tw::user;
 
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   static const int kKnown[] = {WH_KEYBOARD, WH_GETMESSAGE, WH_CALLWNDPROC, WH_CBT, WH_MOUSE, WH_FOREGROUNDIDLE,
-                               WH_CALLWNDPROCRET, WH_MSGFILTER};
+                               WH_CALLWNDPROCRET, WH_MSGFILTER, WH_KEYBOARD_LL, WH_MOUSE_LL};
   if (!proc || std::find(std::begin(kKnown), std::end(kKnown), idHook) == std::end(kKnown)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (idHook == WH_KEYBOARD_LL || idHook == WH_MOUSE_LL) {
+    // The user's hook, run on the installing thread's loop for input of every process.
+    if (threadId != 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    CurrentQueue();
+    EnsureWindowServer();
+    HHOOK handle;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      State& s = S();
+      Hook hook{reinterpret_cast<HHOOK>(s.nextHook), idHook, proc, GetCurrentThreadId()};
+      s.nextHook += 4;
+      s.hooks.insert(s.hooks.begin(), hook);
+      handle = hook.handle;
+    }
+    NoteLowLevelHooksChanged();
+    return handle;
   }
   if (threadId == 0) threadId = GetCurrentThreadId();  // global hooks reach only this process here
   if (threadId == GetCurrentThreadId()) CurrentQueue();
@@ -83,14 +120,19 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
-  std::lock_guard<std::mutex> guard(UserLock());
+  std::unique_lock<std::mutex> guard(UserLock());
   auto& hooks = S().hooks;
   auto it = std::find_if(hooks.begin(), hooks.end(), [hook](const Hook& h) { return h.handle == hook; });
   if (it == hooks.end()) {
     SetLastError(ERROR_INVALID_HOOK_HANDLE);
     return FALSE;
   }
+  const bool lowLevel = it->id == WH_KEYBOARD_LL || it->id == WH_MOUSE_LL;
   hooks.erase(it);
+  if (lowLevel) {
+    guard.unlock();
+    NoteLowLevelHooksChanged();
+  }
   return TRUE;
 }
 

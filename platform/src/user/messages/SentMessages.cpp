@@ -40,18 +40,18 @@ bool IsHungLocked(const Queue& q, std::uint64_t now) {
 
 // A send to another thread: queue it there and wait, handling sends to this thread meanwhile
 // unless SMTO_BLOCK.
-bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr,
-                       std::function<LRESULT()> task = nullptr) {
+// A task for a thread rather than one of its windows has no window (`hwnd` null).
+bool SendToThread(DWORD thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout,
+                  LRESULT* result, std::shared_ptr<const void> hold = nullptr, std::function<LRESULT()> task = nullptr) {
   auto self = CurrentQueue();
   auto m = std::make_shared<SentMessage>();
-  *m = SentMessage{w->hwnd, msg, wParam, lParam, GetCurrentThreadId()};
+  *m = SentMessage{hwnd, msg, wParam, lParam, GetCurrentThreadId()};
   m->hold = std::move(hold);
   m->task = std::move(task);
   std::shared_ptr<Queue> target;
   {
     std::lock_guard<std::mutex> guard(UserLock());
-    target = QueueOfLocked(w->thread);
+    target = QueueOfLocked(thread);
     if (!target || !target->alive) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return false;
@@ -113,6 +113,13 @@ bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
   }
 }
 
+bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                       DWORD timeout, LRESULT* result, std::shared_ptr<const void> hold = nullptr,
+                       std::function<LRESULT()> task = nullptr) {
+  return SendToThread(w->thread, w->hwnd, msg, wParam, lParam, flags, timeout, result, std::move(hold),
+                      std::move(task));
+}
+
 // WM_COPYDATA is the one message that reaches windows of the user's other processes.
 // With `flags` the send is timed as SendMessageTimeout's.
 bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
@@ -147,6 +154,14 @@ bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, L
   return SendToOtherThread(w, WM_NULL, 0, 0, SMTO_NORMAL, timeout, result, nullptr, std::move(task));
 }
 
+bool RunOnThreadLoop(DWORD thread, std::function<LRESULT()> task, UINT timeout, LRESULT* result) {
+  if (thread == GetCurrentThreadId()) {
+    *result = RunTaskGuarded(task);
+    return true;
+  }
+  return SendToThread(thread, nullptr, WM_NULL, 0, 0, SMTO_NORMAL, timeout, result, nullptr, std::move(task));
+}
+
 void HandleIncomingSends(const std::shared_ptr<Queue>& q) {
   for (;;) {
     std::shared_ptr<SentMessage> m;
@@ -160,7 +175,8 @@ void HandleIncomingSends(const std::shared_ptr<Queue>& q) {
       q->handling.push_back(m);
     }
     LRESULT r = 0;
-    if (w && m->task) {
+    const bool threadTask = m->task && !m->hwnd;
+    if ((w || threadTask) && m->task) {
       r = RunTaskGuarded(m->task);
     } else if (w) {
       ++t_inSendDepth;
@@ -172,7 +188,7 @@ void HandleIncomingSends(const std::shared_ptr<Queue>& q) {
       q->handling.pop_back();
       if (!m->replied) {
         m->result = r;
-        m->failed = !w;
+        m->failed = !w && !threadTask;
         m->done = true;
       }
     }

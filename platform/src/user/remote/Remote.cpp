@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -33,6 +34,7 @@
 #include "platform/utf16.h"
 #include "kernel/NamedObject.h"
 #include "platform/kernel/mapping.h"
+#include "user/input/LowLevelHooks.h"
 #include "user/remote/ForeignWindows.h"
 #include "user/remote/InputInbox.h"
 #include "user/windows/UserState.h"
@@ -57,6 +59,10 @@ enum RequestType : std::uint32_t {
   kForeignPost = kForeignPostFrame,
   kWatch = 7,
   kInputChannel = 8,
+  kLowLevelHook = 9,
+  kTopLevels = 10,
+  kWindowAt = 11,
+  kGuiThread = 12,
 };
 
 // A look-up answers from the peer's tables without waiting on its windows; a peer that has not
@@ -190,6 +196,56 @@ std::string SocketPathOf(DWORD pid) {
 
 thread_local bool t_serving = false;
 
+// The look-ups of the window functions that reach every process, and the hook offers, answered
+// on the serving thread: false for a request that does not read.
+bool ServeLookup(std::uint32_t type, const std::string& payload, std::string* reply) {
+  Reader r{payload};
+  if (type == kThreadOf) {
+    const auto h = r.Get<std::uint32_t>();
+    if (!r.ok) return false;
+    std::shared_ptr<Window> w;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      w = FindWindowLocked(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)));
+    }
+    Put(*reply, static_cast<std::uint32_t>(w ? w->thread : 0));
+  } else if (type == kLowLevelHook) {
+    const auto kind = r.Get<std::int32_t>();
+    const auto message = r.Get<std::uint64_t>();
+    const auto size = r.Get<std::uint32_t>();
+    if (!r.ok || size > 64 || r.at + size + 256 > payload.size()) return false;
+    alignas(8) char data[64] = {};
+    std::memcpy(data, payload.data() + r.at, size);
+    BYTE keys[256];
+    std::memcpy(keys, payload.data() + r.at + size, sizeof keys);
+    Put(*reply, static_cast<std::int64_t>(RunLocalLowLevelHooks(kind, static_cast<WPARAM>(message), data, keys)));
+  } else if (type == kTopLevels) {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard<std::mutex> guard(UserLock());
+      tops = S().topLevel;
+    }
+    Put(*reply, static_cast<std::uint32_t>(tops.size()));
+    for (HWND h : tops) Put(*reply, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h)));
+  } else if (type == kWindowAt) {
+    const POINT at{r.Get<std::int32_t>(), r.Get<std::int32_t>()};
+    if (!r.ok) return false;
+    Put(*reply, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(LocalWindowFromPoint(at))));
+  } else if (type == kGuiThread) {
+    const auto thread = r.Get<std::uint32_t>();
+    if (!r.ok) return false;
+    GUITHREADINFO info{};
+    const bool known = LocalGuiThreadInfo(thread, &info);
+    Put(*reply, static_cast<std::uint32_t>(known ? 1 : 0));
+    Put(*reply, static_cast<std::uint32_t>(info.flags));
+    for (HWND h : {info.hwndActive, info.hwndFocus, info.hwndCapture, info.hwndMenuOwner, info.hwndMoveSize,
+                   info.hwndCaret})
+      Put(*reply, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h)));
+    Put(*reply, info.rcCaret);
+  }
+  return true;
+}
+
 void Serve(int client) {
   // Look-ups made for a peer answer from this process only, so two processes never ask each
   // other in a circle.
@@ -216,16 +272,6 @@ void Serve(int client) {
       HWND found = FindWindowExW(where ? HWND_MESSAGE : nullptr, nullptr, hasCls ? cls.c_str() : nullptr,
                                  hasName ? name.c_str() : nullptr);
       Put(reply, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(found)));
-    } else if (type == kThreadOf) {
-      const auto h = r.Get<std::uint32_t>();
-      if (!r.ok) break;
-      HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
-      std::shared_ptr<Window> w;
-      {
-        std::lock_guard<std::mutex> guard(UserLock());
-        w = FindWindowLocked(hwnd);
-      }
-      Put(reply, static_cast<std::uint32_t>(w ? w->thread : 0));
     } else if (type == kCopyData) {
       const auto h = r.Get<std::uint32_t>();
       const auto sender = r.Get<std::uint64_t>();
@@ -269,6 +315,8 @@ void Serve(int client) {
     } else if (type == kForeignPost) {
       ServeForeignPost(static_cast<DWORD>(cred.pid), payload);
       continue;
+    } else if ((type == kThreadOf || (type >= kLowLevelHook && type <= kGuiThread)) &&
+               ServeLookup(type, payload, &reply)) {
     } else if (type == kWatch) {
       continue;  // held open until the watcher or this process goes
     } else if (type == kInputChannel) {
@@ -576,6 +624,75 @@ HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName) {
     if (r.ok && h) return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
   }
   return nullptr;
+}
+
+bool RemoteLowLevelHook(DWORD pid, int kind, WPARAM message, const void* data, std::size_t size, const BYTE* keys,
+                        UINT timeout, LRESULT* result) {
+  std::string payload, reply;
+  Put(payload, static_cast<std::int32_t>(kind));
+  Put(payload, static_cast<std::uint64_t>(message));
+  Put(payload, static_cast<std::uint32_t>(size));
+  payload.append(static_cast<const char*>(data), size);
+  payload.append(reinterpret_cast<const char*>(keys), 256);
+  // The peer runs each of its hooking threads' hooks with the time-out; the answer travels back.
+  if (!Request(pid, kLowLevelHook, payload, &reply, DeadlineAfter(2 * std::uint64_t{timeout} + kAnswerMarginMillis)))
+    return false;
+  Reader r{reply};
+  const auto answer = r.Get<std::int64_t>();
+  if (!r.ok) return false;
+  *result = static_cast<LRESULT>(answer);
+  return true;
+}
+
+std::vector<HWND> RemoteTopLevelWindows() {
+  std::vector<HWND> all;
+  if (t_serving) return all;
+  for (DWORD pid : PeerProcesses()) {
+    std::string reply;
+    if (!Request(pid, kTopLevels, {}, &reply, DeadlineAfter(kLookupMillis))) continue;
+    Reader r{reply};
+    const auto count = r.Get<std::uint32_t>();
+    for (std::uint32_t i = 0; r.ok && i < count; ++i) {
+      const auto h = r.Get<std::uint32_t>();
+      if (r.ok) all.push_back(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h)));
+    }
+  }
+  return all;
+}
+
+HWND RemoteWindowFromPoint(POINT at) {
+  if (t_serving) return nullptr;
+  std::string payload;
+  Put(payload, static_cast<std::int32_t>(at.x));
+  Put(payload, static_cast<std::int32_t>(at.y));
+  // The process of the foreground window is the one on top where windows overlap.
+  std::vector<DWORD> peers = PeerProcesses();
+  if (const DWORD front = RemoteProcessOf(GetForegroundWindow())) {
+    auto it = std::find(peers.begin(), peers.end(), front);
+    if (it != peers.end()) std::rotate(peers.begin(), it, it + 1);
+  }
+  for (DWORD pid : peers) {
+    std::string reply;
+    if (!Request(pid, kWindowAt, payload, &reply, DeadlineAfter(kLookupMillis))) continue;
+    Reader r{reply};
+    const auto h = r.Get<std::uint32_t>();
+    if (r.ok && h) return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+  }
+  return nullptr;
+}
+
+bool RemoteGuiThreadInfo(DWORD pid, DWORD thread, GUITHREADINFO* info) {
+  std::string payload, reply;
+  Put(payload, static_cast<std::uint32_t>(thread));
+  if (!Request(pid, kGuiThread, payload, &reply, DeadlineAfter(kLookupMillis))) return false;
+  Reader r{reply};
+  const bool known = r.Get<std::uint32_t>() != 0;
+  info->flags = r.Get<std::uint32_t>();
+  for (HWND* h : {&info->hwndActive, &info->hwndFocus, &info->hwndCapture, &info->hwndMenuOwner, &info->hwndMoveSize,
+                  &info->hwndCaret})
+    *h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(r.Get<std::uint32_t>()));
+  info->rcCaret = r.Get<RECT>();
+  return r.ok && known;
 }
 
 DWORD RemoteThreadOf(HWND hwnd, DWORD* pid) {

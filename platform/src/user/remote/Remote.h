@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/user.h"
 
@@ -71,6 +72,19 @@ std::string WindowServerPath(DWORD pid);
 // The process that owns a handle of another process, 0 when it is ours or unknown.
 DWORD RemoteProcessOf(HWND hwnd);
 HWND RemoteFindWindow(bool messageOnly, LPCWSTR className, LPCWSTR windowName);
+// Offers a key or button to the low-level hooks of process `pid` (LowLevelHooks.h); false when
+// it could not be asked or did not answer in time.
+bool RemoteLowLevelHook(DWORD pid, int kind, WPARAM message, const void* data, std::size_t size, const BYTE* keys,
+                        UINT timeout, LRESULT* result);
+// The top-level windows of the user's other processes (each process's in its z-order); the
+// window of another process at a screen point, asking the foreground window's process first;
+// GetGUIThreadInfo for a thread of process `pid`. A look-up made while serving a peer asks no one.
+std::vector<HWND> RemoteTopLevelWindows();
+HWND RemoteWindowFromPoint(POINT at);
+bool RemoteGuiThreadInfo(DWORD pid, DWORD thread, GUITHREADINFO* info);
+// What this process alone answers to those (WindowPosition.cpp, Focus.cpp).
+HWND LocalWindowFromPoint(POINT at);
+bool LocalGuiThreadInfo(DWORD thread, GUITHREADINFO* info);
 DWORD RemoteThreadOf(HWND hwnd, DWORD* pid);
 // Delivers WM_COPYDATA and waits for the receiver's procedure to return: as SendMessage
 // without `flags`, as SendMessageTimeout with them. On failure *error is

@@ -210,6 +210,8 @@ LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // message would be (at once on that thread itself), waiting at most `timeout` ms on the
 // platform clock. False with ERROR_TIMEOUT or ERROR_INVALID_WINDOW_HANDLE. No lock held.
 bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
+// The same for a thread with a message queue, whether or not it has windows.
+bool RunOnThreadLoop(DWORD thread, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
 
 // Handles every message other threads have sent to the calling thread's queue. No lock held.
 void HandleIncomingSends(const std::shared_ptr<Queue>& q);
@@ -222,6 +224,10 @@ POINT CursorPoint();
 LRESULT CallProcGuarded(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the calling thread's hooks of a kind, most recent first; the first one starts the chain.
 LRESULT CallHooks(int idHook, int code, WPARAM wParam, LPARAM lParam, bool* any);
+// The threads that installed hooks of a kind (each once, the most recent hook's first).
+std::vector<DWORD> HookThreads(int idHook);
+// CallHooks for the hooks of that kind installed by `thread`, on that thread.
+LRESULT CallHooksOf(int idHook, DWORD thread, int code, WPARAM wParam, LPARAM lParam);
 void RegisterSystemClasses();
 // Releases every key and puts the pointer back at the origin (with the platform state).
 void ResetInputState();
@@ -231,6 +237,11 @@ void ResetInputState();
 // key press gives, kept for TranslateMessage to take for that message.
 void NoteKeyState(UINT vk, bool down);
 void NotePointerAt(POINT screen);
+// The display's key state now (256 bytes, the down bit 0x80), as low-level hooks are offered it;
+// and the taking of such a state by the thread that runs a hook, for its GetKeyState and
+// GetAsyncKeyState of this process.
+void CopyAsyncKeyState(BYTE* keys);
+void AdoptOfferedKeyState(const BYTE* keys);
 // The thread of `q` took an input message out of its queue (GetMessage, PeekMessage with
 // PM_REMOVE): its key state (GetKeyState's, shared with the thread it joined) moves past the
 // message's key or button. UserLock may be held.

@@ -7,6 +7,7 @@
 #include "platform/gdi/functions.h"
 #include "user/display/Display.h"
 #include "user/remote/ForeignWindows.h"
+#include "user/remote/Remote.h"
 #include "user/windows/WindowTree.h"
 
 using namespace tw;
@@ -509,7 +510,7 @@ HWND tw::user::DeepestChildAtLocked(std::shared_ptr<Window> w, POINT pt, const s
   return w->hwnd;
 }
 
-HWND WindowFromPoint(POINT pt) {
+HWND tw::user::LocalWindowFromPoint(POINT pt) {
   std::lock_guard<std::mutex> guard(UserLock());
   for (HWND t : S().topLevel) {
     auto w = FindWindowLocked(t);
@@ -518,4 +519,10 @@ HWND WindowFromPoint(POINT pt) {
     return DeepestChildAtLocked(w, pt);
   }
   return nullptr;
+}
+
+// Our own windows first; where none is, the window of another of the user's processes.
+HWND WindowFromPoint(POINT pt) {
+  if (HWND local = LocalWindowFromPoint(pt)) return local;
+  return RemoteWindowFromPoint(pt);
 }

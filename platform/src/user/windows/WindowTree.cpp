@@ -54,6 +54,41 @@ HWND SetParent(HWND child, HWND newParent) {
   return former ? former : GetDesktopWindow();
 }
 
+namespace {
+
+// GetAncestor for a window of another process that none of ours holds: its owner and the
+// owners of its parents tell the way up, into our windows when one of them is ours.
+HWND ForeignAncestor(HWND hwnd, UINT flags) {
+  if (!ForeignProcessOf(hwnd) || !ForeignIsWindow(hwnd)) return nullptr;
+  constexpr int kDeepestTree = 64;
+  const auto childParent = [](HWND w) {
+    return (GetWindowLongPtrW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr;
+  };
+  if (flags == GA_PARENT) {
+    HWND parent = childParent(hwnd);
+    return parent ? parent : GetDesktopWindow();
+  }
+  if (flags != GA_ROOT && flags != GA_ROOTOWNER) return nullptr;
+  HWND root = hwnd;
+  for (int depth = 0; depth < kDeepestTree; ++depth) {
+    HWND up = childParent(root);
+    if (!up) break;
+    if (LookupWindow(up)) return GetAncestor(up, flags);
+    root = up;
+  }
+  if (flags == GA_ROOTOWNER) {
+    for (int depth = 0; depth < kDeepestTree; ++depth) {
+      HWND owner = GetWindow(root, GW_OWNER);
+      if (!owner) break;
+      if (LookupWindow(owner)) return GetAncestor(owner, flags);
+      root = owner;
+    }
+  }
+  return root;
+}
+
+}  // namespace
+
 HWND GetAncestor(HWND hwnd, UINT flags) {
   auto w = LookupWindow(hwnd);
   if (!w) {
@@ -64,7 +99,7 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
       auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
       if (it != S().foreignChildren.end()) holder = it->second.parent;
     }
-    if (!holder) return nullptr;
+    if (!holder) return ForeignAncestor(hwnd, flags);
     return flags == GA_PARENT ? holder : GetAncestor(holder, flags);
   }
   HWND foreignParent = nullptr;
@@ -183,6 +218,7 @@ bool Matches(const Window& w, LPCWSTR cls, LPCWSTR name) {
 
 }  // namespace
 
+// Our top-level windows, then those of the user's other processes.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   if (!proc) return FALSE;
   std::vector<HWND> list;
@@ -190,6 +226,8 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     std::lock_guard<std::mutex> guard(UserLock());
     list = S().topLevel;
   }
+  const std::vector<HWND> others = RemoteTopLevelWindows();
+  list.insert(list.end(), others.begin(), others.end());
   return Enumerate(list, proc, lParam);
 }
 
