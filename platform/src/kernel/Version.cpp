@@ -42,7 +42,8 @@ std::vector<BYTE> BuildBlock(const std::string& path, const VersionParts& parts)
   std::u16string stem = fileName;
   if (const std::size_t dot = stem.rfind(u'.'); dot != std::u16string::npos && dot > 0) stem.resize(dot);
   const std::pair<std::u16string, std::u16string> strings[] = {
-      {u"FileVersion", version},      {u"ProductVersion", version}, {u"ProductName", u"Tarnwick"},
+      {u"CompanyName", u"Ombrix Inc."}, {u"FileVersion", version},   {u"ProductVersion", version},
+      {u"ProductName", u"Tarnwick"},
       {u"InternalName", stem},        {u"OriginalFilename", fileName},
   };
 

@@ -159,6 +159,9 @@ void ServiceCore::RegisterModuleServices(const std::u16string& path, const std::
   if (tw::WideCompareNoCase(path, corePath) == 0) return;
   const WCHAR* name = PathFindFileNameW(path.c_str());
   if (name && name[0] == u'-') return;
+  // The supplement lies beside the services but is no module of theirs: it is for the host
+  // programs of other makers, and loading it hooks the loading process's exits and thread starts.
+  if (name && tw::WideCompareNoCase(name, u"supplement.yx") == 0) return;
   ServiceModule loaded;
   if (!loaded.Load(path)) return;
   INT count = 0;

@@ -65,7 +65,7 @@ TEST(FileVersionInfoTest, FileWithoutVersionDataLeavesEverythingEmpty) {
   EXPECT_TRUE(FileVersionInfo(u"/no/such/file.dll").GetProductVersion().empty());
 }
 
-TEST(FileVersionInfoTest, ModuleWithVersionDataGivesItsStringsAndMissingKeysStayEmpty) {
+TEST(FileVersionInfoTest, ModuleWithVersionDataGivesItsStrings) {
   WCHAR program[1024] = {};
   ASSERT_GT(GetModuleFileNameW(nullptr, program, 1024), 0u);
   FileVersionInfo info;
@@ -73,7 +73,7 @@ TEST(FileVersionInfoTest, ModuleWithVersionDataGivesItsStringsAndMissingKeysStay
   EXPECT_EQ(u"Tarnwick", info.GetProductName());
   EXPECT_FALSE(info.GetFileVersion().empty());
   EXPECT_EQ(info.GetFileVersion(), info.GetProductVersion());
-  EXPECT_TRUE(info.GetCompanyName().empty());  // the module carries no such key
+  EXPECT_EQ(u"Ombrix Inc.", info.GetCompanyName());
   EXPECT_TRUE(ParsePackedVersion(info.GetFileVersion(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(u"Tarnwick", FileVersionInfo(program).GetProductName());
 }
