@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "InstallerTestSupport.h"
+#include "LoopbackHttpServer.h"
+#include "core_library/RefHolder.h"
+#include "core_library/ServiceLookup.h"
+#include "installer/PackageSignature.h"
+#include "installer/PendingChanges.h"
+#include "installer/StyleRegistration.h"
+#include "installer/YSiDescription.h"
+
+namespace {
+
+using namespace ombrixlib_test;
+using tw::standins::LoopbackHttpServer;
+using tw::standins::LoopbackRequest;
+
+// The extension site over https, trusted as the test's anchor and named as the trusted prefix.
+class ExtensionSite {
+ public:
+  explicit ExtensionSite(const fs::path& folder) : properties_(ServiceByName<YzIPropertyService>("PropertyService")) {
+    const auto certificate = tw::standins::MakeLoopbackCertificate();
+    EXPECT_TRUE(certificate && server_.UseTls(*certificate));
+    anchor_ = folder / "site-anchor.pem";
+    WriteBytes(anchor_, certificate->certificatePem);
+    ::chmod(anchor_.c_str(), 0600);
+    anchorVariable_.emplace("TARNWICK_TEST_TRUST_ANCHOR", anchor_.string());
+    server_.SetHandler([this](const LoopbackRequest& request) -> std::optional<std::string> {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto it = files_.find(request.target);
+      if (it == files_.end()) return std::nullopt;
+      return LoopbackHttpServer::MakeResponse(200, it->second, "", "application/octet-stream");
+    });
+    EXPECT_TRUE(server_.Start());
+    properties_->SetValue(u"app.smartinstaller.trusted.prefix", Prefix().c_str());
+  }
+  ~ExtensionSite() { properties_->RemoveValue(u"app.smartinstaller.trusted.prefix"); }
+
+  std::u16string Prefix() const { return tw::Utf8ToUtf16(server_.Url("/")); }
+  void Serve(const std::string& path, const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    files_[path] = bytes;
+  }
+  void Drop(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    files_.erase(path);
+  }
+
+ private:
+  LoopbackHttpServer server_;
+  fs::path anchor_;
+  std::optional<tw::testing::ScopedEnvironment> anchorVariable_;
+  PropertyServicePtr properties_;
+  std::mutex lock_;
+  std::map<std::string, std::string> files_;
+};
+
+// A byte-for-byte picture of a folder tree, to show that a refused package changed nothing.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<dir>";
+  }
+  return files;
+}
+
+class PackageInstallTest : public ::testing::Test {
+ protected:
+  PackageInstallTest() : key_(sandbox_.root()), site_(sandbox_.root()) {}
+
+  std::string Description(const std::string& prefix) const {
+    return "[Property]\nProductKind=Plugin\nProductName=Sample\nVersion=1\nSpec=100\n"
+           "SiUri=" + prefix + "plugins/Sample.si\nSarUri=" + prefix + "plugins/Sample.sar\n"
+           "[AddFolder]\n00000=bin/plugins/Sample\n"
+           "[AddFile]\n00000=bin/plugins/Sample/Sample.txt\n00001=<protected>langs/sample.txt\n"
+           "[AddStyle]\n00000=Toolbar/SampleBar/after(B)\n";
+  }
+  std::string Prefix() const { return tw::Utf16ToUtf8(site_.Prefix()); }
+  // Publishes the signed package: description, archive and signature.
+  void Publish() {
+    description_ = Description(Prefix());
+    site_.Serve("/plugins/Sample.si", description_);
+    site_.Serve("/plugins/unicode/Sample.sar", MakeSarArchive(members_));
+    site_.Serve("/plugins/unicode/Sample.sar.sig", key_.Manifest(description_, members_));
+  }
+  // The user's download: the description to the temporary folder, then the download task.
+  bool Download(std::u16string& message, const std::string& address = "") {
+    YSiDescription description;
+    const std::u16string url = address.empty() ? site_.Prefix() + u"plugins/Sample.si" : tw::Utf8ToUtf16(address);
+    const std::u16string temp = Wide(fs::path(tw::testing::CurrentTestRoot()) / "Sample.si");
+    if (!description.Download(url.c_str(), temp.c_str())) {
+      message = u"<not fetched>";
+      return false;
+    }
+    return RunDownloadTask(description, nullptr, message);
+  }
+  std::map<std::string, std::string> Installed() const {
+    auto files = Snapshot(sandbox_.bin());
+    for (const auto& [name, bytes] : Snapshot(sandbox_.install() / "smartinstaller")) files["si/" + name] = bytes;
+    files["plugins.ini"] = fs::exists(sandbox_.pluginsIni()) ? ReadBytes(sandbox_.pluginsIni()) : "<none>";
+    return files;
+  }
+
+  InstallerSandbox sandbox_;
+  TestPackageKey key_;
+  ExtensionSite site_;
+  std::vector<std::string> members_{"sample module", "sample text"};
+  std::string description_;
+};
+
+TEST_F(PackageInstallTest, SignedPackageIsInstalledAtTheNextPassAndRemovedByItsUninstall) {
+  Publish();
+  std::u16string message;
+  ASSERT_TRUE(Download(message)) << tw::Utf16ToUtf8(message);
+  EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.si"));
+  EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.sar.sig"));
+  EXPECT_FALSE(fs::exists(sandbox_.bin() / "plugins" / "Sample")) << "nothing is installed before the pass";
+
+  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.si")) << "without the marker the pass does not run";
+  ASSERT_TRUE(WriteUserSettingMarker());
+  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+
+  EXPECT_EQ(ReadBytes(sandbox_.bin() / "plugins" / "Sample" / "Sample.txt"), "sample module");
+  EXPECT_EQ(ReadBytes(sandbox_.install() / "langs" / "sample.txt"), "sample text");
+  EXPECT_EQ(ReadStyleList(Wide(sandbox_.pluginsIni()), u"Toolbar"),
+            (std::vector<std::u16string>{u"A", u"B", u"SampleBar", u"C"}));
+  EXPECT_TRUE(fs::exists(sandbox_.information("plugins") / "Sample.si"));
+  EXPECT_TRUE(fs::exists(sandbox_.information("plugins") / "Sample.si.sig"));
+  EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins")));
+  if (fs::exists(tw::Utf16ToUtf8(TemporaryLogPath()))) ADD_FAILURE() << ReadBytes(tw::Utf16ToUtf8(TemporaryLogPath()));
+  EXPECT_FALSE(fs::exists(tw::Utf16ToUtf8(TemporaryLogPath())))
+      << "a pass without failures leaves no log";
+
+  fs::rename(sandbox_.information("plugins") / "Sample.si", sandbox_.runonce("plugins") / "uninstall_Sample.si");
+  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  EXPECT_FALSE(fs::exists(sandbox_.bin() / "plugins" / "Sample")) << "the emptied folder goes too";
+  EXPECT_TRUE(fs::exists(sandbox_.install() / "langs" / "sample.txt")) << "a protected file stays";
+  EXPECT_EQ(ReadStyleList(Wide(sandbox_.pluginsIni()), u"Toolbar"), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+  EXPECT_FALSE(fs::exists(sandbox_.information("plugins") / "Sample.si.sig"));
+  EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins")));
+}
+
+TEST_F(PackageInstallTest, PackagesThatAreNotExactlyAsSignedAreRefusedAndChangeNothing) {
+  TestPackageKey stranger(sandbox_.root(), false);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string address;
+  } cases[] = {
+      {"description changed", [&] { site_.Serve("/plugins/Sample.si", description_ + "[DelFile]\n00000=bin/x\n"); }, ""},
+      {"archive member changed", [&] { site_.Serve("/plugins/unicode/Sample.sar", MakeSarArchive({"sample modulE", "sample text"})); }, ""},
+      {"member added", [&] { site_.Serve("/plugins/unicode/Sample.sar", MakeSarArchive({"sample module", "sample text", "x"})); }, ""},
+      {"unsigned", [&] { site_.Drop("/plugins/unicode/Sample.sar.sig"); }, ""},
+      {"signed by another key", [&] { site_.Serve("/plugins/unicode/Sample.sar.sig", stranger.Manifest(description_, members_)); }, ""},
+      {"http address", [] {}, "http://127.0.0.1:9/plugins/Sample.si"},
+      {"other host", [] {}, "https://localhost:9/plugins/Sample.si"},
+  };
+  WriteBytes(sandbox_.bin() / "plugins" / "Other.yx", "other");
+  ASSERT_TRUE(EnsurePluginsIni());
+  const auto before = Installed();
+  for (const Case& c : cases) {
+    Publish();
+    c.change();
+    std::u16string message;
+    EXPECT_FALSE(Download(message, c.address)) << c.name;
+    if (std::string(c.name) != "http address" && std::string(c.name) != "other host") {
+      EXPECT_EQ(message, SignatureFailureMessage()) << c.name;
+    }
+    ASSERT_TRUE(WriteUserSettingMarker());
+    ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+    fs::remove(sandbox_.runonce("") / "UserSettingFolder.txt");
+    EXPECT_EQ(Installed(), before) << c.name;
+  }
+}
+
+TEST_F(PackageInstallTest, ArchiveChangedAfterTheDownloadIsRefusedByThePassBeforeAnySection) {
+  Publish();
+  std::u16string message;
+  ASSERT_TRUE(Download(message)) << tw::Utf16ToUtf8(message);
+  WriteBytes(sandbox_.runonce("plugins") / "Sample.sar", MakeSarArchive({"evil module", "sample text"}));
+  ASSERT_TRUE(EnsurePluginsIni());
+  const std::string plugins = ReadBytes(sandbox_.pluginsIni());
+  ASSERT_TRUE(WriteUserSettingMarker());
+  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  EXPECT_TRUE(fs::is_empty(sandbox_.bin() / "plugins"));
+  EXPECT_EQ(ReadBytes(sandbox_.pluginsIni()), plugins);
+  EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins"))) << "a refused package is dropped";
+  const std::string log = ReadBytes(tw::Utf16ToUtf8(TemporaryLogPath()));
+  const std::u16string text(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+  EXPECT_NE(text.find(u"Signature Error: "), std::u16string::npos) << tw::Utf16ToUtf8(text);
+  // The lines come in the user's language.
+  const std::u16string failed = tw::WideFormat(
+      SelectLocalizedText(u"Install %s Failed.", u"%s のインストールに失敗しました。\r\n").c_str(), u"Sample");
+  const std::u16string summary = tw::WideFormat(
+      SelectLocalizedText(u"Install %d Plugins Failed.", u"%d 個のプラグインのインストールに失敗しました。").c_str(), 1);
+  EXPECT_NE(text.find(failed + u"\r\n"), std::u16string::npos) << tw::Utf16ToUtf8(text);
+  EXPECT_NE(text.find(summary + u"\r\n"), std::u16string::npos) << tw::Utf16ToUtf8(text);
+}
+
+}  // namespace
