@@ -204,4 +204,34 @@ TEST_F(PackageInstallTest, ArchiveChangedAfterTheDownloadIsRefusedByThePassBefor
   EXPECT_NE(text.find(summary + u"\r\n"), std::u16string::npos) << tw::Utf16ToUtf8(text);
 }
 
+TEST_F(PackageInstallTest, PassRemovesFirstLogsEachFailureAndCountsThemByKind) {
+  auto write = [&](const char* name, const std::string& kind, const std::string& extra) {
+    WriteBytes(sandbox_.runonce("plugins") / name,
+               "[Property]\nProductKind=" + kind + "\nProductName=" + name + "\nSpec=100\nSiUri=" + Prefix() +
+                   "plugins/" + name + "\nSarUri=" + Prefix() + "plugins/" + name + ".sar\n" + extra);
+  };
+  write("A.si", "Plugin", "");
+  write("B.si", "Plugin", "");
+  write("uninstall_S.si", "Skin", "[PreUninstall]\n00000=bin/x.yx\n");
+  ASSERT_TRUE(WriteUserSettingMarker());
+  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins"))) << "failed installs are dropped, removals done";
+  const std::string bytes = ReadBytes(tw::Utf16ToUtf8(TemporaryLogPath()));
+  const std::u16string log(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+  auto line = [](const char16_t* english, const char16_t* japanese, auto value) {
+    return tw::WideFormat(SelectLocalizedText(english, japanese).c_str(), value);
+  };
+  const std::size_t removal = log.find(u"Invalid Si File (Pre Uninstall) Error: bin/x.yx\r\n");
+  const std::size_t install = log.find(u"Sar File Unpack Error: ");
+  ASSERT_NE(removal, std::u16string::npos) << tw::Utf16ToUtf8(log);
+  ASSERT_NE(install, std::u16string::npos) << tw::Utf16ToUtf8(log);
+  EXPECT_LT(removal, install) << "removals run before installs";
+  EXPECT_NE(log.find(line(u"UnInstall %s Failed.", u"%s のアンインストールに失敗しました。\r\n", u"uninstall_S.si")),
+            std::u16string::npos);
+  EXPECT_NE(log.find(line(u"Install %d Plugins Failed.", u"%d 個のプラグインのインストールに失敗しました。", 2) + u"\r\n"),
+            std::u16string::npos) << tw::Utf16ToUtf8(log);
+  EXPECT_NE(log.find(line(u"UnInstall %d Skins Failed.", u"%d 個のスキンのアンインストールに失敗しました。", 1) + u"\r\n"),
+            std::u16string::npos) << tw::Utf16ToUtf8(log);
+}
+
 }  // namespace

@@ -80,7 +80,27 @@ bool InsideRoot(const std::u16string& target, const std::u16string& root, bool i
   return target.find_first_of(u"/\\", root.size()) != std::u16string::npos;
 }
 
+bool ResolvedInsideWritableRoots(const std::u16string& resolved) {
+  if (resolved.empty()) return false;
+  for (const std::u16string& folder : {ParentFolder(Folder(u"client.exec")), TempFolder(), ProfileFolder()}) {
+    if (folder.empty()) continue;
+    if (InsideRoot(resolved, WithSeparator(ResolvedPath(folder)), true, false)) return true;
+  }
+  return false;
+}
+
 bool DirectAllowed(const std::u16string& target) { return IsInsideWritableRoots(target); }
+
+// A deletion acts on the entry itself, a link too: its folder is what must lie in a root.
+bool DirectDeleteAllowed(const std::u16string& target) {
+  std::u16string path = target;
+  while (path.size() > 1 && (path.back() == u'/' || path.back() == u'\\')) path.pop_back();
+  const std::size_t slash = path.find_last_of(u"/\\");
+  if (slash == std::u16string::npos) return false;
+  const std::u16string name = path.substr(slash + 1);
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return ResolvedInsideWritableRoots(WithSeparator(ResolvedPath(path.substr(0, slash + 1))) + name);
+}
 
 }  // namespace
 
@@ -158,7 +178,7 @@ Road ChooseRoad() {
 bool PrivilegedDeleteFile(const std::u16string& path) {
   switch (ChooseRoad()) {
     case Road::kDirect: return DeleteFileW(path.c_str()) != FALSE;
-    case Road::kElevated: return DirectAllowed(path) && DeleteFileW(path.c_str()) != FALSE;
+    case Road::kElevated: return DirectDeleteAllowed(path) && DeleteFileW(path.c_str()) != FALSE;
     case Road::kNone: break;
   }
   return false;
@@ -177,7 +197,7 @@ bool PrivilegedCreateDirectory(const std::u16string& path) {
 bool PrivilegedRemoveDirectory(const std::u16string& path) {
   switch (ChooseRoad()) {
     case Road::kDirect: return RemoveDirectoryW(path.c_str()) != FALSE;
-    case Road::kElevated: return DirectAllowed(path) && RemoveDirectoryW(path.c_str()) != FALSE;
+    case Road::kElevated: return DirectDeleteAllowed(path) && RemoveDirectoryW(path.c_str()) != FALSE;
     case Road::kNone: break;
   }
   return false;
@@ -229,15 +249,7 @@ bool IsInsideInstallRoots(const std::u16string& target) {
   return false;
 }
 
-bool IsInsideWritableRoots(const std::u16string& target) {
-  const std::u16string resolved = ResolvedPath(target);
-  if (resolved.empty()) return false;
-  for (const std::u16string& folder : {ParentFolder(Folder(u"client.exec")), TempFolder(), ProfileFolder()}) {
-    if (folder.empty()) continue;
-    if (InsideRoot(resolved, WithSeparator(ResolvedPath(folder)), true, false)) return true;
-  }
-  return false;
-}
+bool IsInsideWritableRoots(const std::u16string& target) { return ResolvedInsideWritableRoots(ResolvedPath(target)); }
 
 bool FileExists(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());

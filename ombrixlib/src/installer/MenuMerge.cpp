@@ -27,9 +27,10 @@ void CollectActions(YXmlElement* element, ActionSet& actions) {
   for (YXmlElement* child : element->m_children) CollectActions(child, actions);
 }
 
+// The document's root element; null for a document that holds none.
 YXmlElement* TopElement(YXmlDocument& document) {
   YXmlElement* root = document.GetRootElement();
-  return root && !root->m_children.empty() ? root->m_children.front() : nullptr;
+  return root && root->m_strName.GetLength() ? root : nullptr;
 }
 
 std::vector<std::u16string> SubFolders(const std::u16string& folder) {
@@ -93,7 +94,10 @@ void MergePiece(YXmlDocument& menu, const std::u16string& piecePath, int mode, c
   for (const std::u16string& action : actions) fresh = fresh || !present.count(action);
   if (!fresh) return;
   YXmlElement* root = TopElement(menu);
-  if (!root) root = menu.AddElement(menu.GetRootElement(), u"menu", u"", u"");
+  if (!root) {
+    root = menu.GetRootElement();
+    root->m_strName = u"menu";
+  }
   YXmlElement* target = nullptr;
   const std::u16string pieceId = Attribute(pieceRoot, u"id");
   for (YXmlElement* child : root->m_children) {
