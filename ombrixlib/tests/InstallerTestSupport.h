@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "IniTestSupport.h"
+#include "installer/InstallerSupport.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/YzIDirectoryService.h"
@@ -132,6 +133,9 @@ class InstallerSandbox {
     WriteBytes(setting / "profile" / "prefs.ini", "[General]\nStyle=tarnwick\n");
     WriteBytes(setting / "styles" / "tarnwick.ini", "[Toolbar]\nToolbar1=A\nToolbar2=B\nToolbar3=C\n");
     if (elevated) SetEnableLua(1);
+    // The library finds the core on its first lookup and says so when it is not beside the
+    // program; that box comes now, before a test scripts its own.
+    installer::Folder(u"client.exec");
   }
   ~InstallerSandbox() {
     for (const auto& [key, previous] : previous_) {

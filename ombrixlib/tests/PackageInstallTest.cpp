@@ -13,6 +13,10 @@
 #include "installer/PendingChanges.h"
 #include "installer/StyleRegistration.h"
 #include "installer/YSiDescription.h"
+#include "installer/LayeredProgressDialog.h"
+#include "ombrixlib/YSmartInstallerManager.h"
+#include "ombrixlib/YyxMemory.h"
+#include "platform/testing/ScriptedBoxes.h"
 
 namespace {
 
@@ -232,6 +236,73 @@ TEST_F(PackageInstallTest, PassRemovesFirstLogsEachFailureAndCountsThemByKind) {
             std::u16string::npos) << tw::Utf16ToUtf8(log);
   EXPECT_NE(log.find(line(u"UnInstall %d Skins Failed.", u"%d 個のスキンのアンインストールに失敗しました。", 1) + u"\r\n"),
             std::u16string::npos) << tw::Utf16ToUtf8(log);
+}
+
+// The installer's questions answer with their focused button, the first one; Escape cancels.
+constexpr int kFirstButton = 1104;
+
+TEST_F(PackageInstallTest, UserConfirmsTheInstallAndIsOfferedTheRestart) {
+  Publish();
+  tw::testing::ScriptedBoxes boxes;
+  boxes.Press(kFirstButton);  // "&Install"
+  boxes.LeaveOpen();          // the progress window ends with its task
+  const std::u16string address = site_.Prefix() + u"plugins/Sample.si";
+  ASSERT_TRUE(YSmartInstallerManager::Download(address.c_str(), kPermissionOther));
+  const auto shown = boxes.shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, u"Tarnwick 6");
+  EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.sar"));
+  EXPECT_TRUE(fs::exists(sandbox_.runonce("") / "UserSettingFolder.txt"));
+  WCHAR* button = nullptr;
+  WCHAR* message = nullptr;
+  ASSERT_TRUE(YSmartInstallerManager::GetRestartInfomation(&button, &message));
+  YyxFree(button);
+  YyxFree(message);
+}
+
+TEST_F(PackageInstallTest, CancelledOrRefusedDownloadsLeaveNothingPending) {
+  Publish();
+  const std::u16string address = site_.Prefix() + u"plugins/Sample.si";
+  {
+    tw::testing::ScriptedBoxes boxes;
+    boxes.Press(IDCANCEL);
+    EXPECT_TRUE(YSmartInstallerManager::Download(address.c_str(), kPermissionTrusted));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+  }
+  WCHAR* button = nullptr;
+  WCHAR* message = nullptr;
+  EXPECT_FALSE(YSmartInstallerManager::GetRestartInfomation(&button, &message));
+  site_.Serve("/plugins/unicode/Sample.sar", MakeSarArchive({"changed", "sample text"}));
+  {
+    tw::testing::ScriptedBoxes boxes;
+    boxes.Press(kFirstButton);
+    boxes.LeaveOpen();
+    EXPECT_FALSE(YSmartInstallerManager::Download(address.c_str(), kPermissionTrusted));
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].text, SignatureFailureMessage());
+  }
+  EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins")));
+  const std::u16string http = u"http" + address.substr(5);
+  tw::testing::ScriptedBoxes none;
+  EXPECT_TRUE(YSmartInstallerManager::Download(http.c_str(), kPermissionTrusted)) << "an untrusted address is passed over";
+  EXPECT_TRUE(none.shown().empty());
+}
+
+TEST(LayeredProgressDialogTest, RunAnswersWhatTheTaskAnswered) {
+  InstallerSandbox sandbox;
+  tw::testing::ScriptedBoxes boxes;
+  for (bool result : {true, false}) {
+    boxes.LeaveOpen();
+    bool* seen = &result;
+    EXPECT_EQ(RunWithProgress(nullptr, [](InstallerProgress& progress, void* data) {
+      progress.SetTitle(u"working");
+      progress.SetPercentage(50);
+      return *static_cast<bool*>(data);
+    }, seen), result);
+  }
+  YLayeredProgressDialog empty(nullptr);
+  EXPECT_EQ(empty.Run(), 2) << "without a task the window ends at once";
 }
 
 }  // namespace

@@ -22,4 +22,12 @@ class YYX_API YSmartInstallerManager {
   // Start-up: makes the installer's folders and applies the pending changes of every kind.
   static bool SmartInstallerInitialize();
   static bool SmartInstallerFinalize();
+  // Installs the extension the description address names, after asking the user; the package
+  // becomes active at the next start. False only when installing is not allowed or the
+  // download failed. Only addresses of the trusted site are installed, whatever `permission`
+  // says.
+  static bool Download(const WCHAR* siUri, EPermissionKind permission);
+  // After a download: the restart question's button text and message, as YyxAlloc blocks for
+  // the caller to free; false when no restart is wanted.
+  static bool GetRestartInfomation(WCHAR** buttonText, WCHAR** message);
 };
