@@ -104,6 +104,12 @@ class PackageInstallTest : public ::testing::Test {
     }
     return RunDownloadTask(description, nullptr, message);
   }
+  // The plug-in pass, behind its progress window as at a start.
+  static bool Pass() {
+    tw::testing::ScriptedBoxes boxes;
+    boxes.LeaveOpen();
+    return ProcessPendingFolder(kSiPlugin);
+  }
   std::map<std::string, std::string> Installed() const {
     auto files = Snapshot(sandbox_.bin());
     for (const auto& [name, bytes] : Snapshot(sandbox_.install() / "smartinstaller")) files["si/" + name] = bytes;
@@ -126,10 +132,10 @@ TEST_F(PackageInstallTest, SignedPackageIsInstalledAtTheNextPassAndRemovedByItsU
   EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.sar.sig"));
   EXPECT_FALSE(fs::exists(sandbox_.bin() / "plugins" / "Sample")) << "nothing is installed before the pass";
 
-  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  ASSERT_TRUE(Pass());
   EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.si")) << "without the marker the pass does not run";
   ASSERT_TRUE(WriteUserSettingMarker());
-  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  ASSERT_TRUE(Pass());
 
   EXPECT_EQ(ReadBytes(sandbox_.bin() / "plugins" / "Sample" / "Sample.txt"), "sample module");
   EXPECT_EQ(ReadBytes(sandbox_.install() / "langs" / "sample.txt"), "sample text");
@@ -143,7 +149,7 @@ TEST_F(PackageInstallTest, SignedPackageIsInstalledAtTheNextPassAndRemovedByItsU
       << "a pass without failures leaves no log";
 
   fs::rename(sandbox_.information("plugins") / "Sample.si", sandbox_.runonce("plugins") / "uninstall_Sample.si");
-  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  ASSERT_TRUE(Pass());
   EXPECT_FALSE(fs::exists(sandbox_.bin() / "plugins" / "Sample")) << "the emptied folder goes too";
   EXPECT_TRUE(fs::exists(sandbox_.install() / "langs" / "sample.txt")) << "a protected file stays";
   EXPECT_EQ(ReadStyleList(Wide(sandbox_.pluginsIni()), u"Toolbar"), (std::vector<std::u16string>{u"A", u"B", u"C"}));
@@ -178,7 +184,7 @@ TEST_F(PackageInstallTest, PackagesThatAreNotExactlyAsSignedAreRefusedAndChangeN
       EXPECT_EQ(message, SignatureFailureMessage()) << c.name;
     }
     ASSERT_TRUE(WriteUserSettingMarker());
-    ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+    ASSERT_TRUE(Pass());
     fs::remove(sandbox_.runonce("") / "UserSettingFolder.txt");
     EXPECT_EQ(Installed(), before) << c.name;
   }
@@ -192,7 +198,7 @@ TEST_F(PackageInstallTest, ArchiveChangedAfterTheDownloadIsRefusedByThePassBefor
   ASSERT_TRUE(EnsurePluginsIni());
   const std::string plugins = ReadBytes(sandbox_.pluginsIni());
   ASSERT_TRUE(WriteUserSettingMarker());
-  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  ASSERT_TRUE(Pass());
   EXPECT_TRUE(fs::is_empty(sandbox_.bin() / "plugins"));
   EXPECT_EQ(ReadBytes(sandbox_.pluginsIni()), plugins);
   EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins"))) << "a refused package is dropped";
@@ -218,7 +224,7 @@ TEST_F(PackageInstallTest, PassRemovesFirstLogsEachFailureAndCountsThemByKind) {
   write("B.si", "Plugin", "");
   write("uninstall_S.si", "Skin", "[PreUninstall]\n00000=bin/x.yx\n");
   ASSERT_TRUE(WriteUserSettingMarker());
-  ASSERT_TRUE(ProcessPendingFolder(kSiPlugin));
+  ASSERT_TRUE(Pass());
   EXPECT_TRUE(fs::is_empty(sandbox_.runonce("plugins"))) << "failed installs are dropped, removals done";
   const std::string bytes = ReadBytes(tw::Utf16ToUtf8(TemporaryLogPath()));
   const std::u16string log(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);

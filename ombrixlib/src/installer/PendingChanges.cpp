@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "installer/InstallerSupport.h"
+#include "installer/LayeredProgressDialog.h"
+#include "ombrixlib/YIClient.h"
+#include "ombrixlib/YyxMemory.h"
 #include "installer/PackageSignature.h"
 #include "installer/SarArchive.h"
 #include "ombrixlib/YyxProfile.h"
@@ -251,7 +254,15 @@ bool ProcessPendingFolder(int kind) {
   // for a start that is alone.
   if (IsAnotherInstanceRunning()) return true;
   if (!installer::FileExists(MarkerPath())) return true;
-  return RunPendingPass(kind, nullptr);
+  struct Pass {
+    int kind;
+  } pass{kind};
+  YIClient* client = YyxGetClient();
+  return RunWithProgress(client ? client->GetMainWindow() : nullptr,
+                         [](InstallerProgress& progress, void* data) {
+                           return RunPendingPass(static_cast<Pass*>(data)->kind, &progress);
+                         },
+                         &pass);
 }
 
 bool RunDownloadTask(YSiDescription& description, InstallerProgress* progress, std::u16string& message) {

@@ -1,5 +1,6 @@
 #include "installer/YSiDescription.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "core_library/RefHolder.h"
@@ -27,6 +28,15 @@ std::u16string ReadValue(const WCHAR* file, const WCHAR* section, const WCHAR* k
   std::vector<WCHAR> buffer(kValueUnits, u'\0');
   GetPrivateProfileStringW(section, key, fallback, buffer.data(), kValueUnits, file);
   return buffer.data();
+}
+
+// "127.0.0.1:PORT": the only site a test run may put in place of the trusted one.
+bool IsLoopbackSite(const std::string& site) {
+  constexpr char kHost[] = "127.0.0.1:";
+  if (site.rfind(kHost, 0) != 0) return false;
+  const std::string port = site.substr(sizeof kHost - 1);
+  return !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
+         std::atoi(port.c_str()) > 0 && std::atoi(port.c_str()) < 65536;
 }
 
 bool IsTrue(const std::u16string& value) { return tw::WideCompareNoCase(value, u"True") == 0; }
@@ -137,6 +147,10 @@ void YSiDescription::GetUnicodeSarUri(YString& out) const {
 }
 
 std::u16string TrustedExtensionPrefix() {
+  // Test runs aim the site at a stand-in on this machine, as they do the account service.
+  if (const char* test = std::getenv("TARNWICK_TEST_EXTENSION_SITE"); test && IsLoopbackSite(test)) {
+    return u"https://" + tw::Utf8ToUtf16(test) + u"/";
+  }
   PropertyServicePtr properties = ServiceByName<YzIPropertyService>("PropertyService");
   StringPtr value;
   if (properties && SUCCEEDED(properties->GetValue(u"app.smartinstaller.trusted.prefix", value.Put())) && value) {
