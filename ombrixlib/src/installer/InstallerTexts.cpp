@@ -5,7 +5,7 @@
 #include "platform/kernel/system.h"
 
 std::u16string InstallerText(const char16_t* file, const char16_t* key, const char16_t* fallback) {
-  const bool japanese = (GetUserDefaultLangID() & 0x3FF) == 17;
+  const bool japanese = (GetUserDefaultUILanguage() & 0x3FF) == 17;
   const std::u16string path =
       installer::Folder(u"rc.langs.default.lang") + (japanese ? u"japanese/" : u"english/") + file;
   WCHAR buffer[1024] = {};

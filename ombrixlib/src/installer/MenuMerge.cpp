@@ -80,10 +80,10 @@ std::u16string SourceMenu(const std::u16string& language) {
   return BuiltInMenu(u"default", u"english");
 }
 
-void MergePiece(YXmlDocument& menu, const std::u16string& piecePath, int mode, const std::u16string& anchor,
-                const std::u16string& language) {
-  YXmlDocument piece;
-  piece.Load(piecePath.c_str());
+}  // namespace
+
+void MergeMenuPiece(YXmlDocument& menu, YXmlDocument& piece, int mode, const std::u16string& anchor,
+                    const std::u16string& pluginLabel) {
   YXmlElement* pieceRoot = TopElement(piece);
   if (!pieceRoot) return;
   ActionSet actions;
@@ -110,7 +110,7 @@ void MergePiece(YXmlDocument& menu, const std::u16string& piecePath, int mode, c
     if (!target && Attribute(child, u"id") == u"plugin") target = child;
   }
   if (!target) {
-    const std::u16string attributes = u"name=\"" + PluginMenuLabel(language) + u"\" id=\"plugin\"";
+    const std::u16string attributes = u"name=\"" + pluginLabel + u"\" id=\"plugin\"";
     target = menu.AddElement(root, u"folder", u"", attributes.c_str());
   }
   auto& children = target->m_children;
@@ -131,6 +131,8 @@ void MergePiece(YXmlDocument& menu, const std::u16string& piecePath, int mode, c
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), moved.begin(), moved.end());
 }
 
+namespace {
+
 bool IsSeparator(YXmlElement* element) {
   return Text(element->m_strName) == u"item" && Attribute(element, u"name") == u"-";
 }
@@ -141,7 +143,9 @@ std::size_t Prune(YXmlElement* element, const ActionSet& actions) {
   for (YXmlElement* child : children) {
     const std::u16string name = Text(child->m_strName);
     bool remove = false;
-    if (name == u"folder" || name == u"menu") {
+    // Any element with children is a folder to the merge, which may have put a piece into it,
+    // so it is pruned as one.
+    if (name == u"folder" || name == u"menu" || !child->m_children.empty()) {
       remove = Prune(child, actions) == 0;
     } else {
       remove = actions.count(Attribute(child, u"action")) != 0;
@@ -168,6 +172,16 @@ std::size_t Prune(YXmlElement* element, const ActionSet& actions) {
   children = std::move(tidy);
   return children.size();
 }
+
+}  // namespace
+
+void PruneMenuWithPiece(YXmlDocument& menu, YXmlDocument& piece) {
+  ActionSet actions;
+  CollectActions(TopElement(piece), actions);
+  if (YXmlElement* root = TopElement(menu)) Prune(root, actions);
+}
+
+namespace {
 
 // The menu file is replaced only by a complete new one, renamed over it.
 void StoreReplacing(YXmlDocument& document, const std::u16string& path, const char16_t* suffix) {
@@ -224,7 +238,9 @@ bool ApplyMenuEntry(const std::u16string& entry, const std::u16string& style) {
   for (const std::u16string& language : languages) {
     YXmlDocument menu;
     menu.Load(SourceMenu(language).c_str());
-    MergePiece(menu, PiecePath(language, piece), mode, anchor, language);
+    YXmlDocument pieceDocument;
+    pieceDocument.Load(PiecePath(language, piece).c_str());
+    MergeMenuPiece(menu, pieceDocument, mode, anchor, PluginMenuLabel(language));
     const std::u16string target = OverrideMenu(style, language);
     installer::MakeFolders(OverrideFolder() + style + u"/" + language + u"/");
     StoreReplacing(menu, target, u"0");
@@ -242,11 +258,9 @@ bool RemoveMenuEntry(const std::u16string& entry) {
       if (!installer::FileExists(path)) continue;
       YXmlDocument pieceDocument;
       pieceDocument.Load(PiecePath(language, piece).c_str());
-      ActionSet actions;
-      CollectActions(TopElement(pieceDocument), actions);
       YXmlDocument menu;
       menu.Load(path.c_str());
-      if (YXmlElement* root = TopElement(menu)) Prune(root, actions);
+      PruneMenuWithPiece(menu, pieceDocument);
       StoreReplacing(menu, path, u".tmp");
     }
   }

@@ -182,8 +182,9 @@ EPermissionKind YSmartInstallerManager::IsValidSarUri(const WCHAR* uri) {
   return kPermissionNotExtension;
 }
 
+// The installer speaks the language of the rest of the user interface.
 YString SelectLocalizedText(const WCHAR* english, const WCHAR* japanese) {
-  return YString((GetUserDefaultLangID() & 0x3FF) == 17 ? japanese : english);
+  return YString((GetUserDefaultUILanguage() & 0x3FF) == 17 ? japanese : english);
 }
 
 const WCHAR* GetLastPathSegment(const WCHAR* text) {
