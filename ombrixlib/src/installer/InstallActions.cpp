@@ -10,6 +10,7 @@
 #include "installer/SarArchive.h"
 #include "installer/StyleRegistration.h"
 #include "installer/YSiDescription.h"
+#include "ombrixlib/YSiSu.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 
@@ -86,18 +87,24 @@ bool RunPluginSetup(std::u16string entry, const char* exportName, const std::u16
   if (!installer::IsInsideInstallRoots(module) || !installer::FileExists(module)) return false;
   // Only a module whose bytes the package signature covers is run, here or by the helper.
   if (!VerifyPackagedFile(signaturePath, module)) return false;
-  // The elevated helper's queue is not available to this installation: a call asked to run
-  // there cannot be made.
-  if (elevation && installer::IsVistaOrLater()) return false;
+  const std::u16string program = installer::Folder(u"client.exec.path");
+  const std::u16string data = installer::ProfileFolder();
+  if (elevation && installer::IsVistaOrLater()) {
+    // The call runs in the elevated helper, elevated or not here.
+    if (!installer::EnsureElevatedHelper()) return false;
+    YSiSu* queue = installer::HeldQueue();
+    if (exportName == std::string("YPI_PostInstall")) {
+      queue->DoPostInstall(module.c_str(), program.c_str(), data.c_str());
+    } else {
+      queue->DoPreUninstall(module.c_str(), program.c_str(), data.c_str());
+    }
+    return queue->JoinQueue();
+  }
   HMODULE library = LoadLibraryW(module.c_str());
   if (!library) return false;
   auto function = reinterpret_cast<PluginSetupFunction>(GetProcAddress(library, exportName));
   bool ok = false;
-  if (function) {
-    const std::u16string program = installer::Folder(u"client.exec.path");
-    const std::u16string data = installer::ProfileFolder();
-    ok = function(program.c_str(), data.c_str()) != 0;
-  }
+  if (function) ok = function(program.c_str(), data.c_str()) != 0;
   FreeLibrary(library);
   return ok;
 }

@@ -163,13 +163,13 @@ ElevationScope::~ElevationScope() {
 
 namespace {
 
-enum class Road { kDirect, kElevated, kNone };
+enum class Road { kDirect, kElevated, kQueued, kNone };
 
 // Unelevated from Vista on, changes are the helper's: without a queue to reach it none is made.
 Road ChooseRoad() {
   if (!IsVistaOrLater()) return Road::kDirect;
   if (IsRunningElevated()) return Road::kElevated;
-  return Road::kNone;
+  return EnsureElevatedHelper() ? Road::kQueued : Road::kNone;
 }
 
 }  // namespace
@@ -179,6 +179,7 @@ bool PrivilegedDeleteFile(const std::u16string& path) {
   switch (ChooseRoad()) {
     case Road::kDirect: return DeleteFileW(path.c_str()) != FALSE;
     case Road::kElevated: return DirectDeleteAllowed(path) && DeleteFileW(path.c_str()) != FALSE;
+    case Road::kQueued: g_queue->DeleteFileW(path.c_str()); return true;
     case Road::kNone: break;
   }
   return false;
@@ -189,6 +190,7 @@ bool PrivilegedCreateDirectory(const std::u16string& path) {
     case Road::kDirect: return CreateDirectoryW(path.c_str(), nullptr) != FALSE;
     case Road::kElevated:
       return DirectAllowed(path) && (CreateDirectoryW(path.c_str(), nullptr) != FALSE || FolderExists(path));
+    case Road::kQueued: g_queue->CreateDirectoryW(path.c_str()); return true;
     case Road::kNone: break;
   }
   return false;
@@ -198,6 +200,7 @@ bool PrivilegedRemoveDirectory(const std::u16string& path) {
   switch (ChooseRoad()) {
     case Road::kDirect: return RemoveDirectoryW(path.c_str()) != FALSE;
     case Road::kElevated: return DirectDeleteAllowed(path) && RemoveDirectoryW(path.c_str()) != FALSE;
+    case Road::kQueued: g_queue->RemoveDirectoryW(path.c_str()); return true;
     case Road::kNone: break;
   }
   return false;
@@ -208,6 +211,7 @@ bool PrivilegedMoveFile(const std::u16string& source, const std::u16string& targ
     case Road::kDirect: return MoveFileW(source.c_str(), target.c_str()) != FALSE;
     case Road::kElevated:
       return DirectAllowed(source) && DirectAllowed(target) && MoveFileW(source.c_str(), target.c_str()) != FALSE;
+    case Road::kQueued: g_queue->MoveFileW(source.c_str(), target.c_str()); return true;
     case Road::kNone: break;
   }
   return false;
@@ -218,6 +222,7 @@ bool PrivilegedCopyFile(const std::u16string& source, const std::u16string& targ
     case Road::kDirect: return CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
     case Road::kElevated:
       return DirectAllowed(target) && CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE;
+    case Road::kQueued: g_queue->CopyFileW(source.c_str(), target.c_str()); return true;
     case Road::kNone: break;
   }
   return false;
@@ -229,14 +234,21 @@ bool PrivilegedWriteProfileString(const char16_t* section, const char16_t* key, 
     case Road::kDirect: return WritePrivateProfileStringW(section, key, value, file.c_str()) != FALSE;
     case Road::kElevated:
       return DirectAllowed(file) && WritePrivateProfileStringW(section, key, value, file.c_str()) != FALSE;
+    case Road::kQueued:
+      if (value) {
+        g_queue->WritePrivateProfileStringW(section, key, value, file.c_str());
+      } else {
+        g_queue->WritePrivateProfileStringNULL(section, key, file.c_str());
+      }
+      return true;
     case Road::kNone: break;
   }
   return false;
 }
 
-void PrivilegedJoin() {
-  if (g_queue) YSiSu::Join();
-}
+bool PrivilegedJoin() { return !g_queue || g_queue->JoinQueue(); }
+
+YSiSu* HeldQueue() { return g_queue; }
 
 bool IsInsideInstallRoots(const std::u16string& target) {
   const std::u16string resolved = ResolvedPath(target);

@@ -8,6 +8,8 @@
 
 #include "runtime/InternalApi.h"
 
+class YSiSu;
+
 namespace installer {
 
 // The client's folder of the DirectoryService key, as it stands there (folders end in "/");
@@ -45,8 +47,11 @@ bool PrivilegedCopyFile(const std::u16string& source, const std::u16string& targ
 // A null value deletes the key.
 bool PrivilegedWriteProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                   const std::u16string& file);
-// Waits for the helper when changes are queued; at once otherwise.
-void PrivilegedJoin();
+// Waits for the helper when changes are queued; at once otherwise. False when the helper ended
+// or stalled before it was done.
+bool PrivilegedJoin();
+// The queue of the elevated helper while one is held.
+YSiSu* HeldQueue();
 
 // The guard of every entry action: the full target lies in a sub-folder of the installation
 // (the parent of "client.exec") or of the profile, also when links on its way are followed.
