@@ -8,7 +8,12 @@
 
 #include "platform/kernel/mapping.h"
 #include "platform/kernel/object.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/profile.h"
 #include "platform/shell.h"
+#include "platform/utf16.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +24,7 @@ class TestQueue : public YSiSu {
   explicit TestQueue(const char16_t* helper = nullptr) : helper_(helper) {}
   ~TestQueue() override { ReleaseArea(); }
   using YSiSu::InvokeProcess;
+  using YSiSu::StopProcess;
   YSiSuArea* area() const { return m_pArea; }
 
  protected:
@@ -29,6 +35,7 @@ class TestQueue : public YSiSu {
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = u"open";
     info.lpFile = helper_;
+    info.lpParameters = u"Vantrel.exe Tarnwick";
     ShellExecuteExW(&info);
     m_hProcess = info.hProcess;
     return m_hProcess != nullptr;
@@ -115,6 +122,27 @@ TEST(YSiSuTest, EntriesCarryTheirTextsCutToTheirFields) {
   EXPECT_EQ(e[3].type, YSU_DO_POST_INSTALL);
   EXPECT_EQ(Text(e[3].text3), u"/profile/");
   EXPECT_EQ(queue.area()->written, 4);
+}
+
+TEST(YSiSuTest, HelperCarriesOutChangesInsideItsRootsOnly) {
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::u16string folder = std::u16string(temp) + u"queued";
+  const std::u16string outside = u"/tmp/tarnwick-vantrel-outside-" + tw::Utf8ToUtf16(std::to_string(::getpid()));
+  const std::u16string helper = tw::Utf8ToUtf16(OMBRIXLIB_VANTREL);
+  TestQueue queue(helper.c_str());
+  ASSERT_EQ(queue.InvokeProcess(), 1);
+  queue.CreateDirectoryW(folder.c_str());
+  queue.WritePrivateProfileStringW(u"List", u"List1", u"Item", (folder + u"/plugins.ini").c_str());
+  queue.CreateDirectoryW(outside.c_str());
+  ASSERT_TRUE(queue.JoinQueue());
+  EXPECT_EQ(queue.UpgradeVista(), 1);
+  queue.StopProcess();
+  WCHAR value[16] = {};
+  GetPrivateProfileStringW(u"List", u"List1", u"", value, 16, (folder + u"/plugins.ini").c_str());
+  EXPECT_EQ(std::u16string(value), u"Item");
+  EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES) << "outside the helper's roots";
+  RemoveDirectoryW(outside.c_str());
 }
 
 }  // namespace
