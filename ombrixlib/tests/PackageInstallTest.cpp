@@ -244,6 +244,36 @@ TEST_F(PackageInstallTest, PassRemovesFirstLogsEachFailureAndCountsThemByKind) {
             std::u16string::npos) << tw::Utf16ToUtf8(log);
 }
 
+TEST_F(PackageInstallTest, SetupCodeRunsOnlyForAModuleThePackageSigned) {
+  const std::string module = ReadBytes(OMBRIXLIB_SETUP_MODULE);
+  ASSERT_FALSE(module.empty());
+  // A module already in the program's folder, which the package does not carry.
+  WriteBytes(sandbox_.bin() / "plugins" / "Other.yx", module + std::string(16, '\0'));
+  const fs::path marker = sandbox_.root() / "profile" / "post-install.txt";
+  struct Case {
+    const char* postInstall;
+    bool runs;
+  } cases[] = {{"bin/plugins/Setup.yx", true}, {"bin/plugins/Other.yx", false}};
+  for (const Case& c : cases) {
+    fs::remove(marker);
+    fs::remove(sandbox_.information("plugins") / "Sample.si");
+    const std::string description =
+        "[Property]\nProductKind=Plugin\nProductName=Sample\nVersion=1\nSpec=100\nSiUri=" + Prefix() +
+        "plugins/Sample.si\nSarUri=" + Prefix() + "plugins/Sample.sar\n[AddFile]\n00000=bin/plugins/Setup.yx\n"
+        "[PostInstall]\n00000=" + c.postInstall + "\n";
+    WriteBytes(sandbox_.runonce("plugins") / "Sample.si", description);
+    WriteBytes(sandbox_.runonce("plugins") / "Sample.sar", MakeSarArchive({module}));
+    WriteBytes(sandbox_.runonce("plugins") / "Sample.sar.sig", key_.Manifest(description, {module}));
+    ASSERT_TRUE(WriteUserSettingMarker());
+    ASSERT_TRUE(Pass());
+    EXPECT_EQ(fs::exists(marker), c.runs) << c.postInstall;
+    if (c.runs) {
+      EXPECT_EQ(ReadBytes(marker), (sandbox_.bin() / "tarnwick").string());
+    }
+    EXPECT_EQ(fs::exists(sandbox_.information("plugins") / "Sample.si"), c.runs) << c.postInstall;
+  }
+}
+
 // The installer's questions answer with their focused button, the first one; Escape cancels.
 constexpr int kFirstButton = 1104;
 
