@@ -135,7 +135,14 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     fs::create_directories(Bin().parent_path());
     fs::copy(build, Bin(), fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
     ASSERT_FALSE(error) << error.message();
-    // Changes to the program's folder are made directly, as by an administrator.
+    setenv("TARNWICK_TEST_TRUST_ANCHOR", site_.Certificate().c_str(), 1);
+    setenv("TARNWICK_TEST_PACKAGE_KEY", site_.PublicKey().c_str(), 1);
+    setenv("TARNWICK_TEST_EXTENSION_SITE", site_.HostPort().c_str(), 1);
+    ASSERT_EQ(browser_.Install(), "");
+  }
+  // Changes to the program's folder made directly, as by an administrator; without it they go
+  // through the elevated helper's queue.
+  void RunAsAdministrator() {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", 0,
                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -143,10 +150,6 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     const DWORD on = 1;
     RegSetValueExW(key, u"EnableLUA", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
     RegCloseKey(key);
-    setenv("TARNWICK_TEST_TRUST_ANCHOR", site_.Certificate().c_str(), 1);
-    setenv("TARNWICK_TEST_PACKAGE_KEY", site_.PublicKey().c_str(), 1);
-    setenv("TARNWICK_TEST_EXTENSION_SITE", site_.HostPort().c_str(), 1);
-    ASSERT_EQ(browser_.Install(), "");
   }
   void TearDown() override {
     if (program_) program_->Kill();
@@ -155,6 +158,7 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     unsetenv("TARNWICK_TEST_EXTENSION_SITE");
   }
 
+  void InstallsAfterTheRestart();
   fs::path Bin() const { return browser_.folder() / "install" / "bin"; }
   fs::path PluginsIni() const { return host_testing::FindFile(browser_.profile(), "plugins.ini"); }
 
@@ -225,6 +229,13 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
 };
 
 TEST_F(ExtensionInstallOnXvfb, SignedPlugInIsInstalledAfterTheRestart) {
+  RunAsAdministrator();
+  InstallsAfterTheRestart();
+}
+
+TEST_F(ExtensionInstallOnXvfb, SignedPlugInIsInstalledThroughTheElevatedHelper) { InstallsAfterTheRestart(); }
+
+void ExtensionInstallOnXvfb::InstallsAfterTheRestart() {
   ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
   ASSERT_TRUE(Start({site_.Prefix() + "plugins/Sample.si"}));
   const auto question = WaitForBox("Tarnwick 6");
@@ -242,7 +253,8 @@ TEST_F(ExtensionInstallOnXvfb, SignedPlugInIsInstalledAfterTheRestart) {
   ASSERT_TRUE(Close());
 
   ASSERT_TRUE(Start({}));
-  EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in");
+  EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in")
+      << FileContents(Bin() / "smartinstaller" / "SmartInstallerTmp.log") << program_->errors();
   EXPECT_NE(FileContents(PluginsIni()).find("SampleList1=SampleItem"), std::string::npos) << FileContents(PluginsIni());
   EXPECT_TRUE(fs::exists(Bin() / "smartinstaller" / "information" / "plugins" / "Sample.si"));
   EXPECT_TRUE(fs::is_empty(Bin() / "smartinstaller" / "runonce" / "plugins"));
@@ -250,6 +262,7 @@ TEST_F(ExtensionInstallOnXvfb, SignedPlugInIsInstalledAfterTheRestart) {
 }
 
 TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
+  RunAsAdministrator();
   ASSERT_TRUE(site_.Publish(1, "sample plug-in", "changed plug-in"));
   ASSERT_TRUE(Start({}));  // the installer's folders are made at a start
   ASSERT_TRUE(Close());

@@ -54,7 +54,7 @@ std::vector<std::string> WritableRoots() {
   std::string line;
   if (std::getline(marker, line)) {
     if (line.size() > 2 && line[0] == '*') line = line[1] == '0' ? Parent(self) + "/" + line.substr(2) : line.substr(2);
-    const std::string profile = Parent(Parent(Parent(line)));
+    const std::string profile = Parent(Parent(line));
     if (!profile.empty() && profile != "/") roots.push_back(Real(profile));
   }
   return roots;
@@ -74,28 +74,38 @@ bool Allowed(const std::vector<std::string>& roots, const char16_t* text) {
   return false;
 }
 
+// What was passed over or failed, for whoever reads the helper's errors.
+void Report(const char* what, const YSiSuEntry& e) {
+  std::fprintf(stderr, "Vantrel: %s (entry type %d, %s)\n", what, e.type, Narrow(e.text1).c_str());
+}
+
 void Carry(YSiSuArea& area, const YSiSuEntry& e, const std::vector<std::string>& roots) {
+  const bool inside = Allowed(roots, e.text1) && (e.type != YSU_COPY_FILE && e.type != YSU_MOVE_FILE ? true : Allowed(roots, e.text2));
+  if (e.type >= YSU_COPY_FILE && e.type <= YSU_DELETE_PROFILE_KEY && !inside) {
+    Report("outside the writable roots, passed over", e);
+    return;
+  }
   switch (e.type) {
     case YSU_COPY_FILE:
-      if (Allowed(roots, e.text2)) CopyFileW(e.text1, e.text2, FALSE);
+      if (!CopyFileW(e.text1, e.text2, FALSE)) Report("copy failed", e);
       break;
     case YSU_MOVE_FILE:
-      if (Allowed(roots, e.text1) && Allowed(roots, e.text2)) MoveFileExW(e.text1, e.text2, MOVEFILE_REPLACE_EXISTING);
+      if (!MoveFileExW(e.text1, e.text2, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) Report("move failed", e);
       break;
     case YSU_DELETE_FILE:
-      if (Allowed(roots, e.text1)) DeleteFileW(e.text1);
+      DeleteFileW(e.text1);
       break;
     case YSU_CREATE_DIRECTORY:
-      if (Allowed(roots, e.text1)) CreateDirectoryW(e.text1, nullptr);
+      CreateDirectoryW(e.text1, nullptr);
       break;
     case YSU_REMOVE_DIRECTORY:
-      if (Allowed(roots, e.text1)) RemoveDirectoryW(e.text1);
+      RemoveDirectoryW(e.text1);
       break;
     case YSU_WRITE_PROFILE_STRING:
-      if (Allowed(roots, e.text1)) WritePrivateProfileStringW(e.text3, e.text4, e.text2, e.text1);
+      if (!WritePrivateProfileStringW(e.text3, e.text4, e.text2, e.text1)) Report("profile write failed", e);
       break;
     case YSU_DELETE_PROFILE_KEY:
-      if (Allowed(roots, e.text1)) WritePrivateProfileStringW(e.text3, e.text4, nullptr, e.text1);
+      WritePrivateProfileStringW(e.text3, e.text4, nullptr, e.text1);
       break;
     case YSU_UPGRADE_VISTA:
       std::atomic_ref<std::int32_t>(area.result).store(0);

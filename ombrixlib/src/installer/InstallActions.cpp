@@ -13,6 +13,7 @@
 #include "ombrixlib/YSiSu.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/path.h"
 
 namespace {
 
@@ -31,12 +32,19 @@ bool TakeMarker(std::u16string& entry, const char16_t* marker) {
   return false;
 }
 
-std::u16string EntryPath(const std::u16string& entry) {
-  const bool inProgram = entry.compare(0, 4, u"bin/") == 0;
-  return installer::Folder(inProgram ? u"client.exec" : u"client.smartinstaller") + u"../" + entry;
+// A full path: the elevated helper takes no path that climbs with "..".
+std::u16string FullPath(const std::u16string& path) {
+  WCHAR buffer[4096] = {};
+  const DWORD n = GetFullPathNameW(path.c_str(), 4096, buffer, nullptr);
+  return n == 0 || n >= 4096 ? path : std::u16string(buffer);
 }
 
-std::u16string CodePath(const std::u16string& entry) { return installer::Folder(u"client.exec") + u"../" + entry; }
+std::u16string EntryPath(const std::u16string& entry) {
+  const bool inProgram = entry.compare(0, 4, u"bin/") == 0;
+  return FullPath(installer::Folder(inProgram ? u"client.exec" : u"client.smartinstaller") + u"../" + entry);
+}
+
+std::u16string CodePath(const std::u16string& entry) { return FullPath(installer::Folder(u"client.exec") + u"../" + entry); }
 
 std::u16string FolderOf(const std::u16string& path) {
   const std::size_t slash = path.find_last_of(u"/\\");

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <string>
 
-#include "ombrixlib/YyxProfile.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/mapping.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/time.h"
 #include "platform/root.h"
@@ -109,9 +109,14 @@ void YSiSu::ReleaseArea() {
 }
 
 bool YSiSu::StartHelper() {
-  WCHAR folder[MAX_PATH] = {};
-  if (!YyxGetProgramFolder(folder, MAX_PATH)) return false;
-  const std::u16string helper = std::u16string(folder) + u"Vantrel.exe";
+  // Beside the running program.
+  WCHAR program[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  std::u16string helper(program, length);
+  const std::size_t slash = helper.find_last_of(u"/\\");
+  if (slash == std::u16string::npos) return false;
+  helper = helper.substr(0, slash + 1) + u"Vantrel.exe";
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
