@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AssociationManager.h"
+#include "ClientInstaller.h"
 #include "ClientSettings.h"
 #include "ClientShortcuts.h"
 #include "StartupSafeguards.h"
@@ -167,6 +168,7 @@ class ExecuteStart {
     RecoverData();
     AnnounceInitialize();
     SaveFirstStartDone();
+    InstallStartupExtensions();
     return S_OK;
   }
 
@@ -319,6 +321,8 @@ class ExecuteStart {
         return false;
       }
       PlaceSearchDock();
+      // Before the plug-ins load, so that those the pending changes install load this start.
+      StartExtensionInstaller(hwnd_);
     }
     return true;
   }
@@ -500,6 +504,7 @@ STDMETHODIMP Client::Finalize() {
     if (auto events = ServiceByName<YzIEventService>("EventService"))
       events->FireEventNow(u"Client.Finalize", parameters.Get(), nullptr);
     if (auto legacy = PluginByName<YzIV2Client>("V2Client")) legacy->Terminate();
+    FinishExtensionInstaller();
     auto properties = ServiceByName<YzIPropertyService>("PropertyService");
     if (properties && ReadSettingText(properties.Get(), u"app.status.inittype") == u"execute") {
       if (auto profile = PluginByName<YzIClientProfile>("ClientProfile"))

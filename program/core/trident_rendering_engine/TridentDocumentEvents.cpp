@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "ClientInstaller.h"
 #include "NavigatorOverride.h"
 #include "TridentHostPolicies.h"
 #include "VideoPlayerCache.h"
@@ -479,8 +480,8 @@ bool BrowserDocumentEvents::OnBeforeNavigate2(BrowserView& view, IDispatch* brow
     view.SetBlankPage(false);
     return false;
   }
-  // Extension packages of the old version (".si") are refused: the installer of this program
-  // accepts none of them, so no address is one.
+  // An extension description of the trusted site is installed instead of being shown.
+  if (client::ScheduleExtensionInstall(address)) return true;
   const bool cancel = BeforeNavigate(view, browser, address, postData, headers);
   if (!cancel && view.IsOwnControl(browser)) {
     RefreshPlayerCacheEntries();

@@ -1,0 +1,145 @@
+// The stand-in for the elevated setup helper, "Vantrel.exe Tarnwick": it opens the browser's
+// queue ("OMBRIX_TARNWICK_SU", see ombrixlib/YSiSu.h), works off each entry the browser counts
+// in and counts it done, and ends at the stop entry or when the browser has gone quiet for a
+// while with nothing queued. Files, folders and INI values are changed only inside the writable
+// roots: the installation (the parent of the helper's folder), the user's temporary folder and
+// the profile named by the installer's user-setting marker; anything else is passed over. The
+// upgrade entry answers 0 in the result word. Registrations (types 8, 9, 11, 12) and module
+// calls (13, 14) are not carried out here: they are counted done without effect. Exit status
+// 0 after a stop entry, 1 without a queue, 2 for another command line, 3 when the browser left.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ombrixlib/YSiSu.h"
+#include "platform/kernel.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr auto kIdleLimit = std::chrono::minutes(2);
+
+std::string Narrow(const char16_t* text) { return tw::Utf16ToUtf8(text); }
+
+std::string Real(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+std::string Parent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The roots changes may be made in, resolved.
+std::vector<std::string> WritableRoots() {
+  std::vector<std::string> roots;
+  const std::string self = Real("/proc/self/exe");
+  const std::string install = Parent(Parent(self));
+  if (!install.empty()) roots.push_back(install);
+  WCHAR temp[MAX_PATH] = {};
+  if (GetTempPathW(MAX_PATH, temp)) roots.push_back(Real(Narrow(temp)));
+  // The installer's marker: "*" and a mode digit, then the profile's "setting/profile/".
+  std::ifstream marker(Parent(self) + "/smartinstaller/runonce/UserSettingFolder.txt");
+  std::string line;
+  if (std::getline(marker, line)) {
+    if (line.size() > 2 && line[0] == '*') line = line[1] == '0' ? Parent(self) + "/" + line.substr(2) : line.substr(2);
+    const std::string profile = Parent(Parent(line));
+    if (!profile.empty() && profile != "/") roots.push_back(Real(profile));
+  }
+  return roots;
+}
+
+// The path's folder resolved, and the name in it: a link is checked where it lies.
+bool Allowed(const std::vector<std::string>& roots, const char16_t* text) {
+  const std::string path = Narrow(text);
+  if (path.empty() || path[0] != '/' || path.find("/../") != std::string::npos) return false;
+  std::string folder = Parent(path);
+  std::string resolved;
+  while (!folder.empty() && (resolved = Real(folder)).empty()) folder = Parent(folder);
+  if (resolved.empty()) return false;
+  for (const std::string& root : roots) {
+    if (!root.empty() && (resolved == root || resolved.rfind(root + "/", 0) == 0)) return true;
+  }
+  return false;
+}
+
+// What was passed over or failed, for whoever reads the helper's errors.
+void Report(const char* what, const YSiSuEntry& e) {
+  std::fprintf(stderr, "Vantrel: %s (entry type %d, %s)\n", what, e.type, Narrow(e.text1).c_str());
+}
+
+void Carry(YSiSuArea& area, const YSiSuEntry& e, const std::vector<std::string>& roots) {
+  const bool inside = Allowed(roots, e.text1) && (e.type != YSU_COPY_FILE && e.type != YSU_MOVE_FILE ? true : Allowed(roots, e.text2));
+  if (e.type >= YSU_COPY_FILE && e.type <= YSU_DELETE_PROFILE_KEY && !inside) {
+    Report("outside the writable roots, passed over", e);
+    return;
+  }
+  switch (e.type) {
+    case YSU_COPY_FILE:
+      if (!CopyFileW(e.text1, e.text2, FALSE)) Report("copy failed", e);
+      break;
+    case YSU_MOVE_FILE:
+      if (!MoveFileExW(e.text1, e.text2, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) Report("move failed", e);
+      break;
+    case YSU_DELETE_FILE:
+      DeleteFileW(e.text1);
+      break;
+    case YSU_CREATE_DIRECTORY:
+      CreateDirectoryW(e.text1, nullptr);
+      break;
+    case YSU_REMOVE_DIRECTORY:
+      RemoveDirectoryW(e.text1);
+      break;
+    case YSU_WRITE_PROFILE_STRING:
+      if (!WritePrivateProfileStringW(e.text3, e.text4, e.text2, e.text1)) Report("profile write failed", e);
+      break;
+    case YSU_DELETE_PROFILE_KEY:
+      WritePrivateProfileStringW(e.text3, e.text4, nullptr, e.text1);
+      break;
+    case YSU_UPGRADE_VISTA:
+      std::atomic_ref<std::int32_t>(area.result).store(0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || std::string(argv[2]) != "Tarnwick") return 2;
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, YSiSu::kAreaName);
+  auto* area = mapping ? static_cast<YSiSuArea*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
+  if (!area) return 1;
+  const std::vector<std::string> roots = WritableRoots();
+  std::atomic_ref<std::int32_t> processed(area->processed), written(area->written);
+  auto idleSince = std::chrono::steady_clock::now();
+  for (;;) {
+    const std::int32_t next = processed.load();
+    const std::int32_t count = written.load();
+    if (next < count && next >= 0 && next < YSiSu::kEntries) {
+      const YSiSuEntry entry = area->entries[next];
+      if (entry.type == YSU_STOP) {
+        processed.store(next + 1);
+        return 0;
+      }
+      Carry(*area, entry, roots);
+      processed.store(next + 1);
+      idleSince = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (std::chrono::steady_clock::now() - idleSince > kIdleLimit) return 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
