@@ -148,7 +148,7 @@ TEST(BarsOnXvfb, AnExtensionsButtonRunsItsActionAndItsMenuMovesItIntoTheChevron)
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(browser.WaitForColour(Middle(*window), kStartColour, kCovered));
+  ASSERT_GE(browser.WaitForColour(Middle(*window), kStartColour, kCovered).value_or(0), kCovered) << "the start page";
   // The tool bar's row under the caption line; the bar is right of the address field.
   const RECT bar{window->left + window->right / 2, window->top + kCaptionLineHeight, window->right - 2,
                  window->top + kCaptionLineHeight + 34};

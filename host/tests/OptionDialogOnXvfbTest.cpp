@@ -25,16 +25,17 @@ constexpr char kDialog[] = "^カスタマイズ$";
 // The title menu's options entry below the main window's top.
 constexpr int kOptionsRow = 303;
 // The page area of the dialog, and on it (from its top left) the side bar's tile on the client
-// page, the first check box of the side bar's page and the footer's OK there.
+// page, the first check box of the side bar's page and the footer's OK there. A tile is found and
+// clicked at a spot of its picture's plain colour, left of the white sign in its middle.
 constexpr int kPageWidth = 675;
 constexpr int kPageHeight = 492;
-constexpr POINT kSideBarTile{299, 142};
+constexpr POINT kSideBarTile{282, 147};
 constexpr POINT kAutoShowBox{211, 138};
 // The footer keeps to the page area's bottom.
 constexpr POINT kOkLink{459, 471};
 // The history tile on the client page, the field of the days the history keeps on its page, and
 // the header's search box on the client page.
-constexpr POINT kHistoryTile{409, 273};
+constexpr POINT kHistoryTile{392, 278};
 constexpr POINT kHistoryDaysField{395, 139};
 constexpr POINT kHistoryDaysText{340, 139};  // where the field's text begins
 constexpr POINT kSearchBox{128, 48};
@@ -43,12 +44,12 @@ constexpr std::uint32_t kSideBarTileColour = 0x7854AA;
 constexpr std::uint32_t kHistoryTileColour = 0x346EBE;
 constexpr std::uint32_t kSearchHitColour = 0xFFD33D;
 // The general tile on the client page and, on its page, the select of the new tabs' engine.
-constexpr POINT kGeneralTile{76, 142};
+constexpr POINT kGeneralTile{59, 147};
 constexpr std::uint32_t kGeneralTileColour = 0x266EC8;
 constexpr POINT kEngineSelect{395, 159};
 constexpr POINT kFirstEngineOption{400, 182};  // in the menu of its options
 // The input tile on the client page and the keyboard page's button on its page.
-constexpr POINT kInputTile{187, 273};
+constexpr POINT kInputTile{170, 278};
 constexpr std::uint32_t kInputTileColour = 0x5A6474;
 constexpr POINT kKeyboardButton{298, 135};
 // The keyboard page's window, and on it (from its top left) a row of the action list, the first
@@ -62,7 +63,7 @@ constexpr POINT kApplyButton{340, 386};
 // The feed tile on the client page and the feed reader's settings button on its page; on the
 // feed reader's sheet (from its top left) the first check box of its first tab, and (from its
 // bottom right) the button that confirms it.
-constexpr POINT kFeedTile{299, 273};
+constexpr POINT kFeedTile{282, 278};
 constexpr std::uint32_t kFeedTileColour = 0xDC6028;
 constexpr POINT kFeedReaderButton{279, 131};
 constexpr char kFeedReaderSheet[] = "^FeedReader Option$";
@@ -122,8 +123,9 @@ class OptionDialogOnXvfb : public ::testing::Test {
 
   // From the client page to a category's page by a click on its tile, which then goes.
   bool ShowCategory(const RECT& page, POINT at, std::uint32_t colour) {
-    const RECT tile = Around(On(page, at), 8);
-    if (!browser.WaitForColour(tile, colour, 0.9)) return false;
+    const RECT tile = Around(On(page, at), 3);
+    const std::optional<double> seen = browser.WaitForColour(tile, colour, 0.9);
+    if (!seen || *seen < 0.9) return false;
     Shot(browser, "option-client-page.png");
     if (!browser.Click(On(page, at))) return false;
     return host_testing::WaitUntilSeen([&] {
@@ -220,7 +222,7 @@ TEST_F(OptionDialogOnXvfb, WordsTypedIntoTheHeaderSearchBoxAndEnterShowTheSearch
   ASSERT_EQ(browser.InstallAndStart(), "");
   const std::optional<RECT> page = OpenTheDialog();
   ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
-  ASSERT_TRUE(browser.WaitForColour(Around(On(*page, kSideBarTile), 8), kSideBarTileColour, 0.9));
+  ASSERT_GE(browser.WaitForColour(Around(On(*page, kSideBarTile), 3), kSideBarTileColour, 0.9).value_or(0), 0.9);
   const auto shot = browser.Capture();
   ASSERT_TRUE(shot);
   ASSERT_EQ(host_testing::ShareNear(*shot, *page, kSearchHitColour, 8), 0);

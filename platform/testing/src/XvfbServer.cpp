@@ -26,11 +26,16 @@ namespace {
 // read answers nothing and the test fails on what it then sees, instead of the whole test program
 // ending in the middle of a test. The test's thread owns the connection, so the process-wide
 // handler is only changed for the time of one read or walk; walks nest reads.
+// A request that waits for its reply has its error handled before it returns; a request without
+// one (sending, destroying) is synced before the handler goes back, so that its error comes while
+// it is passed over. A read stays one round trip: the tests read windows many times a second.
 class PassedOverErrors {
  public:
-  explicit PassedOverErrors(::Display* d) : d_(d), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
+  enum class Requests { WithReplies, OneWay };
+  explicit PassedOverErrors(::Display* d, Requests requests = Requests::WithReplies)
+      : d_(d), sync_(requests == Requests::OneWay), before_(XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; })) {}
   ~PassedOverErrors() {
-    XSync(d_, False);
+    if (sync_) XSync(d_, False);
     XSetErrorHandler(before_);
   }
   PassedOverErrors(const PassedOverErrors&) = delete;
@@ -38,6 +43,7 @@ class PassedOverErrors {
 
  private:
   ::Display* d_;
+  bool sync_;
   XErrorHandler before_;
 };
 
@@ -204,14 +210,14 @@ void XvfbServer::RequestClose(unsigned long window) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
-  PassedOverErrors passedOver(d);
+  PassedOverErrors passedOver(d, PassedOverErrors::Requests::OneWay);
   XSendEvent(d, window, False, NoEventMask, &e);
   XSync(d, False);
 }
 
 void XvfbServer::DestroyWindow(unsigned long window) {
   if (::Display* d = Connection(connection_)) {
-    PassedOverErrors passedOver(d);
+    PassedOverErrors passedOver(d, PassedOverErrors::Requests::OneWay);
     XDestroyWindow(d, window);
     XSync(d, False);
   }
