@@ -112,7 +112,12 @@ TEST_F(OmbrixFsOrganiserTest, TheLauncherStartsTheOrganiserForTheProfileAndClose
   ASSERT_NE(organiser, nullptr);
   EXPECT_EQ(FindWindowW(kOmbrixFsMainWindowClass, nullptr), organiser);
   Close();
-  const auto log = Log();
+  // The organiser writes its end after its window has gone, as its process ends.
+  std::vector<std::string> log;
+  EXPECT_TRUE(tw::testing::WaitUntil([&] {
+    log = Log();
+    return !log.empty() && log.back().size() >= 7 && log.back().compare(log.back().size() - 7, 7, ": ended") == 0;
+  })) << (log.empty() ? std::string() : log.back());
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0].rfind("Start \"", 0), 0u) << log[0];
   EXPECT_NE(log[0].find("--profile \"" + Narrow(connection.name) + "\""), std::string::npos) << log[0];
@@ -177,8 +182,9 @@ TEST_F(OmbrixFsOrganiserTest, AHeldImportEndsTheRunWhenReleasedAndARefusedOneFai
   EXPECT_FALSE(InFiles(kFirst));
   EXPECT_EQ(CommandLine("release\tnow"), std::optional<int>(1)) << "a command the organiser does not know";
   ASSERT_EQ(CommandLine("release"), std::optional<int>(0));
-  // The run looks for the end between its naps; it comes well within the time limit.
-  while (!done && clock.WaitForSleepers(1)) clock.Advance(50);
+  // The run looks for the end between its naps; it comes well within the time limit. Each nap is
+  // waited for, or the run's end, whichever comes: a run that has ended takes no more naps.
+  while (tw::testing::WaitUntil([&] { return done || clock.Sleepers() >= 1; }) && !done) clock.Advance(50);
   run.join();
   EXPECT_EQ(result, S_OK);
   EXPECT_TRUE(InFiles(kFirst));
