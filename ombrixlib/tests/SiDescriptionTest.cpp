@@ -93,7 +93,7 @@ TEST_F(SiDescriptionTest, PluginFieldsAndStylesAreReadUpToTheFirstGap) {
   EXPECT_EQ(std::u16string(d.productName.c_str()), u"Sample");
   EXPECT_EQ(d.version, 3u);
   EXPECT_EQ(d.sarSize, 12);
-  EXPECT_EQ(d.spec, 0xFFFFFFFFu) << "a negative Spec reads as a large unsigned value";
+  EXPECT_EQ(d.formatLevel, 0xFFFFFFFFu) << "a negative Spec reads as a large unsigned value";
   EXPECT_TRUE(d.offSettingEnabled);
   EXPECT_FALSE(d.preInstall);
   ASSERT_EQ(d.GetAddStyleCount(), 2u);
@@ -109,7 +109,7 @@ TEST_F(SiDescriptionTest, AcceptanceChecksByKindApplicationAndClientBuild) {
   const unsigned build = YMisc::GetClientBuildNumber();
   struct Case {
     std::string kind;
-    int spec;
+    int formatLevel;
     std::string application;
     unsigned required;
     bool specOk, applicationOk, clientOk;
@@ -124,10 +124,10 @@ TEST_F(SiDescriptionTest, AcceptanceChecksByKindApplicationAndClientBuild) {
   };
   for (const Case& c : cases) {
     YSiDescription d;
-    ASSERT_TRUE(d.Load(Write("[Property]\nProductKind=" + c.kind + "\nSpec=" + std::to_string(c.spec) +
+    ASSERT_TRUE(d.Load(Write("[Property]\nProductKind=" + c.kind + "\nSpec=" + std::to_string(c.formatLevel) +
                              "\nApplication=" + c.application + "\nTarnwickVersion=" + std::to_string(c.required) + "\n")
                            .c_str()));
-    EXPECT_EQ(d.IsSpecSupported(), c.specOk) << c.kind << " " << c.spec;
+    EXPECT_EQ(d.IsSpecSupported(), c.specOk) << c.kind << " " << c.formatLevel;
     EXPECT_EQ(d.IsApplicationSupported(), c.applicationOk) << c.application;
     EXPECT_EQ(d.IsClientVersionSupported(), c.clientOk) << c.required;
   }

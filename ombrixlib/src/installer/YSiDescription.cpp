@@ -76,14 +76,16 @@ bool YSiDescription::Load(const WCHAR* file) {
   siVersion = number(u"SiVersion");
   description = text(u"Description");
   iconFileName = text(u"IconFileName");
-  spec = static_cast<unsigned>(number(u"Spec"));
+  // The description file's key for its format level ("Spec"): plug-ins need 100 or more, styles
+  // exactly 100, and a maker's plug-in keeps its off setting only at 101.
+  formatLevel = static_cast<unsigned>(number(u"Spec"));
   application = text(u"Application");
   requiredClientVersion = static_cast<unsigned>(number(u"TarnwickVersion"));
   switch (kind) {
     case kSiPlugin:
       offSettingEnabled = IsTrue(ReadValue(file, property, u"OffSettingEnabled"));
       for (const MakerPlugin& row : kMakerPlugins) {
-        if (row.displayName && tw::WideCompareNoCase(productName.c_str(), row.displayName) == 0 && spec != 101) {
+        if (row.displayName && tw::WideCompareNoCase(productName.c_str(), row.displayName) == 0 && formatLevel != 101) {
           offSettingEnabled = false;
         }
       }
@@ -108,9 +110,9 @@ bool YSiDescription::Load(const WCHAR* file) {
 
 bool YSiDescription::IsSpecSupported() const {
   switch (kind) {
-    case kSiPlugin: return spec >= 100;
+    case kSiPlugin: return formatLevel >= 100;
     case kSiSkin:
-    case kSiStyle: return spec == 100;
+    case kSiStyle: return formatLevel == 100;
     default: return false;
   }
 }

@@ -63,7 +63,7 @@ class OMBRIXLIB_INTERNAL_API YSiDescription {
   YString authorUri;
   int siVersion = 0;
   YString description;
-  unsigned spec = 0;
+  unsigned formatLevel = 0;
   YString application;
   unsigned requiredClientVersion = 0;
   bool offSettingEnabled = false;
