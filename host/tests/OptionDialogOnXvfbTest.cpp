@@ -227,7 +227,7 @@ TEST_F(OptionDialogOnXvfb, WordsTypedIntoTheHeaderSearchBoxAndEnterShowTheSearch
   ASSERT_TRUE(shot);
   ASSERT_EQ(host_testing::ShareNear(*shot, *page, kSearchHitColour, 8), 0);
   ASSERT_TRUE(browser.Click(On(*page, kSearchBox)));
-  ASSERT_TRUE(browser.Xdotool({"type", "--delay", "30", "パネル"}));
+  ASSERT_TRUE(browser.Type("パネル"));
   ASSERT_TRUE(browser.WaitForChange(*shot, Around(On(*page, kSearchBox), 10)));
   ASSERT_TRUE(browser.Xdotool({"key", "Return"}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {

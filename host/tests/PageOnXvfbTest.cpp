@@ -193,9 +193,6 @@ TEST(PageOnXvfb, TextTypedIntoThePageArrivesWholeAndEnterSubmitsTheForm) {
   ASSERT_TRUE(shown && *shown >= kCovered) << (shown ? *shown : -1.0);
   // A click into the page (the field covers it) gives the page the keyboard.
   ASSERT_TRUE(browser.Click({(area->left + area->right) / 2, (area->top + area->bottom) / 2}));
-  // A keyboard whose layout has the characters beyond ASCII: keys of their own, not ones mapped
-  // for a moment, which a busy program could read after they were mapped to the next character.
-  ASSERT_TRUE(browser.server().GiveKeys(U"\u00f6\u65e5\u672c"));
   const std::string text = "Hello, w\u00f6rld \u65e5\u672c!";
   ASSERT_TRUE(browser.Type(text));
   EXPECT_TRUE(browser.WaitForTitle([&](const std::string& t) { return t.find("[typed: " + text + "]") != std::string::npos; },

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ProgramRuns.h"
+#include "platform/utf16.h"
 
 namespace host_testing {
 namespace {
@@ -575,7 +576,17 @@ bool XvfbBrowser::Keys(const std::vector<std::string>& keys) {
   return server_.Xdotool(arguments);
 }
 
-bool XvfbBrowser::Type(const std::string& text) { return server_.Xdotool({"type", "--delay", "30", text}); }
+bool XvfbBrowser::Type(const std::string& text) {
+  std::u32string beyondAscii;
+  const std::u16string wide = tw::Utf8ToUtf16(text);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    if (c >= 0x80) beyondAscii.push_back(c);
+  }
+  if (!beyondAscii.empty() && !server_.GiveKeys(beyondAscii)) return false;
+  return server_.Xdotool({"type", "--delay", "30", text});
+}
 
 std::string XvfbBrowser::CopyUntil(const std::string& text, const std::function<bool()>& seen,
                                    std::chrono::milliseconds perCopy) {

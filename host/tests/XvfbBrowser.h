@@ -183,8 +183,9 @@ class XvfbBrowser {
   bool ChooseFromTitleMenu(int rowBelowTop);
   // xdotool key names ("Return", "alt+F4", "Next"), pressed and released one after another.
   bool Keys(const std::vector<std::string>& keys);
-  // Text typed character by character (UTF-8; characters without a key are typed through a
-  // key that xdotool maps to them for the moment).
+  // Text typed character by character (UTF-8). Characters beyond ASCII get keys of their own
+  // first (XvfbServer::GiveKeys): typed through a key xdotool maps to them only for the moment,
+  // a busy program reads some of them after the key was mapped back, and they are lost.
   bool Type(const std::string& text);
   // Where the pointer is on the screen; nullopt when it cannot be read.
   std::optional<POINT> PointerAt() const;

@@ -1,6 +1,7 @@
 // A layered window on a real X server before its first paint: the server shows what lies below
-// it, and a click there reaches that, as a user who sees it expects; once painted, the window
-// takes its clicks. The program is a child process of this binary on Xvfb.
+// it, and a click there reaches that, as a user who sees it expects, and the window it reached
+// finds itself under the pointer (a widget window checks that before it acts on a click); once
+// painted, the window takes its clicks. The program is a child process of this binary on Xvfb.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -24,13 +25,20 @@ void Say(const std::string& line) { std::cout << line << std::endl; }
 struct Counts {
   int painted = 0;
   int clicks = 0;
+  int clicksUnderPointer = 0;  // of them, those where WindowFromPoint answered the window itself
 };
 
 // A window whose background is one colour (the erase DefWindowProc's paint does counts as its
-// paint) and which counts the presses of the left button on it.
+// paint) and which counts the presses of the left button on it, and whether the hit test found it
+// there.
 TestWindow::Handler Filled(COLORREF colour, Counts* counts) {
   return [colour, counts](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-    if (m == WM_LBUTTONDOWN) ++counts->clicks;
+    if (m == WM_LBUTTONDOWN) {
+      ++counts->clicks;
+      POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ClientToScreen(h, &at);
+      if (WindowFromPoint(at) == h) ++counts->clicksUnderPointer;
+    }
     if (m != WM_ERASEBKGND) return DefWindowProcW(h, m, w, l);
     RECT client{};
     GetClientRect(h, &client);
@@ -62,10 +70,12 @@ TW_CHILD_MODE(display_late_layered) {
   // The click made before the paint is handled with it.
   if (!std::getline(std::cin, line)) return 3;
   if (!tw::testing::PumpUntil([&] { return late.painted > 0 && below.clicks + late.clicks > 0; })) return 4;
-  Say("painted; below " + std::to_string(below.clicks) + ", layered " + std::to_string(late.clicks));
+  Say("painted; below " + std::to_string(below.clicks) + " (under the pointer " +
+      std::to_string(below.clicksUnderPointer) + "), layered " + std::to_string(late.clicks));
   if (!std::getline(std::cin, line)) return 5;
   tw::testing::PumpUntil([&] { return below.clicks + late.clicks > 1; });
-  Say("below " + std::to_string(below.clicks) + ", layered " + std::to_string(late.clicks));
+  Say("below " + std::to_string(below.clicks) + ", layered " + std::to_string(late.clicks) + " (under the pointer " +
+      std::to_string(late.clicksUnderPointer) + ")");
   while (std::getline(std::cin, line)) {
   }
   return 0;
@@ -86,11 +96,12 @@ TEST(LayeredFirstLookOnXvfb, AClickBeforeALayeredWindowsFirstPaintReachesWhatSho
   ASSERT_TRUE(server.Xdotool({"mousemove", "--sync", "200", "200", "click", "1"}));
 
   ASSERT_TRUE(child.Write("paint\n"));
-  EXPECT_EQ(child.ReadLine(), "painted; below 1, layered 0") << "the click went to a window not yet seen";
+  EXPECT_EQ(child.ReadLine(), "painted; below 1 (under the pointer 1), layered 0")
+      << "the click went to a window not yet seen, or the hit test disagrees with where it went";
   ASSERT_TRUE(server.WaitForPixel(200, 200, 0xFF0000)) << "its first paint does not bring it";
   ASSERT_TRUE(server.Xdotool({"click", "1"}));
   ASSERT_TRUE(child.Write("count\n"));
-  EXPECT_EQ(child.ReadLine(), "below 1, layered 1") << "the painted window does not take its click";
+  EXPECT_EQ(child.ReadLine(), "below 1, layered 1 (under the pointer 1)") << "the painted window does not take its click";
   child.CloseInput();
   EXPECT_EQ(child.Finish(), 0);
 }

@@ -342,18 +342,24 @@ bool XvfbServer::GiveKeys(const std::u32string& characters) {
   KeySym* map = XGetKeyboardMapping(d, KeyCode(first), last - first + 1, &perCode);
   if (!map) return false;
   std::vector<int> spare;
+  std::vector<KeySym> mapped;
   for (int code = last; code >= first; --code) {
     const KeySym* syms = map + std::size_t(code - first) * std::size_t(perCode);
     if (std::all_of(syms, syms + perCode, [](KeySym s) { return s == NoSymbol; })) spare.push_back(code);
+    mapped.insert(mapped.end(), syms, syms + perCode);
   }
   XFree(map);
-  if (spare.size() < characters.size()) return false;
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    // Latin-1 keeps its own key symbols; every other character has the Unicode form.
-    const char32_t c = characters[i];
-    KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
-    XChangeKeyboardMapping(d, spare[i], 1, &sym, 1);
+  // Latin-1 keeps its own key symbols; every other character has the Unicode form. A character
+  // that has a key already (given earlier, or on the layout) keeps it.
+  std::vector<KeySym> wanted;
+  for (const char32_t c : characters) {
+    const KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x1000000 | c);
+    if (std::find(mapped.begin(), mapped.end(), sym) == mapped.end() &&
+        std::find(wanted.begin(), wanted.end(), sym) == wanted.end())
+      wanted.push_back(sym);
   }
+  if (spare.size() < wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i) XChangeKeyboardMapping(d, spare[i], 1, &wanted[i], 1);
   XSync(d, False);
   return true;
 }

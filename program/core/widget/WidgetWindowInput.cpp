@@ -129,7 +129,7 @@ bool WidgetWindowInput::FireButtonClick(YzIXmlElement* element, const std::u16st
   return !(results && results->IndexOf(u"no-redraw", &index) == S_OK);
 }
 
-LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y) {
+LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y, bool routedHere) {
   POINT screen{x, y};
   ClientToScreen(window, &screen);
   const HWND under = WindowFromPoint(screen);
@@ -143,7 +143,10 @@ LRESULT WidgetWindowInput::DispatchMouseEvent(HWND window, UINT message, WPARAM 
   ComPtr<XmlWidgetWindow> self(&window_);
   ComPtr<YzIXmlDocument> layout(window_.Layout());
   ElementChain chain;
-  if (under == window_.Window()) chain = CollectChain(HitList(layout.Get(), x, y), kMouseChainAttributes);
+  // Under the capture a message comes wherever the pointer is: only what lies under it is hit.
+  // A press routed here by its place is this window's even when a window over it took its first
+  // pixels meanwhile (the address field's face, shown a moment before the click).
+  if (under == window_.Window() || routedHere) chain = CollectChain(HitList(layout.Get(), x, y), kMouseChainAttributes);
 
   ElementChain leaving, entering;
   for (const auto& e : hoverChain_) {

@@ -30,8 +30,10 @@ class WidgetWindowInput {
   ElementChain ElementsAt(int x, int y) const;
   ElementChain CollectMouseChain(int x, int y) const;
 
-  // The dispatch of pointer, wheel and key messages to the elements' named events.
-  LRESULT DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y);
+  // The dispatch of pointer, wheel and key messages to the elements' named events. A press that
+  // came to the window by where the pointer was (no capture held) is the window's own, whatever
+  // lies under the pointer by the time it is handled: `routedHere` says so.
+  LRESULT DispatchMouseEvent(HWND window, UINT message, WPARAM wParam, int x, int y, bool routedHere = false);
   LRESULT DispatchMouseWheel(HWND window, UINT message, WPARAM wParam, int x, int y);
   LRESULT DispatchKeyEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Fires the element's "button-click" command for a left release on it, with the element's id

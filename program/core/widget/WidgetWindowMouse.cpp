@@ -66,6 +66,7 @@ LRESULT WidgetWindowInput::OnLButtonDown(HWND window, UINT message, WPARAM wPara
     if (focus != window && !IsChild(window, focus)) ::SetFocus(window);
   }
   const POINT previous = window_.DragDrop().Arm(point);
+  const bool routedHere = !GetCapture();
   SetCapture(window);
 
   const LONG now = GetMessageTime();
@@ -76,12 +77,12 @@ LRESULT WidgetWindowInput::OnLButtonDown(HWND window, UINT message, WPARAM wPara
   if (doubleClick) {
     g_lastPressTime = 0;
     ComPtr<XmlWidgetWindow> self(&window_);
-    DispatchMouseEvent(window, WM_LBUTTONDOWN, wParam, point.x, point.y);
+    DispatchMouseEvent(window, WM_LBUTTONDOWN, wParam, point.x, point.y, routedHere);
     DispatchMouseEvent(window, WM_LBUTTONUP, wParam, point.x, point.y);
-    return DispatchMouseEvent(window, WM_LBUTTONDBLCLK, wParam, point.x, point.y);
+    return DispatchMouseEvent(window, WM_LBUTTONDBLCLK, wParam, point.x, point.y, routedHere);
   }
   g_lastPressTime = now;
-  return DispatchMouseEvent(window, message, wParam, point.x, point.y);
+  return DispatchMouseEvent(window, message, wParam, point.x, point.y, routedHere);
 }
 
 LRESULT WidgetWindowInput::OnLButtonUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,7 +95,7 @@ LRESULT WidgetWindowInput::OnLButtonUp(HWND window, UINT message, WPARAM wParam,
 
 LRESULT WidgetWindowInput::OnRButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   window_.Presentation().HideTooltip();
-  return DispatchMouseEvent(window, message, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  return DispatchMouseEvent(window, message, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), !GetCapture());
 }
 
 LRESULT WidgetWindowInput::OnNcMouseMove(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

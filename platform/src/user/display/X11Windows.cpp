@@ -453,11 +453,21 @@ bool HasLayeredContents(HWND hwnd, tw::LayeredWindowContents* contents) {
   return tw::GetLayeredWindowContents(hwnd, contents) && contents->size.cx > 0 && contents->size.cy > 0;
 }
 
+// The user area's hit tests follow where the server sends the pointer: a click let through to
+// the window below must find that window under it (WindowFromPoint), or the window it reached
+// takes it for one meant for another and drops it, as the main window dropped a click on the
+// address field's face before the face had its first pixels.
+void NotePointerPassesLocked(HWND hwnd, bool passes) {
+  std::lock_guard<std::mutex> user(UserLock());
+  if (auto w = FindWindowLocked(hwnd)) w->pointerPassesThrough = passes;
+}
+
 // The pointer reaches a layered window once it has pixels to show: its input shape follows its
 // shape again.
 void TakeInputOnFirstLookLocked(::Display* d, ShownWindow& s, bool hasContents) {
   if (!s.inputHeldBack || (!hasContents && !s.store)) return;
   s.inputHeldBack = false;
+  NotePointerPassesLocked(s.hwnd, false);
   XShapeCombineMask(d, s.xwindow, ShapeInput, 0, 0, None, ShapeSet);
 }
 
@@ -593,8 +603,10 @@ void CreateLocked(::Display* d, HWND hwnd, const TopLevelFacts& f) {
   tw::LayeredWindowContents contents;
   const bool transparent = (f.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
   s->inputHeldBack = !transparent && (f.exStyle & WS_EX_LAYERED) && !HasLayeredContents(hwnd, &contents);
-  if (transparent || s->inputHeldBack)
+  if (transparent || s->inputHeldBack) {
     XShapeCombineRectangles(d, s->xwindow, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    NotePointerPassesLocked(hwnd, true);
+  }
   for (const WindowMadeHandler& made : WindowMadeHandlers()) made(d, hwnd, s->xwindow);
   Shown()[hwnd] = std::move(s);
 }

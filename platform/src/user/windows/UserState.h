@@ -70,6 +70,10 @@ struct Window {
   RECT rect{};  // in the parent's client coordinates (screen for top-level windows)
   RECT client{};  // in window coordinates, as the last WM_NCCALCSIZE answered
   bool defaultFrame = true;  // that answer came from DefWindowProcW: the window has the system's frame
+  // Set by the display: the server lets the pointer through this top-level window to what lies
+  // below (a transparent layered window, or a layered one before its first pixels), so hit
+  // tests pass over it too.
+  bool pointerPassesThrough = false;
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
   HINSTANCE instance = nullptr;

@@ -514,7 +514,8 @@ HWND tw::user::LocalWindowFromPoint(POINT pt) {
   std::lock_guard<std::mutex> guard(UserLock());
   for (HWND t : S().topLevel) {
     auto w = FindWindowLocked(t);
-    if (!w || !(w->style & WS_VISIBLE) || !PtInRect(&w->rect, pt) || !InRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
+    if (!w || !(w->style & WS_VISIBLE) || w->pointerPassesThrough || !PtInRect(&w->rect, pt) ||
+        !InRegion(*w, pt.x - w->rect.left, pt.y - w->rect.top))
       continue;
     return DeepestChildAtLocked(w, pt);
   }

@@ -192,6 +192,33 @@ TEST_F(WidgetWindowInputTest, OnlyMouseHandlersJoinTheChainAndAnotherWindowOnTop
   EXPECT_TRUE(window->Input().HoverChain().empty());
 }
 
+// A press comes to the window where the pointer was when the button went down; a window shown
+// over that point since (the address field's face over the main window, taking its first pixels
+// a moment after the click) does not make it another window's. Under the capture a release over
+// that window is not this window's.
+TEST_F(WidgetWindowInputTest, APressRoutedHereIsTheWindowsEvenWithAWindowOnTopSinceButACapturedReleaseIsNot) {
+  XmlWidgetWindow* window = Make(u"TestWindow");
+  ShowAndLayOut(window);
+  EventRecorder down, up;
+  services_.Listen(u"T.Down", down);
+  services_.Listen(u"T.Up", up);
+  const RECT caption = RectOf(window, u"caption");
+  const POINT inside{caption.left + 10, caption.top + 12};
+  POINT screen = inside;
+  ClientToScreen(window->Window(), &screen);
+  tw::testing::TestWindow cover(tw::testing::TestWindowOptions{
+      .style = WS_POPUP | WS_VISIBLE, .x = int(screen.x) - 5, .y = int(screen.y) - 5, .width = 20, .height = 20});
+  SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(WindowFromPoint(screen), cover.hwnd());
+  ASSERT_EQ(GetCapture(), nullptr);
+
+  Send(window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  ASSERT_EQ(down.records.size(), 1u) << "the press routed to the window was dropped";
+  EXPECT_EQ(down.records[0].parameters[u"id"], u"caption");
+  Send(window, WM_LBUTTONUP, 0, inside);
+  EXPECT_TRUE(up.records.empty()) << "a release under the capture over another window counted";
+}
+
 TEST_F(WidgetWindowInputTest, AButtonsClickCommandFiresOnceWithItsIdAsComboId) {
   // A factory that maps its own release onto the variable, one that maps its inner picture's,
   // and a plain element that carries the command itself.

@@ -98,7 +98,8 @@ class XvfbServer {
   // Gives each character a key of its own on spare key codes, as a keyboard of a layout that
   // has them would. Without one xdotool types such a character through a key it maps for the
   // moment and maps to the next character at once, so a program that reads the press a little
-  // late sees the wrong character or none. True when every character has a key.
+  // late sees the wrong character or none. A character that has a key keeps it. True when every
+  // character has a key.
   bool GiveKeys(const std::u32string& characters);
 
  private:
