@@ -385,12 +385,27 @@ bool IsButtonMessage(UINT message) {
   return in(0x201, 0x209) || in(0x20B, 0x20D) || in(0xA1, 0xA9) || in(0xAB, 0xAD);
 }
 
+// An engine's frame: of class "Chrome_WidgetWin_" and one more character.
+bool IsEngineFrame(HWND window) {
+  WCHAR name[33] = {};
+  const int length = GetClassNameW(window, name, 33);
+  return length == 18 && std::u16string_view(name, 17) == u"Chrome_WidgetWin_";
+}
+
 }  // namespace
 
-// A page engine is known by its frames' class, "Chrome_WidgetWin_" and one more character.
+// A page engine is known by its frames. The frame that holds a page sits inside the core's page
+// host as a child, so the window and its ancestors of that process are looked at first: among
+// the process's top-level windows alone, an engine whose frames are all held by the core counted
+// as a third process, and the buttons pressed over its pages passed the gestures by.
 bool InputHandler::IsThirdProcessWindow(HWND window) {
   DWORD process = 0;
   if (!window || !GetWindowThreadProcessId(window, &process) || !process || process == GetCurrentProcessId()) return false;
+  for (HWND up = window; up; up = GetParent(up)) {
+    DWORD owner = 0;
+    if (!GetWindowThreadProcessId(up, &owner) || owner != process) break;
+    if (IsEngineFrame(up)) return false;
+  }
   auto known = engineProcesses_.find(process);
   if (known == engineProcesses_.end()) {
     struct Search {
@@ -402,9 +417,7 @@ bool InputHandler::IsThirdProcessWindow(HWND window) {
           auto* search = reinterpret_cast<Search*>(context);
           DWORD owner = 0;
           GetWindowThreadProcessId(top, &owner);
-          WCHAR name[33] = {};
-          const int length = owner == search->process ? GetClassNameW(top, name, 33) : 0;
-          if (length == 18 && std::u16string_view(name, 17) == u"Chrome_WidgetWin_") search->engine = true;
+          if (owner == search->process && IsEngineFrame(top)) search->engine = true;
           return !search->engine;
         },
         reinterpret_cast<LPARAM>(&search));
