@@ -110,14 +110,17 @@ TEST(SiteUpdatesOnXvfb, AFeedBookmarkListsTheFeedsTitlesAndOpensTheArticle) {
   })) << "the bar does not show the feed's button";
   const POINT button{(captions[0].first + captions[0].second) / 2, (row.top + row.bottom) / 2};
 
-  // The first look may find the feed still being fetched: the drop-down is opened again, as a
-  // user does, until it lists the titles.
+  // The first look may find the feed still being fetched: the drop-down is put away and opened
+  // again, as a user does, until it lists the titles. Each opening is waited for (a busy program
+  // shows it late) and put away before the next click: a click while one is still opening
+  // closes it again.
   std::optional<RECT> menu;
   const bool listed = WaitUntilSeen([&] {
     if (!browser.Click(button)) return false;
-    if (WaitUntilSeen([&] { return bool(menu = browser.ShownWindowNamed("Kestrel article")); }, std::chrono::seconds(2)))
-      return true;
+    if (!WaitUntilSeen([&] { return browser.ShownWindowNamed("すべて開く").has_value(); })) return false;
+    if ((menu = browser.ShownWindowNamed("Kestrel article"))) return true;
     browser.Keys({"Escape"});
+    WaitUntilSeen([&] { return !browser.ShownWindowNamed("すべて開く"); });
     return false;
   });
   if (!listed) Shoot(browser, "site-updates-feed-menu.png");
