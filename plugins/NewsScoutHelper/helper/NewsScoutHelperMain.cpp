@@ -60,14 +60,21 @@ STDMETHODIMP TNewsScoutHelperImpl::QueryInterface(REFIID iid, void** out) {
 
 void TNewsScoutHelperImpl::HandleClientLoaded(const std::u16string& eventId, YzIEvent* event) {
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
-  if (const auto& wrap = ServiceCoreWrap()) {
-    const std::u16string settings = wrap->GetUserSettingDir();
-    if (!settings.empty()) {
-      imageCacheDir_ = WithSeparator(Joined(settings, u"siteupdates_image"));
-      SHCreateDirectoryExW(nullptr, imageCacheDir_.c_str(), nullptr);
-    }
-  }
   GetThreadMgr();
+}
+
+// The core makes the plug-in when its first caller asks, which may be after "Client.Loaded":
+// the folder is found and made on first use.
+const std::u16string& TNewsScoutHelperImpl::ImageCacheDir() {
+  if (imageCacheDir_.empty())
+    if (const auto& wrap = ServiceCoreWrap()) {
+      const std::u16string settings = wrap->GetUserSettingDir();
+      if (!settings.empty()) {
+        imageCacheDir_ = WithSeparator(Joined(settings, u"siteupdates_image"));
+        SHCreateDirectoryExW(nullptr, imageCacheDir_.c_str(), nullptr);
+      }
+    }
+  return imageCacheDir_;
 }
 
 void TNewsScoutHelperImpl::HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) {
@@ -155,7 +162,7 @@ STDMETHODIMP TNewsScoutHelperImpl::FindRss(LPCWSTR pageUri) {
 STDMETHODIMP TNewsScoutHelperImpl::AnalyzeUrl(LPCWSTR pageUri, LPCWSTR imageUri, LPCWSTR feedUri) {
   if (PoolFull()) return E_PENDING;
   auto task = std::make_unique<TAnalyzeUrlTask>(pageUri ? pageUri : u"", imageUri ? imageUri : u"",
-                                                imageCacheDir_, GetUserAgent(), feedUri ? feedUri : u"");
+                                                ImageCacheDir(), GetUserAgent(), feedUri ? feedUri : u"");
   task->OnTaskDone = [this](TThreadTask& done, bool success) { OnAnalyzeUrlDone(done, success); };
   GetThreadMgr().AddTask(std::move(task));
   return S_OK;

@@ -42,7 +42,8 @@ class TNewsScoutHelperImpl : public TYzIPluginImpl, public YzINewsScoutHelper {
   // The user agent of discovery and analysis: the web area's with "; TarnwickSiteUpdates/" and
   // the product version's first three parts before its last ")"; empty when it has no "(...)".
   std::u16string GetUserAgent();
-  const std::u16string& ImageCacheDir() const { return imageCacheDir_; }
+  // "siteupdates_image" under the user setting folder, with a separator; made when missing.
+  const std::u16string& ImageCacheDir();
 
  protected:
   ~TNewsScoutHelperImpl() override;
