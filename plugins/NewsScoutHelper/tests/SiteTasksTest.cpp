@@ -326,6 +326,32 @@ std::string SolidPng(int width, int height, DWORD argb) {
   return {};
 }
 
+// A PNG head announcing a picture of `width` x `height`, without its pixels.
+std::string PngHead(std::uint32_t width, std::uint32_t height) {
+  std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) head += char((value >> shift) & 0xFF);
+  return head + std::string("\x08\x06\0\0\0", 5);
+}
+
+TEST(Download, PicturesAreDecodedUnlessTheirHeadAnnouncesTooManyPixels) {
+  tw::testing::ScopedPlatformRoot root;
+  Site site;
+  site.server.AddPage("/small.png", SolidPng(120, 120, 0xFF00FF00), "image/png");
+  site.server.AddPage("/huge.png", PngHead(8000, 6000), "image/png");
+  unsigned long long width = 0, height = 0;
+  ASSERT_TRUE(PeekImageSize(PngHead(8000, 6000), width, height));
+  EXPECT_EQ(width * height, 48000000ull);
+  for (const auto& [path, decoded] : {std::pair{"/small.png", true}, std::pair{"/huge.png", false}}) {
+    std::u16string url = site.Url(path);
+    ComPtr<IStream> data;
+    ComPtr<ISharedWICImage> image;
+    int status = 0;
+    EXPECT_EQ(DownloadUrlToStream(url, u"", data, u"test", kMaxImageBytes, status, nullptr, {}, {}, false, image), drSuccess);
+    EXPECT_EQ(bool(image), decoded) << path;
+  }
+}
+
 TEST(PageAnalysis, StoresTheFirstUsablePictureAsAThumbnailWithItsColour) {
   tw::testing::ScopedPlatformRoot root;
   Site site;
