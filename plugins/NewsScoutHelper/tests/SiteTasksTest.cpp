@@ -338,17 +338,21 @@ TEST(Download, PicturesAreDecodedUnlessTheirHeadAnnouncesTooManyPixels) {
   tw::testing::ScopedPlatformRoot root;
   Site site;
   site.server.AddPage("/small.png", SolidPng(120, 120, 0xFF00FF00), "image/png");
-  site.server.AddPage("/huge.png", PngHead(8000, 6000), "image/png");
   unsigned long long width = 0, height = 0;
   ASSERT_TRUE(PeekImageSize(PngHead(8000, 6000), width, height));
   EXPECT_EQ(width * height, 48000000ull);
-  for (const auto& [path, decoded] : {std::pair{"/small.png", true}, std::pair{"/huge.png", false}}) {
-    std::u16string url = site.Url(path);
+  // The bound is read from the head before any decoding: 120 x 120 passes the default bound
+  // and not one of 10 000 pixels.
+  TDownloadLimits tight;
+  tight.MaxImagePixels = 10000;
+  for (const auto& [limits, decoded] : {std::pair{TDownloadLimits{}, true}, std::pair{tight, false}}) {
+    std::u16string url = site.Url("/small.png");
     ComPtr<IStream> data;
     ComPtr<ISharedWICImage> image;
     int status = 0;
-    EXPECT_EQ(DownloadUrlToStream(url, u"", data, u"test", kMaxImageBytes, status, nullptr, {}, {}, false, image), drSuccess);
-    EXPECT_EQ(bool(image), decoded) << path;
+    EXPECT_EQ(DownloadUrlToStream(url, u"", data, u"test", kMaxImageBytes, status, nullptr, {}, {}, false, image, limits),
+              drSuccess);
+    EXPECT_EQ(bool(image), decoded) << limits.MaxImagePixels;
   }
 }
 
