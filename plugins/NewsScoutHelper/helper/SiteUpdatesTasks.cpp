@@ -2,6 +2,8 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -25,6 +27,7 @@ namespace {
 constexpr long long kMaxPageBytes = 8LL * 1024 * 1024;
 constexpr DWORD kPageTimeout = 20000;
 constexpr int kMaxWalkDepth = 50;
+constexpr int kMaxHtmlNesting = 512;
 constexpr int kThumbnailWidth = 280, kThumbnailHeight = 195;
 
 bool NoCase(std::u16string_view a, std::u16string_view b) { return tw::WideCompareNoCase(a, b) == 0; }
@@ -81,6 +84,48 @@ const ElementPatterns& Patterns() {
 
 bool Matches(const ComPtr<IRegExpWrap>& pattern, const std::u16string& text) { return pattern && pattern->IsMatch(text); }
 
+// Where the page's element nesting first goes deeper than `bound`, or the whole length. The
+// HTML parser checks the open elements at every start tag, so a page nested without end costs
+// it the square of its length; the page is read up to that point instead. Void elements and
+// those whose next sibling ends them (p, li, td...) are not counted, nor is what comments,
+// scripts and styles hold.
+std::size_t NestedWithin(std::string_view html, int bound) {
+  static const std::string_view kNotNesting[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                                                 "meta", "param", "source", "track", "wbr", "p", "li", "dt", "dd",
+                                                 "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
+                                                 "colgroup", "rb", "rt", "rp", "!doctype"};
+  int depth = 0;
+  for (std::size_t i = 0; (i = html.find('<', i)) != std::string_view::npos;) {
+    const std::string_view rest = html.substr(i);
+    const auto skipPast = [&](std::string_view end) {
+      const std::size_t at = html.find(end, i);
+      i = at == std::string_view::npos ? html.size() : at + end.size();
+    };
+    if (rest.starts_with("<!--")) { skipPast("-->"); continue; }
+    if (rest.starts_with("</")) {
+      if (depth > 0) --depth;
+      skipPast(">");
+      continue;
+    }
+    std::size_t end = 1;
+    while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '!')) ++end;
+    std::string name(rest.substr(1, end - 1));
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t close = html.find('>', i);
+    const bool selfClosing = close != std::string_view::npos && close > i && html[close - 1] == '/';
+    if (name == "script" || name == "style") {
+      skipPast(name == "script" ? "</script" : "</style");
+      continue;
+    }
+    const std::size_t start = i;
+    i = close == std::string_view::npos ? html.size() : close + 1;
+    if (name.empty() || selfClosing || std::find(std::begin(kNotNesting), std::end(kNotNesting), name) != std::end(kNotNesting))
+      continue;
+    if (++depth > bound) return start;
+  }
+  return html.size();
+}
+
 }  // namespace
 
 std::u16string THtmlElement::Attribute(std::u16string_view name) const {
@@ -96,7 +141,8 @@ THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, con
   if (!codePage) codePage = CodePageOfCharset(CharsetOf(bytes));
   if (!codePage) codePage = tw::IsValidUtf8(bytes) ? 65001 : tw::DetectCodePage(bytes);
   const std::string utf8 = codePage == 65001 || codePage == 0 ? bytes : tw::Utf16ToUtf8(tw::CodePageToWide(codePage, bytes));
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
+  const std::size_t readable = NestedWithin(utf8, kMaxHtmlNesting);
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), readable);
   if (!output) return page;
   struct Pending {
     const GumboNode* node;

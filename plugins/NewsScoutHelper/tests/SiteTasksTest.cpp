@@ -280,6 +280,18 @@ TEST(PageAnalysis, CandidatePicturesAreChosenByPlaceSizeAndKind) {
   for (const Case& c : cases) EXPECT_EQ(CandidatesOf(c.head, c.body), c.expected) << c.name;
 }
 
+TEST(PageAnalysis, APageNestedWithoutEndIsReadUpToItsBound) {
+  // Read whole, such a page would hold a worker for the square of its length.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<div>";
+  const std::vector<std::u16string> found = CandidatesOf("", "<img src=\"first.png\">" + deep + "<img src=\"deep.png\">");
+  EXPECT_EQ(found, std::vector<std::u16string>{u"http://host/first.png"});
+  // Lists and paragraphs whose elements are never closed do not count as nesting.
+  std::string list = "<ul>";
+  for (int i = 0; i < 2000; ++i) list += "<li><p>item";
+  EXPECT_EQ(CandidatesOf("", list + "</ul><img src=\"after.png\">"), std::vector<std::u16string>{u"http://host/after.png"});
+}
+
 TEST(PageAnalysis, TagAttributesReadAsTheStartTagIsWritten) {
   THtmlElement e;
   e.startTag = u"<IMG Width='400' src=\"a b.png\" height=300 data=x=y>";
