@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <mutex>
 #include <filesystem>
 #include <string>
 
+#include "LoopbackHttpServer.h"
 #include "XvfbBrowser.h"
 
 namespace site_updates_worker_on_xvfb {
@@ -37,15 +39,6 @@ void Shot(XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
 
-// A page of the site's folder: its colour, and the folder's feed announced as Atom.
-std::string FolderPage(const std::string& title, std::uint32_t rgb) {
-  std::string page = ColouredPage(title, rgb);
-  const std::size_t head = page.find("</head>");
-  if (head != std::string::npos)
-    page.insert(head, "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"feed.xml\">");
-  return page;
-}
-
 std::string UtcNow() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -66,19 +59,44 @@ TEST(SiteUpdatesWorkerOnXvfb, TwoPagesOfASiteGiveATileInItsArticlesPictureThatOp
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_TRUE(browser.pagesOk());
   pages.AddPage("/start", ColouredPage("start", kStartColour));
-  pages.AddPage("/news/", FolderPage("Kestrel news", kPageColour));
-  pages.AddPage("/news/one", FolderPage("Kestrel one", kPageColour));
-  pages.AddPage("/news/two", FolderPage("Kestrel two", kPageColour));
+  // The feed, the article and its picture on a site of their own, which logs each request.
+  std::mutex logLock;
+  std::vector<std::string> heads;  // under logLock
   std::string article = ColouredPage("Kestrel article", kArticleColour);
   article.insert(article.find("</body>"), "<article><img src=\"/news/picture.bmp\" width=\"400\" height=\"300\"></article>");
-  pages.AddPage("/news/article", article);
-  pages.AddPage("/news/picture.bmp", host_testing::SolidBitmap(300, kPictureColour), "image/bmp");
-  pages.AddPage("/news/feed.xml",
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
-                "<title>Kestrel news</title><link href=\"" + pages.Url("/news/") + "\"/>"
-                "<entry><title>Kestrel article</title><link href=\"" + pages.Url("/news/article") + "\"/>"
-                "<updated>" + UtcNow() + "</updated></entry></feed>",
-                "application/atom+xml");
+  const std::string picture = host_testing::SolidBitmap(300, kPictureColour);
+  std::string feed;
+  tw::standins::LoopbackHttpServer site;  // after what its handler reads, so that it stops first
+  site.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    {
+      std::lock_guard<std::mutex> guard(logLock);
+      heads.push_back(request.head);
+    }
+    using tw::standins::LoopbackHttpServer;
+    if (request.target == "/news/feed.xml") return LoopbackHttpServer::MakeResponse(200, feed, "", "application/atom+xml");
+    if (request.target == "/news/article") return LoopbackHttpServer::MakeResponse(200, article, "", "text/html");
+    if (request.target == "/news/picture.bmp") return LoopbackHttpServer::MakeResponse(200, picture, "", "image/bmp");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(site.Start());
+  feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+         "<title>Kestrel news</title><link href=\"" + pages.Url("/news/") + "\"/>"
+         "<entry><title>Kestrel article</title><link href=\"" + site.Url("/news/article") + "\"/>"
+         "<updated>" + UtcNow() + "</updated></entry></feed>";
+  // The folder's pages announce the feed of that site.
+  const std::string link = "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"" + site.Url("/news/feed.xml") + "\">";
+  for (const auto& [path, title] : {std::pair{"/news/", "Kestrel news"}, {"/news/one", "Kestrel one"}, {"/news/two", "Kestrel two"}}) {
+    std::string page = ColouredPage(title, kPageColour);
+    page.insert(page.find("</head>"), link);
+    pages.AddPage(path, page);
+  }
+  const auto requestsFor = [&](const std::string& path) {
+    std::lock_guard<std::mutex> guard(logLock);
+    std::vector<std::string> found;
+    for (const std::string& head : heads)
+      if (head.find("GET " + path + " ") == 0) found.push_back(head);
+    return found;
+  };
   ASSERT_EQ(browser.Install(kSettings), "");
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
@@ -89,10 +107,14 @@ TEST(SiteUpdatesWorkerOnXvfb, TwoPagesOfASiteGiveATileInItsArticlesPictureThatOp
   ASSERT_TRUE(OpenTyped(browser, pages.Url("/news/one"), "Kestrel one"));
   ASSERT_TRUE(OpenTyped(browser, pages.Url("/news/two"), "Kestrel two"));
   // The worker reads the folder, its feed, the article and the article's picture.
-  const bool analysed = WaitUntilSeen([&] { return pages.Served("/news/picture.bmp") > 0; });
+  const bool analysed = WaitUntilSeen([&] { return !requestsFor("/news/picture.bmp").empty(); });
   if (!analysed) Shot(browser, "site-updates-worker-not-analysed.png");
-  ASSERT_TRUE(analysed) << "folder " << pages.Served("/news/") << ", feed " << pages.Served("/news/feed.xml")
-                        << ", article " << pages.Served("/news/article");
+  ASSERT_TRUE(analysed) << "folder " << pages.Served("/news/") << ", feed " << requestsFor("/news/feed.xml").size()
+                        << ", article " << requestsFor("/news/article").size();
+  // The article and its picture are read with the site-updates agent, the feed with the engine's.
+  for (const char* path : {"/news/article", "/news/picture.bmp"})
+    EXPECT_NE(requestsFor(path).front().find("; TarnwickSiteUpdates/"), std::string::npos) << requestsFor(path).front();
+  EXPECT_FALSE(requestsFor("/news/feed.xml").empty());
 
   const POINT clock{window->left + 59, window->top + kCaptionLineHeight + 49};
   const RECT aroundClock{clock.x - 10, clock.y - 10, clock.x + 10, clock.y + 10};
@@ -120,9 +142,10 @@ TEST(SiteUpdatesWorkerOnXvfb, TwoPagesOfASiteGiveATileInItsArticlesPictureThatOp
   ASSERT_TRUE(shown && *shown >= kCovered) << "a click on the tile did not open its article";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
   const std::string store = FileContents(client / "siteupdats.json");
-  std::string feed = pages.Url("/news/feed.xml");
-  for (std::size_t at = 0; (at = feed.find('/', at)) != std::string::npos; at += 2) feed.insert(at, "\\");
-  EXPECT_NE(store.find("\"RssURL\":\"" + feed + "\""), std::string::npos) << store;
+  std::string feedUrl = site.Url("/news/feed.xml");
+  for (std::size_t at = 0; (at = feedUrl.find('/', at)) != std::string::npos; at += 2) feedUrl.insert(at, "\\");
+  EXPECT_NE(store.find("\"RssURL\":\"" + feedUrl + "\""), std::string::npos) << store;
+  site.Stop();
 }
 
 // A new tab keeps the keyboard in the address field while its page loads: an address typed at
