@@ -45,6 +45,7 @@ class ThreadObject final : public WaitableObject {
 
   std::atomic<DWORD> id{0};
   std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+  std::atomic<bool> priorityBoostDisabled{false};
   // The code the thread ends with when its start routine returns or it calls ExitThread.
   DWORD pendingExitCode = 0;
 
@@ -343,6 +344,26 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
   for (int cpu = 0; cpu < 64; ++cpu)
     if (CPU_ISSET(cpu, &had)) previous |= DWORD_PTR(1) << cpu;
   return previous;
+}
+
+BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable) {
+  auto record = RecordFor(thread);
+  if (!record) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  record->priorityBoostDisabled = disable != FALSE;
+  return TRUE;
+}
+
+BOOL GetThreadPriorityBoost(HANDLE thread, LPBOOL disabled) {
+  auto record = RecordFor(thread);
+  if (!record || !disabled) {
+    SetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *disabled = record->priorityBoostDisabled ? TRUE : FALSE;
+  return TRUE;
 }
 
 int GetThreadPriority(HANDLE thread) {

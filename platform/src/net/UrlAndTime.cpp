@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/net/wininet.h"
+#include "platform/net/winhttp.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -268,3 +269,5 @@ BOOL InternetTimeToSystemTimeW(LPCWSTR time, SYSTEMTIME* systemTime, DWORD) {
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
+
+BOOL WinHttpTimeToSystemTime(LPCWSTR time, SYSTEMTIME* systemTime) { return InternetTimeToSystemTimeW(time, systemTime, 0); }

@@ -11,6 +11,7 @@
 
 #include "platform/base.h"
 #include "platform/codepage.h"
+#include "platform/kernel/time.h"
 
 // --- version ---
 #define VER_PLATFORM_WIN32_NT 2
@@ -257,3 +258,22 @@ TW_PLATFORM_API std::string MessagesLocaleName();
 TW_PLATFORM_API void SetSystemSettings(const SystemSettings& settings);
 
 }  // namespace tw
+
+// --- processor time ---
+// Idle, kernel (idle included, as Windows counts it) and user time of all processors together
+// since boot, in 100-ns units, from /proc/stat.
+TW_PLATFORM_API BOOL GetSystemTimes(LPFILETIME idleTime, LPFILETIME kernelTime, LPFILETIME userTime);
+
+using NTSTATUS = LONG;
+#define STATUS_SUCCESS ((NTSTATUS)0x00000000L)
+#define STATUS_INFO_LENGTH_MISMATCH ((NTSTATUS)0xC0000004L)
+#define STATUS_INVALID_INFO_CLASS ((NTSTATUS)0xC0000003L)
+#define SystemBasicInformation 0
+#define SystemPerformanceInformation 2
+#define SystemTimeOfDayInformation 3
+// Three classes: 0, basic information (44 bytes, the processor count in byte 40); 2,
+// performance information (312 bytes, the idle time of all processors first, 100-ns units);
+// 3, time of day (32 bytes: boot time, then the current time, as FILETIME counts). Others:
+// STATUS_INVALID_INFO_CLASS; a smaller buffer: STATUS_INFO_LENGTH_MISMATCH.
+TW_PLATFORM_API NTSTATUS NtQuerySystemInformation(int informationClass, LPVOID information, ULONG length,
+                                                  ULONG* returnLength);

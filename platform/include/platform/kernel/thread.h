@@ -48,6 +48,9 @@ TW_PLATFORM_API HANDLE OpenThread(DWORD access, BOOL inherit, DWORD threadId);
 // Priorities are recorded and answered back; the scheduler is not asked.
 TW_PLATFORM_API BOOL SetThreadPriority(HANDLE thread, int priority);
 TW_PLATFORM_API int GetThreadPriority(HANDLE thread);
+// The dynamic boost switch, recorded and answered back like the priority.
+TW_PLATFORM_API BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable);
+TW_PLATFORM_API BOOL GetThreadPriorityBoost(HANDLE thread, LPBOOL disabled);
 // Restricts the thread to the processors of the mask (bit n: processor n, the first 64 only)
 // and answers the mask it had; 0 on failure. The calling thread only, by its pseudo handle or
 // a handle of it: another thread's handle fails with ERROR_ACCESS_DENIED, a mask that names no
