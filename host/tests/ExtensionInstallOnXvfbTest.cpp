@@ -286,4 +286,31 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
 }
 
+// The first start after the program was installed waits, with its waiting dialog, while
+// another copy of the same program runs (here on another profile); the user closes that copy
+// and the start goes on to its main window.
+TEST_F(ExtensionInstallOnXvfb, FirstStartWaitsForTheOtherCopyToClose) {
+  ASSERT_TRUE(Start({}));  // the installer's folders are made at a start
+  ASSERT_TRUE(Close());
+  const fs::path second = browser_.folder() / "second-profile";
+  std::error_code error;
+  fs::copy(browser_.profile(), second, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(Start({}));
+  Write(Bin() / "smartinstaller" / "runonce" / "initial_startup", "");
+  tw::testing::ChildProcess waiting("/usr/bin/setsid", {(Bin() / "tarnwick").string(), "--profile", second.string()},
+                                    tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(),
+                                                              .readErrors = true});
+  const auto box = WaitForBox("");
+  ASSERT_TRUE(box) << "the waiting dialog";
+  Shot("extension-waiting.png");
+  ASSERT_TRUE(Close());
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*box); })) << "the wait ends with the other copy";
+  const auto window = browser_.server().WaitForWindowAt(pid_t(waiting.id()), {host_testing::kSavedPlacement.left,
+                                                                              host_testing::kSavedPlacement.top});
+  ASSERT_TRUE(window) << "the start goes on";
+  browser_.server().RequestClose(*window);
+  EXPECT_EQ(waiting.Finish(host_testing::kSeenBound), 0) << waiting.errors();
+}
+
 }  // namespace
