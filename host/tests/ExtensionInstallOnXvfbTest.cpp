@@ -194,8 +194,7 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     return found;
   }
   // A click on the question's first button, "&Install": in the row of two buttons centred under
-  // the text, the left one. (The question does not always show its focus on that button, so a
-  // user clicks it.)
+  // the text, the left one.
   bool ClickInstall(unsigned long box) {
     const std::optional<RECT> rect = browser_.server().WindowRectangle(box);
     if (!rect) return false;
@@ -203,6 +202,8 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     const long y = rect->top + (rect->bottom - rect->top) * 77 / 100;
     return browser_.server().Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
+  // A key typed where the keyboard is, as a user answers the box that came up with its focus.
+  bool Type(const std::string& key) { return browser_.server().Xdotool({"key", key}); }
   // A key on the box, given the keyboard focus first as a click on it would.
   bool Press(unsigned long box, const std::string& key) {
     const std::string id = std::to_string(box);
@@ -241,7 +242,9 @@ void ExtensionInstallOnXvfb::InstallsAfterTheRestart() {
   const auto question = WaitForBox("Tarnwick 6");
   ASSERT_TRUE(question) << "the install question";
   Shot("extension-question.png");
-  ASSERT_TRUE(ClickInstall(*question));
+  // The question comes while the main window takes its first activation; its focus is on
+  // "&Install" all the same, so Return answers it.
+  ASSERT_TRUE(Type("Return"));
   EXPECT_TRUE(WaitForBox("")) << "the progress window";
   const auto restart = WaitForBox("Tarnwick");
   ASSERT_TRUE(restart) << "the restart question";
@@ -281,6 +284,33 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   auto after = Snapshot(Bin());
   EXPECT_EQ(after, before);
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
+}
+
+// The first start after the program was installed waits, with its waiting dialog, while
+// another copy of the same program runs (here on another profile); the user closes that copy
+// and the start goes on to its main window.
+TEST_F(ExtensionInstallOnXvfb, FirstStartWaitsForTheOtherCopyToClose) {
+  ASSERT_TRUE(Start({}));  // the installer's folders are made at a start
+  ASSERT_TRUE(Close());
+  const fs::path second = browser_.folder() / "second-profile";
+  std::error_code error;
+  fs::copy(browser_.profile(), second, fs::copy_options::recursive, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_TRUE(Start({}));
+  Write(Bin() / "smartinstaller" / "runonce" / "initial_startup", "");
+  tw::testing::ChildProcess waiting("/usr/bin/setsid", {(Bin() / "tarnwick").string(), "--profile", second.string()},
+                                    tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(),
+                                                              .readErrors = true});
+  const auto box = WaitForBox("");
+  ASSERT_TRUE(box) << "the waiting dialog";
+  Shot("extension-waiting.png");
+  ASSERT_TRUE(Close());
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*box); })) << "the wait ends with the other copy";
+  const auto window = browser_.server().WaitForWindowAt(pid_t(waiting.id()), {host_testing::kSavedPlacement.left,
+                                                                              host_testing::kSavedPlacement.top});
+  ASSERT_TRUE(window) << "the start goes on";
+  browser_.server().RequestClose(*window);
+  EXPECT_EQ(waiting.Finish(host_testing::kSeenBound), 0) << waiting.errors();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "ExtensionSiteSupport.h"
 #include "InstallerTestSupport.h"
-#include "LoopbackHttpServer.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
 #include "installer/PackageSignature.h"
@@ -21,48 +21,6 @@
 namespace {
 
 using namespace ombrixlib_test;
-using tw::standins::LoopbackHttpServer;
-using tw::standins::LoopbackRequest;
-
-// The extension site over https, trusted as the test's anchor and named as the trusted prefix.
-class ExtensionSite {
- public:
-  explicit ExtensionSite(const fs::path& folder) : properties_(ServiceByName<YzIPropertyService>("PropertyService")) {
-    const auto certificate = tw::standins::MakeLoopbackCertificate();
-    EXPECT_TRUE(certificate && server_.UseTls(*certificate));
-    anchor_ = folder / "site-anchor.pem";
-    WriteBytes(anchor_, certificate->certificatePem);
-    ::chmod(anchor_.c_str(), 0600);
-    anchorVariable_.emplace("TARNWICK_TEST_TRUST_ANCHOR", anchor_.string());
-    server_.SetHandler([this](const LoopbackRequest& request) -> std::optional<std::string> {
-      std::lock_guard<std::mutex> guard(lock_);
-      auto it = files_.find(request.target);
-      if (it == files_.end()) return std::nullopt;
-      return LoopbackHttpServer::MakeResponse(200, it->second, "", "application/octet-stream");
-    });
-    EXPECT_TRUE(server_.Start());
-    properties_->SetValue(u"app.smartinstaller.trusted.prefix", Prefix().c_str());
-  }
-  ~ExtensionSite() { properties_->RemoveValue(u"app.smartinstaller.trusted.prefix"); }
-
-  std::u16string Prefix() const { return tw::Utf8ToUtf16(server_.Url("/")); }
-  void Serve(const std::string& path, const std::string& bytes) {
-    std::lock_guard<std::mutex> guard(lock_);
-    files_[path] = bytes;
-  }
-  void Drop(const std::string& path) {
-    std::lock_guard<std::mutex> guard(lock_);
-    files_.erase(path);
-  }
-
- private:
-  LoopbackHttpServer server_;
-  fs::path anchor_;
-  std::optional<tw::testing::ScopedEnvironment> anchorVariable_;
-  PropertyServicePtr properties_;
-  std::mutex lock_;
-  std::map<std::string, std::string> files_;
-};
 
 // A byte-for-byte picture of a folder tree, to show that a refused package changed nothing.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

@@ -162,11 +162,12 @@ TEST_F(DefaultProgramsTest, RefusedRowFailsAndShowsTheAssociationPage) {
   EXPECT_EQ(state_.pagesShown, std::vector<std::u16string>{u"Internet Explorer"});
 }
 
-TEST(AssociationTest, WithoutTheRegistrationObjectNothingIsDefault) {
+TEST(AssociationTest, UntilTheBrowserIsRegisteredNothingIsDefault) {
   CoInitialize(nullptr);
-  EXPECT_FALSE(YAppAssociation::IsIntarfaceEnabled());
+  EXPECT_TRUE(YAppAssociation::IsIntarfaceEnabled());
   EXPECT_FALSE(CAssociation::IsDefaultBrowser());
   EXPECT_FALSE(CAssociation::SetAsDefaultBrowser(true, 1033));
+  EXPECT_FALSE(CAssociation::IsDefaultBrowser());
   CoUninitialize();
 }
 

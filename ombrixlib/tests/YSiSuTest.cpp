@@ -10,7 +10,12 @@
 #include "platform/kernel/object.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/profile.h"
+#include "ombrixlib/YAppAssociation.h"
+#include "platform/com.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/shell/default_browser.h"
+#include "platform/testing/ScopedEnvironment.h"
 #include "platform/utf16.h"
 
 #include <unistd.h>
@@ -143,6 +148,61 @@ TEST(YSiSuTest, HelperCarriesOutChangesInsideItsRootsOnly) {
   EXPECT_EQ(std::u16string(value), u"Item");
   EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES) << "outside the helper's roots";
   RemoveDirectoryW(outside.c_str());
+}
+
+// The browser's registration through the queue: the helper writes the class and start-menu
+// keys and the desktop's entry, icon and web defaults (type 8), the default-programs object
+// then answers for the browser and gives a type up to another application, and type 9 takes
+// it all away again, other applications' defaults kept.
+TEST(YSiSuTest, HelperRegistersTheBrowserForTheRegistryAndTheDesktop) {
+  const std::string root = std::string(std::getenv("HOME")) + "/xdg";
+  tw::testing::ScopedEnvironment data("XDG_DATA_HOME", root + "/data");
+  tw::testing::ScopedEnvironment config("XDG_CONFIG_HOME", root + "/config");
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::string bin = OMBRIXLIB_VANTREL;
+  bin.erase(bin.rfind('/'));
+  const std::u16string program = tw::Utf8ToUtf16(bin + "/tarnwick");
+  const std::u16string helper = tw::Utf8ToUtf16(OMBRIXLIB_VANTREL);
+  const auto registered = [] {
+    HKEY key = nullptr;
+    const bool found = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Tarnwick2\\shell\\open\\command", 0,
+                                     KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    return found;
+  };
+  EXPECT_FALSE(YAppAssociation::SetAppAsDefault(u"Tarnwick2", u"https", AT_URLPROTOCOL)) << "not registered yet";
+  TestQueue queue(helper.c_str());
+  ASSERT_EQ(queue.InvokeProcess(), 1);
+  queue.QueueRegisterProgIDEx(u"Ombrix Inc.", u"Tarnwick", u"Tarnwick2", program.c_str(), u"Tarnwick", u"Web browser");
+  ASSERT_TRUE(queue.JoinQueue());
+  EXPECT_TRUE(registered());
+  EXPECT_TRUE(tw::BrowserDesktopEntryExists());
+  EXPECT_NE(GetFileAttributesW(tw::Utf8ToUtf16(root + "/data/icons/hicolor/48x48/apps/tarnwick.png").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(YAppAssociation::QueryAppIsDefaultAll(u"Tarnwick2", AL_EFFECTIVE));
+
+  // Another registered browser takes one type; the browser takes it back.
+  HKEY other = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Other\\shell\\open\\command", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &other, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(other, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"other"), 12);
+  RegCloseKey(other);
+  EXPECT_FALSE(YAppAssociation::SetAppAsDefault(u"Unknown", u"http", AT_URLPROTOCOL)) << "not registered";
+  EXPECT_TRUE(YAppAssociation::SetAppAsDefault(u"Other", u"http", AT_URLPROTOCOL));
+  EXPECT_FALSE(YAppAssociation::QueryAppIsDefault(u"Tarnwick2", u"http", AT_URLPROTOCOL, AL_EFFECTIVE));
+  EXPECT_TRUE(YAppAssociation::QueryAppIsDefault(u"Other", u"http", AT_URLPROTOCOL, AL_EFFECTIVE));
+  EXPECT_TRUE(YAppAssociation::QueryAppIsDefault(u"Tarnwick2", u"https", AT_URLPROTOCOL, AL_EFFECTIVE));
+  EXPECT_TRUE(YAppAssociation::SetAppAsDefault(u"Tarnwick2", u"http", AT_URLPROTOCOL));
+  EXPECT_EQ(tw::DefaultDesktopIdOf("x-scheme-handler/http"), "tarnwick.desktop");
+
+  queue.QueueUnRegisterProgIDEx(u"Ombrix Inc.", u"Tarnwick", u"Tarnwick2");
+  ASSERT_TRUE(queue.JoinQueue());
+  queue.StopProcess();
+  EXPECT_FALSE(registered());
+  EXPECT_FALSE(tw::BrowserDesktopEntryExists());
+  for (const std::string& type : tw::BrowserMimeTypes()) EXPECT_EQ(tw::DefaultDesktopIdOf(type), "") << type;
+  CoUninitialize();
 }
 
 }  // namespace

@@ -367,6 +367,34 @@ TEST(UserDialog, TabMovesTheKeyboardAlongTheVisibleEnabledTabStopsAndAroundTheEn
   DestroyWindow(dlg);
 }
 
+// The keyboard stays with the dialog's controls across a loss of the activation: another
+// window taking it, and the process losing the display's focus (which leaves no focus at all),
+// give it back to the control that had it; a dialog given the focus itself passes it on.
+TEST(UserDialog, TheFocusedControlTakesTheKeyboardAgainWhenTheDialogIsActivatedAgain) {
+  tw::testing::TestWindow other = MakeOwner();
+  TemplateBuilder t = MakeSettingsTemplate();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  SetFocus(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kEdit)) << "the first tab stop, nothing being saved";
+  SetFocus(GetDlgItem(dlg, IDCANCEL));
+  SetActiveWindow(other);
+  EXPECT_EQ(GetFocus(), static_cast<HWND>(other));
+  SetActiveWindow(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
+  SetActiveWindow(nullptr);
+  SetFocus(nullptr);
+  SetActiveWindow(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
+  // A saved control that can no longer take the keyboard leaves it to the first tab stop.
+  SetActiveWindow(other);
+  EnableWindow(GetDlgItem(dlg, IDCANCEL), FALSE);
+  SetActiveWindow(dlg);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kEdit));
+  DestroyWindow(dlg);
+}
+
 TEST(UserDialog, DialogItemIntegersAndModelessDialogs) {
   TemplateBuilder t = MakeSettingsTemplate();
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(u""));

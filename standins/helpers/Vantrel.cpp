@@ -4,8 +4,10 @@
 // while with nothing queued. Files, folders and INI values are changed only inside the writable
 // roots: the installation (the parent of the helper's folder), the user's temporary folder and
 // the profile named by the installer's user-setting marker; anything else is passed over. The
-// upgrade entry answers 0 in the result word. Registrations (types 8, 9, 11, 12) and module
-// calls (13, 14) are not carried out here: they are counted done without effect. Exit status
+// upgrade entry answers 0 in the result word. The browser's registration (type 8) writes its
+// class and start-menu keys, and on the desktop its entry, icon and web defaults; type 9 takes
+// them away again. The other registrations (11, 12) and module calls (13, 14) are not carried
+// out here: they are counted done without effect. Exit status
 // 0 after a stop entry, 1 without a queue, 2 for another command line, 3 when the browser left.
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 
 #include "ombrixlib/YSiSu.h"
 #include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/shell/default_browser.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -79,6 +83,65 @@ void Report(const char* what, const YSiSuEntry& e) {
   std::fprintf(stderr, "Vantrel: %s (entry type %d, %s)\n", what, e.type, Narrow(e.text1).c_str());
 }
 
+// The registration's names: "company<TAB>product<TAB>application".
+std::vector<std::u16string> Names(const char16_t* text) {
+  std::vector<std::u16string> names;
+  std::u16string rest = text;
+  for (std::size_t tab; (tab = rest.find(u'\t')) != std::u16string::npos; rest.erase(0, tab + 1)) names.push_back(rest.substr(0, tab));
+  names.push_back(rest);
+  names.resize(3);
+  return names;
+}
+
+bool SetDefault(const std::u16string& subKey, const std::u16string& text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LSTATUS status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                        static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+const std::u16string kClasses = u"Software\\Classes\\";
+const std::u16string kStartMenu = u"Software\\Clients\\StartMenuInternet\\";
+
+// The browser as a web browser of the system: its class (the application's name) opening
+// addresses with the program, its start-menu entry, and the desktop's entry, icon and defaults.
+bool RegisterBrowser(const YSiSuEntry& e) {
+  const std::vector<std::u16string> names = Names(e.text1);
+  const std::u16string program = e.text2;
+  if (names[2].empty() || program.empty()) return false;
+  const std::u16string command = u"\"" + program + u"\" \"%1\"";
+  const std::u16string icon = program.substr(0, program.find_last_of(u'/') + 1) + u"tarnwick.128.ico";
+  const bool keys = SetDefault(kClasses + names[2], e.text3) &&
+                    SetDefault(kClasses + names[2] + u"\\shell\\open\\command", command) &&
+                    SetDefault(kClasses + names[2] + u"\\DefaultIcon", u"\"" + program + u"\",0") &&
+                    SetDefault(kStartMenu + names[1], names[1]) &&
+                    SetDefault(kStartMenu + names[1] + u"\\shell\\open\\command", u"\"" + program + u"\"");
+  if (!keys) {
+    Report("registry keys not written", e);
+    return false;
+  }
+  if (!tw::WriteBrowserDesktopEntry(program, icon, names[2])) {
+    Report("desktop entry not written", e);
+    return false;
+  }
+  return tw::SetBrowserDefaults(tw::BrowserMimeTypes());
+}
+
+bool UnregisterBrowser(const YSiSuEntry& e) {
+  const std::vector<std::u16string> names = Names(e.text1);
+  if (names[2].empty()) return false;
+  const auto gone = [](const std::u16string& key) {
+    const DWORD status = SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+  };
+  const bool keys = gone(kClasses + names[2]) && (names[1].empty() || gone(kStartMenu + names[1]));
+  const bool defaults = tw::RemoveBrowserDefaults();
+  return tw::RemoveBrowserDesktopEntry() && keys && defaults;
+}
+
 void Carry(YSiSuArea& area, const YSiSuEntry& e, const std::vector<std::string>& roots) {
   const bool inside = Allowed(roots, e.text1) && (e.type != YSU_COPY_FILE && e.type != YSU_MOVE_FILE ? true : Allowed(roots, e.text2));
   if (e.type >= YSU_COPY_FILE && e.type <= YSU_DELETE_PROFILE_KEY && !inside) {
@@ -106,6 +169,12 @@ void Carry(YSiSuArea& area, const YSiSuEntry& e, const std::vector<std::string>&
       break;
     case YSU_DELETE_PROFILE_KEY:
       WritePrivateProfileStringW(e.text3, e.text4, nullptr, e.text1);
+      break;
+    case YSU_REGISTER_PROGID:
+      if (!RegisterBrowser(e)) Report("registration failed", e);
+      break;
+    case YSU_UNREGISTER_PROGID_EX:
+      if (!UnregisterBrowser(e)) Report("unregistration failed", e);
       break;
     case YSU_UPGRADE_VISTA:
       std::atomic_ref<std::int32_t>(area.result).store(0);

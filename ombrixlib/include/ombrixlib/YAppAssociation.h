@@ -8,23 +8,7 @@
 #include "ombrixlib/OmbrixLibApi.h"
 #include "ombrixlib/YString.h"
 #include "platform/com/unknown.h"
-
-enum ASSOCIATIONLEVEL { AL_MACHINE = 0, AL_EFFECTIVE = 1, AL_USER = 2 };
-enum ASSOCIATIONTYPE { AT_FILEEXTENSION = 0, AT_URLPROTOCOL = 1, AT_STARTMENUCLIENT = 2, AT_MIMETYPE = 3 };
-
-class IApplicationAssociationRegistration : public IUnknown {
- public:
-  virtual HRESULT STDMETHODCALLTYPE QueryCurrentDefault(LPCWSTR query, ASSOCIATIONTYPE type, ASSOCIATIONLEVEL level,
-                                                        LPWSTR* association) = 0;
-  virtual HRESULT STDMETHODCALLTYPE QueryAppIsDefault(LPCWSTR query, ASSOCIATIONTYPE type, ASSOCIATIONLEVEL level,
-                                                      LPCWSTR appRegistryName, BOOL* isDefault) = 0;
-  virtual HRESULT STDMETHODCALLTYPE QueryAppIsDefaultAll(ASSOCIATIONLEVEL level, LPCWSTR appRegistryName,
-                                                         BOOL* isDefault) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetAppAsDefault(LPCWSTR appRegistryName, LPCWSTR query, ASSOCIATIONTYPE type) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetAppAsDefaultAll(LPCWSTR appRegistryName) = 0;
-  virtual HRESULT STDMETHODCALLTYPE ClearUserAssociations() = 0;
-};
-TW_DECLARE_INTERFACE_ID(IApplicationAssociationRegistration, "4E530B0A-E611-4C77-A3AC-9031D022281B")
+#include "platform/shell/association.h"
 
 class IApplicationAssociationRegistrationUI : public IUnknown {
  public:
@@ -32,8 +16,6 @@ class IApplicationAssociationRegistrationUI : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(IApplicationAssociationRegistrationUI, "1F76A169-F994-40AC-8FC8-0959E8874710")
 
-inline constexpr CLSID CLSID_ApplicationAssociationRegistration =
-    tw::GuidFromText("591209C7-767B-42B2-9FBA-44EE4615F2C7");
 inline constexpr CLSID CLSID_ApplicationAssociationRegistrationUI =
     tw::GuidFromText("1968106D-F3B5-44CF-890E-116FCB9ECEF1");
 

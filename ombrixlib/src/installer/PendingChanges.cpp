@@ -91,13 +91,13 @@ void WriteSummary(std::FILE* log, const FailureCounts& counts) {
   }
 }
 
+}  // namespace
+
 bool IsEmptyFile(const std::u16string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow == 0 &&
          data.nFileSizeHigh == 0;
 }
-
-}  // namespace
 
 std::u16string TemporaryLogPath() {
   return installer::ParentFolder(installer::Folder(u"si.runonce")) + u"SmartInstallerTmp.log";

@@ -36,5 +36,7 @@ OMBRIXLIB_INTERNAL_API bool RunDownloadTask(YSiDescription& description, Install
                                             std::u16string& message);
 // The message of a package whose signature failed.
 OMBRIXLIB_INTERNAL_API std::u16string SignatureFailureMessage();
+// The file exists and holds nothing.
+OMBRIXLIB_INTERNAL_API bool IsEmptyFile(const std::u16string& path);
 // The pass's temporary log.
 OMBRIXLIB_INTERNAL_API std::u16string TemporaryLogPath();

@@ -2,12 +2,18 @@
 // its description address with the user's questions and the progress window. UI thread.
 #include "ombrixlib/YSmartInstallerManager.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "installer/InstallerDialogs.h"
+#include "installer/InstalledItems.h"
 #include "installer/InstallerSupport.h"
 #include "installer/InstallerTexts.h"
 #include "installer/LayeredProgressDialog.h"
 #include "installer/PendingChanges.h"
+#include "installer/StyleRegistration.h"
 #include "installer/YSiDescription.h"
 #include "ombrixlib/YCustomDialog.h"
 #include "ombrixlib/YIClient.h"
@@ -70,13 +76,10 @@ bool RunDownload(InstallerProgress& progress, void* data) {
   return RunDownloadTask(*task->description, &progress, task->failure);
 }
 
+// An item of the same product is installed, of this version or a later one.
 bool IsInstalledAtLeast(const YSiDescription& fetched) {
-  const WCHAR* name = GetLastPathSegment(fetched.siUri.c_str());
-  if (!name || !IsSafeFileName(name)) return false;
-  YSiDescription installed;
-  const std::u16string path = installer::Folder(u"si.information") + YSiDescription::KindFolder(fetched.kind) + name;
-  return installed.Load(path.c_str()) && std::u16string(installed.productName.c_str()) == fetched.productName.c_str() &&
-         installed.version >= fetched.version;
+  YSmartInstallerItemBase* item = installer::FindItem(fetched.kind, fetched.productName.c_str());
+  return item && item->GetVersion() >= static_cast<int>(fetched.version);
 }
 
 void SetRestartInformation(const std::u16string& appName) {
@@ -97,14 +100,48 @@ bool YSmartInstallerManager::SmartInstallerInitialize() {
     for (int kind : {kSiPlugin, kSiSkin, kSiStyle}) installer::MakeFolders(base + YSiDescription::KindFolder(kind));
   }
   if (!runonce.empty()) SetFileAttributesW(runonce.c_str(), FILE_ATTRIBUTE_HIDDEN);
-  if (ProcessPendingFolder(kSiPlugin)) {
-    ProcessPendingFolder(kSiSkin);
-    ProcessPendingFolder(kSiStyle);
+  CheckInitialStartup();
+  if (GetPluginManager()->ApplyPendingChanges()) {
+    GetSkinManager()->ApplyPendingChanges();
+    GetStyleManager()->ApplyPendingChanges();
   }
   return true;
 }
 
-bool YSmartInstallerManager::SmartInstallerFinalize() { return true; }
+bool YSmartInstallerManager::SmartInstallerFinalize() {
+  GetPluginManager()->Clear();
+  GetSkinManager()->Clear();
+  GetStyleManager()->Clear();
+  return true;
+}
+
+void YSmartInstallerManager::CheckInitialStartup() {
+  const std::u16string runonce = installer::Folder(u"si.runonce");
+  if (runonce.empty()) return;
+  installer::MakeFolders(runonce);
+  SetFileAttributesW(runonce.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const std::u16string marker = runonce + u"initial_startup";
+  if (!installer::FileExists(marker)) return;
+  // A wait the user cancels leaves the check to a later start.
+  if (!installer::WaitForOtherInstances(MainWindow())) return;
+  const std::u16string logPath = TemporaryLogPath();
+  std::FILE* log = std::fopen(tw::Utf16ToUtf8(logPath).c_str(), "ab");
+  // Plug-ins made for an older plug-in interface would keep the client from starting.
+  YSmartInstallerManager* plugins = GetPluginManager();
+  for (unsigned i = 0; i < plugins->GetCount(); ++i) {
+    auto* item = static_cast<YPluginItem*>(plugins->GetItem(i));
+    if (item->IsPreInstall() || item->GetSpec() >= 100) continue;
+    WCHAR* name = nullptr;
+    item->GetName(&name);
+    WriteInstallLog(log, u"Plugin Version の差異により、起動不能になる為、 %s をアンインストールします。", name);
+    YyxFree(name);
+    item->ReserveUninstall();
+  }
+  plugins->Clear();
+  if (!installer::IsVistaOrLater()) SetFileAttributesW(marker.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (log) std::fclose(log);
+  if (!log || IsEmptyFile(logPath)) DeleteFileW(logPath.c_str());
+}
 
 bool YSmartInstallerManager::GetRestartInfomation(WCHAR** buttonText, WCHAR** message) {
   if (!g_restart.wanted || !buttonText || !message) return false;
@@ -177,7 +214,94 @@ bool YSmartInstallerManager::Download(const WCHAR* siUri, EPermissionKind) {
     if (!task.failure.empty()) ShowMessage(YString(task.failure.c_str()), MB_ICONWARNING);
     return false;
   }
+  // The manager lists the download from now on, as newly installed.
+  auto added = std::make_unique<YSiDescription>();
+  if (added->Load(description.path.c_str())) {
+    const int kind = added->kind;
+    installer::AddNewItem(kind, std::move(added));
+  }
   SetRestartInformation(appName);
   WriteUserSettingMarker();
   return true;
+}
+
+void YSmartInstallerManager::ShowInstallLogDialog() {
+  const std::u16string temporary = TemporaryLogPath();
+  if (temporary.empty() || !installer::FileExists(temporary)) return;
+  installer::RunInstallLogDialog(MainWindow(), temporary);
+  // The pass's log joins the kept one; it goes only once it is there.
+  const std::u16string kept = temporary.substr(0, temporary.find_last_of(u'/') + 1) + u"SmartInstaller.log";
+  std::FILE* from = std::fopen(tw::Utf16ToUtf8(temporary).c_str(), "rb");
+  std::FILE* to = std::fopen(tw::Utf16ToUtf8(kept).c_str(), "ab");
+  bool ok = from && to;
+  char buffer[8192];
+  for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) ok = std::fwrite(buffer, 1, n, to) == n;
+  if (from) {
+    ok = ok && !std::ferror(from);
+    std::fclose(from);
+  }
+  if (to && std::fclose(to) != 0) ok = false;
+  if (ok) DeleteFileW(temporary.c_str());
+}
+
+namespace {
+
+// The [AddStyle] entries of the listed plug-ins.
+std::vector<std::u16string> AddStylesOf(const std::vector<YPluginItem*>& plugins) {
+  std::vector<std::u16string> entries;
+  for (YPluginItem* plugin : plugins) {
+    for (unsigned i = 0; i < plugin->GetAddStyleCount(); ++i) {
+      WCHAR* entry = nullptr;
+      plugin->GetAddStyle(i, &entry);
+      if (entry && *entry) entries.emplace_back(entry);
+      YyxFree(entry);
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
+void YSmartInstallerManager::ChangeStyle(const WCHAR* style) {
+  installer::ElevationScope scope;
+  if (!style || !*style || !installer::CanChangeFiles()) return;
+  const std::u16string next(style);
+  if (CurrentStyleName() == next) return;
+  const std::u16string own = StyleFilePath(next);
+  if (!installer::FileExists(own)) return;
+  const std::u16string plugins = PluginsIniPath();
+  std::vector<YPluginItem*> added, enabled;
+  if (installer::FileExists(plugins)) {
+    YSmartInstallerManager* manager = GetPluginManager();
+    for (unsigned i = 0; i < manager->GetCount(); ++i) {
+      auto* item = static_cast<YPluginItem*>(manager->GetItem(i));
+      if (item->IsPreInstall()) continue;
+      added.push_back(item);
+      if (item->IsEnabled()) enabled.push_back(item);
+    }
+    // The old list is kept beside the new one; without it, nothing is replaced.
+    if (!installer::PrivilegedMoveFile(plugins, plugins + u".old") || !installer::PrivilegedJoin()) return;
+  }
+  if (!installer::PrivilegedCopyFile(own, plugins) || !installer::PrivilegedJoin()) return;
+  for (const std::u16string& entry : AddStylesOf(added)) RemovePluginsIniEntry(entry);
+  if (!installer::IsVistaOrLater()) SetFileAttributesW(plugins.c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const std::u16string& entry : AddStylesOf(enabled)) AddPluginsIniEntry(entry);
+  installer::PrivilegedWriteProfileString(u"General", u"Style", next.c_str(), installer::Folder(u"file.prefs.ini"));
+  installer::PrivilegedJoin();
+  const std::u16string information = installer::Folder(u"si.information") + YSiDescription::KindFolder(kSiPlugin);
+  WIN32_FIND_DATAW found = {};
+  HANDLE find = FindFirstFileW((information + u"*.si").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    YSiDescription description;
+    if (description.Load((information + found.cFileName).c_str())) description.ApplyMenus(style);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+bool YSmartInstallerManager::IsBelongToAdministrators() {
+  // The membership test works on access tokens, which this system does not have (nor the
+  // library that would hold the test): no user is taken for an administrator.
+  return false;
 }

@@ -29,18 +29,28 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::u16string ConfigHomeFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the fallback under
+// the home folder.
+std::u16string XdgFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
   std::string folder;
-  if (config && config[0] == '/') {
-    folder = config;
+  if (value && value[0] == '/') {
+    folder = value;
   } else {
     const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "") + "/.config";
+    folder = std::string(home && *home ? home : "") + fallback;
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return Utf8ToUtf16(folder);
 }
+
+}  // namespace
+
+std::u16string ConfigHomeFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::u16string DataHomeFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
 bool Exists(const std::string& path) {
   struct stat info {};

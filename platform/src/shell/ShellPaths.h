@@ -23,6 +23,9 @@ LONG MakeFolders(const std::string& path);
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
 // $HOME/.config; no trailing slash.
 std::u16string ConfigHomeFolder();
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share; no trailing slash.
+std::u16string DataHomeFolder();
 // A one-item list naming the path, as the shell hands item lists out; null without memory.
 PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path);
 

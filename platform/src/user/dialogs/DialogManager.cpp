@@ -33,6 +33,37 @@ INT_PTR DialogResult(HWND box) {
   return result;
 }
 
+// The control that had the focus when the dialog was deactivated, while it can take it again.
+HWND SavedFocus(HWND dialog) {
+  HWND saved = nullptr;
+  ControlState<DialogState>::UseLocked(dialog, [&](const DialogState& d) { saved = d.savedFocus; });
+  if (!saved || !IsWindow(saved) || !IsChild(dialog, saved) || !IsWindowVisible(saved) || !IsWindowEnabled(saved))
+    return nullptr;
+  return saved;
+}
+
+// The keyboard comes back to the control that had it when the dialog lost the activation
+// (another window took it, or the process lost the display's focus meanwhile), and a dialog
+// given the focus itself passes it on to that control or the first tab stop: Enter and the
+// access keys act on the dialog's controls, which the dialog itself never is.
+void KeepFocusOnControls(HWND hwnd, Window& w, UINT msg, WPARAM wParam) {
+  HWND focus = GetFocus();
+  if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) {
+    if (focus && IsChild(hwnd, focus)) {
+      std::lock_guard<std::mutex> guard(UserLock());
+      DialogOfLocked(w).savedFocus = focus;
+    }
+    return;
+  }
+  const bool inside = focus && (focus == hwnd || IsChild(hwnd, focus));
+  if (msg == WM_ACTIVATE && inside) return;
+  if (HWND saved = SavedFocus(hwnd)) {
+    SetFocus(saved);
+  } else if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE); msg == WM_SETFOCUS && first && first != hwnd) {
+    FocusDialogControl(first);
+  }
+}
+
 }  // namespace
 
 LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -94,6 +125,8 @@ LRESULT DialogBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_INITDIALOG: return 0;
+    case WM_ACTIVATE:
+    case WM_SETFOCUS: KeepFocusOnControls(hwnd, *w, msg, wParam); return 0;
     case WM_SETFONT: {
       std::lock_guard<std::mutex> guard(UserLock());
       DialogOfLocked(*w).font = reinterpret_cast<HFONT>(wParam);

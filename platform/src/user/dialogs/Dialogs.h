@@ -11,7 +11,8 @@ namespace tw::user {
 
 // What a dialog remembers beyond the window record: the values behind DWLP_DLGPROC,
 // DWLP_MSGRESULT and DWLP_USER, its default button, how its modal loop ends, and the control that
-// takes the focus when a dialog from a template shows, and its font. In the window's state slots; touched only
+// takes the focus when a dialog from a template shows, the one that had it when the dialog was
+// last deactivated, and its font. In the window's state slots; touched only
 // under UserLock().
 struct DialogState {
   DLGPROC proc = nullptr;
@@ -22,6 +23,7 @@ struct DialogState {
   bool ended = false;
   INT_PTR result = 0;
   HWND firstFocus = nullptr;
+  HWND savedFocus = nullptr;  // the control that had the focus when the dialog lost the activation
   HFONT font = nullptr;       // WM_SETFONT's, answered by WM_GETFONT
   HFONT ownedFont = nullptr;  // made from the template; deleted with the dialog
 };
