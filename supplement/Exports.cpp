@@ -1,9 +1,10 @@
 // supplement.yx: the module a host program loads into its own process. At load it hooks the
 // process's exit functions and thread creation (ProcessHooks.h); its exports set the hooks'
-// flags and filter and give the text settings and gamma tables. Every export may be called
-// from any thread.
+// flags and filter, hook a thread's input for the core (InputHooks.h) and give the text settings
+// and gamma tables. Every export may be called from any thread.
 #include <cstdint>
 
+#include "InputHooks.h"
 #include "ProcessHooks.h"
 #include "RenderSettings.h"
 
@@ -51,4 +52,15 @@ SUPPLEMENT_EXPORT BOOL IsEnableHookRender() { return supplement::TextSettings::I
 
 SUPPLEMENT_EXPORT int GetFontGammaTable(std::uint8_t* destination, int size) {
   return supplement::TextSettings::Instance().CopyGammaTable(destination, size);
+}
+
+// Hooks the calling thread's input for the core of that process id (decimal text); a second call
+// while hooked does nothing, so that the first hooks can still be removed.
+SUPPLEMENT_EXPORT std::intptr_t HookInput(const char16_t* coreProcess) {
+  return supplement::InputHooks::Instance().Hook(coreProcess) ? 1 : 0;
+}
+
+SUPPLEMENT_EXPORT std::intptr_t UnHookInput() {
+  supplement::InputHooks::Instance().UnHook();
+  return 0;
 }
