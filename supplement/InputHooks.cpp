@@ -69,7 +69,11 @@ bool InputHooks::Hook(const char16_t* coreProcess) {
   coreProcess_ = coreProcess ? static_cast<DWORD>(tw::WideToULong32(coreProcess, nullptr, 10)) : 0;
   const std::u16string base = u"TarnwickTP_MainProc" + tw::WideFormat(u"%lu", static_cast<unsigned long>(coreProcess_));
   OpenShare(base);
-  if (commandThread_.joinable()) commandThread_.join();
+  if (commandThread_.joinable()) {
+    // A thread of a hook set whose hooks could not be set: it goes before the new one comes.
+    stop_ = true;
+    commandThread_.join();
+  }
   stop_ = false;  // a hook set after an unhook runs its command thread again
   try {
     commandThread_ = std::thread(&InputHooks::RunCommands, this, base);
