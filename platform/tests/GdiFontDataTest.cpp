@@ -49,4 +49,27 @@ TEST(GdiFontData, TheDcsFontGivesItsFileAndItsTables) {
   DeleteDC(dc);
 }
 
+// A letter's spacing adds up to its advance, and an ink-less space is all advance.
+TEST(GdiFontData, EachCharactersSpacingAddsUpToItsAdvance) {
+  tw::testing::ScopedTestFont font;
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW lf{};
+  lf.lfHeight = -20;
+  HFONT created = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, created);
+  ABC spacing[3] = {};
+  ASSERT_TRUE(GetCharABCWidthsW(dc, u' ', u'"', spacing));
+  INT advances[3] = {};
+  ASSERT_TRUE(GetCharWidth32W(dc, u' ', u'"', advances));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(spacing[i].abcA + static_cast<int>(spacing[i].abcB) + spacing[i].abcC, advances[i]) << i;
+  EXPECT_EQ(spacing[0].abcB, 0u) << "a space has no ink";
+  EXPECT_GT(spacing[1].abcB, 0u);
+  EXPECT_GT(spacing[1].abcA, 0) << "'!' stands off the pen";
+  EXPECT_FALSE(GetCharABCWidthsW(dc, u'b', u'a', spacing));
+  SelectObject(dc, old);
+  DeleteObject(created);
+  DeleteDC(dc);
+}
+
 }  // namespace

@@ -449,6 +449,28 @@ DWORD GetFontData(HDC handle, DWORD table, DWORD offset, LPVOID buffer, DWORD si
   return static_cast<DWORD>(copied);
 }
 
+BOOL GetCharABCWidthsW(HDC handle, UINT first, UINT last, LPABC widths) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (!widths || last < first) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  for (UINT c = first; c <= last; ++c) {
+    const Glyph g = GlyphFor(f, c);
+    const FT_Glyph_Metrics& m = g.font->face->glyph->metrics;  // of the glyph GlyphFor loaded
+    const int a = static_cast<int>(std::floor(m.horiBearingX / 64.0));
+    const int b = static_cast<int>(std::ceil((m.horiBearingX + m.width) / 64.0)) - a;
+    widths[c - first] = ABC{a, static_cast<UINT>(std::max(b, 0)), g.advance - a - std::max(b, 0)};
+    if (c == last) break;  // a range up to the largest code must not wrap
+  }
+  return TRUE;
+}
+
 BOOL GetTextMetricsW(HDC handle, LPTEXTMETRICW tm) {
   auto dc = LookupDc(handle);
   if (!dc) return FALSE;
