@@ -1,9 +1,12 @@
 // supplement.yx: the module a host program loads into its own process. At load it hooks the
 // process's exit functions and thread creation (ProcessHooks.h); its exports set the hooks'
-// flags and filter and give the text settings and gamma tables. Every export may be called
-// from any thread.
+// flags and filter, hook a thread's input for the core (InputHooks.h) and give the text settings
+// and gamma tables. Every export may be called from any thread.
 #include <cstdint>
+#include <exception>
 
+#include "DragChannel.h"
+#include "InputHooks.h"
 #include "ProcessHooks.h"
 #include "RenderSettings.h"
 
@@ -51,4 +54,47 @@ SUPPLEMENT_EXPORT BOOL IsEnableHookRender() { return supplement::TextSettings::I
 
 SUPPLEMENT_EXPORT int GetFontGammaTable(std::uint8_t* destination, int size) {
   return supplement::TextSettings::Instance().CopyGammaTable(destination, size);
+}
+
+// Hooks the calling thread's input for the core of that process id (decimal text); a second call
+// while hooked does nothing, so that the first hooks can still be removed.
+SUPPLEMENT_EXPORT std::intptr_t HookInput(const char16_t* coreProcess) {
+  return supplement::InputHooks::Instance().Hook(coreProcess) ? 1 : 0;
+}
+
+SUPPLEMENT_EXPORT std::intptr_t UnHookInput() {
+  supplement::InputHooks::Instance().UnHook();
+  return 0;
+}
+
+// Makes this process the drag channel's owner (the first call) and stores the callback that
+// answers every report.
+SUPPLEMENT_EXPORT std::intptr_t HookIDropTargetInAllProcess(supplement::DragCallback callback, const char16_t* name) {
+  try {
+    supplement::DragChannel::Instance().BecomeOwner(callback, name);
+  } catch (const std::exception&) {
+    // Without its thread the owner answers nothing; its sources give up within their bound.
+  }
+  return 0;
+}
+
+// Opens the owner's drag channel as a source. The drags this process begins are not reported
+// yet: DoDragDrop has no hookable entry here.
+SUPPLEMENT_EXPORT std::intptr_t HookDragSource(const char16_t* name) {
+  try {
+    supplement::DragChannel::Instance().BecomeSource(name);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+SUPPLEMENT_EXPORT std::intptr_t UnHookDragSource() { return 0; }
+
+SUPPLEMENT_EXPORT bool DropTargetNotify(bool before, bool saveFiles, const char16_t* method, IDataObject* data,
+                                        DWORD keyState, const POINT* point, DWORD* effect) {
+  try {
+    return supplement::DragChannel::Instance().Report(before, saveFiles, method, data, keyState, point, effect);
+  } catch (const std::exception&) {
+    return false;  // a report that could not be made vetoes nothing
+  }
 }

@@ -38,13 +38,25 @@ TEST(SyntheticInput, KeysGoToTheFocusInOrderAndMoveTheKeyState) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
-TEST(SyntheticInput, NoTouchRecordsAreEverNamed) {
+TEST(SyntheticInput, TouchHandlesAnswerTheirRecordsUntilClosed) {
+  TOUCHINPUT opened[2] = {};
+  opened[0].x = 1500;
+  opened[0].dwFlags = TOUCHEVENTF_DOWN;
+  opened[1].x = 2500;
+  opened[1].dwFlags = TOUCHEVENTF_MOVE;
+  const HTOUCHINPUT touch = tw::OpenTouchInput(opened, 2);
   TOUCHINPUT records[2] = {};
+  ASSERT_TRUE(GetTouchInputInfo(touch, 2, records, sizeof(TOUCHINPUT)));
+  EXPECT_EQ(records[0].x, 1500);
+  EXPECT_EQ(records[1].dwFlags, DWORD(TOUCHEVENTF_MOVE));
   SetLastError(0);
-  EXPECT_FALSE(GetTouchInputInfo(reinterpret_cast<HTOUCHINPUT>(1), 2, records, sizeof(TOUCHINPUT)));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
-  EXPECT_FALSE(GetTouchInputInfo(reinterpret_cast<HTOUCHINPUT>(1), 2, records, 40 - 1));
+  EXPECT_FALSE(GetTouchInputInfo(touch, 2, records, 40 - 1));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(CloseTouchInputHandle(touch));
+  EXPECT_FALSE(GetTouchInputInfo(touch, 2, records, sizeof(TOUCHINPUT)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(GetTouchInputInfo(reinterpret_cast<HTOUCHINPUT>(1), 1, records, sizeof(TOUCHINPUT)));
+  EXPECT_FALSE(CloseTouchInputHandle(touch));
 }
 
 // A thread that takes its moves late gets only the last of them; the pointer's trail gives back

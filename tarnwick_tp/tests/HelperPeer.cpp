@@ -1,12 +1,13 @@
 // The core's side of the input helper's channel for the helper's tests: it makes the channel
-// "TarnwickTP_MainProc<pid>" (the command queue with room for commands longer than the line
-// queue takes), shows a "MainWindow" at (100, 100), 400 x 300, and prints "READY <window>".
+// "TarnwickTP_MainProc<pid>" (the command queues with room for commands longer than the line
+// queue takes: "SendLL" for the helper, "Send" for the hooks in the view's process), shows a "MainWindow" at (100, 100), 400 x 300, and prints "READY <window>".
 // Then it carries out one command per line of its standard input on its window's thread and
 // prints "ok" after each; the end of its input ends it.
 //   adopt H X Y W H2   makes window H of another process a child of the main window there
 //   focus H            brings the main window to the front and gives H the keyboard focus
 //   key VK 1|0         presses or releases a key, as the display would
 //   button MSG X Y     a button message at a screen point, as the display would
+//   wheel X Y DELTA    a wheel turn at a screen point
 //   capture 1|0        takes the mouse capture to the main window, or lets it go
 //   advance MS         moves its clock on (it runs on a clock of its own, so that the time
 //                      between two clicks is what the test makes it)
@@ -85,6 +86,10 @@ void Carry(const std::string& line) {
     int x = 0, y = 0;
     in >> message >> x >> y;
     tw::InjectMouse(message, POINT{x, y}, 0, 0);
+  } else if (verb == "wheel") {
+    int x = 0, y = 0, delta = 0;
+    in >> x >> y >> delta;
+    tw::InjectMouse(WM_MOUSEWHEEL, POINT{x, y}, 0, static_cast<short>(delta));
   } else if (verb == "capture") {
     int take = 0;
     in >> take;
@@ -125,9 +130,10 @@ int main() {
   g_clock = &clock;
   const std::u16string base = u"TarnwickTP_MainProc" + tw::Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
   auto commands = tw::NamedMessageQueue::Create(base + u"SendLL", 512, 2048);
+  auto hookCommands = tw::NamedMessageQueue::Create(base + u"Send", 512, 2048);
   auto lines = tw::NamedMessageQueue::Create(base + u"Recv", 512, 1024);
   auto share = tw::NamedSharedBlock::Create(base + u"Share", 128);
-  if (!commands || !lines || !share) return 3;
+  if (!commands || !hookCommands || !lines || !share) return 3;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &MainProc;

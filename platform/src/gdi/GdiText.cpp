@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -12,6 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -31,6 +37,7 @@ struct LoadedFont {
   FT_Face face = nullptr;
   FontMetrics metrics;
   bool mono = false;
+  std::string file;  // FreeType keeps no copy of the path it opened
 };
 
 struct TextEngine {
@@ -106,7 +113,7 @@ LoadedFont* Load(TextEngine& e, const std::string& file, int index, LONG height)
   auto it0 = e.faces.find(key0);
   if (it0 == e.faces.end()) {
     if (FT_New_Face(e.library, file.c_str(), index, &probe) != 0) return nullptr;
-    it0 = e.faces.emplace(key0, LoadedFont{probe, {}, false}).first;
+    it0 = e.faces.emplace(key0, LoadedFont{probe, {}, false, file}).first;
   }
   int em = EmFor(it0->second.face, height);
   auto key = std::make_tuple(file, em, index);
@@ -115,7 +122,7 @@ LoadedFont* Load(TextEngine& e, const std::string& file, int index, LONG height)
   FT_Face face = nullptr;
   if (FT_New_Face(e.library, file.c_str(), index, &face) != 0) return nullptr;
   FT_Set_Pixel_Sizes(face, 0, em);
-  LoadedFont font{face, {}, false};
+  LoadedFont font{face, {}, false, file};
   FontMetrics& m = font.metrics;
   m.em = em;
   double scale = static_cast<double>(em) / face->units_per_EM;
@@ -386,6 +393,81 @@ BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int length, int maxExtent, 
   if (fit) *fit = fitted;
   size->cx = total;
   size->cy = f.primary->metrics.ascent + f.primary->metrics.descent;
+  return TRUE;
+}
+
+namespace {
+
+constexpr DWORD kCollectionTag = 0x66637474;  // "ttcf" as it lies in memory
+
+std::uint32_t BigEndian32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  if (at + 4 > bytes.size()) return 0;
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8) |
+         bytes[at + 3];
+}
+
+// The bytes GetFontData reads from: the font's table, the whole collection, or the font from
+// its own start in its file; nullopt when there are none.
+std::optional<std::vector<unsigned char>> FontDataSource(const LoadedFont& font, DWORD table) {
+  FT_Face face = font.face;
+  if (table != 0 && table != kCollectionTag) {
+    const FT_ULong tag = ((table & 0xFF) << 24) | ((table & 0xFF00) << 8) | ((table >> 8) & 0xFF00) | (table >> 24);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0) return std::nullopt;
+    std::vector<unsigned char> bytes(length);
+    if (length && FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length) != 0) return std::nullopt;
+    return bytes;
+  }
+  std::ifstream in(font.file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool collection = BigEndian32(bytes, 0) == 0x74746366;
+  if (table == kCollectionTag) return collection ? std::optional(std::move(bytes)) : std::nullopt;
+  if (!collection) return bytes;
+  // A font of a collection starts at its offset table.
+  const std::uint32_t count = BigEndian32(bytes, 8);
+  if (face->face_index < 0 || static_cast<std::uint32_t>(face->face_index) >= count) return std::nullopt;
+  const std::uint32_t start = BigEndian32(bytes, 12 + 4 * static_cast<std::size_t>(face->face_index));
+  if (start >= bytes.size()) return std::nullopt;
+  return std::vector<unsigned char>(bytes.begin() + start, bytes.end());
+}
+
+}  // namespace
+
+DWORD GetFontData(HDC handle, DWORD table, DWORD offset, LPVOID buffer, DWORD size) {
+  auto dc = LookupDc(handle);
+  if (!dc) return GDI_ERROR;
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return GDI_ERROR;
+  const std::optional<std::vector<unsigned char>> bytes = FontDataSource(*f.primary, table);
+  if (!bytes || offset > bytes->size()) return GDI_ERROR;
+  if (!buffer || !size) return static_cast<DWORD>(bytes->size());
+  const std::size_t copied = std::min<std::size_t>(size, bytes->size() - offset);
+  std::memcpy(buffer, bytes->data() + offset, copied);
+  return static_cast<DWORD>(copied);
+}
+
+BOOL GetCharABCWidthsW(HDC handle, UINT first, UINT last, LPABC widths) {
+  auto dc = LookupDc(handle);
+  if (!dc) return FALSE;
+  if (!widths || last < first) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  TextEngine& e = Engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  ActiveFont f = FontOf(e, *dc);
+  if (!f.primary) return FALSE;
+  for (UINT c = first; c <= last; ++c) {
+    const Glyph g = GlyphFor(f, c);
+    const FT_Glyph_Metrics& m = g.font->face->glyph->metrics;  // of the glyph GlyphFor loaded
+    const int a = static_cast<int>(std::floor(m.horiBearingX / 64.0));
+    const int b = static_cast<int>(std::ceil((m.horiBearingX + m.width) / 64.0)) - a;
+    widths[c - first] = ABC{a, static_cast<UINT>(std::max(b, 0)), g.advance - a - std::max(b, 0)};
+    if (c == last) break;  // a range up to the largest code must not wrap
+  }
   return TRUE;
 }
 

@@ -164,6 +164,20 @@ TW_PLATFORM_API BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int
                                            LPSIZE size);
 TW_PLATFORM_API BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 TW_PLATFORM_API int GetTextFaceW(HDC dc, int capacity, LPWSTR face);
+// The bytes of the DC's font file: of one table (its tag's four letters as they lie in memory,
+// "name" = 0x656D616E), of the whole collection ("ttcf", a font of a collection only), or of the
+// font itself (0), from `offset` on. Without a buffer or size, the whole length; otherwise the
+// bytes copied (at most `size`). GDI_ERROR for a table the font lacks or an offset past its end.
+TW_PLATFORM_API DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size);
+// Each character's spacing, as the font's hinted glyph gives it: A from the pen to the ink, B
+// the ink's width, C from the ink to the next pen (negative where the ink overhangs).
+struct ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+};
+using LPABC = ABC*;
+TW_PLATFORM_API BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths);
 
 // Map modes. The platform's DCs map one logical unit to one pixel (MM_TEXT) and take no other
 // mode; their window and viewport extents are therefore 1 by 1.

@@ -76,6 +76,17 @@ struct TOUCHINPUT {
 };
 using PTOUCHINPUT = TOUCHINPUT*;
 
-// No touch screen delivers WM_TOUCH here, so no handle names touch records: FALSE with
-// ERROR_INVALID_HANDLE (ERROR_INVALID_PARAMETER for a wrong record size or no buffer).
+#define WM_TOUCH 0x0240
+
+// The records of a WM_TOUCH (its lParam), at most `count` of them. No touch screen delivers
+// WM_TOUCH here; only handles that tests opened (tw::OpenTouchInput) name records: FALSE with
+// ERROR_INVALID_HANDLE for any other or a closed one (ERROR_INVALID_PARAMETER for a wrong
+// record size or no buffer). Any thread.
 TW_PLATFORM_API BOOL GetTouchInputInfo(HTOUCHINPUT touch, UINT count, PTOUCHINPUT inputs, int size);
+TW_PLATFORM_API BOOL CloseTouchInputHandle(HTOUCHINPUT touch);
+
+namespace tw {
+// A handle that GetTouchInputInfo answers these records for until it is closed, for the touch
+// input that platform/testing delivers. Any thread.
+TW_PLATFORM_API HTOUCHINPUT OpenTouchInput(const TOUCHINPUT* inputs, UINT count);
+}  // namespace tw

@@ -495,15 +495,6 @@ void keybd_event(BYTE virtualKey, BYTE scan, DWORD flags, ULONG_PTR extraInfo) {
   SendInput(1, &input, sizeof input);
 }
 
-BOOL GetTouchInputInfo(HTOUCHINPUT, UINT count, PTOUCHINPUT inputs, int size) {
-  if (!inputs || !count || size != static_cast<int>(sizeof(TOUCHINPUT))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
-}
-
 bool tw::user::IsKeyForForeignWindow(const MSG& message) {
   const bool key = message.message == WM_KEYDOWN || message.message == WM_KEYUP ||
                    message.message == WM_SYSKEYDOWN || message.message == WM_SYSKEYUP;
