@@ -126,7 +126,7 @@ TEST_F(InstalledItemsTest, ManagersListTheInstalledDescriptionsAndTheBuiltInSkin
   ASSERT_EQ(Names(plugins), std::vector<std::u16string>{u"Sample"});
   auto* plugin = static_cast<YPluginItem*>(plugins->GetItem(0));
   EXPECT_EQ(plugin->GetVersion(), 3);
-  EXPECT_EQ(plugin->GetSpec(), 100);
+  EXPECT_EQ(plugin->GetFormatLevel(), 100);
   WCHAR* text = nullptr;
   plugin->GetAuthor(&text);
   EXPECT_EQ(Taken(text), u"Someone");

@@ -33,7 +33,7 @@ class YYX_API YSmartInstallerItemBase {
   virtual void GetAuthorUri(WCHAR** text) = 0;
   virtual int GetVersion() = 0;
   virtual int GetSiVersion() = 0;
-  virtual int GetSpec() = 0;
+  virtual int GetFormatLevel() = 0;
   virtual void GetDescription(WCHAR** text) = 0;
   virtual void GetIconFileName(WCHAR** text) = 0;
   // The worker's state: 0 idle, 1 running, 2 finished, 3 failed.

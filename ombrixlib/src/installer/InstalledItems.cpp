@@ -244,7 +244,7 @@ class Item : public Base {
   void GetAuthorUri(WCHAR** text) override { Out(text, d() ? d()->authorUri.c_str() : nullptr); }
   int GetVersion() override { return d() ? static_cast<int>(d()->version) : 0; }
   int GetSiVersion() override { return d() ? d()->siVersion : 0; }
-  int GetSpec() override { return d() ? static_cast<int>(d()->formatLevel) : 0; }
+  int GetFormatLevel() override { return d() ? static_cast<int>(d()->formatLevel) : 0; }
   void GetDescription(WCHAR** text) override { Out(text, d() ? d()->description.c_str() : nullptr); }
   void GetIconFileName(WCHAR** text) override { Out(text, d() ? d()->iconFileName.c_str() : nullptr); }
   int GetStatus() override { return d() ? s_.status.load() : 0; }

@@ -130,7 +130,7 @@ void YSmartInstallerManager::CheckInitialStartup() {
   YSmartInstallerManager* plugins = GetPluginManager();
   for (unsigned i = 0; i < plugins->GetCount(); ++i) {
     auto* item = static_cast<YPluginItem*>(plugins->GetItem(i));
-    if (item->IsPreInstall() || item->GetSpec() >= 100) continue;
+    if (item->IsPreInstall() || item->GetFormatLevel() >= 100) continue;
     WCHAR* name = nullptr;
     item->GetName(&name);
     WriteInstallLog(log, u"Plugin Version の差異により、起動不能になる為、 %s をアンインストールします。", name);
