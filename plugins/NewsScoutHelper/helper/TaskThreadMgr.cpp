@@ -1,5 +1,6 @@
 #include "helper/TaskThreadMgr.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
@@ -170,6 +171,11 @@ struct TTaskThreadMgr::Shared final : TUtilityWindowHandler {
   mutable std::mutex listLock;
   std::vector<std::shared_ptr<TTaskThread>> threads;  // under listLock
   std::condition_variable threadsGone;                // with listLock
+  // The workers started and not yet joined, each with its entry: one that has left `threads`
+  // has only its return ahead and is joined at the next start or when the pool goes, so that
+  // none is still on its way out when the process ends (a thread ending under the exit's leak
+  // check crashed it). Under listLock.
+  std::vector<std::pair<std::shared_ptr<TTaskThread>, std::thread>> started;
   std::deque<std::unique_ptr<TThreadTask>> mainThreadTasks;  // UI thread
   HWND window = nullptr;
   std::atomic<bool> destroying{false};
@@ -291,16 +297,27 @@ TTaskThreadMgr::~TTaskThreadMgr() {
     for (const auto& thread : shared_->threads) thread->Cancel();
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool allLeft = false;
+  while (!allLeft && std::chrono::steady_clock::now() < deadline) {
     std::unique_lock<std::mutex> guard(shared_->listLock);
-    if (shared_->threadsGone.wait_for(guard, std::chrono::milliseconds(10), [this] { return shared_->threads.empty(); }))
-      break;
+    allLeft = shared_->threadsGone.wait_for(guard, std::chrono::milliseconds(10), [this] { return shared_->threads.empty(); });
+    if (allLeft) break;
     guard.unlock();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+  }
+  std::vector<std::pair<std::shared_ptr<TTaskThread>, std::thread>> started;
+  {
+    std::lock_guard<std::mutex> guard(shared_->listLock);
+    started.swap(shared_->started);
+  }
+  // One still working past the deadline is let go: it holds the pool's shared state itself.
+  for (auto& [entry, worker] : started) {
+    if (allLeft) worker.join();
+    else worker.detach();
   }
   // Finished tasks still on their way are freed without completion.
   MSG msg;
@@ -354,5 +371,11 @@ void TTaskThreadMgr::EnsureThread() {
   TWorkerSettings settings{initialPriority_, affinityMask_,
                            std::make_shared<TThreadPriorityAdjusterImpl>(cpuUsage_, lowCpuThreshold_, highCpuThreshold_,
                                                                          minPriority_, maxPriority_)};
-  std::thread([shared = shared_, self, settings] { RunWorker(shared, self, settings); }).detach();
+  // Workers that have left (they take the list lock no more) are joined first.
+  std::erase_if(shared_->started, [&](auto& started) {
+    if (std::find(shared_->threads.begin(), shared_->threads.end(), started.first) != shared_->threads.end()) return false;
+    started.second.join();
+    return true;
+  });
+  shared_->started.emplace_back(self, std::thread([shared = shared_, self, settings] { RunWorker(shared, self, settings); }));
 }
