@@ -93,7 +93,7 @@ TEST_F(SiDescriptionTest, PluginFieldsAndStylesAreReadUpToTheFirstGap) {
   EXPECT_EQ(std::u16string(d.productName.c_str()), u"Sample");
   EXPECT_EQ(d.version, 3u);
   EXPECT_EQ(d.sarSize, 12);
-  EXPECT_EQ(d.formatLevel, 0xFFFFFFFFu) << "a negative Spec reads as a large unsigned value";
+  EXPECT_EQ(d.formatLevel, 0xFFFFFFFFu) << "a negative format level reads as a large unsigned value";
   EXPECT_TRUE(d.offSettingEnabled);
   EXPECT_FALSE(d.preInstall);
   ASSERT_EQ(d.GetAddStyleCount(), 2u);

@@ -76,7 +76,7 @@ bool YSiDescription::Load(const WCHAR* file) {
   siVersion = number(u"SiVersion");
   description = text(u"Description");
   iconFileName = text(u"IconFileName");
-  // The description file's key for its format level ("Spec"): plug-ins need 100 or more, styles
+  // The format level, under the description file's own key: plug-ins need 100 or more, styles
   // exactly 100, and a maker's plug-in keeps its off setting only at 101.
   formatLevel = static_cast<unsigned>(number(u"Spec"));
   application = text(u"Application");
