@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -291,13 +292,20 @@ TEST(PageOnXvfb, ThePagesPictureAndItsClicksSitExactlyOnThePageArea) {
   const RECT inner{area->left + 40, area->top + 40, area->right - 40, area->bottom - 40};
   const auto shown = browser.WaitForColour(inner, kFirstColour, kCovered);
   ASSERT_TRUE(shown && *shown >= kCovered) << "the page is not shown";
-  const auto shot = browser.Capture();
-  ASSERT_TRUE(shot);
   // The bands are whole on the screen: a picture placed up and left of the page area would
-  // lose their first pixels under the window's own parts.
+  // lose their first pixels under the window's own parts. A busy engine may show the page's
+  // background a picture before its bands (it paints between parsing the head and the body),
+  // so the bands are looked for in each new picture until both have come.
   const int middleX = (area->left + area->right) / 2, middleY = (area->top + area->bottom) / 2;
-  const auto [left, width] = FirstRun(*shot, {window->left, middleY}, {1, 0}, middleX - window->left, kEdgeColour);
-  const auto [top, height] = FirstRun(*shot, {middleX, window->top}, {0, 1}, middleY - window->top, kEdgeColour);
+  int left = -1, width = 0, top = -1, height = 0;
+  const auto bandsShown = [&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    std::tie(left, width) = FirstRun(*shot, {window->left, middleY}, {1, 0}, middleX - window->left, kEdgeColour);
+    std::tie(top, height) = FirstRun(*shot, {middleX, window->top}, {0, 1}, middleY - window->top, kEdgeColour);
+    return left >= 0 && top >= 0;
+  };
+  tw::testing::WaitUntil(bandsShown, kSeenBound);
   ASSERT_GE(left, 0) << "no left band";
   ASSERT_GE(top, 0) << "no top band";
   EXPECT_NEAR(width, kEdge, 1);
