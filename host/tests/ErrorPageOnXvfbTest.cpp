@@ -26,16 +26,11 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kColourA = 0x2060C0;
 constexpr double kMostOfTheArea = 0.6;
-constexpr int kButtonHalf = 10;
 // Chromium's network layer repeats a failed request at once; its own new try of the error page
 // comes after a pause of about a second.
 constexpr std::chrono::milliseconds kOwnTryPause{700};
 
-// The reload (or stop) button, third at the left end of the tool bar's row.
-RECT ReloadButton(const RECT& window) {
-  const int x = window.left + 1 + 4 + 14 + 28 * 2, y = window.top + kCaptionLineHeight + 17;
-  return RECT{x - kButtonHalf, y - kButtonHalf, x + kButtonHalf, y + kButtonHalf};
-}
+RECT ReloadButton(const RECT& window) { return host_testing::ReloadButtonArea(window); }
 
 std::vector<std::uint32_t> Picture(const tw::testing::ScreenPixels& shot, const RECT& area) {
   std::vector<std::uint32_t> picture;
@@ -52,41 +47,10 @@ bool SamePicture(const std::vector<std::uint32_t>& a, const std::vector<std::uin
   return same >= a.size() * 97 / 100;
 }
 
-// The stop button is a cross, whose strokes meet in the middle of its drawing; the reload
-// button's arrow is a ring, open there. A loaded page's tool bar may still show the cross for a
-// while on a busy machine, until chromium's load ends, so the picture at rest is told by its
-// shape, not by its standing still.
-int Grey(std::uint32_t c) { return int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3; }
-
-bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button) {
-  const auto dark = [&](int x, int y) { return Grey(shot.At(x, y)) < 180; };
-  int left = button.right, right = button.left - 1, top = button.bottom, bottom = button.top - 1;
-  for (int y = button.top; y < button.bottom; ++y) {
-    for (int x = button.left; x < button.right; ++x) {
-      if (!dark(x, y)) continue;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  }
-  if (right < left) return false;
-  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
-  for (int y = cy - 1; y <= cy + 1; ++y) {
-    for (int x = cx - 1; x <= cx + 1; ++x) {
-      if (dark(x, y)) return true;
-    }
-  }
-  return false;
-}
-
-// The reload button as a page that has loaded shows it: its arrow drawn dark, not greyed as it
-// stands while the page it would reload is not there yet (a busy machine shows that a while
-// after the page itself).
-bool ShowsTheReloadArrow(const tw::testing::ScreenPixels& shot, const RECT& button) {
-  int ink = 0;
-  for (int y = button.top; y < button.bottom; ++y) {
-    for (int x = button.left; x < button.right; ++x) ink += Grey(shot.At(x, y)) < 100;
-  }
-  return ink >= 20 && !ShowsTheStopCross(shot, button);
-}
+// A loaded page's tool bar may still show the stop cross for a while on a busy machine, until
+// chromium's load ends, so the button at rest is told by its shape, not by its standing still.
+using host_testing::ShowsTheReloadArrow;
+using host_testing::ShowsTheStopCross;
 
 void KeepScreen(XvfbBrowser& browser, const std::string& step) {
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");

@@ -108,13 +108,16 @@ TEST(NavigationOnXvfb, BackForwardAndReloadButtonsMoveThroughTheTabsHistory) {
 
   const int before = requestsForB.load();
   KeepScreen(browser, "before-reload");
-  // While the page still loads the button stops it: the user clicks again once it reloads.
-  bool asked = false;
-  for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-    ASSERT_TRUE(browser.Click(ButtonPoint(*window, 2)));
-    asked = host_testing::WaitUntilSeen([&] { return requestsForB.load() > before; }, std::chrono::milliseconds(5000));
-  }
-  EXPECT_TRUE(asked) << "the server was not asked for page B again";
+  // While the page still loads the button is the stop button: the user clicks it once it shows
+  // the reload arrow.
+  const RECT reload = host_testing::ReloadButtonArea(*window);
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShowsTheReloadArrow(*shot, reload);
+  })) << "the tool bar never showed the reload button on page B";
+  ASSERT_TRUE(browser.Click(ButtonPoint(*window, 2)));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return requestsForB.load() > before; }))
+      << "the server was not asked for page B again";
   EXPECT_TRUE(PageShows(browser, kColourB)) << "after the reload button";
   EXPECT_TRUE(TitleHas(browser, "Page B"));
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();

@@ -259,6 +259,37 @@ double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t
   return all ? double(near) / double(all) : 0.0;
 }
 
+namespace {
+int Grey(std::uint32_t c) { return int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3; }
+}  // namespace
+
+bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button) {
+  const auto dark = [&](int x, int y) { return Grey(shot.At(x, y)) < 180; };
+  int left = button.right, right = button.left - 1, top = button.bottom, bottom = button.top - 1;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) {
+      if (!dark(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return false;
+  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+  for (int y = cy - 1; y <= cy + 1; ++y) {
+    for (int x = cx - 1; x <= cx + 1; ++x) {
+      if (dark(x, y)) return true;
+    }
+  }
+  return false;
+}
+
+bool ShowsTheReloadArrow(const tw::testing::ScreenPixels& shot, const RECT& button) {
+  int ink = 0;
+  for (int y = button.top; y < button.bottom; ++y) {
+    for (int x = button.left; x < button.right; ++x) ink += Grey(shot.At(x, y)) < 100;
+  }
+  return ink >= 20 && !ShowsTheStopCross(shot, button);
+}
+
 std::vector<std::pair<int, int>> TextColumnRuns(const tw::testing::ScreenPixels& shot, RECT row, int gap) {
   auto dark = [](std::uint32_t rgb) { return (rgb >> 16 & 0xFF) < 90 && (rgb >> 8 & 0xFF) < 90 && (rgb & 0xFF) < 90; };
   std::vector<std::pair<int, int>> runs;

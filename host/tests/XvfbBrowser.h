@@ -49,6 +49,12 @@ inline POINT AddressFieldPoint(const RECT& window) { return POINT{window.right -
 inline RECT UnderTheOpenAddressField(const RECT& window) {
   return RECT{window.right - 560, window.top + kCaptionLineHeight + 62, window.right - 40, window.top + kCaptionLineHeight + 110};
 }
+// The tool bar's reload button, which is the stop button while a page loads: third at the left
+// end of the tool bar's row.
+inline RECT ReloadButtonArea(const RECT& window) {
+  const int x = window.left + 1 + 4 + 14 + 28 * 2, y = window.top + kCaptionLineHeight + 17;
+  return RECT{x - 10, y - 10, x + 10, y + 10};
+}
 // The open address field's face.
 inline constexpr std::uint32_t kOpenAddressFieldColour = 0xFCFCFC;
 // The bookmark bar's row on the screen, shown: below the caption line and the tool bar.
@@ -77,6 +83,13 @@ std::filesystem::path FindFile(const std::filesystem::path& folder, const std::s
 bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance);
 // The share of the rectangle's pixels (screen coordinates) near the colour; 0 for an empty one.
 double ShareNear(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb, int tolerance = kScreencastTolerance);
+// The stop button's cross in the button's area: its strokes meet in the middle of its drawing,
+// where the reload button's ring is open.
+bool ShowsTheStopCross(const tw::testing::ScreenPixels& shot, const RECT& button);
+// The reload button as a page that has loaded shows it: its arrow drawn dark, not greyed as it
+// stands while the page it would reload is not there yet (a busy machine shows that a while
+// after the page itself), and not the cross.
+bool ShowsTheReloadArrow(const tw::testing::ScreenPixels& shot, const RECT& button);
 // The middle of the rectangle's pixels that `picks` takes (by their 0xRRGGBB colour), when it
 // takes at least `fewest` of them: where a link's text or a button's stroke shows.
 std::optional<POINT> MiddleOfPicked(const tw::testing::ScreenPixels& shot, RECT area,
