@@ -145,8 +145,7 @@ THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, con
   if (!codePage) codePage = CodePageOfCharset(CharsetOf(bytes));
   if (!codePage) codePage = tw::IsValidUtf8(bytes) ? 65001 : tw::DetectCodePage(bytes);
   const std::string utf8 = codePage == 65001 || codePage == 0 ? bytes : tw::Utf16ToUtf8(tw::CodePageToWide(codePage, bytes));
-  // The document belongs to this thread, which must be in an apartment for it (a worker is).
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The document and its elements belong to this thread and go with this call.
   {
     ComPtr<IHTMLDocument2> document;
     ComPtr<IHTMLElementCollection> all;
@@ -179,7 +178,6 @@ THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, con
       }
     }
   }
-  if (SUCCEEDED(com)) CoUninitialize();
   return page;
 }
 
