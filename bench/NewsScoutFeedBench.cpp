@@ -1,7 +1,7 @@
 // The site-updates worker's reading of what sites send: a 2 MB feed dense with numeric
-// references and a 10 000-item feed read by the feed parser, each against the XML document's
+// references and a 10 000-item feed read by the feed parser, each against the DOM document's
 // load of the same text alone; and the picture candidates of a 5 000-element page against the
-// page's parse alone.
+// load of the page's window-less document alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "helper/SiteUpdatesTasks.h"
 #include "helper/XmlTree.h"
 #include "platform/utf16.h"
+#include "platform/web_windowless.h"
 
 namespace {
 
@@ -82,10 +83,15 @@ void CandidatesOfA5000ElementPage(benchmark::State& state) {
 }
 BENCHMARK(CandidatesOfA5000ElementPage)->Unit(benchmark::kMillisecond);
 
-void ParseThePageFloor(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ParseHtmlPage(data->page, u"http://news.test/page", u"text/html"));
+void LoadThePagesDocumentFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    IHTMLDocument2* document = nullptr;
+    tw::web::CreateWindowlessDocument(u"http://news.test/page", data->page, &document);
+    benchmark::DoNotOptimize(document);
+    if (document) document->Release();
+  }
 }
-BENCHMARK(ParseThePageFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadThePagesDocumentFloor)->Unit(benchmark::kMillisecond);
 
 const tw::bench::BenchProgramRegistration kProgram({
     .setUp =
@@ -99,8 +105,8 @@ const tw::bench::BenchProgramRegistration kProgram({
           tw::bench::PrintTimeRatio(times, "Dense feed", "ParseADenseFeed", "LoadTheDenseFeedsDocumentFloor");
           std::printf("A %d-item feed parsed, to its document's load:\n", kFeedItems);
           tw::bench::PrintTimeRatio(times, "Big feed", "ParseA10000ItemFeed", "LoadTheBigFeedsDocumentFloor");
-          std::printf("The picture candidates of a %d-element page, to the page's parse:\n", kPageElements);
-          tw::bench::PrintTimeRatio(times, "Candidates", "CandidatesOfA5000ElementPage", "ParseThePageFloor");
+          std::printf("The picture candidates of a %d-element page, to its document's load:\n", kPageElements);
+          tw::bench::PrintTimeRatio(times, "Candidates", "CandidatesOfA5000ElementPage", "LoadThePagesDocumentFloor");
         },
     .tearDown = [] { data.reset(); },
 });

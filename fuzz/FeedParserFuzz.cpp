@@ -1,6 +1,7 @@
 // A downloaded feed as the site-updates worker reads it: its bytes decoded by their declaration,
-// parsed into the record tree, read as RSS or Atom, sorted and written as the "items" text. No
-// input may crash or recurse without bound; at most six entries travel, each with an http link.
+// loaded into the platform's DOM document and read from it as the record tree, read as RSS or
+// Atom, sorted and written as the "items" text. No input may crash or recurse without bound; at
+// most six entries travel, each with an http link.
 #include <cstddef>
 #include <cstdint>
 

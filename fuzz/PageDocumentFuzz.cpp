@@ -1,6 +1,7 @@
-// A page as the site-updates worker reads it without a window: parsed into its elements, its
-// feed links collected and its picture candidates listed. No input may crash or recurse without
-// bound; the candidates stay few, each with an address.
+// A page as the site-updates worker reads it without a window: parsed by the web area's
+// window-less document and read from it as its elements, its feed links collected and its
+// picture candidates listed. No input may crash or recurse without bound; the candidates stay
+// few, each with an address.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // MSXML's DOM document as its readers use it: a text loaded whole or from a file, its document
-// element, the elements of a name below a node in document order, their texts and attributes.
+// element, the elements of a name below a node in document order, their texts and attributes,
+// markup written back, and the bounds that hostile texts meet.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -169,6 +170,109 @@ TEST_F(XmlDomDocument, FilesLoadInUtf8AndUtf16AndAMalformedOrMissingOneLeavesThe
     EXPECT_TRUE(DocumentTexts("domain").empty()) << path;
   }
   EXPECT_FALSE(LoadXml("no markup at all"));
+}
+
+// The root's children as "name|value|markup" lines, with each element's attributes after it.
+std::vector<std::string> Describe(IXMLDOMNode* parent) {
+  std::vector<std::string> lines;
+  IXMLDOMNodeList* children = nullptr;
+  if (parent->get_childNodes(&children) != S_OK) return lines;
+  IXMLDOMNode* child = nullptr;
+  while (children->nextNode(&child) == S_OK) {
+    BSTR name = nullptr, markup = nullptr;
+    VARIANT value;
+    child->get_nodeName(&name);
+    child->get_nodeValue(&value);
+    child->get_xml(&markup);
+    lines.push_back(Text(name) + "|" + (value.vt == VT_BSTR ? Text(value.bstrVal) : "(null)") + "|" + Text(markup));
+    IXMLDOMNamedNodeMap* attributes = nullptr;
+    if (child->get_attributes(&attributes) == S_OK) {
+      IXMLDOMNode* attribute = nullptr;
+      while (attributes->nextNode(&attribute) == S_OK) {
+        DOMNodeType type = NODE_INVALID;
+        BSTR attributeName = nullptr, text = nullptr;
+        attribute->get_nodeType(&type);
+        attribute->get_nodeName(&attributeName);
+        attribute->get_text(&text);
+        lines.push_back("  @" + std::to_string(type) + " " + Text(attributeName) + "=" + Text(text));
+        attribute->Release();
+      }
+      attributes->Release();
+    }
+    child->Release();
+  }
+  children->Release();
+  return lines;
+}
+
+TEST_F(XmlDomDocument, NodesGiveTheirAttributesInOrderAndTheirMarkupBack) {
+  ASSERT_TRUE(LoadXml("<feed><entry b=\"2\" a=\"x &amp; &quot;y&quot;\">one &lt;b&gt;<br/><![CDATA[<i>&]]></entry>"
+                      "<!-- note --><empty/>tail &#12354;</feed>"));
+  IXMLDOMElement* root = nullptr;
+  ASSERT_EQ(document_->get_documentElement(&root), S_OK);
+  EXPECT_EQ(Describe(root), (std::vector<std::string>{
+                                "entry|(null)|<entry b=\"2\" a=\"x &amp; &quot;y&quot;\">one &lt;b&gt;<br/><![CDATA[<i>&]]></entry>",
+                                "  @2 b=2", "  @2 a=x & \"y\"", "#comment| note |<!-- note -->", "empty|(null)|<empty/>",
+                                "#text|tail \xE3\x81\x82|tail \xE3\x81\x82"}));
+  IXMLDOMNode* entry = nullptr;
+  ASSERT_EQ(root->get_firstChild(&entry), S_OK);
+  IXMLDOMNamedNodeMap* attributes = nullptr;
+  ASSERT_EQ(entry->get_attributes(&attributes), S_OK);
+  BSTR wanted = Bstr("a");
+  IXMLDOMNode* a = nullptr;
+  ASSERT_EQ(attributes->getNamedItem(wanted, &a), S_OK);
+  SysFreeString(wanted);
+  IXMLDOMNode* none = nullptr;
+  EXPECT_EQ(a->get_parentNode(&none), S_FALSE);
+  EXPECT_EQ(attributes->get_item(2, &none), S_FALSE);
+  EXPECT_EQ(none, nullptr);
+  a->Release();
+  attributes->Release();
+  // A text has no attribute map.
+  IXMLDOMNode* text = nullptr;
+  ASSERT_EQ(entry->get_firstChild(&text), S_OK);
+  EXPECT_EQ(text->get_attributes(&attributes), S_FALSE);
+  EXPECT_EQ(attributes, nullptr);
+  text->Release();
+  entry->Release();
+  root->Release();
+}
+
+LONG ErrorCode(IXMLDOMDocument* document) {
+  IXMLDOMParseError* error = nullptr;
+  if (document->get_parseError(&error) != S_OK || !error) return -1;
+  LONG code = -1;
+  error->get_errorCode(&code);
+  error->Release();
+  return code;
+}
+
+TEST_F(XmlDomDocument, HostileTextsAreRefusedOrReadWithoutTheirDefinitions) {
+  const auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<e a=\"/>\">";
+    for (int i = 0; i < levels; ++i) text += "</e>";
+    return text;
+  };
+  EXPECT_TRUE(LoadXml(nested(256)));
+  EXPECT_EQ(ErrorCode(document_), 0);
+  // Deeper goes nowhere near the parser, which would recurse once a level.
+  EXPECT_FALSE(LoadXml(nested(257)));
+  EXPECT_NE(ErrorCode(document_), 0);
+  EXPECT_FALSE(LoadXml(nested(200000)));
+  EXPECT_FALSE(LoadXml("<open><close></open>"));
+  EXPECT_NE(ErrorCode(document_), 0);
+  EXPECT_TRUE(LoadXml("<a/>"));
+  EXPECT_EQ(ErrorCode(document_), 0) << "a good load clears the last error";
+
+  // A DTD is passed over: its entities stay as written, nothing external is read.
+  tw::testing::ScopedTempDir folder;
+  const std::string secret = folder.path() + "/secret.txt";
+  std::ofstream(secret) << "secret";
+  ASSERT_TRUE(LoadXml("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY s SYSTEM \"file://" + secret + "\">]><r><x>&b;</x><y>&s;</y></r>"));
+  EXPECT_EQ(DocumentTexts("x"), (std::vector<std::string>{"&b;"}));
+  EXPECT_EQ(DocumentTexts("y"), (std::vector<std::string>{"&s;"}));
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 // slot order and under their Windows ids, so that code written against them keeps its calls;
 // the objects behind them are the xml area's (platform/src/xml/). Loading is synchronous
 // whatever `async` says. What a reader of documents has no use for (editing the tree, saving,
-// schemas, XPath, transforms) answers E_NOTIMPL. The interfaces other than the node list,
-// element and document are opaque here.
+// schemas, XPath, transforms) answers E_NOTIMPL. The interfaces other than the node list, the
+// attribute map, the parse error, element and document are opaque here.
 #pragma once
 
 #include "platform/com/automation.h"
 
-class IXMLDOMNamedNodeMap;
 class IXMLDOMDocument;
 class IXMLDOMDocumentType;
 class IXMLDOMImplementation;
@@ -21,8 +20,15 @@ class IXMLDOMCDATASection;
 class IXMLDOMProcessingInstruction;
 class IXMLDOMAttribute;
 class IXMLDOMEntityReference;
+class IXMLDOMNamedNodeMap;
 class IXMLDOMParseError;
 class IXMLDOMNodeList;
+
+namespace tw {
+// The deepest element nesting a document loads with: deeper texts fail to load as a whole, since
+// the parser recurses once a level and no document needs more.
+inline constexpr int kXmlDomMaxDepth = 256;
+}  // namespace tw
 
 enum DOMNodeType : int {
   NODE_INVALID = 0,
@@ -93,6 +99,38 @@ class IXMLDOMNodeList : public IDispatch {
 };
 TW_DECLARE_INTERFACE_ID(IXMLDOMNodeList, "2933BF82-7B36-11D2-B20E-00C04F983E60")
 inline constexpr IID IID_IXMLDOMNodeList = tw::GuidFromText("2933BF82-7B36-11D2-B20E-00C04F983E60");
+
+// An element's attributes, each an IXMLDOMNode of type NODE_ATTRIBUTE (its name and its value as
+// nodeValue and text), in the order they were written.
+class IXMLDOMNamedNodeMap : public IDispatch {
+ public:
+  STDMETHOD(getNamedItem)(BSTR name, IXMLDOMNode** item) = 0;
+  STDMETHOD(setNamedItem)(IXMLDOMNode* item, IXMLDOMNode** replaced) = 0;
+  STDMETHOD(removeNamedItem)(BSTR name, IXMLDOMNode** removed) = 0;
+  STDMETHOD(get_item)(LONG index, IXMLDOMNode** item) = 0;
+  STDMETHOD(get_length)(LONG* length) = 0;
+  STDMETHOD(getQualifiedItem)(BSTR baseName, BSTR namespaceUri, IXMLDOMNode** item) = 0;
+  STDMETHOD(removeQualifiedItem)(BSTR baseName, BSTR namespaceUri, IXMLDOMNode** removed) = 0;
+  STDMETHOD(nextNode)(IXMLDOMNode** item) = 0;
+  STDMETHOD(reset)() = 0;
+  STDMETHOD(get__newEnum)(IUnknown** enumerator) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IXMLDOMNamedNodeMap, "2933BF83-7B36-11D2-B20E-00C04F983E60")
+inline constexpr IID IID_IXMLDOMNamedNodeMap = tw::GuidFromText("2933BF83-7B36-11D2-B20E-00C04F983E60");
+
+// Why the last load failed: errorCode 0 and empty texts after a load that succeeded.
+class IXMLDOMParseError : public IDispatch {
+ public:
+  STDMETHOD(get_errorCode)(LONG* code) = 0;
+  STDMETHOD(get_url)(BSTR* url) = 0;
+  STDMETHOD(get_reason)(BSTR* reason) = 0;
+  STDMETHOD(get_srcText)(BSTR* text) = 0;
+  STDMETHOD(get_line)(LONG* line) = 0;
+  STDMETHOD(get_linepos)(LONG* position) = 0;
+  STDMETHOD(get_filepos)(LONG* position) = 0;
+};
+TW_DECLARE_INTERFACE_ID(IXMLDOMParseError, "3EFAA426-272F-11D2-836F-0000F87A7782")
+inline constexpr IID IID_IXMLDOMParseError = tw::GuidFromText("3EFAA426-272F-11D2-836F-0000F87A7782");
 
 class IXMLDOMElement : public IXMLDOMNode {
  public:

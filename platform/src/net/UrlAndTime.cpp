@@ -42,11 +42,12 @@ std::u16string Decode(std::u16string_view text) {
   return tw::IsValidUtf8(bytes) ? tw::Utf8ToUtf16(bytes) : std::u16string(text);
 }
 
-// Hands one part out as WinINet does: copied into the caller's buffer, or pointed at in `url`.
-bool AnswerPart(std::u16string_view part, const WCHAR* url, LPWSTR* pointer, DWORD* length, bool decode) {
+// Hands one part out as WinINet does: copied into the caller's buffer, or pointed at in the address.
+bool AnswerPart(std::u16string_view part, LPWSTR* pointer, DWORD* length, bool decode) {
   if (!*pointer && *length == 0) return true;
   if (!*pointer) {
-    *pointer = const_cast<LPWSTR>(url + (part.data() - url));
+    // The part's own place in the address; a part the address lacks has none (null, length 0).
+    *pointer = const_cast<LPWSTR>(part.data());
     *length = static_cast<DWORD>(part.size());
     return true;
   }
@@ -145,12 +146,12 @@ BOOL InternetCrackUrlW(LPCWSTR url, DWORD urlLength, DWORD flags, LPURL_COMPONEN
   URL_COMPONENTSW& c = *components;
   c.nScheme = schemeKind;
   c.nPort = port;
-  if (!AnswerPart(scheme, url, &c.lpszScheme, &c.dwSchemeLength, false) ||
-      !AnswerPart(host, url, &c.lpszHostName, &c.dwHostNameLength, false) ||
-      !AnswerPart(userName, url, &c.lpszUserName, &c.dwUserNameLength, false) ||
-      !AnswerPart(password, url, &c.lpszPassword, &c.dwPasswordLength, false) ||
-      !AnswerPart(path, url, &c.lpszUrlPath, &c.dwUrlPathLength, decode) ||
-      !AnswerPart(extra, url, &c.lpszExtraInfo, &c.dwExtraInfoLength, decode)) {
+  if (!AnswerPart(scheme, &c.lpszScheme, &c.dwSchemeLength, false) ||
+      !AnswerPart(host, &c.lpszHostName, &c.dwHostNameLength, false) ||
+      !AnswerPart(userName, &c.lpszUserName, &c.dwUserNameLength, false) ||
+      !AnswerPart(password, &c.lpszPassword, &c.dwPasswordLength, false) ||
+      !AnswerPart(path, &c.lpszUrlPath, &c.dwUrlPathLength, decode) ||
+      !AnswerPart(extra, &c.lpszExtraInfo, &c.dwExtraInfoLength, decode)) {
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);

@@ -111,7 +111,80 @@ std::optional<std::string> ReadXmlFile(const std::string& path) {
   return bytes;
 }
 
+void EscapeInto(std::string& out, const char* text, std::size_t size, bool attribute) {
+  for (std::size_t i = 0; i < size; ++i) {
+    switch (text[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += attribute ? "&quot;" : "\""; break;
+      default: out += text[i];
+    }
+  }
+}
+
 }  // namespace
+
+bool NestsWithin(std::string_view text, int bound) {
+  int depth = 0;
+  std::size_t i = 0;
+  const auto skipTo = [&](std::string_view end) {
+    const std::size_t at = text.find(end, i);
+    i = at == std::string_view::npos ? text.size() : at + end.size();
+  };
+  while ((i = text.find('<', i)) != std::string_view::npos) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("<!--")) { skipTo("-->"); continue; }
+    if (rest.starts_with("<![CDATA[")) { skipTo("]]>"); continue; }
+    if (rest.starts_with("<?")) { skipTo("?>"); continue; }
+    if (rest.starts_with("<!")) { skipTo(">"); continue; }
+    if (rest.starts_with("</")) { --depth; skipTo(">"); continue; }
+    ++i;
+    char quote = 0;
+    bool selfClosing = false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '"' || c == '\'') quote = c;
+      else if (c == '>') {
+        selfClosing = text[i - 1] == '/';
+        ++i;
+        break;
+      }
+    }
+    if (!selfClosing && ++depth > bound) return false;
+  }
+  return true;
+}
+
+void AppendMarkup(const Node* node, std::string& out) {
+  switch (node->type()) {
+    case rapidxml::node_data: EscapeInto(out, node->value(), node->value_size(), false); return;
+    case rapidxml::node_cdata: out.append("<![CDATA[").append(node->value(), node->value_size()).append("]]>"); return;
+    case rapidxml::node_comment: out.append("<!--").append(node->value(), node->value_size()).append("-->"); return;
+    case rapidxml::node_element: break;
+    case rapidxml::node_document:
+      for (const Node* child = node->first_node(); child; child = child->next_sibling()) AppendMarkup(child, out);
+      return;
+    default: return;
+  }
+  out.append("<").append(node->name(), node->name_size());
+  for (const Attribute* a = node->first_attribute(); a; a = a->next_attribute()) {
+    out.append(" ").append(a->name(), a->name_size()).append("=\"");
+    EscapeInto(out, a->value(), a->value_size(), true);
+    out += '"';
+  }
+  if (!node->first_node()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  for (const Node* child = node->first_node(); child; child = child->next_sibling()) AppendMarkup(child, out);
+  out.append("</").append(node->name(), node->name_size()).append(">");
+}
 
 std::string TextBelow(const Node* node, bool preserve) {
   std::string text;
@@ -129,55 +202,84 @@ std::string TextBelow(const Node* node, bool preserve) {
 
 // --- a node ---
 
-HRESULT XmlNode::Give(const std::shared_ptr<XmlTree>& tree, Node* node, IXMLDOMNode** out) {
+HRESULT XmlNode::Give(const std::shared_ptr<XmlTree>& tree, Node* node, IXMLDOMNode** out, Attribute* attribute) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!node) return S_FALSE;
-  auto made = XmlNode::Make(tree, node);
+  auto made = XmlNode::Make(tree, node, attribute);
   if (!made) return E_OUTOFMEMORY;
   *out = static_cast<IXMLDOMNode*>(static_cast<IXMLDOMElement*>(made.Detach()));
   return S_OK;
 }
 
 HRESULT XmlNode::QueryInterface(REFIID iid, void** out) {
-  if (iid == __uuidof(IXMLDOMElement) && node_->type() != rapidxml::node_element) {
+  if (iid == __uuidof(IXMLDOMElement) && (attribute_ || node_->type() != rapidxml::node_element)) {
     if (out) *out = nullptr;
     return E_NOINTERFACE;
   }
   return ComObject::QueryInterface(iid, out);
 }
 
-HRESULT XmlNode::get_nodeName(BSTR* name) { return GiveText(NodeName(node_), name); }
+HRESULT XmlNode::get_nodeName(BSTR* name) {
+  return GiveText(attribute_ ? std::string(attribute_->name(), attribute_->name_size()) : NodeName(node_), name);
+}
 HRESULT XmlNode::get_baseName(BSTR* name) {
-  const std::string whole = NodeName(node_);
+  const std::string whole = attribute_ ? std::string(attribute_->name(), attribute_->name_size()) : NodeName(node_);
   const std::size_t colon = whole.find(':');
   return GiveText(colon == std::string::npos ? whole : whole.substr(colon + 1), name);
 }
 HRESULT XmlNode::get_tagName(BSTR* name) { return GiveText(NameOf(node_), name); }
 HRESULT XmlNode::get_nodeType(DOMNodeType* type) {
   if (!type) return E_POINTER;
-  *type = TypeOf(node_);
+  *type = attribute_ ? NODE_ATTRIBUTE : TypeOf(node_);
   return S_OK;
 }
-HRESULT XmlNode::get_nodeTypeString(BSTR* type) { return GiveText(TypeString(TypeOf(node_)), type); }
+HRESULT XmlNode::get_nodeTypeString(BSTR* type) {
+  return GiveText(attribute_ ? "attribute" : TypeString(TypeOf(node_)), type);
+}
 
 // Elements and the document have no value; the others their text.
 HRESULT XmlNode::get_nodeValue(VARIANT* value) {
   if (!value) return E_POINTER;
   VariantInit(value);
-  if (node_->type() == rapidxml::node_element) {
+  if (!attribute_ && node_->type() == rapidxml::node_element) {
     value->vt = VT_NULL;
     return S_FALSE;
   }
   value->vt = VT_BSTR;
-  return GiveText(std::string(node_->value(), node_->value_size()), &value->bstrVal);
+  const rapidxml::xml_base<char>* base = attribute_ ? static_cast<const rapidxml::xml_base<char>*>(attribute_) : node_;
+  return GiveText(std::string(base->value(), base->value_size()), &value->bstrVal);
 }
 
-HRESULT XmlNode::get_text(BSTR* text) { return GiveText(TextBelow(node_, false), text); }
+HRESULT XmlNode::get_text(BSTR* text) {
+  return GiveText(attribute_ ? std::string(attribute_->value(), attribute_->value_size()) : TextBelow(node_, false), text);
+}
+
+HRESULT XmlNode::get_xml(BSTR* xml) {
+  std::string markup;
+  if (attribute_) {
+    markup.append(attribute_->name(), attribute_->name_size()).append("=\"");
+    EscapeInto(markup, attribute_->value(), attribute_->value_size(), true);
+    markup += '"';
+  } else {
+    AppendMarkup(node_, markup);
+  }
+  return GiveText(markup, xml);
+}
+
+HRESULT XmlNode::get_attributes(IXMLDOMNamedNodeMap** attributes) {
+  if (!attributes) return E_POINTER;
+  *attributes = nullptr;
+  if (attribute_ || node_->type() != rapidxml::node_element) return S_FALSE;
+  auto map = XmlAttributeMap::Make(tree_, node_);
+  *attributes = map ? map.Detach() : nullptr;
+  return *attributes ? S_OK : E_OUTOFMEMORY;
+}
 
 HRESULT XmlNode::get_parentNode(IXMLDOMNode** parent) {
   if (!parent) return E_POINTER;
   *parent = nullptr;
+  if (attribute_) return S_FALSE;
   Node* up = node_->parent();
   if (up && up->type() == rapidxml::node_document) {
     // The document's own object is not this node's to make: the tree is, and the parent is
@@ -186,18 +288,20 @@ HRESULT XmlNode::get_parentNode(IXMLDOMNode** parent) {
   }
   return Give(tree_, up, parent);
 }
-HRESULT XmlNode::get_childNodes(IXMLDOMNodeList** children) { return GiveList(tree_, ChildrenOf(node_), children); }
-HRESULT XmlNode::get_firstChild(IXMLDOMNode** child) { return Give(tree_, node_->first_node(), child); }
-HRESULT XmlNode::get_lastChild(IXMLDOMNode** child) { return Give(tree_, node_->last_node(), child); }
+HRESULT XmlNode::get_childNodes(IXMLDOMNodeList** children) {
+  return GiveList(tree_, attribute_ ? std::vector<Node*>{} : ChildrenOf(node_), children);
+}
+HRESULT XmlNode::get_firstChild(IXMLDOMNode** child) { return Give(tree_, attribute_ ? nullptr : node_->first_node(), child); }
+HRESULT XmlNode::get_lastChild(IXMLDOMNode** child) { return Give(tree_, attribute_ ? nullptr : node_->last_node(), child); }
 HRESULT XmlNode::get_previousSibling(IXMLDOMNode** sibling) {
-  return Give(tree_, node_->parent() ? node_->previous_sibling() : nullptr, sibling);
+  return Give(tree_, !attribute_ && node_->parent() ? node_->previous_sibling() : nullptr, sibling);
 }
 HRESULT XmlNode::get_nextSibling(IXMLDOMNode** sibling) {
-  return Give(tree_, node_->parent() ? node_->next_sibling() : nullptr, sibling);
+  return Give(tree_, !attribute_ && node_->parent() ? node_->next_sibling() : nullptr, sibling);
 }
 HRESULT XmlNode::hasChildNodes(VARIANT_BOOL* has) {
   if (!has) return E_POINTER;
-  *has = node_->first_node() ? VARIANT_TRUE : VARIANT_FALSE;
+  *has = !attribute_ && node_->first_node() ? VARIANT_TRUE : VARIANT_FALSE;
   return *has ? S_OK : S_FALSE;
 }
 HRESULT XmlNode::get_ownerDocument(IXMLDOMDocument** document) {
@@ -209,6 +313,7 @@ HRESULT XmlNode::getAttribute(BSTR name, VARIANT* value) {
   if (!value) return E_POINTER;
   VariantInit(value);
   value->vt = VT_NULL;
+  if (attribute_) return S_FALSE;
   const std::string wanted = TextOf(name);
   for (auto* attribute = node_->first_attribute(); attribute; attribute = attribute->next_attribute()) {
     if (std::string(attribute->name(), attribute->name_size()) != wanted) continue;
@@ -219,7 +324,69 @@ HRESULT XmlNode::getAttribute(BSTR name, VARIANT* value) {
 }
 
 HRESULT XmlNode::getElementsByTagName(BSTR name, IXMLDOMNodeList** elements) {
-  return GiveList(tree_, XmlNodeList::ElementsNamed(node_, TextOf(name)), elements);
+  return GiveList(tree_, attribute_ ? std::vector<Node*>{} : XmlNodeList::ElementsNamed(node_, TextOf(name)), elements);
+}
+
+// --- an element's attributes ---
+
+XmlAttributeMap::XmlAttributeMap(std::shared_ptr<XmlTree> tree, Node* element) : tree_(std::move(tree)), element_(element) {
+  for (Attribute* a = element->first_attribute(); a; a = a->next_attribute()) attributes_.push_back(a);
+}
+
+HRESULT XmlAttributeMap::getNamedItem(BSTR name, IXMLDOMNode** item) {
+  if (!item) return E_POINTER;
+  *item = nullptr;
+  const std::string wanted = TextOf(name);
+  for (Attribute* a : attributes_)
+    if (std::string_view(a->name(), a->name_size()) == wanted) return XmlNode::Give(tree_, element_, item, a);
+  return S_FALSE;
+}
+HRESULT XmlAttributeMap::get_item(LONG index, IXMLDOMNode** item) {
+  if (!item) return E_POINTER;
+  *item = nullptr;
+  if (index < 0 || std::size_t(index) >= attributes_.size()) return S_FALSE;
+  return XmlNode::Give(tree_, element_, item, attributes_[std::size_t(index)]);
+}
+HRESULT XmlAttributeMap::get_length(LONG* length) {
+  if (!length) return E_POINTER;
+  *length = LONG(attributes_.size());
+  return S_OK;
+}
+HRESULT XmlAttributeMap::nextNode(IXMLDOMNode** item) {
+  if (!item) return E_POINTER;
+  *item = nullptr;
+  if (next_ >= attributes_.size()) return S_FALSE;
+  return XmlNode::Give(tree_, element_, item, attributes_[next_++]);
+}
+HRESULT XmlAttributeMap::reset() {
+  next_ = 0;
+  return S_OK;
+}
+
+// --- a load's outcome ---
+
+HRESULT XmlParseError::get_errorCode(LONG* code) {
+  if (!code) return E_POINTER;
+  *code = code_;
+  return code_ ? S_OK : S_FALSE;
+}
+HRESULT XmlParseError::get_url(BSTR* url) { return GiveText(url_, url); }
+HRESULT XmlParseError::get_reason(BSTR* reason) { return GiveText(reason_, reason); }
+HRESULT XmlParseError::get_srcText(BSTR* text) { return GiveText("", text); }
+HRESULT XmlParseError::get_line(LONG* line) {
+  if (!line) return E_POINTER;
+  *line = 0;
+  return S_OK;
+}
+HRESULT XmlParseError::get_linepos(LONG* position) {
+  if (!position) return E_POINTER;
+  *position = 0;
+  return S_OK;
+}
+HRESULT XmlParseError::get_filepos(LONG* position) {
+  if (!position) return E_POINTER;
+  *position = filePosition_;
+  return S_OK;
 }
 
 // --- a list ---
@@ -254,21 +421,57 @@ HRESULT XmlNodeList::reset() {
 
 // --- the document ---
 
+// The codes MSXML reports, for a reader that tells a malformed text from an empty one.
+constexpr LONG kXmlSyntaxError = LONG(0xC00CE502);
+constexpr LONG kXmlNoRootElement = LONG(0xC00CE558);
+
+void XmlDocument::Fail(std::string reason, LONG filePosition) {
+  errorCode_ = reason.empty() ? kXmlNoRootElement : kXmlSyntaxError;
+  errorReason_ = reason.empty() ? "no root element" : std::move(reason);
+  errorPosition_ = filePosition;
+}
+
 bool XmlDocument::Parse(std::string text) {
   tree_.reset();
+  errorCode_ = 0;
+  errorReason_.clear();
+  errorPosition_ = 0;
+  if (!NestsWithin(text, kXmlMaxDepth)) {
+    Fail("elements nested too deep", 0);
+    return false;
+  }
   auto tree = std::make_shared<XmlTree>();
   tree->text.assign(text.begin(), text.end());
   tree->text.push_back('\0');
   try {
+    // No parse_doctype_node: a DTD is passed over whole, its entities never defined.
     tree->document.parse<rapidxml::parse_declaration_node | rapidxml::parse_comment_nodes>(tree->text.data());
-  } catch (const rapidxml::parse_error&) {
+  } catch (const rapidxml::parse_error& error) {
+    const char* where = error.where<char>();
+    Fail(error.what(), where ? LONG(where - tree->text.data()) : 0);
     return false;
   }
   // A text with no element is no document.
   const std::vector<Node*> top = ChildrenOf(&tree->document);
-  if (std::none_of(top.begin(), top.end(), [](Node* n) { return n->type() == rapidxml::node_element; })) return false;
+  if (std::none_of(top.begin(), top.end(), [](Node* n) { return n->type() == rapidxml::node_element; })) {
+    Fail("", LONG(text.size()));
+    return false;
+  }
   tree_ = std::move(tree);
   return true;
+}
+
+HRESULT XmlDocument::get_parseError(IXMLDOMParseError** error) {
+  if (!error) return E_POINTER;
+  auto made = XmlParseError::Make(errorCode_, errorReason_, errorPosition_, url_);
+  *error = made ? made.Detach() : nullptr;
+  return *error ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT XmlDocument::get_xml(BSTR* xml) {
+  std::string markup;
+  if (tree_) AppendMarkup(&tree_->document, markup);
+  return GiveText(markup, xml);
 }
 
 HRESULT XmlDocument::load(VARIANT source, VARIANT_BOOL* success) {

@@ -1,12 +1,16 @@
 // The xml area's DOM document: a text parsed by rapidxml into one tree that the document, its
 // nodes and their lists share, each holding the tree. Nodes are made when asked for (two answers
-// for one node are two objects). Any thread; a document is not changed by two at once.
+// for one node are two objects). Texts come from outside (feeds, downloaded lists), so a text
+// nesting deeper than kXmlMaxDepth elements is refused before rapidxml, which recurses per
+// level, sees it, and no DTD is read: entities other than XML's own are never expanded and
+// nothing external is fetched. Any thread; a document is not changed by two at once.
 #pragma once
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/apartment.h"
@@ -17,6 +21,13 @@
 namespace tw::xml {
 
 using Node = rapidxml::xml_node<char>;
+using Attribute = rapidxml::xml_attribute<char>;
+
+inline constexpr int kXmlMaxDepth = tw::kXmlDomMaxDepth;
+
+// Whether the text's elements nest at most `bound` deep, counted in one pass; comments, CDATA,
+// declarations and quoted attribute values are passed over.
+bool NestsWithin(std::string_view text, int bound);
 
 // A parsed text: the bytes rapidxml parsed in place, and its tree.
 struct XmlTree {
@@ -64,14 +75,16 @@ struct XmlTree {
   STDMETHOD(transformNodeToObject)(IXMLDOMNode* stylesheet, VARIANT output) override;
 
 // One node of the tree: an element answers IXMLDOMElement too, the others (text, comments...)
-// IXMLDOMNode only.
+// IXMLDOMNode only. An attribute is a node of its element's (`attribute_` set), with no parent,
+// children or siblings.
 class XmlNode final
     : public tw::ComObject<XmlNode, tw::AlsoAnswers<tw::web::Scriptless<IXMLDOMElement>, tw::kInterfaceId<IXMLDOMNode>,
                                                      tw::kInterfaceId<IDispatch>, tw::kInterfaceId<IAgileObject>>> {
  public:
-  XmlNode(std::shared_ptr<XmlTree> tree, Node* node) : tree_(std::move(tree)), node_(node) {}
-  // The node as IXMLDOMNode into *out: null and S_FALSE for no node.
-  static HRESULT Give(const std::shared_ptr<XmlTree>& tree, Node* node, IXMLDOMNode** out);
+  XmlNode(std::shared_ptr<XmlTree> tree, Node* node, Attribute* attribute = nullptr)
+      : tree_(std::move(tree)), node_(node), attribute_(attribute) {}
+  // The node (or the element's attribute) as IXMLDOMNode into *out: null and S_FALSE for none.
+  static HRESULT Give(const std::shared_ptr<XmlTree>& tree, Node* node, IXMLDOMNode** out, Attribute* attribute = nullptr);
   STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
 
   TW_XML_NODE_MEMBERS
@@ -88,6 +101,55 @@ class XmlNode final
  private:
   std::shared_ptr<XmlTree> tree_;
   Node* node_;
+  Attribute* attribute_;
+};
+
+// An element's attributes in the order they were written, with the position nextNode has come to.
+class XmlAttributeMap final
+    : public tw::ComObject<XmlAttributeMap, tw::AlsoAnswers<tw::web::Scriptless<IXMLDOMNamedNodeMap>,
+                                                             tw::kInterfaceId<IDispatch>, tw::kInterfaceId<IAgileObject>>> {
+ public:
+  XmlAttributeMap(std::shared_ptr<XmlTree> tree, Node* element);
+
+  STDMETHOD(getNamedItem)(BSTR name, IXMLDOMNode** item) override;
+  STDMETHOD(setNamedItem)(IXMLDOMNode* item, IXMLDOMNode** replaced) override;
+  STDMETHOD(removeNamedItem)(BSTR name, IXMLDOMNode** removed) override;
+  STDMETHOD(get_item)(LONG index, IXMLDOMNode** item) override;
+  STDMETHOD(get_length)(LONG* length) override;
+  STDMETHOD(getQualifiedItem)(BSTR baseName, BSTR namespaceUri, IXMLDOMNode** item) override;
+  STDMETHOD(removeQualifiedItem)(BSTR baseName, BSTR namespaceUri, IXMLDOMNode** removed) override;
+  STDMETHOD(nextNode)(IXMLDOMNode** item) override;
+  STDMETHOD(reset)() override;
+  STDMETHOD(get__newEnum)(IUnknown** enumerator) override;
+
+ private:
+  std::shared_ptr<XmlTree> tree_;
+  Node* element_;
+  std::vector<Attribute*> attributes_;
+  std::size_t next_ = 0;
+};
+
+// What the last load of a document gave: code 0 for a text that loaded.
+class XmlParseError final
+    : public tw::ComObject<XmlParseError, tw::AlsoAnswers<tw::web::Scriptless<IXMLDOMParseError>, tw::kInterfaceId<IDispatch>,
+                                                           tw::kInterfaceId<IAgileObject>>> {
+ public:
+  XmlParseError(LONG code, std::string reason, LONG filePosition, std::string url)
+      : code_(code), reason_(std::move(reason)), filePosition_(filePosition), url_(std::move(url)) {}
+
+  STDMETHOD(get_errorCode)(LONG* code) override;
+  STDMETHOD(get_url)(BSTR* url) override;
+  STDMETHOD(get_reason)(BSTR* reason) override;
+  STDMETHOD(get_srcText)(BSTR* text) override;
+  STDMETHOD(get_line)(LONG* line) override;
+  STDMETHOD(get_linepos)(LONG* position) override;
+  STDMETHOD(get_filepos)(LONG* position) override;
+
+ private:
+  LONG code_;
+  std::string reason_;
+  LONG filePosition_;
+  std::string url_;
 };
 
 // Nodes in document order, with the position nextNode has come to.
@@ -153,11 +215,15 @@ class XmlDocument final
   STDMETHOD(put_ontransformnode)(VARIANT handler) override;
 
  private:
-  // Parses the UTF-8 text into a new tree; false (the document left empty) when it is no
-  // well-formed XML.
+  // Parses the UTF-8 text into a new tree; false (the document left empty, the reason kept for
+  // parseError) when it is no well-formed XML or nests deeper than kXmlMaxDepth.
   bool Parse(std::string text);
+  void Fail(std::string reason, LONG filePosition);
 
   std::shared_ptr<XmlTree> tree_;
+  LONG errorCode_ = 0;
+  std::string errorReason_;
+  LONG errorPosition_ = 0;
   std::string url_;
   bool async_ = true;
   bool validate_ = true;
@@ -168,5 +234,8 @@ class XmlDocument final
 // The texts below a node joined, as `text` gives them: each text's outer white space trimmed
 // unless `preserve` (the document's preserveWhiteSpace).
 std::string TextBelow(const Node* node, bool preserve);
+// The node as markup, as `xml` gives it: texts and attribute values escaped, CDATA sections and
+// comments as written, an element without children closed by "/>".
+void AppendMarkup(const Node* node, std::string& out);
 
 }  // namespace tw::xml

@@ -4,10 +4,6 @@
 namespace tw::xml {
 
 HRESULT XmlNode::put_nodeValue(VARIANT) { return E_NOTIMPL; }
-HRESULT XmlNode::get_attributes(IXMLDOMNamedNodeMap** attributes) {
-  if (attributes) *attributes = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT XmlNode::insertBefore(IXMLDOMNode*, VARIANT, IXMLDOMNode** inserted) {
   if (inserted) *inserted = nullptr;
   return E_NOTIMPL;
@@ -47,10 +43,6 @@ HRESULT XmlNode::get_dataType(VARIANT* type) {
   return E_NOTIMPL;
 }
 HRESULT XmlNode::put_dataType(BSTR) { return E_NOTIMPL; }
-HRESULT XmlNode::get_xml(BSTR* xml) {
-  if (xml) *xml = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT XmlNode::transformNode(IXMLDOMNode*, BSTR* result) {
   if (result) *result = nullptr;
   return E_NOTIMPL;
@@ -151,10 +143,6 @@ HRESULT XmlDocument::get_dataType(VARIANT* type) {
   return E_NOTIMPL;
 }
 HRESULT XmlDocument::put_dataType(BSTR) { return E_NOTIMPL; }
-HRESULT XmlDocument::get_xml(BSTR* xml) {
-  if (xml) *xml = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT XmlDocument::transformNode(IXMLDOMNode*, BSTR* result) {
   if (result) *result = nullptr;
   return E_NOTIMPL;
@@ -233,16 +221,34 @@ HRESULT XmlDocument::nodeFromID(BSTR, IXMLDOMNode** node) {
   if (node) *node = nullptr;
   return E_NOTIMPL;
 }
-HRESULT XmlDocument::get_parseError(IXMLDOMParseError** error) {
-  if (error) *error = nullptr;
-  return E_NOTIMPL;
-}
 HRESULT XmlDocument::abort() { return E_NOTIMPL; }
 HRESULT XmlDocument::save(VARIANT) { return E_NOTIMPL; }
 HRESULT XmlDocument::put_onreadystatechange(VARIANT) { return E_NOTIMPL; }
 HRESULT XmlDocument::put_ondataavailable(VARIANT) { return E_NOTIMPL; }
 HRESULT XmlDocument::put_ontransformnode(VARIANT) { return E_NOTIMPL; }
 HRESULT XmlNodeList::get__newEnum(IUnknown** enumerator) {
+  if (enumerator) *enumerator = nullptr;
+  return E_NOTIMPL;
+}
+
+
+HRESULT XmlAttributeMap::setNamedItem(IXMLDOMNode*, IXMLDOMNode** replaced) {
+  if (replaced) *replaced = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT XmlAttributeMap::removeNamedItem(BSTR, IXMLDOMNode** removed) {
+  if (removed) *removed = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT XmlAttributeMap::getQualifiedItem(BSTR, BSTR, IXMLDOMNode** item) {
+  if (item) *item = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT XmlAttributeMap::removeQualifiedItem(BSTR, BSTR, IXMLDOMNode** removed) {
+  if (removed) *removed = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT XmlAttributeMap::get__newEnum(IUnknown** enumerator) {
   if (enumerator) *enumerator = nullptr;
   return E_NOTIMPL;
 }

@@ -1,7 +1,5 @@
 #include "helper/SiteUpdatesTasks.h"
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "framework/DownloadData.h"
 #include "framework/RegExpWrap.h"
@@ -20,14 +19,15 @@
 #include "platform/gdi/gdiplus.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
+#include "platform/com.h"
 #include "platform/utf16.h"
+#include "platform/web_windowless.h"
 
 namespace {
 
 constexpr long long kMaxPageBytes = 8LL * 1024 * 1024;
 constexpr DWORD kPageTimeout = 20000;
 constexpr int kMaxWalkDepth = 50;
-constexpr int kMaxHtmlNesting = 512;
 constexpr int kThumbnailWidth = 280, kThumbnailHeight = 195;
 
 bool NoCase(std::u16string_view a, std::u16string_view b) { return tw::WideCompareNoCase(a, b) == 0; }
@@ -59,7 +59,6 @@ UINT CodePageOfCharset(const std::string& charset) {
   return 0;
 }
 
-std::u16string Widen(const char* text, std::size_t length) { return tw::Utf8ToUtf16(std::string_view(text, length)); }
 
 // Element patterns, made once; the wrapper serialises its matches.
 struct ElementPatterns {
@@ -84,46 +83,51 @@ const ElementPatterns& Patterns() {
 
 bool Matches(const ComPtr<IRegExpWrap>& pattern, const std::u16string& text) { return pattern && pattern->IsMatch(text); }
 
-// Where the page's element nesting first goes deeper than `bound`, or the whole length. The
-// HTML parser checks the open elements at every start tag, so a page nested without end costs
-// it the square of its length; the page is read up to that point instead. Void elements and
-// those whose next sibling ends them (p, li, td...) are not counted, nor is what comments,
-// scripts and styles hold.
-std::size_t NestedWithin(std::string_view html, int bound) {
-  static const std::string_view kNotNesting[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
-                                                 "meta", "param", "source", "track", "wbr", "p", "li", "dt", "dd",
-                                                 "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
-                                                 "colgroup", "rb", "rt", "rp", "!doctype"};
-  int depth = 0;
-  for (std::size_t i = 0; (i = html.find('<', i)) != std::string_view::npos;) {
-    const std::string_view rest = html.substr(i);
-    const auto skipPast = [&](std::string_view end) {
-      const std::size_t at = html.find(end, i);
-      i = at == std::string_view::npos ? html.size() : at + end.size();
-    };
-    if (rest.starts_with("<!--")) { skipPast("-->"); continue; }
-    if (rest.starts_with("</")) {
-      if (depth > 0) --depth;
-      skipPast(">");
-      continue;
-    }
-    std::size_t end = 1;
-    while (end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[end])) || rest[end] == '!')) ++end;
-    std::string name(rest.substr(1, end - 1));
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::size_t close = html.find('>', i);
-    const bool selfClosing = close != std::string_view::npos && close > i && html[close - 1] == '/';
-    if (name == "script" || name == "style") {
-      skipPast(name == "script" ? "</script" : "</style");
-      continue;
-    }
-    const std::size_t start = i;
-    i = close == std::string_view::npos ? html.size() : close + 1;
-    if (name.empty() || selfClosing || std::find(std::begin(kNotNesting), std::end(kNotNesting), name) != std::end(kNotNesting))
-      continue;
-    if (++depth > bound) return start;
+// The attributes the page tasks read, as the page wrote them.
+constexpr const char16_t* kReadAttributes[] = {u"href", u"rel", u"type", u"class", u"id", u"src", u"content", u"name",
+                                              u"property"};
+
+std::u16string Take(BSTR text) {
+  std::u16string copy = text ? std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text)) : u"";
+  SysFreeString(text);
+  return copy;
+}
+
+// The attribute's text as written; nullopt when the element has none of that name.
+std::optional<std::u16string> WrittenAttribute(IHTMLElement* element, const char16_t* name) {
+  constexpr LONG kAsWritten = 2;
+  BSTR key = SysAllocString(reinterpret_cast<const OLECHAR*>(name));
+  VARIANT value;
+  VariantInit(&value);
+  const HRESULT hr = element->getAttribute(key, kAsWritten, &value);
+  SysFreeString(key);
+  if (FAILED(hr) || value.vt != VT_BSTR) {
+    VariantClear(&value);
+    return std::nullopt;
   }
-  return html.size();
+  return Take(std::exchange(value.bstrVal, nullptr));
+}
+
+// The page's element as the tasks read it: its tag, the attributes they use, and for a picture
+// its start tag (its outer HTML, which for an element without content is the start tag alone).
+THtmlElement ReadElement(IHTMLElement* element) {
+  THtmlElement read;
+  BSTR tag = nullptr;
+  element->get_tagName(&tag);
+  read.tag = tw::WideLower(Take(tag));
+  for (const char16_t* name : kReadAttributes)
+    if (std::optional<std::u16string> value = WrittenAttribute(element, name)) read.attributes.emplace_back(name, *value);
+  if (read.tag == u"img") {
+    BSTR outer = nullptr;
+    element->get_outerHTML(&outer);
+    read.startTag = Take(outer);
+  }
+  return read;
+}
+
+bool Holds(IHTMLElement* ancestor, IHTMLElement* element) {
+  VARIANT_BOOL inside = VARIANT_FALSE;
+  return SUCCEEDED(ancestor->contains(element, &inside)) && inside == VARIANT_TRUE;
 }
 
 }  // namespace
@@ -141,49 +145,39 @@ THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, con
   if (!codePage) codePage = CodePageOfCharset(CharsetOf(bytes));
   if (!codePage) codePage = tw::IsValidUtf8(bytes) ? 65001 : tw::DetectCodePage(bytes);
   const std::string utf8 = codePage == 65001 || codePage == 0 ? bytes : tw::Utf16ToUtf8(tw::CodePageToWide(codePage, bytes));
-  const std::size_t readable = NestedWithin(utf8, kMaxHtmlNesting);
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), readable);
-  if (!output) return page;
-  struct Pending {
-    const GumboNode* node;
-    int depth, parent;
-  };
-  std::vector<Pending> stack{{output->root, 0, -1}};
-  while (!stack.empty()) {
-    const Pending pending = stack.back();
-    stack.pop_back();
-    const GumboElement& e = pending.node->v.element;
-    THtmlElement element;
-    if (e.tag == GUMBO_TAG_UNKNOWN) {
-      GumboStringPiece name = e.original_tag;
-      gumbo_tag_from_original_text(&name);
-      element.tag = tw::WideLower(Widen(name.data, name.length));
-    } else {
-      element.tag = tw::Utf8ToUtf16(gumbo_normalized_tagname(e.tag));
-    }
-    for (unsigned i = 0; i < e.attributes.length; ++i) {
-      const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-      element.attributes.emplace_back(tw::WideLower(tw::Utf8ToUtf16(a->name)), tw::Utf8ToUtf16(a->value));
-    }
-    if (e.original_tag.length) element.startTag = Widen(e.original_tag.data, e.original_tag.length);
-    element.depth = pending.depth;
-    const int index = int(page.elements.size());
-    if (pending.parent >= 0) page.elements[std::size_t(pending.parent)].children.push_back(index);
-    if (element.tag == u"body" && page.body < 0) page.body = index;
-    if (element.tag == u"title" && page.title.empty())
-      for (unsigned i = 0; i < e.children.length; ++i) {
-        const auto* child = static_cast<const GumboNode*>(e.children.data[i]);
-        if (child->type == GUMBO_NODE_TEXT) page.title += tw::Utf8ToUtf16(child->v.text.text);
+  // The document and its elements belong to this thread and go with this call.
+  {
+    ComPtr<IHTMLDocument2> document;
+    ComPtr<IHTMLElementCollection> all;
+    LONG count = 0;
+    if (SUCCEEDED(tw::web::CreateWindowlessDocument(url, utf8, document.Put())) && document &&
+        SUCCEEDED(document->get_all(all.Put())) && all && SUCCEEDED(all->get_length(&count))) {
+      BSTR title = nullptr;
+      document->get_title(&title);
+      page.title = Trimmed(Take(title));
+      page.elements.reserve(std::size_t(count));
+      // `all` is in document order: the elements still open around the next one are a stack.
+      std::vector<std::pair<ComPtr<IHTMLElement>, int>> open;
+      for (LONG i = 0; i < count; ++i) {
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = i;
+        ComPtr<IDispatch> item;
+        if (FAILED(all->item(index, VARIANT{}, item.Put())) || !item) continue;
+        ComPtr<IHTMLElement> element = item.As<IHTMLElement>();
+        if (!element) continue;
+        while (!open.empty() && !Holds(open.back().first.Get(), element.Get())) open.pop_back();
+        THtmlElement read = ReadElement(element.Get());
+        read.depth = int(open.size());
+        const int at = int(page.elements.size());
+        if (!open.empty()) page.elements[std::size_t(open.back().second)].children.push_back(at);
+        if (read.tag == u"body" && page.body < 0) page.body = at;
+        page.elements.push_back(std::move(read));
+        open.emplace_back(std::move(element), at);
       }
-    page.elements.push_back(std::move(element));
-    for (unsigned i = e.children.length; i-- > 0;) {
-      const auto* child = static_cast<const GumboNode*>(e.children.data[i]);
-      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE)
-        stack.push_back({child, pending.depth + 1, index});
     }
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
-  page.title = Trimmed(page.title);
   return page;
 }
 

@@ -1,7 +1,8 @@
 // The page tasks of the site-updates worker: feed discovery (a page's announced feed, Atom
 // before RSS) and page analysis (title, favicon and a representative picture stored as a
-// 280 x 195 PNG with its colour), over a window-less reading of the page's HTML: fetched once,
-// parsed, never shown, with no script, frame or image of the page fetched. Made on the UI
+// 280 x 195 PNG with its colour), over a window-less reading of the page's HTML: fetched once
+// within the download limits, read through the web area's window-less document, never shown,
+// with no script, frame or image of the page fetched. Made on the UI
 // thread, run once on a pool worker, read back by the completion on the UI thread.
 #pragma once
 
@@ -30,7 +31,8 @@ struct THtmlPage {
   int body = -1;  // index of the body element
 };
 
-// Parses the page's bytes (UTF-8 or the charset its header or meta element names).
+// Reads the page's bytes (UTF-8 or the charset its header or meta element names) through a
+// window-less document; a page nested past the document's bound is read up to that point.
 THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, const std::u16string& contentType);
 // Fetches and parses the page; false when it cannot be fetched within the time-out.
 bool LoadHtmlPage(const std::u16string& url, const std::u16string& userAgent, THtmlPage& page);

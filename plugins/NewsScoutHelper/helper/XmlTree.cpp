@@ -1,37 +1,81 @@
 #include "helper/XmlTree.h"
 
-#include <rapidxml/rapidxml.hpp>
-
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "helper/SiteUpdatesUtils.h"
 #include "platform/codepage.h"
+#include "core_library/RefHolder.h"
+#include "platform/com.h"
 #include "platform/kernel/path.h"
+#include "platform/msxml.h"
 #include "platform/utf16.h"
 
+// A DOM document with the apartment it was made in: COM is brought up for the document's life
+// when the thread has not, as a reader on any thread may load a feed.
 class TXmlDocument {
  public:
-  std::vector<char> text;
-  rapidxml::xml_document<char> document;
+  TXmlDocument() : com_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  TXmlDocument(const TXmlDocument&) = delete;
+  TXmlDocument& operator=(const TXmlDocument&) = delete;
+  ~TXmlDocument() {
+    dom.Reset();
+    if (SUCCEEDED(com_)) CoUninitialize();
+  }
+
+ private:
+  HRESULT com_;
+
+ public:
+  ComPtr<IXMLDOMDocument> dom;
 };
 
 namespace {
-
-using XmlNode = rapidxml::xml_node<char>;
 
 std::atomic<bool> g_dashReplacement{false};
 
 std::u16string Lower(std::u16string_view text) { return tw::WideLower(text); }
 
-std::u16string Widen(const char* text, std::size_t size) { return tw::Utf8ToUtf16(std::string_view(text, size)); }
-
-// One pair of enclosing quotes removed.
-std::u16string StripQuotePair(std::u16string text, char16_t quote) {
-  if (text.size() >= 2 && text.front() == quote && text.back() == quote) text = text.substr(1, text.size() - 2);
-  return text;
+// The text of a BSTR the DOM handed over, which is freed.
+std::u16string Take(BSTR text) {
+  std::u16string copy = text ? std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text)) : u"";
+  SysFreeString(text);
+  return copy;
 }
+
+DOMNodeType TypeOf(IXMLDOMNode* node) {
+  DOMNodeType type = NODE_INVALID;
+  return SUCCEEDED(node->get_nodeType(&type)) ? type : NODE_INVALID;
+}
+
+std::u16string NameOf(IXMLDOMNode* node) {
+  BSTR name = nullptr;
+  node->get_nodeName(&name);
+  return Take(name);
+}
+
+std::u16string ValueOf(IXMLDOMNode* node) {
+  VARIANT value;
+  VariantInit(&value);
+  if (FAILED(node->get_nodeValue(&value)) || value.vt != VT_BSTR) {
+    VariantClear(&value);
+    return {};
+  }
+  return Take(std::exchange(value.bstrVal, nullptr));
+}
+
+std::vector<ComPtr<IXMLDOMNode>> ChildrenOf(IXMLDOMNode* node) {
+  std::vector<ComPtr<IXMLDOMNode>> children;
+  ComPtr<IXMLDOMNodeList> list;
+  if (node->get_childNodes(list.Put()) != S_OK || !list) return children;
+  ComPtr<IXMLDOMNode> child;
+  while (list->nextNode(child.Put()) == S_OK && child) children.push_back(std::move(child));
+  return children;
+}
+
+bool IsSubject(DOMNodeType type) { return type == NODE_ELEMENT || type == NODE_TEXT || type == NODE_CDATA_SECTION; }
 
 bool IsXmlChar(unsigned long code) {
   return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
@@ -48,123 +92,69 @@ void AppendCodePoint(std::u16string& out, unsigned long code) {
   }
 }
 
-// The deepest element nesting of the text, counted before parsing, since rapidxml recurses per
-// level; comments, CDATA, declarations and quoted attribute values are passed over.
-bool NestsWithin(std::string_view text, int bound) {
-  int depth = 0;
-  std::size_t i = 0;
-  const auto skipTo = [&](std::string_view end) {
-    const std::size_t at = text.find(end, i);
-    i = at == std::string_view::npos ? text.size() : at + end.size();
-  };
-  while ((i = text.find('<', i)) != std::string_view::npos) {
-    const std::string_view rest = text.substr(i);
-    if (rest.starts_with("<!--")) { skipTo("-->"); continue; }
-    if (rest.starts_with("<![CDATA[")) { skipTo("]]>"); continue; }
-    if (rest.starts_with("<?")) { skipTo("?>"); continue; }
-    if (rest.starts_with("<!")) { skipTo(">"); continue; }
-    if (rest.starts_with("</")) { --depth; skipTo(">"); continue; }
-    ++i;
-    char quote = 0;
-    bool selfClosing = false;
-    for (; i < text.size(); ++i) {
-      const char c = text[i];
-      if (quote) { if (c == quote) quote = 0; continue; }
-      if (c == '"' || c == '\'') quote = c;
-      else if (c == '>') { selfClosing = text[i - 1] == '/'; ++i; break; }
-    }
-    if (!selfClosing && ++depth > bound) return false;
-  }
-  return true;
+// One pair of enclosing quotes removed.
+std::u16string StripQuotePair(std::u16string text, char16_t quote) {
+  if (text.size() >= 2 && text.front() == quote && text.back() == quote) text = text.substr(1, text.size() - 2);
+  return text;
 }
 
-void EscapeInto(std::string& out, const char* text, std::size_t size, bool attribute) {
-  for (std::size_t i = 0; i < size; ++i) {
-    switch (text[i]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out += text[i];
-    }
+void BuildChildren(const std::vector<ComPtr<IXMLDOMNode>>& nodes, TXMLItemType& record, bool withAttributes,
+                   const TRawContentPredicate& raw);
+
+void ReadAttributes(IXMLDOMNode* node, TXMLItemType& item) {
+  ComPtr<IXMLDOMNamedNodeMap> map;
+  LONG count = 0;
+  if (node->get_attributes(map.Put()) != S_OK || !map || FAILED(map->get_length(&count)) || count <= 0) return;
+  item.attributes = std::make_shared<TXMLList>();
+  ComPtr<IXMLDOMNode> attribute;
+  while (map->nextNode(attribute.Put()) == S_OK && attribute) {
+    TXMLItemType entry;
+    entry.tag = NameOf(attribute.Get());
+    entry.value = SanitizeXmlText(ValueOf(attribute.Get()));
+    item.attributes->push_back(std::move(entry));
   }
 }
 
-// The node as the DOM writes it back, for contents kept as raw markup.
-void Serialize(const XmlNode* node, std::string& out) {
-  switch (node->type()) {
-    case rapidxml::node_data: EscapeInto(out, node->value(), node->value_size(), false); return;
-    case rapidxml::node_cdata:
-      out.append("<![CDATA[").append(node->value(), node->value_size()).append("]]>");
-      return;
-    case rapidxml::node_element: break;
-    default: return;
-  }
-  out.append("<").append(node->name(), node->name_size());
-  for (auto* a = node->first_attribute(); a; a = a->next_attribute()) {
-    out.append(" ").append(a->name(), a->name_size()).append("=\"");
-    EscapeInto(out, a->value(), a->value_size(), true);
-    out += '"';
-  }
-  if (!node->first_node()) {
-    out += "/>";
-    return;
-  }
-  out += '>';
-  for (const XmlNode* child = node->first_node(); child; child = child->next_sibling()) Serialize(child, out);
-  out.append("</").append(node->name(), node->name_size()).append(">");
-}
-
-std::size_t ChildCount(const XmlNode* node) {
-  std::size_t count = 0;
-  for (const XmlNode* child = node->first_node(); child; child = child->next_sibling()) ++count;
-  return count;
-}
-
-void BuildChildren(const XmlNode* parent, TXMLItemType& record, bool withAttributes, const TRawContentPredicate& raw);
-
-void BuildElement(const XmlNode* node, TXMLItemType& item, bool withAttributes, const TRawContentPredicate& raw) {
+void BuildElement(IXMLDOMNode* node, TXMLItemType& item, bool withAttributes, const TRawContentPredicate& raw) {
   item.nodeType = 1;
-  item.tag = Widen(node->name(), node->name_size());
-  if (withAttributes && node->first_attribute()) {
-    item.attributes = std::make_shared<TXMLList>();
-    for (auto* a = node->first_attribute(); a; a = a->next_attribute()) {
-      TXMLItemType attribute;
-      attribute.tag = Widen(a->name(), a->name_size());
-      attribute.value = SanitizeXmlText(Widen(a->value(), a->value_size()));
-      item.attributes->push_back(std::move(attribute));
-    }
-  }
-  if (!node->first_node()) return;
-  if (ChildCount(node) == 1 && node->first_node()->type() == rapidxml::node_cdata) {
-    BuildChildren(node, item, withAttributes, raw);
+  item.tag = NameOf(node);
+  if (withAttributes) ReadAttributes(node, item);
+  const std::vector<ComPtr<IXMLDOMNode>> children = ChildrenOf(node);
+  if (children.empty()) return;
+  if (children.size() == 1 && TypeOf(children[0].Get()) == NODE_CDATA_SECTION) {
+    BuildChildren(children, item, withAttributes, raw);
   } else if (raw && raw(item)) {
     item.nodeType = 3;
-    std::string markup;
-    for (const XmlNode* child = node->first_node(); child; child = child->next_sibling()) Serialize(child, markup);
-    item.cdata = RemoveCDataMarkers(SanitizeXmlText(tw::Utf8ToUtf16(markup)));
+    std::u16string markup;
+    for (const auto& child : children) {
+      BSTR xml = nullptr;
+      child->get_xml(&xml);
+      markup += Take(xml);
+    }
+    item.cdata = RemoveCDataMarkers(SanitizeXmlText(markup));
   } else {
-    BuildChildren(node, item, withAttributes, raw);
+    BuildChildren(children, item, withAttributes, raw);
   }
 }
 
-void BuildChildren(const XmlNode* parent, TXMLItemType& record, bool withAttributes, const TRawContentPredicate& raw) {
+void BuildChildren(const std::vector<ComPtr<IXMLDOMNode>>& nodes, TXMLItemType& record, bool withAttributes,
+                   const TRawContentPredicate& raw) {
   record.items = std::make_shared<TXMLList>();
   record.value.clear();
   record.cdata.clear();
-  for (const XmlNode* node = parent->first_node(); node; node = node->next_sibling()) {
-    const auto type = node->type();
-    if (type != rapidxml::node_element && type != rapidxml::node_data && type != rapidxml::node_cdata) continue;
+  for (const auto& node : nodes) {
+    const DOMNodeType type = TypeOf(node.Get());
+    if (!IsSubject(type)) continue;
     record.items->emplace_back();
-    if (type == rapidxml::node_element) {
+    if (type == NODE_ELEMENT) {
       // Built apart and moved in: the list may grow while the child is built.
       TXMLItemType child;
-      BuildElement(node, child, withAttributes, raw);
+      BuildElement(node.Get(), child, withAttributes, raw);
       record.items->back() = std::move(child);
       continue;
     }
-    const std::u16string text = SanitizeXmlText(Widen(node->value(), node->value_size()));
-    if (type == rapidxml::node_data) {
+    const std::u16string text = SanitizeXmlText(ValueOf(node.Get()));
+    if (type == NODE_TEXT) {
       record.value += text;
       if (!record.cdata.empty()) {
         record.cdata += DecodeNumericRefs(record.value);
@@ -270,30 +260,32 @@ std::u16string ReadXmlFileText(const std::u16string& fileName) {
 }
 
 TXmlDocumentPtr LoadXmlDocument(const std::u16string& text) {
-  std::string utf8 = tw::Utf16ToUtf8(text);
-  if (!NestsWithin(utf8, kXmlMaxDepth)) return nullptr;
   auto document = std::make_shared<TXmlDocument>();
-  document->text.assign(utf8.begin(), utf8.end());
-  document->text.push_back('\0');
-  try {
-    document->document.parse<rapidxml::parse_default>(document->text.data());
-  } catch (const rapidxml::parse_error&) {
+  if (FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, document->dom.PutVoid())) ||
+      !document->dom)
     return nullptr;
-  }
-  for (const XmlNode* n = document->document.first_node(); n; n = n->next_sibling())
-    if (n->type() == rapidxml::node_element) return document;
-  return nullptr;
+  // Feeds come from anywhere: no DTD is validated and nothing external is fetched.
+  document->dom->put_async(VARIANT_FALSE);
+  document->dom->put_validateOnParse(VARIANT_FALSE);
+  document->dom->put_resolveExternals(VARIANT_FALSE);
+  document->dom->put_preserveWhiteSpace(VARIANT_FALSE);
+  BSTR xml = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), UINT(text.size()));
+  if (!xml && !text.empty()) return nullptr;
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  const HRESULT hr = document->dom->loadXML(xml, &loaded);
+  SysFreeString(xml);
+  return hr == S_OK && loaded == VARIANT_TRUE ? document : nullptr;
 }
 
 std::u16string RootElementName(const TXmlDocument& document) {
-  for (const XmlNode* n = document.document.first_node(); n; n = n->next_sibling())
-    if (n->type() == rapidxml::node_element) return Widen(n->name(), n->name_size());
-  return {};
+  ComPtr<IXMLDOMElement> root;
+  if (document.dom->get_documentElement(root.Put()) != S_OK || !root) return {};
+  return NameOf(root.Get());
 }
 
 TXMLList XMLNodesToTree(const TXmlDocument& document, bool withAttributes, const TRawContentPredicate& rawContent) {
   TXMLItemType root;
-  BuildChildren(&document.document, root, withAttributes, rawContent);
+  BuildChildren(ChildrenOf(document.dom.Get()), root, withAttributes, rawContent);
   return std::move(*root.items);
 }
 

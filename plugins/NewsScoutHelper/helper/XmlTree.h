@@ -1,8 +1,9 @@
 // Feed and preset-site files as text, and the light record tree the feed parser walks: bytes are
-// decoded by the encoding their XML declaration names, the text is parsed by rapidxml (UTF-8,
-// no DTD, no external entity, at most kXmlMaxDepth levels), and the parsed nodes become records
-// whose texts are normalized (control characters, three dash and tilde code points) with their
-// character data merged. No shared state apart from the dash switch; any thread.
+// decoded by the encoding their XML declaration names, the text is loaded into the platform's
+// DOM document (no DTD, no external entity, at most kXmlMaxDepth levels), and the DOM's nodes
+// become records whose texts are normalized (control characters, three dash and tilde code
+// points) with their character data merged. No shared state apart from the dash switch; any
+// thread (a document brings COM up on its thread for its life when the thread has not).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/msxml.h"
 
 struct TXMLItemType;
 using TXMLList = std::vector<TXMLItemType>;
@@ -24,10 +27,10 @@ struct TXMLItemType {
   std::shared_ptr<TXMLList> attributes;  // tag = name, value = value; null when none or not asked
 };
 
-// Nesting deeper than this is refused as a whole: no feed needs it, and the parser recurses.
-inline constexpr int kXmlMaxDepth = 256;
+// Nesting deeper than this is refused as a whole by the DOM: no feed needs it.
+inline constexpr int kXmlMaxDepth = tw::kXmlDomMaxDepth;
 
-class TXmlDocument;  // a parsed text (XmlTree.cpp)
+class TXmlDocument;  // a loaded DOM document (XmlTree.cpp)
 using TXmlDocumentPtr = std::shared_ptr<TXmlDocument>;
 
 // The encoding name of the declaration, lower case, quotes removed; empty without one.
@@ -41,7 +44,8 @@ std::u16string DecodeXmlBytes(std::string_view bytes);
 // The whole file decoded; empty on any error.
 std::u16string ReadXmlFileText(const std::u16string& fileName);
 
-// The parsed document, or null for text that is no well-formed XML or nests too deep.
+// The loaded document, or null for text that is no well-formed XML or nests too deep, and when
+// no DOM document can be made. It is used and dropped on the thread that loaded it.
 TXmlDocumentPtr LoadXmlDocument(const std::u16string& text);
 // The qualified name of the document's root element; empty for none.
 std::u16string RootElementName(const TXmlDocument& document);

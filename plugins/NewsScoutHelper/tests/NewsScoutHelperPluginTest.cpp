@@ -145,6 +145,53 @@ TEST_F(HelperPluginTest, PresetSitesFallBackToEnglishAndIgnoreAnUnpairedKey) {
   EXPECT_EQ(std::u16string(text), u"http://news.test/");
 }
 
+// The lists the installation ships: the UI language's own, English for a language without one,
+// every entry a whole record on the product's resource server.
+TEST_F(HelperPluginTest, ShippedPresetSitesAreTheLanguagesOwnOrEnglishAndPointAtTheResourceServer) {
+  directories_.paths[u"rc.langs"] = tw::Utf8ToUtf16(SHIPPED_LANGS_DIR);
+  const struct {
+    const char16_t* language;
+    UINT count;
+    const char16_t* firstTitle;
+    const char16_t* secondTitle;
+  } cases[] = {
+      {u"1041", 4, u"Tarnwick ニュース", u"Tarnwick の使い方"},
+      {u"1033", 3, u"Tarnwick News", u"Tarnwick Tips & Tricks"},
+      {u"1036", 3, u"Tarnwick News", u"Tarnwick Tips & Tricks"},  // no French list
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tw::Utf16ToUtf8(c.language));
+    translator_.current = c.language;
+    ComPtr<YzIArray> sites;
+    ASSERT_EQ(helper_->GetPresetSites(sites.Put()), S_OK);
+    UINT count = 0;
+    sites->GetCount(&count);
+    ASSERT_EQ(count, c.count);
+    for (UINT i = 0; i < count; ++i) {
+      UnknownPtr item;
+      sites->GetAt(i, item.Put());
+      auto entry = item.As<YzIStringDictionary>();
+      ASSERT_TRUE(entry);
+      INT entries = 0;
+      entry->GetCount(&entries);
+      EXPECT_EQ(entries, 4);
+      const auto value = [&](LPCWSTR key) {
+        ComPtr<YzIString> found;
+        LPCWSTR text = nullptr;
+        if (FAILED(entry->GetValue(key, found.Put())) || !found || FAILED(found->GetBuffer(&text)) || !text) return std::u16string();
+        return std::u16string(text);
+      };
+      if (i < 2) {
+        EXPECT_EQ(value(u"title"), i == 0 ? c.firstTitle : c.secondTitle);
+      }
+      for (LPCWSTR key : {u"site", u"feed"})
+        EXPECT_EQ(value(key).rfind(u"https://resource.tarnwick.example/tarnwick/siteupdates/", 0), 0u) << tw::Utf16ToUtf8(value(key));
+      const std::u16string point = value(u"point");
+      EXPECT_TRUE(!point.empty() && point.find_first_not_of(u"0123456789") == std::u16string::npos) << tw::Utf16ToUtf8(point);
+    }
+  }
+}
+
 TEST_F(HelperPluginTest, RequestsCarryTheSiteUpdatesUserAgent) {
   properties_.values[u"app.product.version"] = u"6.5.0.123";
   std::string agent = "Mozilla/5.0 (X11; Linux x86_64) Engine/1.0";
