@@ -230,6 +230,9 @@ RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page
   return ::testing::AssertionSuccess();
 }
 
+// The blue of the open search field's frame.
+constexpr std::uint32_t kFocusedFieldBlue = 0x2470D1;
+
 TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWithItsGuidance) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
@@ -247,6 +250,18 @@ TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWith
   EXPECT_GT(host_testing::ShareNear(*shot, RECT{page->right - 100, page->top + 100, page->right - 40, page->top + 300},
                                     kPageBackground, 4),
             0.9);
+  // The page opens the search field in place: its blue frame over the field on the tool bar's
+  // row, and no second field down on the bookmark bar's row.
+  const RECT toolBarField{window.right - 170, window.top + host_testing::kCaptionLineHeight,
+                          window.right - 4, window.top + host_testing::kCaptionLineHeight + 34};
+  const RECT underIt{window.right - 170, toolBarField.bottom + 2, window.right - 4, window.top + host_testing::kCaptionLineHeight + 61};
+  const auto frameInk = [&](const tw::testing::ScreenPixels& pixels, const RECT& area) {
+    return host_testing::ShareNear(pixels, area, kFocusedFieldBlue, 40) * double((area.right - area.left) * (area.bottom - area.top));
+  };
+  std::optional<tw::testing::ScreenPixels> inline_;
+  EXPECT_TRUE(WaitUntilSeen([&] { return (inline_ = browser.Capture()) && frameInk(*inline_, toolBarField) > 100; }))
+      << "the search field did not open in place";
+  if (inline_) EXPECT_LT(frameInk(*inline_, underIt), 10) << "a field's frame below the tool bar's row";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -124,6 +124,12 @@ void PortalFieldWindow::Layout() {
       MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&element), 2);
       place.left = element.left - S(25);
       place.right = element.right + S(7);
+      // The inline field's frame lies over the resting face on the tool bar's row, as its left
+      // and right follow the face: the frame is S(22) below the window's top and S(5) taller
+      // than the face, so it stands out by about half of that above and below. Placed by the
+      // row above instead, the frame came down over the bookmark bar as a second field.
+      place.top = element.top - S(22) - S(2);
+      place.bottom = place.top + height;
     }
   }
   SetWindowPos(Window(), nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
