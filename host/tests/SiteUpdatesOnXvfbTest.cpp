@@ -258,10 +258,10 @@ TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWith
   const auto frameInk = [&](const tw::testing::ScreenPixels& pixels, const RECT& area) {
     return host_testing::ShareNear(pixels, area, kFocusedFieldBlue, 40) * double((area.right - area.left) * (area.bottom - area.top));
   };
-  std::optional<tw::testing::ScreenPixels> inline_;
-  EXPECT_TRUE(WaitUntilSeen([&] { return (inline_ = browser.Capture()) && frameInk(*inline_, toolBarField) > 100; }))
+  std::optional<tw::testing::ScreenPixels> opened;
+  ASSERT_TRUE(WaitUntilSeen([&] { return (opened = browser.Capture()) && frameInk(*opened, toolBarField) > 100; }))
       << "the search field did not open in place";
-  if (inline_) EXPECT_LT(frameInk(*inline_, underIt), 10) << "a field's frame below the tool bar's row";
+  EXPECT_LT(frameInk(*opened, underIt), 10) << "a field's frame below the tool bar's row";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
