@@ -15,7 +15,10 @@
 namespace {
 
 __attribute__((constructor)) void OnProcessAttach() { supplement::InstallProcessHooks(); }
-__attribute__((destructor)) void OnProcessDetach() { supplement::RemoveProcessHooks(); }
+__attribute__((destructor)) void OnProcessDetach() {
+  supplement::RemoveDragSourceHook();
+  supplement::RemoveProcessHooks();
+}
 
 }  // namespace
 
@@ -78,9 +81,10 @@ SUPPLEMENT_EXPORT std::intptr_t HookIDropTargetInAllProcess(supplement::DragCall
   return 0;
 }
 
-// Opens the owner's drag channel as a source. The drags this process begins are not reported
-// yet: DoDragDrop has no hookable entry here.
+// Hooks DoDragDrop, so that the drags this process begins are reported, and opens the owner's
+// drag channel as a source (an owner keeps its role and asks its callback itself).
 SUPPLEMENT_EXPORT std::intptr_t HookDragSource(const char16_t* name) {
+  supplement::InstallDragSourceHook();
   try {
     supplement::DragChannel::Instance().BecomeSource(name);
   } catch (const std::exception&) {
@@ -88,7 +92,10 @@ SUPPLEMENT_EXPORT std::intptr_t HookDragSource(const char16_t* name) {
   return 0;
 }
 
-SUPPLEMENT_EXPORT std::intptr_t UnHookDragSource() { return 0; }
+SUPPLEMENT_EXPORT std::intptr_t UnHookDragSource() {
+  supplement::RemoveDragSourceHook();
+  return 0;
+}
 
 SUPPLEMENT_EXPORT bool DropTargetNotify(bool before, bool saveFiles, const char16_t* method, IDataObject* data,
                                         DWORD keyState, const POINT* point, DWORD* effect) {

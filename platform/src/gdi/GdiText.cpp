@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "gdi/GdiInternal.h"
+#include "kernel/EntryHooks.h"
 #include "platform/utf16.h"
 
 namespace tw::gdi {
@@ -523,7 +524,9 @@ int GetTextFaceW(HDC handle, int capacity, LPWSTR face) {
   return n + 1;
 }
 
-BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+// A module may hook ExtTextOutW (platform/kernel/entry_hooks.h); the hook calls this to draw.
+BOOL tw::kernel::ExtTextOutWUnhooked(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                                     const INT* dx) {
   auto dc = LookupDc(handle);
   if (!dc) return FALSE;
   if (BadText(text, static_cast<int>(length))) return FALSE;
@@ -571,6 +574,11 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWS
   dc->state.hasClip = saved.hasClip;
   dc->state.clip = saved.clip;
   return TRUE;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+  using Function = BOOL(HDC, int, int, UINT, const RECT*, LPCWSTR, UINT, const INT*);
+  return tw::kernel::Current<Function>(tw::kernel::HookableEntry::kExtTextOutW)(dc, x, y, options, rect, text, length, dx);
 }
 
 BOOL TextOutW(HDC handle, int x, int y, LPCWSTR text, int length) {
