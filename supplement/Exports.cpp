@@ -9,6 +9,7 @@
 #include "InputHooks.h"
 #include "ProcessHooks.h"
 #include "RenderSettings.h"
+#include "TextRenderer.h"
 
 #define SUPPLEMENT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,6 +17,7 @@ namespace {
 
 __attribute__((constructor)) void OnProcessAttach() { supplement::InstallProcessHooks(); }
 __attribute__((destructor)) void OnProcessDetach() {
+  supplement::RemoveRenderHook();
   supplement::RemoveDragSourceHook();
   supplement::RemoveProcessHooks();
 }
@@ -41,15 +43,19 @@ SUPPLEMENT_EXPORT supplement::ExceptionFilter SetDefaultExceptionFilter(suppleme
   return filter;
 }
 
-// The settings are read on the first call; the FreeType renderer they enable is not part of
-// this module yet, so the system's text output stays in place.
+// The settings are read on the first call; with the renderer enabled, ExtTextOutW then draws
+// with FreeType (TextRenderer.h) until UnHookRender.
 SUPPLEMENT_EXPORT std::intptr_t HookRender() {
-  supplement::TextSettings::Instance().EnsureRead();
+  try {
+    supplement::HookRender();
+  } catch (const std::exception&) {
+    // Without the renderer the system's text output stays in place.
+  }
   return 0;
 }
 
 SUPPLEMENT_EXPORT std::intptr_t UnHookRender() {
-  supplement::TextSettings::Instance().EnsureRead();
+  supplement::UnHookRender();
   return 0;
 }
 
