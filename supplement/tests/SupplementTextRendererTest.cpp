@@ -265,6 +265,39 @@ TEST_F(SupplementTextRenderer, ABoldFontOverARegularFaceIsEmboldenedAndAPixelWid
   EXPECT_GT(bold.Darkness(), regular.Darkness() * 11 / 10) << "and its strokes are heavier";
 }
 
+// Rows of the text colour across the whole run, as wide as the pen went.
+int FullRows(const Surface& s, int from, int to) {
+  int rows = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    bool full = true;
+    for (int x = from; x < to && full; ++x) full = s.At(x, y) == 0;
+    rows += full;
+  }
+  return rows;
+}
+
+TEST_F(SupplementTextRenderer, UnderlineAndStrikeOutSpanTheRunAndAClippedRunStaysInItsRectangle) {
+  Hook();
+  Surface plain, decorated, clipped;
+  LOGFONTW lf{};
+  lf.lfHeight = -16;
+  lf.lfUnderline = lf.lfStrikeOut = TRUE;
+  std::memcpy(lf.lfFaceName, u"DejaVu Sans", 24);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ previous = SelectObject(decorated.dc(), font);
+  Draw(plain, u"cc cc");
+  Draw(decorated, u"cc cc");
+  SelectObject(decorated.dc(), previous);
+  DeleteObject(font);
+  EXPECT_EQ(FullRows(plain, 12, 40), 0);
+  EXPECT_GE(FullRows(decorated, 12, 40), 2) << "an underline and a strike-out, the gap included";
+
+  const RECT left{0, 0, 30, kHeight};
+  Draw(clipped, u"cc cc", 10, 10, ETO_CLIPPED, &left);
+  EXPECT_GT(clipped.Ink(10, 30), 20);
+  EXPECT_EQ(clipped.Ink(30, kWidth), 0) << "nothing right of the rectangle";
+}
+
 // The glyph index of a character in the test font.
 FT_UInt IndexOf(FT_ULong code) {
   FT_Library library = nullptr;
