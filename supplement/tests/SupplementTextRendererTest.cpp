@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,15 @@
 #include "RenderSettings.h"
 #include "TextRenderer.h"
 #include "platform/gdi.h"
+#include "platform/kernel.h"
 #include "platform/root.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/utf16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tw::testing::ChildProcess;
 
 constexpr int kWidth = 240, kHeight = 48;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -263,6 +267,36 @@ TEST_F(SupplementTextRenderer, ABoldFontOverARegularFaceIsEmboldenedAndAPixelWid
   EXPECT_EQ(b.x - r.x, 3) << "one pixel more for each of the three glyphs";
 
   EXPECT_GT(bold.Darkness(), regular.Darkness() * 11 / 10) << "and its strokes are heavier";
+}
+
+// A host that loads the module: its exports switch the renderer on and off, and a second
+// HookRender changes nothing. It prints how the drawings compare.
+TW_CHILD_MODE(supplement_render_host) {
+  tw::SetFontFileOverride(SUPPLEMENT_TEST_FONT);
+  HMODULE module = LoadLibraryW(tw::Utf8ToUtf16(SUPPLEMENT_MODULE_PATH).c_str());
+  if (!module) return 3;
+  auto* hook = reinterpret_cast<std::intptr_t (*)()>(GetProcAddress(module, "HookRender"));
+  auto* unhook = reinterpret_cast<std::intptr_t (*)()>(GetProcAddress(module, "UnHookRender"));
+  auto* enabled = reinterpret_cast<BOOL (*)()>(GetProcAddress(module, "IsEnableHookRender"));
+  if (!hook || !unhook || !enabled) return 4;
+  Surface platform, renderer, twice, again;
+  Draw(platform, u"Hamburgefonts");
+  hook();
+  Draw(renderer, u"Hamburgefonts");
+  hook();
+  Draw(twice, u"Hamburgefonts");
+  unhook();
+  Draw(again, u"Hamburgefonts");
+  std::printf("enabled=%d renderer=%d twice=%d again=%d\n", enabled() ? 1 : 0, renderer.Pixels() != platform.Pixels(),
+              twice.Pixels() == renderer.Pixels(), again.Pixels() == platform.Pixels());
+  std::fflush(stdout);
+  return 0;  // the module stays: a host keeps it while its renderer may run
+}
+
+TEST(SupplementRenderExports, TheModulesHookRenderDrawsUntilUnHookRender) {
+  ChildProcess host = ChildProcess::InMode("supplement_render_host", {}, {.readOutput = true});
+  EXPECT_EQ(host.Finish(), 0);
+  EXPECT_EQ(host.output(), "enabled=1 renderer=1 twice=1 again=1\n");
 }
 
 // Rows of the text colour across the whole run, as wide as the pen went.
