@@ -9,6 +9,7 @@
 #include "platform/kernel/mapping.h"
 #include "platform/shell/dragdrop.h"
 #include "platform/utf16.h"
+#include "ProcessHooks.h"
 
 namespace supplement {
 
@@ -112,7 +113,33 @@ bool WaitFor(Condition condition, DWORD millis, bool pumpSent) {
   return true;
 }
 
+// The function DoDragDrop's entry held before hooking; the unhooked one after.
+void* g_doDragDrop = nullptr;
+
+HRESULT HookedDoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
+  DragChannel& channel = DragChannel::Instance();
+  channel.MarkDragStart(true);
+  HRESULT result = S_OK;
+  if (channel.ReportDrag(true)) {
+    // No drag takes place; the caller still reads an effect.
+    if (effect) *effect = DROPEFFECT_NONE;
+  } else {
+    using Function = HRESULT(IDataObject*, IDropSource*, DWORD, DWORD*);
+    result = reinterpret_cast<Function*>(g_doDragDrop)(data, source, okEffects, effect);
+  }
+  channel.ReportDrag(false);
+  channel.MarkDragStart(false);
+  return result;
+}
+
 }  // namespace
+
+bool InstallDragSourceHook() {
+  if (!g_doDragDrop) g_doDragDrop = ResolveEntry(u"Ole32", "DoDragDrop");
+  return InstallHook(&g_doDragDrop, reinterpret_cast<void*>(&HookedDoDragDrop));
+}
+
+void RemoveDragSourceHook() { RemoveHook(&g_doDragDrop, reinterpret_cast<void*>(&HookedDoDragDrop)); }
 
 DragFieldMap DragFieldsToMap(const DragFields& f) {
   return DragFieldMap{
@@ -226,6 +253,36 @@ void DragChannel::ReadData(IDataObject* data, bool saveFiles) {
   } else {
     SetText(f.filedescriptor_localpath, image);
     SetText(f.html_format_localpath, html);
+  }
+}
+
+void DragChannel::MarkDragStart(bool running) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!open_) return;
+  POINT at{};
+  HWND window = nullptr;
+  if (running && GetCursorPos(&at)) window = WindowFromPoint(at);
+  fields_->pt_dragstart_x = running ? at.x : 0;
+  fields_->pt_dragstart_y = running ? at.y : 0;
+  // The field is as wide as the channel's layout gives it; a handle's upper bits do not fit.
+  fields_->hwnd_dragstart = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+bool DragChannel::ReportDrag(bool before) {
+  bool owner = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    owner = owner_;
+  }
+  if (!owner) return Report(before, false, u"DoDragDrop", nullptr, 0, nullptr, nullptr);
+  const DragCallback callback = callback_.load();
+  if (!callback) return false;
+  DragFieldMap map{{u"before", before ? u"true" : u"false"}, {u"method", u"DoDragDrop"}};
+  DWORD effect = 0;
+  try {
+    return callback(&map, &effect);
+  } catch (...) {
+    return false;  // a callback's failure vetoes nothing
   }
 }
 

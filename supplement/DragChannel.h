@@ -66,6 +66,12 @@ class DragChannel {
   bool Report(bool before, bool saveFiles, const char16_t* method, IDataObject* data, DWORD keyState,
               const POINT* point, DWORD* effect);
 
+  // The DoDragDrop hook's reports around a drag: the owner asks its callback itself (a map of
+  // "before" and "method" alone), a source reports it; the answer before it vetoes the drag.
+  bool ReportDrag(bool before);
+  // While a drag runs, the fields hold where and over which window it began; 0 after.
+  void MarkDragStart(bool running);
+
   // How long a source waits for the report lock and then for its answer, and the owner for a
   // request the gate announced.
   static constexpr DWORD kAnswerMillis = 5000;
@@ -86,5 +92,10 @@ class DragChannel {
   HANDLE mapping_ = nullptr;
   DragFields* fields_ = nullptr;
 };
+
+// HookDragSource and UnHookDragSource: the hook on DoDragDrop, resolved through "Ole32", whose
+// drags go to the channel (nothing is reported while it is closed). False when it could not be set.
+bool InstallDragSourceHook();
+void RemoveDragSourceHook();
 
 }  // namespace supplement

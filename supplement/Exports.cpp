@@ -9,13 +9,18 @@
 #include "InputHooks.h"
 #include "ProcessHooks.h"
 #include "RenderSettings.h"
+#include "TextRenderer.h"
 
 #define SUPPLEMENT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 __attribute__((constructor)) void OnProcessAttach() { supplement::InstallProcessHooks(); }
-__attribute__((destructor)) void OnProcessDetach() { supplement::RemoveProcessHooks(); }
+__attribute__((destructor)) void OnProcessDetach() {
+  supplement::RemoveRenderHook();
+  supplement::RemoveDragSourceHook();
+  supplement::RemoveProcessHooks();
+}
 
 }  // namespace
 
@@ -38,15 +43,19 @@ SUPPLEMENT_EXPORT supplement::ExceptionFilter SetDefaultExceptionFilter(suppleme
   return filter;
 }
 
-// The settings are read on the first call; the FreeType renderer they enable is not part of
-// this module yet, so the system's text output stays in place.
+// The settings are read on the first call; with the renderer enabled, ExtTextOutW then draws
+// with FreeType (TextRenderer.h) until UnHookRender.
 SUPPLEMENT_EXPORT std::intptr_t HookRender() {
-  supplement::TextSettings::Instance().EnsureRead();
+  try {
+    supplement::HookRender();
+  } catch (const std::exception&) {
+    // Without the renderer the system's text output stays in place.
+  }
   return 0;
 }
 
 SUPPLEMENT_EXPORT std::intptr_t UnHookRender() {
-  supplement::TextSettings::Instance().EnsureRead();
+  supplement::UnHookRender();
   return 0;
 }
 
@@ -78,9 +87,10 @@ SUPPLEMENT_EXPORT std::intptr_t HookIDropTargetInAllProcess(supplement::DragCall
   return 0;
 }
 
-// Opens the owner's drag channel as a source. The drags this process begins are not reported
-// yet: DoDragDrop has no hookable entry here.
+// Hooks DoDragDrop, so that the drags this process begins are reported, and opens the owner's
+// drag channel as a source (an owner keeps its role and asks its callback itself).
 SUPPLEMENT_EXPORT std::intptr_t HookDragSource(const char16_t* name) {
+  supplement::InstallDragSourceHook();
   try {
     supplement::DragChannel::Instance().BecomeSource(name);
   } catch (const std::exception&) {
@@ -88,7 +98,10 @@ SUPPLEMENT_EXPORT std::intptr_t HookDragSource(const char16_t* name) {
   return 0;
 }
 
-SUPPLEMENT_EXPORT std::intptr_t UnHookDragSource() { return 0; }
+SUPPLEMENT_EXPORT std::intptr_t UnHookDragSource() {
+  supplement::RemoveDragSourceHook();
+  return 0;
+}
 
 SUPPLEMENT_EXPORT bool DropTargetNotify(bool before, bool saveFiles, const char16_t* method, IDataObject* data,
                                         DWORD keyState, const POINT* point, DWORD* effect) {

@@ -193,6 +193,7 @@ void FaceCache::Create(const std::vector<std::u16string>& names, int weight, boo
     if (++created_ > faceLimit_) TrimFaces();
     faces_.push_back(std::make_unique<FaceEntry>(static_cast<int>(faces_.size()) + 1, name, strength, italic, sizeLimit_));
     faces_.back()->stamp = ++stamp_;
+    faces_.back()->weight = weight;
   }
 }
 

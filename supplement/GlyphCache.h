@@ -70,6 +70,9 @@ class SizeEntry {
 
   std::uint64_t stamp = 0;
   bool active = false;
+  // The memory DC's text metrics at this size, read on first need (-1 until then).
+  int ascent = -1;
+  int height = -1;
 
  private:
   void Stamp(GlyphEntry& entry) { entry.stamp = ++glyphStamp_; }
@@ -99,9 +102,16 @@ class FaceEntry {
 
   int id() const { return id_; }
   const std::u16string& name() const { return name_; }
+  bool italic() const { return italic_; }
+  int strength() const { return strength_; }
   std::size_t activeSizes() const;
+  template <typename Visit>
+  void ForEachSize(Visit visit) const {
+    for (const auto& size : sizes_) visit(*size);
+  }
 
   std::uint64_t stamp = 0;
+  int weight = 400;  // as the entry was first asked for: the system font its face is made from
 
  private:
   void TrimSizes();
@@ -129,6 +139,10 @@ class FaceCache {
   void Create(const std::vector<std::u16string>& names, int weight, bool italic);
   FaceEntry* ById(int id);
   std::size_t size() const { return faces_.size(); }
+  template <typename Visit>
+  void ForEachFace(Visit visit) const {
+    for (const auto& face : faces_) visit(*face);
+  }
 
  private:
   void TrimFaces();

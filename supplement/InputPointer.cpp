@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "InputHooks.h"
+#include "platform/kernel.h"
 #include "platform/utf16.h"
 
 namespace supplement {

@@ -509,6 +509,24 @@ TEST(UserForeignWindow, BadHandlesAndParentLoopsAreRefusedAndChangeNothing) {
   EXPECT_EQ(GetWindow(ownerless, GW_OWNER), nullptr);
 }
 
+// The chain of parents and owners goes on through a window of another process: a window of
+// ours inside the peer's has its root and its root owner where the peer's window has them.
+TEST(UserForeignWindow, AWindowInsideAPeersWindowHasItsRootAndRootOwnerThere) {
+  Peer peer;
+  ASSERT_NE(peer.window, nullptr);
+  TestWindow parking({.style = WS_POPUP, .width = 10, .height = 10});
+  TestWindow inner({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = parking});
+  ASSERT_EQ(SetParent(inner, peer.window), parking.hwnd());
+  EXPECT_EQ(GetAncestor(inner, GA_ROOT), peer.window);
+  EXPECT_EQ(GetAncestor(inner, GA_ROOTOWNER), peer.window);
+
+  TestWindow owner({.style = WS_POPUP, .width = 10, .height = 10});
+  TestWindow host({.style = WS_POPUP | WS_VISIBLE, .x = 100, .y = 50, .width = 400, .height = 300, .parent = owner});
+  Adopt(host, peer.window);
+  EXPECT_EQ(GetAncestor(inner, GA_ROOT), host.hwnd());
+  EXPECT_EQ(GetAncestor(inner, GA_ROOTOWNER), owner.hwnd()) << "the host's owner, through the peer's window";
+}
+
 TEST(UserForeignWindow, AWindowOfAnotherUsersProcessIsRefusedWithNothingSent) {
   TestWindow host(HostOptions());  // starts this process's window server
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";

@@ -1,9 +1,11 @@
 // The drag channel between processes: an owner host whose callback answers, and source hosts
 // whose drop-target events it answers, each a child process of the test binary. The owner's
 // callback prints each report and answers by its method: "Veto" skips, "Zero" clears the
-// effect, "Echo" gives back the point's x as the effect and skips odd ones.
+// effect, "Echo" gives back the point's x as the effect and skips odd ones, "DoDragDrop" skips
+// the drag before it when the owner was told to veto drags.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "DragChannel.h"
+#include "platform/com/dragdrop.h"
 #include "platform/com/stream.h"
 #include "platform/kernel.h"
 #include "platform/shell/dragdrop.h"
@@ -37,6 +40,8 @@ std::string Shown(const std::u16string& text) {
   return shown;
 }
 
+std::atomic<bool> g_vetoDrags{false};
+
 bool OwnerCallback(supplement::DragFieldMap* fields, DWORD* effect) {
   auto& f = *fields;
   Say("CB " + Shown(f[u"method"]) + " before=" + Shown(f[u"before"]) + " text=" + Shown(f[u"text"]) +
@@ -47,7 +52,35 @@ bool OwnerCallback(supplement::DragFieldMap* fields, DWORD* effect) {
     *effect = static_cast<DWORD>(tw::WideToInt(f[u"pt_x"].c_str()));
     return *effect % 2 == 1;
   }
+  if (f[u"method"] == u"DoDragDrop") return g_vetoDrags && f[u"before"] == u"true";
   return f[u"method"] == u"Veto";
+}
+
+// A drag source that ends the drag at its first question, counting them.
+class CancellingSource final : public IDropSource {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** object) override {
+    *object = this;
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryContinueDrag(BOOL, DWORD) override {
+    ++asked;
+    return DRAGDROP_S_CANCEL;
+  }
+  STDMETHODIMP GiveFeedback(DWORD) override { return S_OK; }
+  int asked = 0;
+};
+
+std::string Drag(IDataObject* data) {
+  CancellingSource source;
+  DWORD effect = 77;
+  const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
+  char line[96];
+  std::snprintf(line, sizeof line, "drag hr=%#lx asked=%d effect=%lu", static_cast<unsigned long>(hr), source.asked,
+                static_cast<unsigned long>(effect));
+  return line;
 }
 
 TW_CHILD_MODE(drag_owner) {
@@ -60,7 +93,16 @@ TW_CHILD_MODE(drag_owner) {
   hook(&OwnerCallback, u"TarnwickDragTest");
   DWORD effect = 1;
   Say(std::string("owner ready, own report ") + (notify(true, false, u"Veto", nullptr, 0, nullptr, &effect) ? "1" : "0"));
+  // Commands: "veto 0|1" sets the answer to drags (acknowledged), "drag" drags here.
   for (std::string line; std::getline(std::cin, line);) {
+    if (line.rfind("veto ", 0) == 0) {
+      g_vetoDrags = line == "veto 1";
+      Say(line);
+    } else if (line == "drag") {
+      auto* hookSource = reinterpret_cast<std::intptr_t (*)(const char16_t*)>(GetProcAddress(module, "HookDragSource"));
+      hookSource(u"TarnwickDragTest");
+      Say(Drag(nullptr));
+    }
   }
   return 0;
 }
@@ -116,6 +158,8 @@ class FileData final : public IDataObject {
 // Commands on its input, each answered with a line:
 //   notify METHOD BEFORE X EFFECT [FILE...]   one report (files: a data object with them and a text)
 //   echo N                                    N reports of "Echo", x = 0..N-1, each checked
+//   drag                                      a drag of a text, which its source cancels at once
+//   unhook                                    UnHookDragSource
 TW_CHILD_MODE(drag_source) {
   HMODULE module = LoadSupplement();
   auto* hook = reinterpret_cast<std::intptr_t (*)(const char16_t*)>(GetProcAddress(module, "HookDragSource"));
@@ -153,6 +197,12 @@ TW_CHILD_MODE(drag_source) {
         if (effect != static_cast<DWORD>(x) || skip != (x % 2 == 1)) ++bad;
       }
       Say("echo bad=" + std::to_string(bad));
+    } else if (verb == "drag") {
+      FileData data(u"dragged text", {});
+      Say(Drag(&data));
+    } else if (verb == "unhook") {
+      reinterpret_cast<std::intptr_t (*)()>(GetProcAddress(module, "UnHookDragSource"))();
+      Say("unhooked");
     }
   }
   return 0;
@@ -191,6 +241,45 @@ TEST(SupplementDragChannel, TheOwnersCallbackAnswersEachSourcesReport) {
   }
   owner.CloseInput();
   owner.Wait();
+}
+
+// A drag of a source is reported before and after; a veto before it answers 0 with no drag. The
+// owner's own drags go to its callback directly; an unhooked source drags unreported.
+TEST(SupplementDragChannel, DragsAreReportedAroundAndAVetoStopsThem) {
+  ChildProcess owner = ChildProcess::InMode("drag_owner", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_EQ(owner.ReadLine(), "owner ready, own report 0");
+  ChildProcess source = ChildProcess::InMode("drag_source", {}, {.readOutput = true, .writeInput = true});
+  ASSERT_EQ(source.ReadLine(), "source ready");
+  const auto tell = [&](const std::string& command) {
+    owner.Write(command + "\n");
+    return owner.ReadLine().value_or("(none)");
+  };
+  const std::string before = "CB DoDragDrop before=true text= files=!!! x=0 effect=0 own=0";
+  const std::string after = "CB DoDragDrop before=false text= files=!!! x=0 effect=0 own=0";
+
+  ASSERT_EQ(tell("veto 1"), "veto 1");
+  source.Write("drag\n");
+  EXPECT_EQ(source.ReadLine(), "drag hr=0 asked=0 effect=0") << "vetoed: no drag, and S_OK";
+  EXPECT_EQ(owner.ReadLine(), before);
+  EXPECT_EQ(owner.ReadLine(), after) << "the report after a vetoed drag is still made";
+
+  ASSERT_EQ(tell("veto 0"), "veto 0");
+  source.Write("drag\n");
+  EXPECT_EQ(source.ReadLine(), "drag hr=0x40101 asked=1 effect=0") << "the drag ran and was cancelled";
+  EXPECT_EQ(owner.ReadLine(), before);
+  EXPECT_EQ(owner.ReadLine(), after);
+
+  source.Write("unhook\ndrag\n");
+  EXPECT_EQ(source.ReadLine(), "unhooked");
+  EXPECT_EQ(source.ReadLine(), "drag hr=0x40101 asked=1 effect=0");
+  // Nothing came from the unhooked drag: the next line is the owner's own drag, vetoed.
+  ASSERT_EQ(tell("veto 1"), "veto 1");
+  owner.Write("drag\n");
+  EXPECT_EQ(owner.ReadLine(), "CB DoDragDrop before=true text= files= x= effect= own=0");
+  EXPECT_EQ(owner.ReadLine(), "CB DoDragDrop before=false text= files= x= effect= own=0");
+  EXPECT_EQ(owner.ReadLine(), "drag hr=0 asked=0 effect=0");
+  owner.CloseInput();
+  EXPECT_EQ(owner.Wait(), 0);
 }
 
 TEST(SupplementDragChannel, TwoSourcesAtOnceEachGetTheirOwnAnswers) {

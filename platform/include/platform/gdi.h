@@ -13,3 +13,4 @@
 #if __has_include("platform/gdi/draw_extras.h")
 #include "platform/gdi/draw_extras.h"
 #endif
+#include "platform/gdi/text_extras.h"

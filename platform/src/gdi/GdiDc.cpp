@@ -301,6 +301,8 @@ int GetDeviceCaps(HDC handle, int index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
       return dpi;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;  // every DC here draws on the display or a bitmap
     case BITSPIXEL:
       return dc->state.bitmap && dc->type == OBJ_MEMDC ? dc->state.bitmap->bitsPixel : 32;
     case PLANES:
@@ -403,6 +405,64 @@ BOOL DPtoLP(HDC dc, LPPOINT points, int count) {
 }
 
 int GetMapMode(HDC dc) { return LookupDc(dc) ? MM_TEXT : 0; }
+
+int SetGraphicsMode(HDC dc, int mode) {
+  int previous = 0;
+  const bool done = WithDc(dc, [&](DcObject& d) {
+    const XFORM& w = d.state.world;
+    const bool identity = w.eM11 == 1 && w.eM12 == 0 && w.eM21 == 0 && w.eM22 == 1 && w.eDx == 0 && w.eDy == 0;
+    if ((mode != GM_COMPATIBLE && mode != GM_ADVANCED) || (mode == GM_COMPATIBLE && !identity)) return BadParameter();
+    previous = d.state.graphicsMode;
+    d.state.graphicsMode = mode;
+    return true;
+  });
+  return done ? previous : 0;
+}
+
+int GetGraphicsMode(HDC dc) {
+  int mode = 0;
+  WithDc(dc, [&](DcObject& d) {
+    mode = d.state.graphicsMode;
+    return true;
+  });
+  return mode;
+}
+
+BOOL SetWorldTransform(HDC dc, const XFORM* transform) {
+  return WithDc(dc, [&](DcObject& d) {
+    if (!transform || d.state.graphicsMode != GM_ADVANCED) return BadParameter();
+    d.state.world = *transform;
+    return true;
+  });
+}
+
+BOOL ModifyWorldTransform(HDC dc, const XFORM* transform, DWORD mode) {
+  return WithDc(dc, [&](DcObject& d) {
+    if (d.state.graphicsMode != GM_ADVANCED || (mode != MWT_IDENTITY && !transform)) return BadParameter();
+    const XFORM identity{1, 0, 0, 1, 0, 0};
+    if (mode == MWT_IDENTITY) {
+      d.state.world = identity;
+      return true;
+    }
+    if (mode != MWT_LEFTMULTIPLY && mode != MWT_RIGHTMULTIPLY) return BadParameter();
+    // The product a x b of two transforms as row vectors take them: first a, then b.
+    const auto times = [](const XFORM& a, const XFORM& b) {
+      return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                   a.eM21 * b.eM11 + a.eM22 * b.eM21, a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                   a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+    };
+    d.state.world = mode == MWT_LEFTMULTIPLY ? times(*transform, d.state.world) : times(d.state.world, *transform);
+    return true;
+  });
+}
+
+BOOL GetWorldTransform(HDC dc, LPXFORM transform) {
+  return WithDc(dc, [&](DcObject& d) {
+    if (!transform) return BadParameter();
+    *transform = d.state.world;
+    return true;
+  });
+}
 
 int SetMapMode(HDC dc, int mode) {
   if (!LookupDc(dc)) return 0;

@@ -94,6 +94,8 @@ struct DcState {
   POINT viewportOrg{0, 0};
   POINT windowOrg{0, 0};
   POINT position{0, 0};
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};  // kept and answered; drawing maps one to one
   bool hasClip = false;
   RectList clip;  // device units, relative to the drawing area
 };

@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "gdi/GdiInternal.h"
+#include "kernel/EntryHooks.h"
 #include "platform/utf16.h"
 
 namespace tw::gdi {
@@ -99,6 +100,7 @@ std::pair<std::string, int> MatchFile(const std::string& family, int weight, boo
 
 int EmFor(FT_Face face, LONG height) {
   if (height < 0) return -height;
+  if (!FT_IS_SCALABLE(face)) return height == 0 ? 16 : static_cast<int>(height);  // a bitmap font's cell is its size
   TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   double cell = os2 ? os2->usWinAscent + os2->usWinDescent : face->ascender - face->descender;
   if (cell <= 0) cell = face->units_per_EM;
@@ -125,6 +127,18 @@ LoadedFont* Load(TextEngine& e, const std::string& file, int index, LONG height)
   LoadedFont font{face, {}, false, file};
   FontMetrics& m = font.metrics;
   m.em = em;
+  if (!FT_IS_SCALABLE(face)) {
+    // A bitmap font has no design units: its strike nearest the size gives the metrics.
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i)
+      if (std::abs(face->available_sizes[i].height - em) < std::abs(face->available_sizes[best].height - em)) best = i;
+    if (face->num_fixed_sizes) FT_Select_Size(face, best);
+    const FT_Size_Metrics& size = face->size->metrics;
+    m.ascent = static_cast<int>(size.ascender >> 6);
+    m.descent = static_cast<int>(-size.descender >> 6);
+    m.aveWidth = m.maxWidth = std::max(1, static_cast<int>(size.max_advance >> 6));
+    return &e.faces.emplace(key, font).first->second;
+  }
   double scale = static_cast<double>(em) / face->units_per_EM;
   TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (os2) {
@@ -506,6 +520,146 @@ BOOL GetTextMetricsW(HDC handle, LPTEXTMETRICW tm) {
   return TRUE;
 }
 
+namespace {
+
+// One text after another behind the outline metrics; the offset of the first one's start.
+std::size_t AppendName(std::vector<char16_t>& names, const char* utf8) {
+  const std::size_t at = names.size();
+  const std::u16string text = tw::Utf8ToUtf16(utf8 ? utf8 : "");
+  names.insert(names.end(), text.begin(), text.end());
+  names.push_back(0);
+  return at;
+}
+
+}  // namespace
+
+UINT GetOutlineTextMetricsW(HDC handle, UINT size, LPOUTLINETEXTMETRICW metrics) {
+  OUTLINETEXTMETRICW o{};
+  if (!GetTextMetricsW(handle, &o.otmTextMetrics)) return 0;
+  auto dc = LookupDc(handle);
+  if (!dc) return 0;
+  std::vector<char16_t> names;
+  std::size_t family = 0, style = 0, full = 0;
+  {
+    TextEngine& e = Engine();
+    std::lock_guard<std::mutex> guard(e.lock);
+    ActiveFont f = FontOf(e, *dc);
+    if (!f.primary) return 0;
+    FT_Face face = f.primary->face;
+    if (!FT_IS_SCALABLE(face)) return 0;  // a bitmap font has no outline metrics
+    const FontMetrics& m = f.primary->metrics;
+    const double scale = static_cast<double>(m.em) / face->units_per_EM;
+    const auto px = [&](double units) { return static_cast<int>(std::lround(units * scale)); };
+    o.otmEMSquare = face->units_per_EM;
+    o.otmAscent = px(face->ascender);
+    o.otmDescent = px(face->descender);
+    o.otmLineGap = static_cast<UINT>(std::max(0, px(face->height - face->ascender + face->descender)));
+    o.otmrcFontBox = RECT{px(face->bbox.xMin), px(face->bbox.yMax), px(face->bbox.xMax), px(face->bbox.yMin)};
+    o.otmMacAscent = o.otmAscent;
+    o.otmMacDescent = o.otmDescent;
+    o.otmMacLineGap = o.otmLineGap;
+    o.otmsUnderscoreSize = m.underlineThickness;
+    o.otmsUnderscorePosition = -m.underlinePos;
+    o.otmsCharSlopeRise = 1;
+    const TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    // Without the table, the stroke lies at a third of the ascent, as thick as the underline.
+    o.otmsStrikeoutPosition = os2 ? px(os2->yStrikeoutPosition) : m.ascent / 3;
+    o.otmsStrikeoutSize = static_cast<UINT>(std::max(1, os2 ? px(os2->yStrikeoutSize) : m.underlineThickness));
+    o.otmfsSelection = os2 ? os2->fsSelection : 0;
+    o.otmfsType = os2 ? os2->fsType : 0;
+    o.otmsXHeight = static_cast<UINT>(os2 ? px(os2->sxHeight) : 0);
+    o.otmsCapEmHeight = static_cast<UINT>(os2 ? px(os2->sCapHeight) : 0);
+    family = AppendName(names, face->family_name);
+    style = AppendName(names, face->style_name);
+    full = AppendName(names, (std::string(face->family_name ? face->family_name : "") + " " +
+                              (face->style_name ? face->style_name : "")).c_str());
+  }
+  const UINT needed = static_cast<UINT>(sizeof o + names.size() * sizeof(char16_t));
+  o.otmSize = needed;
+  const auto offset = [](std::size_t at) { return reinterpret_cast<LPSTR>(sizeof(OUTLINETEXTMETRICW) + at * 2); };
+  o.otmpFamilyName = offset(family);
+  o.otmpFaceName = offset(family);
+  o.otmpStyleName = offset(style);
+  o.otmpFullName = offset(full);
+  if (!metrics) return needed;
+  if (size < needed) {
+    // Room for the metrics alone takes them without their names.
+    if (size < sizeof o) return 0;
+    o.otmpFamilyName = o.otmpFaceName = o.otmpStyleName = o.otmpFullName = nullptr;
+    o.otmSize = sizeof o;
+    *metrics = o;
+    return sizeof o;
+  }
+  std::memcpy(metrics, &o, sizeof o);
+  std::memcpy(reinterpret_cast<unsigned char*>(metrics) + sizeof o, names.data(), names.size() * sizeof(char16_t));
+  return needed;
+}
+
+int EnumFontFamiliesExW(HDC handle, LPLOGFONTW font, FONTENUMPROCW callback, LPARAM data, DWORD) {
+  if (!LookupDc(handle)) return 0;
+  if (!font || !callback) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (font->lfCharSet != DEFAULT_CHARSET && font->lfCharSet != ANSI_CHARSET) return 1;
+  const std::u16string wanted(font->lfFaceName, std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0'));
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, fields);
+  FcObjectSetDestroy(fields);
+  FcPatternDestroy(pattern);
+  std::vector<std::pair<ENUMLOGFONTEXW, NEWTEXTMETRICEXW>> found;
+  std::vector<std::u16string> families;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) continue;
+    const std::u16string family = tw::Utf8ToUtf16(reinterpret_cast<const char*>(name)).substr(0, LF_FACESIZE - 1);
+    if (wanted.empty() ? std::find(families.begin(), families.end(), family) != families.end()
+                       : tw::WideLower(family) != tw::WideLower(wanted))
+      continue;
+    families.push_back(family);
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
+    FcChar8* styleName = nullptr;
+    FcPatternGetString(set->fonts[i], FC_STYLE, 0, &styleName);
+    ENUMLOGFONTEXW elf{};
+    NEWTEXTMETRICEXW ntm{};
+    LOGFONTW& lf = elf.elfLogFont;
+    lf.lfWeight = weight >= FC_WEIGHT_BOLD ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = slant != FC_SLANT_ROMAN;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfOutPrecision = 3;  // OUT_STROKE_PRECIS: an outline font
+    lf.lfPitchAndFamily = spacing == FC_MONO ? 1 : 2;
+    std::copy(family.begin(), family.end(), lf.lfFaceName);
+    std::copy(family.begin(), family.end(), elf.elfFullName);
+    const std::u16string style = tw::Utf8ToUtf16(styleName ? reinterpret_cast<const char*>(styleName) : "").substr(0, LF_FACESIZE - 1);
+    std::copy(style.begin(), style.end(), elf.elfStyle);
+    std::copy_n(u"Western", 7, elf.elfScript);
+    TEXTMETRICW& tm = ntm.ntmTm.tm;
+    tm.tmWeight = lf.lfWeight;
+    tm.tmItalic = lf.lfItalic;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFC;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmPitchAndFamily = static_cast<BYTE>((spacing == FC_MONO ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE);
+    tm.tmCharSet = ANSI_CHARSET;
+    ntm.ntmTm.ntmSizeEM = 2048;
+    found.emplace_back(elf, ntm);
+  }
+  if (set) FcFontSetDestroy(set);
+  // The callback runs with no lock of ours held: it may draw or create fonts.
+  int answer = 1;
+  for (const auto& [elf, ntm] : found) {
+    answer = callback(&elf.elfLogFont, &ntm.ntmTm.tm, TRUETYPE_FONTTYPE, data);
+    if (!answer) break;
+  }
+  return answer;
+}
+
 int GetTextFaceW(HDC handle, int capacity, LPWSTR face) {
   auto dc = LookupDc(handle);
   if (!dc) return 0;
@@ -523,7 +677,9 @@ int GetTextFaceW(HDC handle, int capacity, LPWSTR face) {
   return n + 1;
 }
 
-BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+// A module may hook ExtTextOutW (platform/kernel/entry_hooks.h); the hook calls this to draw.
+BOOL tw::kernel::ExtTextOutWUnhooked(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                                     const INT* dx) {
   auto dc = LookupDc(handle);
   if (!dc) return FALSE;
   if (BadText(text, static_cast<int>(length))) return FALSE;
@@ -571,6 +727,11 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, LPCWS
   dc->state.hasClip = saved.hasClip;
   dc->state.clip = saved.clip;
   return TRUE;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx) {
+  using Function = BOOL(HDC, int, int, UINT, const RECT*, LPCWSTR, UINT, const INT*);
+  return tw::kernel::Current<Function>(tw::kernel::HookableEntry::kExtTextOutW)(dc, x, y, options, rect, text, length, dx);
 }
 
 BOOL TextOutW(HDC handle, int x, int y, LPCWSTR text, int length) {

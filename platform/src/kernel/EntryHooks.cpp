@@ -29,6 +29,8 @@ std::array<Slot, static_cast<std::size_t>(HookableEntry::kCount)>& Slots() {
       {"FatalAppExitW", reinterpret_cast<void*>(&::FatalAppExitW), reinterpret_cast<void*>(&FatalAppExitWUnhooked)},
       {"FatalExit", reinterpret_cast<void*>(&::FatalExit), reinterpret_cast<void*>(&FatalExitUnhooked)},
       {"CreateThread", reinterpret_cast<void*>(&::CreateThread), reinterpret_cast<void*>(&CreateThreadUnhooked)},
+      {"DoDragDrop", reinterpret_cast<void*>(&::DoDragDrop), reinterpret_cast<void*>(&DoDragDropUnhooked)},
+      {"ExtTextOutW", reinterpret_cast<void*>(&::ExtTextOutW), reinterpret_cast<void*>(&ExtTextOutWUnhooked)},
   }};
   return slots;
 }

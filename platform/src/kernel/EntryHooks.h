@@ -3,10 +3,13 @@
 #pragma once
 
 #include "platform/base.h"
+#include "platform/com/dragdrop.h"
+#include "platform/gdi.h"
 
 namespace tw::kernel {
 
-enum class HookableEntry { kExitProcess, kFatalAppExitW, kFatalExit, kCreateThread, kCount };
+enum class HookableEntry { kExitProcess, kFatalAppExitW, kFatalExit, kCreateThread, kDoDragDrop, kExtTextOutW,
+                            kCount };
 
 // What a call of the entry runs now. Any thread.
 void* CurrentEntry(HookableEntry entry);
@@ -16,11 +19,14 @@ Function* Current(HookableEntry entry) {
   return reinterpret_cast<Function*>(CurrentEntry(entry));
 }
 
-// The unhooked forms, where the functions live (Process.cpp, Thread.cpp).
+// The unhooked forms, where the functions live (Process.cpp, Thread.cpp, user/input/DragDrop.cpp,
+// gdi/GdiText.cpp).
 void ExitProcessUnhooked(UINT exitCode);
 void FatalAppExitWUnhooked(UINT action, LPCWSTR message);
 void FatalExitUnhooked(int exitCode);
 HANDLE CreateThreadUnhooked(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                             LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
+HRESULT DoDragDropUnhooked(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect);
+BOOL ExtTextOutWUnhooked(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT* dx);
 
 }  // namespace tw::kernel

@@ -9,6 +9,7 @@
 #include "platform/gdi/icon.h"
 #include "platform/shell/dragdrop.h"
 #include "platform/user.h"
+#include "kernel/EntryHooks.h"
 #include "user/controls/ControlState.h"
 #include "user/input/DropTargets.h"
 
@@ -278,9 +279,15 @@ class DragTracker {
 
 }  // namespace
 
-HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
+// A module may hook DoDragDrop (platform/kernel/entry_hooks.h); the hook calls this to drag.
+HRESULT tw::kernel::DoDragDropUnhooked(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
   if (!data || !source || !effect) return E_INVALIDARG;
   *effect = DROPEFFECT_NONE;
   DragTracker tracker(data, source, okEffects);
   return tracker.Run(effect);
+}
+
+HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
+  using Function = HRESULT(IDataObject*, IDropSource*, DWORD, DWORD*);
+  return tw::kernel::Current<Function>(tw::kernel::HookableEntry::kDoDragDrop)(data, source, okEffects, effect);
 }

@@ -116,8 +116,9 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
           cur = p;
         }
         // A window held by a window of another process has its root there, the window it is a
-        // part of on the screen: its system keys (Alt+F4) close that one, not the part.
-        if (flags == GA_ROOT && cur->parent && cur->parent != HWND_MESSAGE) {
+        // part of on the screen: its system keys (Alt+F4) close that one, not the part. Its root
+        // owner is that root's, as the chain of parents and owners goes on through it.
+        if (cur->parent && cur->parent != HWND_MESSAGE) {
           foreignParent = cur->parent;
           break;
         }
@@ -139,6 +140,13 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     HWND up = ForeignGetParent(root);
     if (!up) break;
     root = up;
+  }
+  if (flags != GA_ROOTOWNER) return root;
+  for (int depth = 0; depth < kDeepestTree; ++depth) {
+    if (LookupWindow(root)) return GetAncestor(root, GA_ROOTOWNER);
+    HWND owner = GetWindow(root, GW_OWNER);
+    if (!owner) break;
+    root = owner;
   }
   return root;
 }
