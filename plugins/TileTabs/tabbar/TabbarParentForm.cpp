@@ -10,6 +10,9 @@
 #include "core_library/YzIClientWidgetFactory.h"
 #include "images/TabbarImageRes.h"
 #include "layout/ModuleDpi.h"
+#include "tabbar/TabUtilities.h"
+#include "platform/com/dragdrop.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/synthetic_input.h"
@@ -36,6 +39,27 @@ bool RegisterFormClass(WNDPROC procedure) {
   return made != TWindowClassRegistration::Failed;
 }
 
+// The whole form is one drop target that takes every drag as a link and opens what is dropped.
+class TTabbarDropTarget final : public tw::ComObject<TTabbarDropTarget, IDropTarget> {
+ public:
+  explicit TTabbarDropTarget(IServiceCoreWrap* serviceCore) : serviceCore_(serviceCore) {}
+  STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Accept(effect); }
+  STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override { return Accept(effect); }
+  STDMETHODIMP DragLeave() override { return S_OK; }
+  STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    Accept(effect);
+    OpenDroppedLinks(serviceCore_.Get(), data);
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Accept(DWORD* effect) {
+    if (effect) *effect = DROPEFFECT_LINK;
+    return S_OK;
+  }
+  ComPtr<IServiceCoreWrap> serviceCore_;
+};
+
 }  // namespace
 
 TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND mainWindow,
@@ -56,12 +80,14 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap
   }
   BuildRebarBorders();
   UpdateRebarBorder();
+  RegisterDropTarget();
   ActiveTabbarParentForm = this;
   InstallHooks();
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
   RemoveHooks();
+  RevokeDropTarget();
   ToolTip_.reset();
   if (ActiveTabbarParentForm == this) ActiveTabbarParentForm = nullptr;
   frame_.reset();
@@ -83,6 +109,17 @@ void TTabbarParentForm::SaveThumbnailCache(IServiceCoreWrap* wrap) {
   std::vector<std::u16string> open, privateIds;
   CollectTabIds(wrap, &open, &privateIds);
   thumbnails_.SaveThumbnailCache(open, privateIds);
+}
+
+void TTabbarParentForm::RegisterDropTarget() {
+  if (!window_) return;
+  dropTarget_ = TTabbarDropTarget::Make(serviceCore_.Get());
+  if (dropTarget_ && FAILED(RegisterDragDrop(window_, dropTarget_.Get()))) dropTarget_.Reset();
+}
+
+void TTabbarParentForm::RevokeDropTarget() {
+  if (dropTarget_ && window_ && IsWindow(window_)) RevokeDragDrop(window_);
+  dropTarget_.Reset();
 }
 
 void TTabbarParentForm::InstallHooks() {
@@ -297,6 +334,7 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
   }
   // The main window took the form's window with it: the strip and its tabs go now, so that
   // nothing of the tab model outlives the window that showed it.
+  if (form && message == WM_DESTROY) form->RevokeDropTarget();
   if (form && message == WM_NCDESTROY) {
     form->frame_.reset();
     form->window_ = nullptr;

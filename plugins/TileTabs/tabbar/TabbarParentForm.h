@@ -15,6 +15,7 @@
 #include "tabbar/TabbarFrame.h"
 #include "platform/user.h"
 
+class IDropTarget;
 class TTabbarImageRes;
 
 class TTabbarParentForm {
@@ -66,6 +67,10 @@ class TTabbarParentForm {
   // The pointer's messages to the frame; true when handled.
   bool HandlePointer(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildRebarBorders();
+  // Links and files dropped anywhere on the form open in new tabs.
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  tw::ComRef<IDropTarget> dropTarget_;
   bool trackingLeave_ = false;
   ComPtr<IServiceCoreWrap> serviceCore_;
   std::unique_ptr<TCustomControlToolTip> ToolTip_;
