@@ -99,11 +99,18 @@ class TTabbarFrame {
   TTabImage* FlickingTab() const { return FlickingTab_; }
   // The scroll box's bounds on the screen.
   TRectD TabScrollBoxScreenRect() const;
+  // The cabinet the group button asks for comes some time later, or not at all: for 50 ticks of
+  // 600 ms the form's group bar follows whether the cabinet shows.
+  void StartCabinetCheckTimer();
+  bool CabinetCheckRunning() const { return tmCheckCabinetMode_.Enabled(); }
   // The form that holds the frame, for its group bar; none in a frame on its own.
   TTabbarParentForm* ParentForm = nullptr;
   // Raised when the frame's width changed, and on a change of the main window's widgets.
   std::function<void()> OnTabbarWidthChanged;
   std::function<void()> OnWidgetUpdate;
+  // Asks the caption line for the room of the strip's tabs side by side, or of the group bar's
+  // buttons while it shows.
+  void AskCaptionRoom();
   // The frame's width: as wide as its tabs need, up to the form.
   int TabbarWidth() const;
 
@@ -135,6 +142,9 @@ class TTabbarFrame {
   void Listen();
   void ListenForGroupBar();
   void RegisterNewTabMenu(bool add);
+  void tmCheckCabinetModeTimer();
+  // The group bar shows from the start when the user asked for the cabinet at start-up.
+  void CabinetStartupCheck();
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);
   void ShowButtonMenu(const char16_t* menuId, int button);
@@ -143,7 +153,6 @@ class TTabbarFrame {
   void DrawButtons(Gdiplus::Graphics& graphics) const;
   void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
   void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);
-  void AskCaptionRoom();
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
@@ -231,5 +240,7 @@ class TTabbarFrame {
   std::unique_ptr<TFlickWipeFeedbackWindow> FlickWipeWindow_;
   TMMTimer HideTitleTimer_;
   TMMTimer ShowActiveTabTitleTimer_;
+  TMMTimer tmCheckCabinetMode_;
+  int CabinetCheckTimerCounter_ = 0;
   DWORD LastShowTitle_ = 0;
 };

@@ -86,6 +86,7 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
+  Editing_ = false;
   RemoveHooks();
   RevokeDropTarget();
   ToolTip_.reset();
@@ -95,6 +96,7 @@ TTabbarParentForm::~TTabbarParentForm() {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
+  if (TitleFont_) DeleteObject(TitleFont_);
 }
 
 TRectD TTabbarParentForm::GetChildFrameRect() const {
@@ -122,6 +124,13 @@ void TTabbarParentForm::RevokeDropTarget() {
   dropTarget_.Reset();
 }
 
+void TTabbarParentForm::FormResize() {
+  if (frame_) frame_->layoutSubviews(false);
+  if (!InitGroupbar_) InitGroupbar();
+  if (!TabGroupbarSetupDone_) SetupTabGroupbar();
+  UpdateGroupbarLayout();
+}
+
 void TTabbarParentForm::InstallHooks() {
   const DWORD thread = GetCurrentThreadId();
   if (GetMessageHookHandle) UnhookWindowsHookEx(GetMessageHookHandle);
@@ -147,6 +156,11 @@ void TTabbarParentForm::UpdateToolTip() {
   if (serviceCore_) serviceCore_->GetTranslatorService(service.Put());
   const ComPtr<IExternalTranslator> translator = CreateV3Translator(service.Get());
   auto text = [&](const char16_t* key) { return translator ? translator->Translate(key) : std::u16string(key); };
+  if (GroupbarVisible_) {
+    ToolTip_->UpdateTool(101, text(u"キャビネット画面を閉じる"), ExitCabinetButtonRect());
+    ToolTip_->DeleteTool(102);
+    return;
+  }
   ToolTip_->UpdateTool(101, text(u"お気にタブを表示（右ダブルクリックでも入ります）"),
                        frame_->ButtonRect(TTabbarFrame::kGroupButton));
   ToolTip_->UpdateTool(102, text(u"新規タブを追加"), frame_->ButtonRect(TTabbarFrame::kAddTabButton));
@@ -186,7 +200,7 @@ bool TTabbarParentForm::IsHitTestTranparent(int x, int y) const {
   if (!frame_ || !window_) return false;
   POINT at{x, y};
   ScreenToClient(window_, &at);
-  return frame_->IsHitTestTranparent(at);
+  return GroupbarVisible_ ? IsHitTestTranparentOnGroupbar(at) : frame_->IsHitTestTranparent(at);
 }
 
 void TTabbarParentForm::HandleTouchMessage(WPARAM wParam, LPARAM lParam) {
@@ -230,12 +244,24 @@ LRESULT TTabbarParentForm::SentMessageHookProc(int code, WPARAM wParam, LPARAM l
         SendMessageW(form->window_, WM_MOUSEWHEEL, sent->wParam, sent->lParam) != 0)
       return 0;
     if (sent->message == kTouchMessage && sent->hwnd == form->window_) form->HandleTouchMessage(sent->wParam, sent->lParam);
+    if (sent->message == WM_KILLFOCUS && sent->hwnd == form->window_) {
+      form->LastFocus_ = nullptr;
+      form->HideEditAndUpdateTitle(false);
+    }
   }
   return CallNextHookEx(CallWndProcHookHandle, code, wParam, lParam);
 }
 
 bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  // The group bar covers the strip while it shows.
+  if (GroupbarVisible_ && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL &&
+      message != WM_MOUSEHWHEEL) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) SetCapture(window_);
+    if ((message == WM_LBUTTONUP || message == WM_RBUTTONUP) && GetCapture() == window_) ReleaseCapture();
+    GroupbarMouse(message, client);
+    return true;
+  }
   const TPointD strip(client.x - TTabbarFrame::StripLeft(), client.y);
   if (message == WM_MOUSELEAVE) frame_->ButtonMouse(message, client);
   if (message == WM_MOUSEMOVE) {
@@ -296,7 +322,9 @@ void TTabbarParentForm::Paint() {
   RECT client{};
   GetClientRect(window_, &client);
   TBitmap* back = imageRes_ ? imageRes_->Image(u"TabbarBack") : nullptr;
-  if (frame_) {
+  if (GroupbarVisible_) {
+    PaintGroupbar(dc, client);
+  } else if (frame_) {
     frame_->Paint(dc, client);
   } else if (back) {
     Gdiplus::Graphics graphics(dc);
@@ -329,7 +357,7 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_NCHITTEST && form->IsHitTestTranparent(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
       return HTTRANSPARENT;
     if (form->HandlePointer(message, wParam, lParam)) return message == WM_MOUSEWHEEL ? 1 : 0;
-    if (message == WM_SIZE) form->frame_->layoutSubviews(false);
+    if (message == WM_SIZE) form->FormResize();
     if (message == WM_SIZE || message == WM_SHOWWINDOW || message == WM_WINDOWPOSCHANGED) form->UpdateToolTip();
   }
   // The main window took the form's window with it: the strip and its tabs go now, so that
