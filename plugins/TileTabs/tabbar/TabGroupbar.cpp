@@ -190,6 +190,7 @@ void TTabbarParentForm::ShowTabGroupbar() {
   if (!TabGroupbarSetupDone_) SetupTabGroupbar();
   UpdateGroupbarLayout();
   GroupbarVisible_ = true;
+  if (frame_) frame_->HideTitleForm(0);
   UpdateActiveGroup();
   UpdateToolTip();
   if (frame_) frame_->AskCaptionRoom();

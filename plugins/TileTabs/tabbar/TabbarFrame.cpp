@@ -206,10 +206,10 @@ void TTabbarFrame::ListenForGroupBar() {
     ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
     listeners_.emplace_back(name, listener);
   };
-  // The cabinet's drag images and blurred pictures come with the cabinet's own piece; until then
-  // the strip hears them and does nothing.
-  for (const char16_t* cabinet : {u"Cabinet.DragAndDrop", u"Cabinet.CreateBlurImage"})
-    add(cabinet, [](const std::u16string&, YzIEvent*) {});
+  add(u"Cabinet.DragAndDrop", [this](const std::u16string&, YzIEvent* event) { HandleCabinetDragAndDrop(event); });
+  // The blurred pictures come with the cabinet's drag images; until then the strip hears them
+  // and does nothing.
+  add(u"Cabinet.CreateBlurImage", [](const std::u16string&, YzIEvent*) {});
   add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
     if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
   });

@@ -103,6 +103,12 @@ class TTabbarFrame {
   // 600 ms the form's group bar follows whether the cabinet shows.
   void StartCabinetCheckTimer();
   bool CabinetCheckRunning() const { return tmCheckCabinetMode_.Enabled(); }
+  // Tabs dragged on the cabinet page (TabbarFrameCabinet.cpp): the page tells each step of the
+  // drag in "Cabinet.DragAndDrop"; tabs dropped on another group's button of the group bar move
+  // to that group.
+  void HandleCabinetDragAndDrop(YzIEvent* event);
+  // A drag of the cabinet page is under way.
+  bool CabinetDragging() const { return CabinetDragging_; }
   // The form that holds the frame, for its group bar; none in a frame on its own.
   TTabbarParentForm* ParentForm = nullptr;
   // Raised when the frame's width changed, and on a change of the main window's widgets.
@@ -242,5 +248,8 @@ class TTabbarFrame {
   TMMTimer ShowActiveTabTitleTimer_;
   TMMTimer tmCheckCabinetMode_;
   int CabinetCheckTimerCounter_ = 0;
+  bool CabinetDragging_ = false;
+  // The cabinet page ends its drag once the strip has put the drag's picture away.
+  void EndDragImageHide(const std::u16string& sourceId);
   DWORD LastShowTitle_ = 0;
 };

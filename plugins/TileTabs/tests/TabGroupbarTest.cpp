@@ -326,3 +326,65 @@ TEST_F(TabGroupbarTest, TheBarShowsFromTheStartWhenTheCabinetIsTheStartScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TabGroupbarTest, TabsDraggedOnTheCabinetPageOntoAnotherGroupsButtonMoveThereAndThePageHearsTheEnd) {
+  TTabbarParentForm& bar = Form();
+  bar.ShowTabGroupbar();
+  TTabbarFrame* frame = bar.ChildFrame();
+  auto drag = [&](const std::u16string& info) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"drag-info", info.c_str());
+    events.FireEventNow(u"Cabinet.DragAndDrop", parameters.Get(), nullptr);
+  };
+  auto posted = [&] {
+    std::vector<std::pair<std::u16string, std::u16string>> calls;
+    for (const auto& fired : events.fired)
+      if (fired.id == u"BrowserExternalAPI.ombrixPrivateAPI") calls.emplace_back(fired.Get(u"funcname"), fired.Get(u"p2"));
+    return calls;
+  };
+  const std::u16string start = uR"({"event":"dragstart","id":"tab'1","source":"opentabs","dest":"unknown","image":[]})";
+  drag(u"not json {");
+  EXPECT_FALSE(frame->CabinetDragging());
+  drag(start);
+  ASSERT_TRUE(frame->CabinetDragging());
+
+  // Over the third group's button, which lights up.
+  SetCursorPos(OnScreen(Middle(bar.GroupLayoutRect(2))).x, OnScreen(Middle(bar.GroupLayoutRect(2))).y);
+  drag(uR"({"event":"drag","id":"tab'1","source":"opentabs","dest":"unknown"})");
+  EXPECT_EQ(bar.DragHoverIndex(), 2);
+  events.fired.clear();
+  const std::u16string drop = uR"({"event":"drop","id":"tab'1","source":"opentabs","dest":"unknown","cancel":false})";
+  drag(drop);
+  EXPECT_FALSE(frame->CabinetDragging());
+  EXPECT_EQ(bar.DragHoverIndex(), -1);
+  using Calls = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(posted(), (Calls{{u"Cabinet.changeGroupOfTabs", u"2"}}));
+  for (const auto& fired : events.fired)
+    if (fired.id == u"BrowserExternalAPI.ombrixPrivateAPI") {
+      EXPECT_EQ(fired.Get(u"p1"), drop) << "the page's own drag as it told it";
+    }
+  // The page's id goes back into its script as a literal that it cannot end.
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !manager.cabinet.page.ran.empty(); }));
+  EXPECT_EQ(manager.cabinet.page.ran, std::vector<std::u16string>{u"ExecuteJavascript endDragImageHide('tab\\u00271')"});
+
+  // Onto the current group's button: nothing moves.
+  drag(start);
+  SetCursorPos(OnScreen(Middle(bar.GroupLayoutRect(0))).x, OnScreen(Middle(bar.GroupLayoutRect(0))).y);
+  events.fired.clear();
+  drag(drop);
+  EXPECT_TRUE(posted().empty());
+  // "hide" and "dragend" end a drag without a move.
+  drag(start);
+  drag(uR"({"event":"hide"})");
+  EXPECT_FALSE(frame->CabinetDragging());
+  drag(start);
+  SetCursorPos(OnScreen(Middle(bar.GroupLayoutRect(2))).x, OnScreen(Middle(bar.GroupLayoutRect(2))).y);
+  drag(uR"({"event":"dragend","id":"tab'1","source":"opentabs"})");
+  events.fired.clear();
+  drag(drop);
+  EXPECT_TRUE(posted().empty()) << "a drop after the drag ended";
+}
+
+}  // namespace
