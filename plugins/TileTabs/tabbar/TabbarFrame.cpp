@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core_library/YzICabinetManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITabModel.h"
 #include "core_library/YzIValueObjects.h"
@@ -30,6 +31,8 @@ constexpr int kUpdateCloseButtonDelay = 350;
 constexpr int kActiveCenterDelay = 600;
 constexpr int kAutoScrollInterval = 10;
 constexpr double kIndicatorMoveDuration = 0.2;
+constexpr int kCabinetCheckInterval = 600;
+constexpr int kCabinetCheckTicks = 50;
 
 bool SameText(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
@@ -85,6 +88,8 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   };
   AutoScrollTimer_.SetInterval(kAutoScrollInterval);
   AutoScrollTimer_.OnTimer = [this] { AutoScrollTimerTimer(); };
+  tmCheckCabinetMode_.SetInterval(kCabinetCheckInterval);
+  tmCheckCabinetMode_.OnTimer = [this] { tmCheckCabinetModeTimer(); };
   ActiveTabIndicatorFloatAnimation_.Duration = kIndicatorMoveDuration;
   ActiveTabIndicatorFloatAnimation_.AnimationType = TAnimationType::In;
   ActiveTabIndicatorFloatAnimation_.GetValue = [this] { return IndicatorX_; };
@@ -107,6 +112,7 @@ TTabbarFrame::~TTabbarFrame() {
   AutoScrollTimer_.SetEnabled(false);
   UpdateCloseBtnTimer_.SetEnabled(false);
   ActiveCenterTimer_.SetEnabled(false);
+  tmCheckCabinetMode_.SetEnabled(false);
   ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
   FreeTitle();
   DelayTask_.reset();
@@ -161,6 +167,7 @@ void TTabbarFrame::Listen() {
   add(u"Client.Initialized", [this](const std::u16string&, YzIEvent*) {
     ClientInitialized_ = true;
     RegisterNewTabMenu(true);
+    CabinetStartupCheck();
     UpdateTabbar(false, false);
   });
   add(u"action", [this](const std::u16string&, YzIEvent* event) {
@@ -199,10 +206,10 @@ void TTabbarFrame::ListenForGroupBar() {
     ServiceCore_->AddEventHandler(false, name, listener.Put(), false, std::move(handler));
     listeners_.emplace_back(name, listener);
   };
-  // The cabinet's drag images and blurred pictures come with the cabinet's own piece; until then
-  // the strip hears them and does nothing.
-  for (const char16_t* cabinet : {u"Cabinet.DragAndDrop", u"Cabinet.CreateBlurImage"})
-    add(cabinet, [](const std::u16string&, YzIEvent*) {});
+  add(u"Cabinet.DragAndDrop", [this](const std::u16string&, YzIEvent* event) { HandleCabinetDragAndDrop(event); });
+  // The blurred pictures come with the cabinet's drag images; until then the strip hears them
+  // and does nothing.
+  add(u"Cabinet.CreateBlurImage", [](const std::u16string&, YzIEvent*) {});
   add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
     if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
   });
@@ -421,7 +428,9 @@ void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool a
 // sizes are given) whenever its tabs change, once the pass that changed them is over.
 void TTabbarFrame::AskCaptionRoom() {
   const int dpi = std::max(GetModuleDpi(), 1);
-  const int wanted = int(std::ceil((layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth)) * 96 / dpi));
+  const int wanted = ParentForm && ParentForm->ShowingTabgroupBar()
+                         ? TTabbarParentForm::kGroupbarRoom
+                         : int(std::ceil((layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth)) * 96 / dpi));
   if (wanted == AskedCaptionRoom_ || !ServiceCore_ || !DelayTaskFast_) return;
   AskedCaptionRoom_ = wanted;
   DelayTaskFast_->AddAnonTask(u"TTabbarFrame.AskCaptionRoom", [this, wanted] {
@@ -511,6 +520,7 @@ void TTabbarFrame::SetMainWindowActive(bool active) {
   if (MainWindowIsActiveSet_ && MainWindowIsActive_ == active) return;
   MainWindowIsActiveSet_ = true;
   MainWindowIsActive_ = active;
+  if (ParentForm) ParentForm->UpdateMainWindowActive(active);
   Invalidate();
 }
 
@@ -676,6 +686,7 @@ bool TTabbarFrame::ButtonMouse(UINT message, POINT formPoint) {
     ComPtr<YzIStringDictionary> none;
     ServiceCore_->CreateStringDictionary(none.Put());
     if (events && none) events->FireEvent(u"YzCabinetDataManager.Cabinet", u"", none.Get(), false, false, nullptr);
+    StartCabinetCheckTimer();
   } else {
     ShowButtonMenu(u"tabgroup-popup-menu", button);
   }
@@ -693,6 +704,27 @@ void TTabbarFrame::DropButtonHoverOffPointer() {
   if (WindowFromPoint(cursor) == window_ && ButtonAt(formPoint) == HoveredButton_) return;
   HoveredButton_ = kNoButton;
   Invalidate();
+}
+
+void TTabbarFrame::StartCabinetCheckTimer() {
+  CabinetCheckTimerCounter_ = 0;
+  tmCheckCabinetMode_.SetEnabled(true);
+}
+
+void TTabbarFrame::tmCheckCabinetModeTimer() {
+  if (++CabinetCheckTimerCounter_ >= kCabinetCheckTicks) tmCheckCabinetMode_.SetEnabled(false);
+  ComPtr<YzICabinetManager> cabinet;
+  if (ServiceCore_) ServiceCore_->GetCabinetManager(cabinet.Put());
+  if (!cabinet || !ParentForm) return;
+  const bool shown = cabinet->IsCabinetActive() == S_OK;
+  if (shown && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
+  else if (!shown && ParentForm->ShowingTabgroupBar()) ParentForm->HideTabGroupbar();
+}
+
+void TTabbarFrame::CabinetStartupCheck() {
+  if (ParentForm && ServiceCore_ && ServiceCore_->GetPropertyBool(u"client.Cabinet-StartupScreen", false) &&
+      !ParentForm->ShowingTabgroupBar())
+    ParentForm->ShowTabGroupbar();
 }
 
 void TTabbarFrame::ShowButtonMenu(const char16_t* menuId, int button) {

@@ -99,11 +99,24 @@ class TTabbarFrame {
   TTabImage* FlickingTab() const { return FlickingTab_; }
   // The scroll box's bounds on the screen.
   TRectD TabScrollBoxScreenRect() const;
+  // The cabinet the group button asks for comes some time later, or not at all: for 50 ticks of
+  // 600 ms the form's group bar follows whether the cabinet shows.
+  void StartCabinetCheckTimer();
+  bool CabinetCheckRunning() const { return tmCheckCabinetMode_.Enabled(); }
+  // Tabs dragged on the cabinet page (TabbarFrameCabinet.cpp): the page tells each step of the
+  // drag in "Cabinet.DragAndDrop"; tabs dropped on another group's button of the group bar move
+  // to that group.
+  void HandleCabinetDragAndDrop(YzIEvent* event);
+  // A drag of the cabinet page is under way.
+  bool CabinetDragging() const { return CabinetDragging_; }
   // The form that holds the frame, for its group bar; none in a frame on its own.
   TTabbarParentForm* ParentForm = nullptr;
   // Raised when the frame's width changed, and on a change of the main window's widgets.
   std::function<void()> OnTabbarWidthChanged;
   std::function<void()> OnWidgetUpdate;
+  // Asks the caption line for the room of the strip's tabs side by side, or of the group bar's
+  // buttons while it shows.
+  void AskCaptionRoom();
   // The frame's width: as wide as its tabs need, up to the form.
   int TabbarWidth() const;
 
@@ -135,6 +148,9 @@ class TTabbarFrame {
   void Listen();
   void ListenForGroupBar();
   void RegisterNewTabMenu(bool add);
+  void tmCheckCabinetModeTimer();
+  // The group bar shows from the start when the user asked for the cabinet at start-up.
+  void CabinetStartupCheck();
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);
   void ShowButtonMenu(const char16_t* menuId, int button);
@@ -143,7 +159,6 @@ class TTabbarFrame {
   void DrawButtons(Gdiplus::Graphics& graphics) const;
   void DrawBackground(Gdiplus::Graphics& graphics, const RECT& client) const;
   void PlaceIndicator(const TTabViewLayoutAttributes* active, bool animated);
-  void AskCaptionRoom();
   // The badge and close button follow the tab's navigation lock and bookmark.
   void UpdateTabStatus(TTabImage* image);
   void Invalidate() const;
@@ -231,5 +246,10 @@ class TTabbarFrame {
   std::unique_ptr<TFlickWipeFeedbackWindow> FlickWipeWindow_;
   TMMTimer HideTitleTimer_;
   TMMTimer ShowActiveTabTitleTimer_;
+  TMMTimer tmCheckCabinetMode_;
+  int CabinetCheckTimerCounter_ = 0;
+  bool CabinetDragging_ = false;
+  // The cabinet page ends its drag once the strip has put the drag's picture away.
+  void EndDragImageHide(const std::u16string& sourceId);
   DWORD LastShowTitle_ = 0;
 };

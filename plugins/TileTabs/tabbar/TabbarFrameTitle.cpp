@@ -13,6 +13,7 @@
 #include "tabbar/FeedbackForms.h"
 #include "tabbar/TabUtilities.h"
 #include "tabbar/TabbarFrame.h"
+#include "tabbar/TabbarParentForm.h"
 #include "tabbar/TitleForm.h"
 
 namespace {
@@ -82,6 +83,8 @@ bool TTabbarFrame::PortalFieldPopupVisible() const {
 
 void TTabbarFrame::ShowTitle(TTabImage* image, bool immediate) {
   if (!ServiceCore_ || !window_ || PortalFieldPopupVisible()) return;
+  // The group bar covers the strip: no tab shows there to carry a title.
+  if (ParentForm && ParentForm->ShowingTabgroupBar()) return;
   if (!TitleForm_) TitleForm_ = std::make_unique<TTitleForm>(ServiceCore_.Get(), ImageRes_, GetAncestor(window_, GA_ROOT));
   if (!IsWindowVisible(window_) || !image || !image->Tab || !FaviconCache_) return;
   ComPtr<ISharedFMXBitmap> favicon = FaviconCache_->GetFavicon(image->Tab.Get(), image->TabId());

@@ -10,6 +10,9 @@
 #include "core_library/YzIClientWidgetFactory.h"
 #include "images/TabbarImageRes.h"
 #include "layout/ModuleDpi.h"
+#include "tabbar/TabUtilities.h"
+#include "platform/com/dragdrop.h"
+#include "platform/com/object.h"
 #include "platform/gdi.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/synthetic_input.h"
@@ -36,6 +39,27 @@ bool RegisterFormClass(WNDPROC procedure) {
   return made != TWindowClassRegistration::Failed;
 }
 
+// The whole form is one drop target that takes every drag as a link and opens what is dropped.
+class TTabbarDropTarget final : public tw::ComObject<TTabbarDropTarget, IDropTarget> {
+ public:
+  explicit TTabbarDropTarget(IServiceCoreWrap* serviceCore) : serviceCore_(serviceCore) {}
+  STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Accept(effect); }
+  STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override { return Accept(effect); }
+  STDMETHODIMP DragLeave() override { return S_OK; }
+  STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    Accept(effect);
+    OpenDroppedLinks(serviceCore_.Get(), data);
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Accept(DWORD* effect) {
+    if (effect) *effect = DROPEFFECT_LINK;
+    return S_OK;
+  }
+  ComPtr<IServiceCoreWrap> serviceCore_;
+};
+
 }  // namespace
 
 TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceCore, HWND mainWindow,
@@ -56,12 +80,15 @@ TTabbarParentForm::TTabbarParentForm(TTabbarImageRes* imageRes, IServiceCoreWrap
   }
   BuildRebarBorders();
   UpdateRebarBorder();
+  RegisterDropTarget();
   ActiveTabbarParentForm = this;
   InstallHooks();
 }
 
 TTabbarParentForm::~TTabbarParentForm() {
+  Editing_ = false;
   RemoveHooks();
+  RevokeDropTarget();
   ToolTip_.reset();
   if (ActiveTabbarParentForm == this) ActiveTabbarParentForm = nullptr;
   frame_.reset();
@@ -69,6 +96,7 @@ TTabbarParentForm::~TTabbarParentForm() {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
+  if (TitleFont_) DeleteObject(TitleFont_);
 }
 
 TRectD TTabbarParentForm::GetChildFrameRect() const {
@@ -83,6 +111,24 @@ void TTabbarParentForm::SaveThumbnailCache(IServiceCoreWrap* wrap) {
   std::vector<std::u16string> open, privateIds;
   CollectTabIds(wrap, &open, &privateIds);
   thumbnails_.SaveThumbnailCache(open, privateIds);
+}
+
+void TTabbarParentForm::RegisterDropTarget() {
+  if (!window_) return;
+  dropTarget_ = TTabbarDropTarget::Make(serviceCore_.Get());
+  if (dropTarget_ && FAILED(RegisterDragDrop(window_, dropTarget_.Get()))) dropTarget_.Reset();
+}
+
+void TTabbarParentForm::RevokeDropTarget() {
+  if (dropTarget_ && window_ && IsWindow(window_)) RevokeDragDrop(window_);
+  dropTarget_.Reset();
+}
+
+void TTabbarParentForm::FormResize() {
+  if (frame_) frame_->layoutSubviews(false);
+  if (!InitGroupbar_) InitGroupbar();
+  if (!TabGroupbarSetupDone_) SetupTabGroupbar();
+  UpdateGroupbarLayout();
 }
 
 void TTabbarParentForm::InstallHooks() {
@@ -110,6 +156,11 @@ void TTabbarParentForm::UpdateToolTip() {
   if (serviceCore_) serviceCore_->GetTranslatorService(service.Put());
   const ComPtr<IExternalTranslator> translator = CreateV3Translator(service.Get());
   auto text = [&](const char16_t* key) { return translator ? translator->Translate(key) : std::u16string(key); };
+  if (GroupbarVisible_) {
+    ToolTip_->UpdateTool(101, text(u"キャビネット画面を閉じる"), ExitCabinetButtonRect());
+    ToolTip_->DeleteTool(102);
+    return;
+  }
   ToolTip_->UpdateTool(101, text(u"お気にタブを表示（右ダブルクリックでも入ります）"),
                        frame_->ButtonRect(TTabbarFrame::kGroupButton));
   ToolTip_->UpdateTool(102, text(u"新規タブを追加"), frame_->ButtonRect(TTabbarFrame::kAddTabButton));
@@ -149,7 +200,7 @@ bool TTabbarParentForm::IsHitTestTranparent(int x, int y) const {
   if (!frame_ || !window_) return false;
   POINT at{x, y};
   ScreenToClient(window_, &at);
-  return frame_->IsHitTestTranparent(at);
+  return GroupbarVisible_ ? IsHitTestTranparentOnGroupbar(at) : frame_->IsHitTestTranparent(at);
 }
 
 void TTabbarParentForm::HandleTouchMessage(WPARAM wParam, LPARAM lParam) {
@@ -193,12 +244,24 @@ LRESULT TTabbarParentForm::SentMessageHookProc(int code, WPARAM wParam, LPARAM l
         SendMessageW(form->window_, WM_MOUSEWHEEL, sent->wParam, sent->lParam) != 0)
       return 0;
     if (sent->message == kTouchMessage && sent->hwnd == form->window_) form->HandleTouchMessage(sent->wParam, sent->lParam);
+    if (sent->message == WM_KILLFOCUS && sent->hwnd == form->window_) {
+      form->LastFocus_ = nullptr;
+      form->HideEditAndUpdateTitle(false);
+    }
   }
   return CallNextHookEx(CallWndProcHookHandle, code, wParam, lParam);
 }
 
 bool TTabbarParentForm::HandlePointer(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  // The group bar covers the strip while it shows.
+  if (GroupbarVisible_ && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL &&
+      message != WM_MOUSEHWHEEL) {
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) SetCapture(window_);
+    if ((message == WM_LBUTTONUP || message == WM_RBUTTONUP) && GetCapture() == window_) ReleaseCapture();
+    GroupbarMouse(message, client);
+    return true;
+  }
   const TPointD strip(client.x - TTabbarFrame::StripLeft(), client.y);
   if (message == WM_MOUSELEAVE) frame_->ButtonMouse(message, client);
   if (message == WM_MOUSEMOVE) {
@@ -259,7 +322,9 @@ void TTabbarParentForm::Paint() {
   RECT client{};
   GetClientRect(window_, &client);
   TBitmap* back = imageRes_ ? imageRes_->Image(u"TabbarBack") : nullptr;
-  if (frame_) {
+  if (GroupbarVisible_) {
+    PaintGroupbar(dc, client);
+  } else if (frame_) {
     frame_->Paint(dc, client);
   } else if (back) {
     Gdiplus::Graphics graphics(dc);
@@ -292,11 +357,12 @@ LRESULT TTabbarParentForm::WindowProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_NCHITTEST && form->IsHitTestTranparent(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
       return HTTRANSPARENT;
     if (form->HandlePointer(message, wParam, lParam)) return message == WM_MOUSEWHEEL ? 1 : 0;
-    if (message == WM_SIZE) form->frame_->layoutSubviews(false);
+    if (message == WM_SIZE) form->FormResize();
     if (message == WM_SIZE || message == WM_SHOWWINDOW || message == WM_WINDOWPOSCHANGED) form->UpdateToolTip();
   }
   // The main window took the form's window with it: the strip and its tabs go now, so that
   // nothing of the tab model outlives the window that showed it.
+  if (form && message == WM_DESTROY) form->RevokeDropTarget();
   if (form && message == WM_NCDESTROY) {
     form->frame_.reset();
     form->window_ = nullptr;

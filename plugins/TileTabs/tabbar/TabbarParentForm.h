@@ -6,6 +6,7 @@
 // form owns its window.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "tabbar/TabbarFrame.h"
 #include "platform/user.h"
 
+class IDropTarget;
+class YzITabGroup;
 class TTabbarImageRes;
 
 class TTabbarParentForm {
@@ -47,25 +50,99 @@ class TTabbarParentForm {
   void UpdateRebarBorder();
   TBitmap* RebarBorder() const { return rebarBorder_; }
 
-  // The tab group bar, which comes with its own piece: until then it never shows.
-  bool ShowingTabgroupBar() const { return false; }
-  void ShowTabGroupbar() {}
-  void HideTabGroupbar() {}
-  void UpdateActiveGroup() {}
-  void EditGroupTitle() {}
-  void HideEditAndUpdateTitle(bool) {}
-  void InitGroupButtons() {}
+  // The tab group bar (TabGroupbar.cpp): in the cabinet it covers the strip with one button
+  // per tab group, the current one wider with its menu button and its name to rename in place,
+  // and the exit-cabinet button at its left end. Positions are the form's own.
+  static constexpr int kGroupSlots = 6;
+  // The form's width at 96 DPI in which every group button has its full width: the designed
+  // 683 of the buttons, the exit button's 36 and the bar's margins.
+  static constexpr int kGroupbarRoom = 683 + 36 + 24;
+  struct TGroupButton {
+    int X = 0, Width = 0;      // within the group button layout
+    bool NameVisible = false;  // too narrow a button shows no name
+  };
+  bool ShowingTabgroupBar() const { return GroupbarVisible_; }
+  void ShowTabGroupbar();
+  void HideTabGroupbar();
+  void UpdateActiveGroup();
+  // Renames the current group in place.
+  void EditGroupTitle();
+  // Ends the renaming: the typed name is the group's unless cancelled; the focus goes back.
+  void HideEditAndUpdateTitle(bool cancel);
+  void UpdateMainWindowActive(bool active);
+  void InitGroupButtons();
+  void UpdateGroupbarLayout();
+  // Over another group's button, with neither that group nor the current one private.
+  bool ScreenPointInGroupTab(POINT screen) const;
+  int GetGroupIndexFromScreenPoint(POINT screen) const;
+  // On the screen; empty for an index outside the slots.
+  RECT GetGroupTabRect(int index) const;
+  // Highlights the group a drag is over; none for the current group or a negative index.
+  void UpdateTabGroupDragHover(int index);
+  int DragHoverIndex() const { return DragHoverIndex_; }
+  // The current group's index in the tab manager; -1 without one.
+  int CurrentGroupIndex() const;
+  const std::array<TGroupButton, kGroupSlots>& GroupButtons() const { return GroupButtons_; }
+  // The group button layout's left edge and width in the form.
+  int GroupButtonLayoutLeft() const { return GroupButtonLayoutLeft_; }
+  int GroupButtonLayoutWidth() const { return GroupButtonLayoutWidth_; }
+  HWND TitleEditor() const { return TitleInplaceEdit_; }
+  bool GroupbarMenuCreated() const { return GroupbarMenuCreated_; }
+  // The group bar's parts in the form: a group's button, its name, its menu button; the
+  // exit-cabinet button.
+  RECT GroupLayoutRect(int index) const;
+  RECT GroupNameRect(int index) const;
+  RECT GroupMenuButtonRect(int index) const;
+  RECT ExitCabinetButtonRect() const;
 
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT WheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam);
   static LRESULT SentMessageHookProc(int code, WPARAM wParam, LPARAM lParam);
   void InstallHooks();
+  // Lays out the strip and the group bar for the form's new size.
+  void FormResize();
   void RemoveHooks();
   void Paint();
   // The pointer's messages to the frame; true when handled.
   bool HandlePointer(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildRebarBorders();
+  // Links and files dropped anywhere on the form open in new tabs.
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  tw::ComRef<IDropTarget> dropTarget_;
+  // The group bar (TabGroupbar.cpp).
+  void InitGroupbar();
+  void SetupTabGroupbar();
+  void CreateGroupbarMenu();
+  void PaintGroupbar(HDC dc, const RECT& client);
+  // A press or a release on the group bar at the form's point; true when it was the bar's.
+  bool GroupbarMouse(UINT message, POINT formPoint);
+  void GroupLayoutClick(int index);
+  void StartTitleEdit();
+  void ExitCabinetClick();
+  void ShowGroupMenu(int index, bool atCursor);
+  // The group of the index, when the tab manager has it.
+  ComPtr<YzITabGroup> GroupAt(int index) const;
+  int GroupCount() const;
+  bool IsHitTestTranparentOnGroupbar(POINT formPoint) const;
+  static LRESULT TitleEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                        DWORD_PTR data);
+  bool GroupbarVisible_ = false;
+  bool InitGroupbar_ = false;
+  bool TabGroupbarSetupDone_ = false;
+  bool GroupbarMenuCreated_ = false;
+  bool MainWindowActive_ = true;
+  bool Editing_ = false;
+  int EditingGroup_ = -1;
+  int DragHoverIndex_ = -1;
+  int PressedGroupbarPart_ = -1;
+  HWND LastFocus_ = nullptr;
+  HWND TitleInplaceEdit_ = nullptr;
+  HFONT TitleFont_ = nullptr;
+  std::array<TGroupButton, kGroupSlots> GroupButtons_{};
+  std::array<std::u16string, kGroupSlots> GroupTitles_{};
+  int GroupButtonLayoutLeft_ = 0, GroupButtonLayoutWidth_ = 0;
   bool trackingLeave_ = false;
   ComPtr<IServiceCoreWrap> serviceCore_;
   std::unique_ptr<TCustomControlToolTip> ToolTip_;

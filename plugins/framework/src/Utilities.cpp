@@ -62,6 +62,41 @@ std::u16string EscapeChar(const std::u16string& text, char16_t character, char16
 
 std::u16string EscapeDoubleQuotes(const std::u16string& text) { return EscapeChar(text, u'"', u'\\'); }
 
+std::u16string EscapeForScriptString(const std::u16string& text) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'"': result += u"\\\""; break;
+      case u'\\': result += u"\\\\"; break;
+      case u'\n': result += u"\\n"; break;
+      case u'\r': result += u"\\r"; break;
+      case u'\t': result += u"\\t"; break;
+      case u'/': result += u"\\/"; break;
+      default:
+        if (c == u'\'' || c <= 0x1F || c == 0x2028 || c == 0x2029) result += tw::WideFormat(u"\\u%.4x", unsigned(c));
+        else result += c;
+    }
+  }
+  return result;
+}
+
+std::u16string EscapeForEventCommand(const std::u16string& text) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'\'' || c == u'"' || c == u'\\' || c < 0x20 || c == 0x7F) {
+      out += u"\\u00";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::u16string ReplaceIdeographicSpaces(const std::u16string& text) {
   std::u16string replaced = text;
   bool quoted = false;

@@ -63,3 +63,30 @@ TEST(SystemLanguage, TheSystemLocalesLanguageIsReadAsHexadecimal) {
   settings.Apply();
   EXPECT_EQ(GetSystemLanguageId(), 1041);
 }
+
+TEST(Utilities, ScriptEscapingLeavesNothingThatEndsOrExtendsALiteral) {
+  struct Case {
+    std::u16string text;
+    std::u16string escaped;
+  } cases[] = {
+      {u"plain text \u3042", u"plain text \u3042"},
+      {u"\"", u"\\\""},
+      {u"\\", u"\\\\"},
+      {u"\n\r\t", u"\\n\\r\\t"},
+      {u"'", u"\\u0027"},
+      {u"\x01\x19", u"\\u0001\\u0019"},
+      {std::u16string(u"a\0b", 3), u"a\\u0000b"},
+      {u"\x1A\x1B\x1F", u"\\u001a\\u001b\\u001f"},
+      {u"\u2028\u2029", u"\\u2028\\u2029"},
+      {u"</script>", u"<\\/script>"},
+      {u"a\"b'c\\d\te\x1B", u"a\\\"b\\u0027c\\\\d\\te\\u001b"},
+      {u"x'); alert(1); ('", u"x\\u0027); alert(1); (\\u0027"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForScriptString(c.text), c.escaped) << tw::Utf16ToUtf8(c.text);
+}
+
+TEST(Utilities, CommandValuesCarryNoCharacterThatEndsTheValueOrTheCommand) {
+  EXPECT_EQ(EscapeForEventCommand(u"engine's \"name\"\\"), u"engine\\u0027s \\u0022name\\u0022\\u005C");
+  EXPECT_EQ(EscapeForEventCommand(u"tab\tand\x7F"), u"tab\\u0009and\\u007F");
+  EXPECT_EQ(EscapeForEventCommand(u"{GUID-1234} \u3042"), u"{GUID-1234} \u3042");
+}

@@ -11,6 +11,13 @@ std::u16string MakeSafeFileName(const std::u16string& text);
 std::u16string Dequote(const std::u16string& text, char16_t quote);
 std::u16string EscapeChar(const std::u16string& text, char16_t character, char16_t escape);
 std::u16string EscapeDoubleQuotes(const std::u16string& text);
+// Text fit for the inside of a script string literal of either quote, as the core writes it:
+// " \ LF CR TAB as \" \\ \n \r \t, the apostrophe and other control characters (NUL too) as \u
+// and four lower-case hex digits, U+2028 and U+2029 the same, and '/' as \/.
+std::u16string EscapeForScriptString(const std::u16string& text);
+// The text as it may stand between the apostrophes of an event command's value: apostrophes,
+// quotes, backslashes and control characters as \u00XX, which the command's reader turns back.
+std::u16string EscapeForEventCommand(const std::u16string& text);
 // Ideographic spaces outside double-quoted stretches become ASCII spaces.
 std::u16string ReplaceIdeographicSpaces(const std::u16string& text);
 

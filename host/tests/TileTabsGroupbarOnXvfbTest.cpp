@@ -1,0 +1,95 @@
+// The real tarnwick on an X server, started on the cabinet: the caption line shows the tab group
+// bar with a button per group, and a click on another group's button makes that group the
+// current one (its button the wide white one).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::XvfbBrowser;
+
+// The groups' colour marks of the default skin, by group index.
+constexpr std::uint32_t kGroupColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
+// The group the start's tab opens in, and the one the test switches to.
+constexpr int kStartGroup = 1, kOther = 4;
+// The cabinet page's background.
+constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
+
+RECT CaptionLine(const RECT& window) {
+  return RECT{window.left, window.top, window.right, window.top + host_testing::kCaptionLineHeight};
+}
+
+// The middle of a group's colour mark in the caption line, once it shows.
+std::optional<POINT> Mark(const tw::testing::ScreenPixels& shot, const RECT& window, int group) {
+  return host_testing::MiddleOfPicked(
+      shot, CaptionLine(window),
+      [&](int r, int g, int b) { return host_testing::NearColour(std::uint32_t(r << 16 | g << 8 | b), kGroupColours[group], 12); },
+      300);
+}
+
+// The current group's button is the white one: white beside its mark.
+bool IsCurrent(const tw::testing::ScreenPixels& shot, POINT mark) {
+  return host_testing::ShareNear(shot, RECT{mark.x - 30, mark.y - 4, mark.x - 20, mark.y + 4}, 0xFFFFFF, 6) > 0.9;
+}
+
+void KeepScreen(const XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMakesAnotherGroupCurrent) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  ASSERT_EQ(browser.Install("[Cabinet]\r\nStartupScreen=\"true\"\r\n"), "");
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
+  ASSERT_EQ(browser.Start(), "");
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+
+  // The bar shows every group's mark: the strip alone shows one group's colour at the most.
+  std::optional<POINT> first, other;
+  const bool shown = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    first = Mark(*shot, *window, 0);
+    other = Mark(*shot, *window, kOther);
+    return first && other && Mark(*shot, *window, 2);
+  });
+  if (!shown) KeepScreen(browser, "tiletabs-groupbar-start.png");
+  ASSERT_TRUE(shown) << "the group bar does not show the groups' marks";
+  // As a user waits for the cabinet to show before working on it.
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT lower{page->left + 40, page->bottom - 120, page->right - 40, page->bottom - 40};
+  const std::optional<double> cabinet = browser.WaitForColour(lower, kCabinetBackground, 0.9);
+  ASSERT_TRUE(cabinet && *cabinet >= 0.9) << "the cabinet page does not show";
+
+  // The group the start's tab opened in is the current one.
+  std::optional<POINT> start;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (start = Mark(*shot, *window, kStartGroup)) && IsCurrent(*shot, *start);
+  })) << "the start's group is not the current one";
+
+  // A click on another group's button makes that group the current one.
+  ASSERT_TRUE(browser.Click(*other));
+  const bool switched = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    std::optional<POINT> now = shot ? Mark(*shot, *window, kOther) : std::nullopt;
+    std::optional<POINT> old = shot ? Mark(*shot, *window, kStartGroup) : std::nullopt;
+    return now && old && IsCurrent(*shot, *now) && !IsCurrent(*shot, *old);
+  });
+  if (!switched) KeepScreen(browser, "tiletabs-groupbar-current.png");
+  EXPECT_TRUE(switched) << "the clicked group did not become the current one";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+}  // namespace
