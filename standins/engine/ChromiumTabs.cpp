@@ -1345,15 +1345,7 @@ void ChromiumTabs::Finished(Tab& tab) {
   if (title.empty()) title = url;
   // A shown page whose load cast no frame would stay as the last picture left it (a page that
   // does not change is not always cast): its picture is asked for, and drawn when it comes.
-  if (tab.shown && !tab.framedSinceLoad) {
-    PictureInsteadOfFrame(tab, true);
-  } else if (tab.shown) {
-    // What the page drew by the end of its load is taken once it rests, whatever the cast did
-    // after its last frame: chromium at times casts nothing more of a new tab's first page that
-    // builds itself from the browser's answers, and the blank frame before would stay.
-    tab.settling.Want();
-    SettleLater(tab);
-  }
+  if (tab.shown && !tab.framedSinceLoad) PictureInsteadOfFrame(tab, true);
   TitleChangedPayload titled;
   titled.tab_id = tab.id;
   titled.title = Wide(title);

@@ -39,9 +39,6 @@ class FrameSettling {
   // The cast has been quiet since the last frame drawn: true when the lossless picture is to be
   // asked for now (`clockNow`), which it is once after each.
   bool OnQuiet(double clockNow = 0);
-  // The page is to be taken at the next quiet even without a frame drawn since the last
-  // picture: what it shows may have changed without a frame cast of it.
-  void Want() { wanted_ = true; }
   // The picture asked for has come: true when it is to be drawn, false when a frame was drawn
   // since the asking, which shows the page as late.
   bool OnPicture() const { return drawn_ == drawnAtAsk_; }

@@ -50,20 +50,6 @@ TEST(FrameSettling, AnEchoShowingMoreThanTheLastFrameIsDrawnAndTakenOnceMoreWhos
   EXPECT_EQ(settling.OnFrame("half-way", {0, 300}), Frame::kDraw);
 }
 
-TEST(FrameSettling, APageWantedAfterItsLoadIsTakenOnceMoreThoughNoFrameCameSince) {
-  // The cast's last frame was blank, and what the page drew after it was never cast.
-  FrameSettling settling;
-  settling.OnFrame("blank", kTop);
-  ASSERT_TRUE(settling.OnQuiet());
-  ASSERT_TRUE(settling.OnPicture());
-  settling.OnPictureDrawn();
-  EXPECT_FALSE(settling.OnQuiet()) << "nothing new came";
-  settling.Want();
-  EXPECT_TRUE(settling.OnQuiet()) << "the load's end asks for the page once more";
-  EXPECT_TRUE(settling.OnPicture());
-  EXPECT_FALSE(settling.OnQuiet()) << "once";
-}
-
 TEST(FrameSettling, AFrameCastBeforeThePictureShownWasAskedThatArrivesLateIsOlderThanIt) {
   FrameSettling settling;
   settling.OnFrame("first", kTop, 50.0);
