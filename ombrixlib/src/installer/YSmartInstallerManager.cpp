@@ -15,8 +15,10 @@
 #include "installer/PendingChanges.h"
 #include "installer/StyleRegistration.h"
 #include "installer/YSiDescription.h"
+#include "window/HostModules.h"
 #include "ombrixlib/YCustomDialog.h"
 #include "ombrixlib/YIClient.h"
+#include "ombrixlib/YIClientModules.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/kernel/file.h"
@@ -87,6 +89,31 @@ void SetRestartInformation(const std::u16string& appName) {
   g_restart.message = tw::WideFormat(InstallerText(u"SmartInstaller.ini", u"InstallerRestartDialogMessage").c_str(),
                                      appName.c_str());
   g_restart.buttonText = tw::WideFormat(u"%s", InstallerText(u"SmartInstaller.ini", u"InstallerRestertDialogButtonText").c_str());
+}
+
+// The main window's message that asks the host to restart.
+constexpr UINT kRestartMessage = 2024;
+
+// Whether the host asks the restart question itself: its window list's active window has a
+// browser with the view operations.
+bool HostAsksForRestart() {
+  ComPtr<YIWindowManager> windows = HostModule<YIWindowManager>();
+  if (!windows) return false;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(windows->GetActiveWindow());
+  ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window ? window->GetBrowser() : nullptr);
+  YIBrowser* view = nullptr;
+  if (!browser || FAILED(browser->QueryInterface(kYIBrowserViewId, reinterpret_cast<void**>(&view))) || !view) return false;
+  view->Release();
+  return true;
+}
+
+// A skin takes effect at the restart as the client's skin.
+void SelectSkin(const YSiDescription& description) {
+  if (description.kind != kSiSkin) return;
+  ComPtr<YIProfileSetting> settings = HostModule<YIProfileSetting>();
+  if (!settings) return;
+  settings->SetSection(u"General");
+  settings->WriteString(u"Skin", description.productName.c_str());
 }
 
 }  // namespace
@@ -220,7 +247,13 @@ bool YSmartInstallerManager::Download(const WCHAR* siUri, EPermissionKind) {
     const int kind = added->kind;
     installer::AddNewItem(kind, std::move(added));
   }
-  SetRestartInformation(appName);
+  if (HostAsksForRestart()) {
+    SetRestartInformation(appName);
+    SelectSkin(description);
+  } else if (installer::RunRestartDialog(MainWindow(), description, appName)) {
+    SelectSkin(description);
+    if (HWND main = MainWindow()) PostMessageW(main, kRestartMessage, 0, 0);
+  }
   WriteUserSettingMarker();
   return true;
 }
