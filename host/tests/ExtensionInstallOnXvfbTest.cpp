@@ -98,6 +98,14 @@ class ExtensionSite {
                                               std::to_string(servedMember.size() % 256));
     return true;
   }
+  // The site's page of the plug-in: one link, to its description, over the whole page in the
+  // colour of `rgb` (#RRGGBB); its address.
+  std::string PublishLinkPage(const std::string& rgb) {
+    Write(folder_ / "www" / "index.html",
+          "<!DOCTYPE html><html><head><title>Extensions</title></head><body style=\"margin:0;background:" + rgb +
+              "\"><a href=\"/plugins/Sample.si\" style=\"display:block;width:100vw;height:100vh\"></a></body></html>");
+    return Prefix() + "index.html";
+  }
 
  private:
   fs::path folder_;
@@ -159,6 +167,7 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
   }
 
   void InstallsAfterTheRestart();
+  void AsksToInstallAndCancels();
   fs::path Bin() const { return browser_.folder() / "install" / "bin"; }
   fs::path PluginsIni() const { return host_testing::FindFile(browser_.profile(), "plugins.ini"); }
 
@@ -193,15 +202,17 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     });
     return found;
   }
-  // A click on the question's first button, "&Install": in the row of two buttons centred under
-  // the text, the left one.
-  bool ClickInstall(unsigned long box) {
+  // A click on one of the question's two buttons, in the row centred under the text: the left
+  // one, "&Install", or the right one, "&Cancel".
+  bool ClickQuestionButton(unsigned long box, bool install) {
     const std::optional<RECT> rect = browser_.server().WindowRectangle(box);
     if (!rect) return false;
-    const long x = rect->left + (rect->right - rect->left) * 38 / 100;
+    const long x = rect->left + (rect->right - rect->left) * (install ? 38 : 62) / 100;
     const long y = rect->top + (rect->bottom - rect->top) * 77 / 100;
     return browser_.server().Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
+  bool ClickInstall(unsigned long box) { return ClickQuestionButton(box, true); }
+  bool ClickCancel(unsigned long box) { return ClickQuestionButton(box, false); }
   // A key typed where the keyboard is, as a user answers the box that came up with its focus.
   bool Type(const std::string& key) { return browser_.server().Xdotool({"key", key}); }
   // A key on the box, given the keyboard focus first as a click on it would.
@@ -284,6 +295,84 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   auto after = Snapshot(Bin());
   EXPECT_EQ(after, before);
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
+}
+
+// A download that waits for the next start is changed on the disk meanwhile: the pass at that
+// start refuses it, and once the main window shows, the install log tells the user so; after
+// "OK" the log joins the kept one.
+TEST_F(ExtensionInstallOnXvfb, APassThatCouldNotInstallShowsItsLogAtTheStart) {
+  RunAsAdministrator();
+  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
+  ASSERT_TRUE(Start({site_.Prefix() + "plugins/Sample.si"}));
+  const auto question = WaitForBox("Tarnwick 6");
+  ASSERT_TRUE(question) << "the install question";
+  ASSERT_TRUE(ClickInstall(*question));
+  const auto restart = WaitForBox("Tarnwick");
+  ASSERT_TRUE(restart) << "the restart question";
+  ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
+  ASSERT_TRUE(Close());
+  const fs::path archive = Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.sar";
+  ASSERT_TRUE(fs::exists(archive));
+  const std::string changed = "changed plug-in";
+  Write(archive, std::to_string(changed.size()) + "\n" + changed + "\nCheckSum=" + std::to_string(changed.size() % 256));
+
+  ASSERT_TRUE(Start({}));
+  const auto log = WaitForBox("Install Log");
+  ASSERT_TRUE(log) << "the install log";
+  Shot("extension-install-log.png");
+  const fs::path kept = Bin() / "smartinstaller" / "SmartInstaller.log";
+  const fs::path pass = Bin() / "smartinstaller" / "SmartInstallerTmp.log";
+  // The logs are UTF-16 text.
+  std::string failed;
+  for (char c : std::string("Install Sample Failed.")) failed += std::string{c, '\0'};
+  EXPECT_NE(FileContents(pass).find(failed), std::string::npos);
+  ASSERT_TRUE(Press(*log, "Return")) << "\"OK\"";
+  ASSERT_TRUE(WaitUntilSeen([&] { return !fs::exists(pass); })) << "the pass's log joins the kept one";
+  EXPECT_NE(FileContents(kept).find(failed), std::string::npos);
+  EXPECT_FALSE(fs::exists(Bin() / "plugins" / "Sample"));
+  ASSERT_TRUE(Close());
+}
+
+// The question that asks to install the plug-in "Sample", waited for and answered "&Cancel";
+// the page the user was on stays, and nothing waits for the next start.
+void ExtensionInstallOnXvfb::AsksToInstallAndCancels() {
+  const auto question = WaitForBox("Tarnwick 6");
+  ASSERT_TRUE(question) << "the install question";
+  Shot("extension-question-from-page.png");
+  ASSERT_TRUE(ClickCancel(*question));
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*question); }));
+  EXPECT_FALSE(fs::exists(Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.si"));
+}
+
+// A user on the extension site's page clicks the plug-in's link: the browser asks to install it
+// instead of loading the description, and the page stays.
+TEST_F(ExtensionInstallOnXvfb, ClickingAnExtensionsLinkOnTheSitesPageAsksToInstallIt) {
+  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
+  const std::string page = site_.PublishLinkPage("#3366cc");
+  ASSERT_TRUE(Start({page}));
+  const std::optional<RECT> window = browser_.server().WindowRectangle(mainWindow_);
+  ASSERT_TRUE(window);
+  const POINT middle{(window->left + window->right) / 2, (window->top + window->bottom) / 2 + 60};
+  const RECT around{middle.x - 100, middle.y - 60, middle.x + 100, middle.y + 60};
+  ASSERT_GT(browser_.WaitForColour(around, 0x3366CC, 0.9).value_or(0), 0.9) << "the site's page";
+  ASSERT_TRUE(browser_.server().Xdotool({"mousemove", std::to_string(middle.x), std::to_string(middle.y), "click", "1"}));
+  AsksToInstallAndCancels();
+  EXPECT_GT(browser_.WaitForColour(around, 0x3366CC, 0.9).value_or(0), 0.9) << "the page stays";
+  ASSERT_TRUE(Close());
+}
+
+// The user opens the plug-in's address with the program while it runs (from another program, a
+// desktop link): the running browser asks to install it, as at a start with the address.
+TEST_F(ExtensionInstallOnXvfb, AnExtensionsAddressHandedOverBySecondStartAsksToInstallIt) {
+  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
+  ASSERT_TRUE(Start({}));
+  tw::testing::ChildProcess second(
+      (Bin() / "tarnwick").string(), {"--profile", browser_.profile().string(), site_.Prefix() + "plugins/Sample.si"},
+      tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(), .readErrors = true});
+  EXPECT_EQ(second.Finish(host_testing::kSeenBound), 0) << second.errors();
+  AsksToInstallAndCancels();
+  ASSERT_TRUE(Close());
 }
 
 // The first start after the program was installed waits, with its waiting dialog, while
