@@ -169,6 +169,8 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
   void InstallsAfterTheRestart();
   void AsksToInstallAndCancels();
   fs::path Bin() const { return browser_.folder() / "install" / "bin"; }
+  // The installer's records: what is installed and what waits for the next start.
+  fs::path Records() const { return browser_.profile() / "setting" / "smartinstaller"; }
   fs::path PluginsIni() const { return host_testing::FindFile(browser_.profile(), "plugins.ini"); }
 
   // The sandbox's program on the test's profile, on the display, until its main window shows.
@@ -261,17 +263,17 @@ void ExtensionInstallOnXvfb::InstallsAfterTheRestart() {
   ASSERT_TRUE(restart) << "the restart question";
   Shot("extension-restart.png");
   ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
-  EXPECT_TRUE(fs::exists(Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.sar"));
+  EXPECT_TRUE(fs::exists(Records() / "runonce" / "plugins" / "Sample.sar"));
   EXPECT_FALSE(fs::exists(Bin() / "plugins" / "Sample")) << "nothing is installed before the restart";
   ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
   ASSERT_TRUE(Close());
 
   ASSERT_TRUE(Start({}));
   EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in")
-      << FileContents(Bin() / "smartinstaller" / "SmartInstallerTmp.log") << program_->errors();
+      << FileContents(Records() / "SmartInstallerTmp.log") << program_->errors();
   EXPECT_NE(FileContents(PluginsIni()).find("SampleList1=SampleItem"), std::string::npos) << FileContents(PluginsIni());
-  EXPECT_TRUE(fs::exists(Bin() / "smartinstaller" / "information" / "plugins" / "Sample.si"));
-  EXPECT_TRUE(fs::is_empty(Bin() / "smartinstaller" / "runonce" / "plugins"));
+  EXPECT_TRUE(fs::exists(Records() / "information" / "plugins" / "Sample.si"));
+  EXPECT_TRUE(fs::is_empty(Records() / "runonce" / "plugins"));
   ASSERT_TRUE(Close());
 }
 
@@ -281,6 +283,7 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   ASSERT_TRUE(Start({}));  // the installer's folders are made at a start
   ASSERT_TRUE(Close());
   const auto before = Snapshot(Bin());
+  const auto records = Snapshot(Records());
   const std::string plugins = FileContents(PluginsIni());
   ASSERT_TRUE(Start({site_.Prefix() + "plugins/Sample.si"}));
   const auto question = WaitForBox("Tarnwick 6");
@@ -292,8 +295,8 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   Shot("extension-refused.png");
   ASSERT_TRUE(Press(*message, "Return"));
   ASSERT_TRUE(Close());
-  auto after = Snapshot(Bin());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(Bin()), before);
+  EXPECT_EQ(Snapshot(Records()), records);
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
 }
 
@@ -312,7 +315,7 @@ TEST_F(ExtensionInstallOnXvfb, APassThatCouldNotInstallShowsItsLogAtTheStart) {
   ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
   ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
   ASSERT_TRUE(Close());
-  const fs::path archive = Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.sar";
+  const fs::path archive = Records() / "runonce" / "plugins" / "Sample.sar";
   ASSERT_TRUE(fs::exists(archive));
   const std::string changed = "changed plug-in";
   Write(archive, std::to_string(changed.size()) + "\n" + changed + "\nCheckSum=" + std::to_string(changed.size() % 256));
@@ -321,8 +324,8 @@ TEST_F(ExtensionInstallOnXvfb, APassThatCouldNotInstallShowsItsLogAtTheStart) {
   const auto log = WaitForBox("Install Log");
   ASSERT_TRUE(log) << "the install log";
   Shot("extension-install-log.png");
-  const fs::path kept = Bin() / "smartinstaller" / "SmartInstaller.log";
-  const fs::path pass = Bin() / "smartinstaller" / "SmartInstallerTmp.log";
+  const fs::path kept = Records() / "SmartInstaller.log";
+  const fs::path pass = Records() / "SmartInstallerTmp.log";
   // The logs are UTF-16 text.
   std::string failed;
   for (char c : std::string("Install Sample Failed.")) failed += std::string{c, '\0'};
@@ -342,7 +345,7 @@ void ExtensionInstallOnXvfb::AsksToInstallAndCancels() {
   Shot("extension-question-from-page.png");
   ASSERT_TRUE(ClickCancel(*question));
   ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*question); }));
-  EXPECT_FALSE(fs::exists(Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.si"));
+  EXPECT_FALSE(fs::exists(Records() / "runonce" / "plugins" / "Sample.si"));
 }
 
 // A user on the extension site's page clicks the plug-in's link: the browser asks to install it
@@ -386,7 +389,8 @@ TEST_F(ExtensionInstallOnXvfb, FirstStartWaitsForTheOtherCopyToClose) {
   fs::copy(browser_.profile(), second, fs::copy_options::recursive, error);
   ASSERT_FALSE(error) << error.message();
   ASSERT_TRUE(Start({}));
-  Write(Bin() / "smartinstaller" / "runonce" / "initial_startup", "");
+  // The second profile's first start after the install.
+  Write(second / "setting" / "smartinstaller" / "runonce" / "initial_startup", "");
   tw::testing::ChildProcess waiting("/usr/bin/setsid", {(Bin() / "tarnwick").string(), "--profile", second.string()},
                                     tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(),
                                                               .readErrors = true});

@@ -303,6 +303,32 @@ TEST_F(PackageInstallTest, CancelledOrRefusedDownloadsLeaveNothingPending) {
   EXPECT_TRUE(none.shown().empty());
 }
 
+// Records an earlier version kept in the installation's "smartinstaller/" move into the
+// profile's folder at the start, once, and only when their marker names this profile.
+TEST_F(PackageInstallTest, RecordsKeptInTheInstallationMoveIntoTheProfileWhenTheyAreItsOwn) {
+  const fs::path old = sandbox_.bin() / "smartinstaller";
+  const fs::path current = sandbox_.install() / "smartinstaller";
+  struct Case {
+    std::string markerFolder;  // empty: no marker
+    bool moves;
+  } cases[] = {{"", true}, {(sandbox_.setting() / "profile").string() + "/", true}, {"/elsewhere/profile/", false}};
+  for (const Case& c : cases) {
+    fs::remove_all(current);
+    fs::remove_all(old);
+    fs::create_directories(old / "information" / "plugins");
+    fs::create_directories(old / "runonce" / "plugins");
+    WriteBytes(old / "information" / "plugins" / "Old.si", "[Property]\nProductKind=Plugin\nProductName=Old\n");
+    WriteBytes(old / "SmartInstaller.log", "kept");
+    if (!c.markerFolder.empty()) WriteBytes(old / "runonce" / "UserSettingFolder.txt", c.markerFolder + "\n");
+    ASSERT_TRUE(YSmartInstallerManager::SmartInstallerInitialize());
+    EXPECT_EQ(fs::exists(current / "information" / "plugins" / "Old.si"), c.moves) << c.markerFolder;
+    EXPECT_EQ(ReadBytes(current / "SmartInstaller.log") == "kept", c.moves) << c.markerFolder;
+    EXPECT_EQ(fs::exists(old / "information"), !c.moves) << c.markerFolder;
+    EXPECT_TRUE(fs::is_directory(current / "runonce" / "plugins")) << "the records' folders are there either way";
+    YSmartInstallerManager::SmartInstallerFinalize();
+  }
+}
+
 TEST(LayeredProgressDialogTest, RunAnswersWhatTheTaskAnswered) {
   InstallerSandbox sandbox;
   tw::testing::ScriptedBoxes boxes;

@@ -116,10 +116,32 @@ void SelectSkin(const YSiDescription& description) {
   settings->WriteString(u"Skin", description.productName.c_str());
 }
 
+// An earlier version kept the installer's records in the installation's "smartinstaller/":
+// they move into this profile's folder once, when they are this profile's (the waiting
+// changes' marker names its user folder, or there is none). What cannot be moved stays where
+// it was, untouched.
+void MoveRecordsOfTheInstallation() {
+  const std::u16string current = installer::Folder(u"client.smartinstaller");
+  const std::u16string exec = installer::Folder(u"client.exec");
+  if (current.empty() || exec.empty()) return;
+  const std::u16string old = exec + u"smartinstaller/";
+  if (old == current || !installer::FolderExists(old)) return;
+  const std::u16string marker = old + u"runonce/UserSettingFolder.txt";
+  if (installer::FileExists(marker) && ReadUserSettingMarker(marker) != installer::Folder(u"client.profile")) return;
+  if (!installer::CanChangeFiles() || !installer::MakeFolders(current)) return;
+  for (const char16_t* name : {u"information", u"runonce", u"SmartInstaller.log", u"SmartInstallerTmp.log"}) {
+    const DWORD there = GetFileAttributesW((old + name).c_str());
+    if (there == INVALID_FILE_ATTRIBUTES || GetFileAttributesW((current + name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    installer::PrivilegedMoveFile(old + name, current + name);
+  }
+  installer::PrivilegedJoin();
+}
+
 }  // namespace
 
 bool YSmartInstallerManager::SmartInstallerInitialize() {
   installer::ElevationScope scope;
+  MoveRecordsOfTheInstallation();
   const std::u16string runonce = installer::Folder(u"si.runonce");
   installer::MakeFolders(installer::Folder(u"client.smartinstaller"));
   for (const std::u16string& base : {installer::Folder(u"si.information"), runonce}) {
