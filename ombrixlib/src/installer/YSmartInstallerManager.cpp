@@ -128,12 +128,16 @@ void MoveRecordsOfTheInstallation() {
   if (old == current || !installer::FolderExists(old)) return;
   const std::u16string marker = old + u"runonce/UserSettingFolder.txt";
   if (installer::FileExists(marker) && ReadUserSettingMarker(marker) != installer::Folder(u"client.profile")) return;
-  if (!installer::CanChangeFiles() || !installer::MakeFolders(current)) return;
+  std::vector<const char16_t*> moving;
   for (const char16_t* name : {u"information", u"runonce", u"SmartInstaller.log", u"SmartInstallerTmp.log"}) {
-    const DWORD there = GetFileAttributesW((old + name).c_str());
-    if (there == INVALID_FILE_ATTRIBUTES || GetFileAttributesW((current + name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    installer::PrivilegedMoveFile(old + name, current + name);
+    if (GetFileAttributesW((old + name).c_str()) != INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesW((current + name).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      moving.push_back(name);
+    }
   }
+  // Nothing to move asks for no privileges (and starts no helper).
+  if (moving.empty() || !installer::CanChangeFiles() || !installer::MakeFolders(current)) return;
+  for (const char16_t* name : moving) installer::PrivilegedMoveFile(old + name, current + name);
   installer::PrivilegedJoin();
 }
 
