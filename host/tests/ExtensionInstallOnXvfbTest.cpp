@@ -8,6 +8,7 @@
 // the build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -168,6 +169,7 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
 
   void InstallsAfterTheRestart();
   void AsksToInstallAndCancels();
+  std::optional<unsigned long> InstallUpToTheRestartQuestion();
   fs::path Bin() const { return browser_.folder() / "install" / "bin"; }
   // The installer's records: what is installed and what waits for the next start.
   fs::path Records() const { return browser_.profile() / "setting" / "smartinstaller"; }
@@ -300,18 +302,54 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
 }
 
+// The signed plug-in published and its address opened at a start, "&Install" clicked: the
+// restart question that follows, once it shows.
+std::optional<unsigned long> ExtensionInstallOnXvfb::InstallUpToTheRestartQuestion() {
+  RunAsAdministrator();
+  if (!site_.Publish(1, "sample plug-in", "sample plug-in") || !Start({site_.Prefix() + "plugins/Sample.si"})) return {};
+  const auto question = WaitForBox("Tarnwick 6");
+  if (!question || !ClickInstall(*question)) return {};
+  return WaitForBox("Tarnwick");
+}
+
+// The user answers "Yes" to the restart question: the browser ends, starts again by itself and
+// its start installs the plug-in.
+TEST_F(ExtensionInstallOnXvfb, RestartingFromTheQuestionInstallsThePlugInAtTheNewStart) {
+  const auto restart = InstallUpToTheRestartQuestion();
+  ASSERT_TRUE(restart) << "the install question, then the restart question";
+  const pid_t first = pid_t(program_->id());
+  ASSERT_TRUE(Press(*restart, "y")) << "\"Yes\": restart now";
+  // Only the program's own end: its standard error stays open in the program it started.
+  EXPECT_EQ(program_->Wait(host_testing::kSeenBound), 0);
+  // The program started again in the run's session.
+  std::error_code error;
+  const fs::path program = fs::canonical(Bin() / "tarnwick", error);
+  pid_t again = 0;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+      const pid_t pid = pid_t(std::stol(name));
+      std::error_code unreadable;
+      if (pid != first && ::getsid(pid) == first && fs::read_symlink(entry.path() / "exe", unreadable) == program) again = pid;
+    }
+    return again != 0;
+  })) << "the program starts again";
+  const auto window = browser_.server().WaitForWindowAt(again, {host_testing::kSavedPlacement.left,
+                                                                host_testing::kSavedPlacement.top});
+  ASSERT_TRUE(window) << "the main window of the new start";
+  EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in");
+  EXPECT_TRUE(fs::exists(Records() / "information" / "plugins" / "Sample.si"));
+  browser_.server().RequestClose(*window);
+  EXPECT_TRUE(WaitUntilSeen([&] { return !fs::exists("/proc/" + std::to_string(again) + "/exe"); })) << "the new start ends";
+}
+
 // A download that waits for the next start is changed on the disk meanwhile: the pass at that
 // start refuses it, and once the main window shows, the install log tells the user so; after
 // "OK" the log joins the kept one.
 TEST_F(ExtensionInstallOnXvfb, APassThatCouldNotInstallShowsItsLogAtTheStart) {
-  RunAsAdministrator();
-  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
-  ASSERT_TRUE(Start({site_.Prefix() + "plugins/Sample.si"}));
-  const auto question = WaitForBox("Tarnwick 6");
-  ASSERT_TRUE(question) << "the install question";
-  ASSERT_TRUE(ClickInstall(*question));
-  const auto restart = WaitForBox("Tarnwick");
-  ASSERT_TRUE(restart) << "the restart question";
+  const auto restart = InstallUpToTheRestartQuestion();
+  ASSERT_TRUE(restart) << "the install question, then the restart question";
   ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
   ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
   ASSERT_TRUE(Close());
