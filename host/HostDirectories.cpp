@@ -34,7 +34,10 @@ std::vector<HostDirectory> HostDirectoryTable(const std::u16string& installFolde
   auto clientFile = [&](const char16_t* name) { return Join(client, name); };
   const std::u16string skins = settingSub(u"skins");
   const std::u16string langs = settingSub(u"langs");
-  const std::u16string smartInstaller = installSub(u"smartinstaller");
+  // The installer's records (what is installed, what waits for the next start) belong to the
+  // profile whose skins, styles and resources they add; the client's own update waits in the
+  // installation.
+  const std::u16string smartInstaller = settingSub(u"smartinstaller");
 
   return {
       // Installation.
@@ -47,7 +50,7 @@ std::vector<HostDirectory> HostDirectoryTable(const std::u16string& installFolde
       {u"client.smartinstaller", smartInstaller},
       {u"si.information", AsFolder(Join(smartInstaller, u"information"))},
       {u"si.runonce", AsFolder(Join(smartInstaller, u"runonce"))},
-      {u"si.client.update", AsFolder(Join(smartInstaller, u"update"))},
+      {u"si.client.update", AsFolder(Join(installSub(u"smartinstaller"), u"update"))},
       // The built profile.
       {u"client.chrome", settingSub(u"chrome")},
       {u"client.translate", settingSub(u"translate")},

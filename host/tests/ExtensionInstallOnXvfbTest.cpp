@@ -8,6 +8,7 @@
 // the build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -98,6 +99,14 @@ class ExtensionSite {
                                               std::to_string(servedMember.size() % 256));
     return true;
   }
+  // The site's page of the plug-in: one link, to its description, over the whole page in the
+  // colour of `rgb` (#RRGGBB); its address.
+  std::string PublishLinkPage(const std::string& rgb) {
+    Write(folder_ / "www" / "index.html",
+          "<!DOCTYPE html><html><head><title>Extensions</title></head><body style=\"margin:0;background:" + rgb +
+              "\"><a href=\"/plugins/Sample.si\" style=\"display:block;width:100vw;height:100vh\"></a></body></html>");
+    return Prefix() + "index.html";
+  }
 
  private:
   fs::path folder_;
@@ -159,7 +168,11 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
   }
 
   void InstallsAfterTheRestart();
+  void AsksToInstallAndCancels();
+  std::optional<unsigned long> InstallUpToTheRestartQuestion();
   fs::path Bin() const { return browser_.folder() / "install" / "bin"; }
+  // The installer's records: what is installed and what waits for the next start.
+  fs::path Records() const { return browser_.profile() / "setting" / "smartinstaller"; }
   fs::path PluginsIni() const { return host_testing::FindFile(browser_.profile(), "plugins.ini"); }
 
   // The sandbox's program on the test's profile, on the display, until its main window shows.
@@ -193,15 +206,17 @@ class ExtensionInstallOnXvfb : public ::testing::Test {
     });
     return found;
   }
-  // A click on the question's first button, "&Install": in the row of two buttons centred under
-  // the text, the left one.
-  bool ClickInstall(unsigned long box) {
+  // A click on one of the question's two buttons, in the row centred under the text: the left
+  // one, "&Install", or the right one, "&Cancel".
+  bool ClickQuestionButton(unsigned long box, bool install) {
     const std::optional<RECT> rect = browser_.server().WindowRectangle(box);
     if (!rect) return false;
-    const long x = rect->left + (rect->right - rect->left) * 38 / 100;
+    const long x = rect->left + (rect->right - rect->left) * (install ? 38 : 62) / 100;
     const long y = rect->top + (rect->bottom - rect->top) * 77 / 100;
     return browser_.server().Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
+  bool ClickInstall(unsigned long box) { return ClickQuestionButton(box, true); }
+  bool ClickCancel(unsigned long box) { return ClickQuestionButton(box, false); }
   // A key typed where the keyboard is, as a user answers the box that came up with its focus.
   bool Type(const std::string& key) { return browser_.server().Xdotool({"key", key}); }
   // A key on the box, given the keyboard focus first as a click on it would.
@@ -250,17 +265,17 @@ void ExtensionInstallOnXvfb::InstallsAfterTheRestart() {
   ASSERT_TRUE(restart) << "the restart question";
   Shot("extension-restart.png");
   ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
-  EXPECT_TRUE(fs::exists(Bin() / "smartinstaller" / "runonce" / "plugins" / "Sample.sar"));
+  EXPECT_TRUE(fs::exists(Records() / "runonce" / "plugins" / "Sample.sar"));
   EXPECT_FALSE(fs::exists(Bin() / "plugins" / "Sample")) << "nothing is installed before the restart";
   ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
   ASSERT_TRUE(Close());
 
   ASSERT_TRUE(Start({}));
   EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in")
-      << FileContents(Bin() / "smartinstaller" / "SmartInstallerTmp.log") << program_->errors();
+      << FileContents(Records() / "SmartInstallerTmp.log") << program_->errors();
   EXPECT_NE(FileContents(PluginsIni()).find("SampleList1=SampleItem"), std::string::npos) << FileContents(PluginsIni());
-  EXPECT_TRUE(fs::exists(Bin() / "smartinstaller" / "information" / "plugins" / "Sample.si"));
-  EXPECT_TRUE(fs::is_empty(Bin() / "smartinstaller" / "runonce" / "plugins"));
+  EXPECT_TRUE(fs::exists(Records() / "information" / "plugins" / "Sample.si"));
+  EXPECT_TRUE(fs::is_empty(Records() / "runonce" / "plugins"));
   ASSERT_TRUE(Close());
 }
 
@@ -270,6 +285,7 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   ASSERT_TRUE(Start({}));  // the installer's folders are made at a start
   ASSERT_TRUE(Close());
   const auto before = Snapshot(Bin());
+  const auto records = Snapshot(Records());
   const std::string plugins = FileContents(PluginsIni());
   ASSERT_TRUE(Start({site_.Prefix() + "plugins/Sample.si"}));
   const auto question = WaitForBox("Tarnwick 6");
@@ -281,9 +297,123 @@ TEST_F(ExtensionInstallOnXvfb, PackageChangedAfterSigningChangesNothing) {
   Shot("extension-refused.png");
   ASSERT_TRUE(Press(*message, "Return"));
   ASSERT_TRUE(Close());
-  auto after = Snapshot(Bin());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(Bin()), before);
+  EXPECT_EQ(Snapshot(Records()), records);
   EXPECT_EQ(FileContents(PluginsIni()), plugins);
+}
+
+// The signed plug-in published and its address opened at a start, "&Install" clicked: the
+// restart question that follows, once it shows.
+std::optional<unsigned long> ExtensionInstallOnXvfb::InstallUpToTheRestartQuestion() {
+  RunAsAdministrator();
+  if (!site_.Publish(1, "sample plug-in", "sample plug-in") || !Start({site_.Prefix() + "plugins/Sample.si"})) return {};
+  const auto question = WaitForBox("Tarnwick 6");
+  if (!question || !ClickInstall(*question)) return {};
+  return WaitForBox("Tarnwick");
+}
+
+// The user answers "Yes" to the restart question: the browser ends, starts again by itself and
+// its start installs the plug-in.
+TEST_F(ExtensionInstallOnXvfb, RestartingFromTheQuestionInstallsThePlugInAtTheNewStart) {
+  const auto restart = InstallUpToTheRestartQuestion();
+  ASSERT_TRUE(restart) << "the install question, then the restart question";
+  const pid_t first = pid_t(program_->id());
+  ASSERT_TRUE(Press(*restart, "y")) << "\"Yes\": restart now";
+  // Only the program's own end: its standard error stays open in the program it started.
+  EXPECT_EQ(program_->Wait(host_testing::kSeenBound), 0);
+  // The program started again in the run's session.
+  std::error_code error;
+  const fs::path program = fs::canonical(Bin() / "tarnwick", error);
+  pid_t again = 0;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+      const pid_t pid = pid_t(std::stol(name));
+      std::error_code unreadable;
+      if (pid != first && ::getsid(pid) == first && fs::read_symlink(entry.path() / "exe", unreadable) == program) again = pid;
+    }
+    return again != 0;
+  })) << "the program starts again";
+  const auto window = browser_.server().WaitForWindowAt(again, {host_testing::kSavedPlacement.left,
+                                                                host_testing::kSavedPlacement.top});
+  ASSERT_TRUE(window) << "the main window of the new start";
+  EXPECT_EQ(FileContents(Bin() / "plugins" / "Sample" / "readme.txt"), "sample plug-in");
+  EXPECT_TRUE(fs::exists(Records() / "information" / "plugins" / "Sample.si"));
+  browser_.server().RequestClose(*window);
+  EXPECT_TRUE(WaitUntilSeen([&] { return !fs::exists("/proc/" + std::to_string(again) + "/exe"); })) << "the new start ends";
+}
+
+// A download that waits for the next start is changed on the disk meanwhile: the pass at that
+// start refuses it, and once the main window shows, the install log tells the user so; after
+// "OK" the log joins the kept one.
+TEST_F(ExtensionInstallOnXvfb, APassThatCouldNotInstallShowsItsLogAtTheStart) {
+  const auto restart = InstallUpToTheRestartQuestion();
+  ASSERT_TRUE(restart) << "the install question, then the restart question";
+  ASSERT_TRUE(Press(*restart, "n")) << "\"No\": later";
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*restart); }));
+  ASSERT_TRUE(Close());
+  const fs::path archive = Records() / "runonce" / "plugins" / "Sample.sar";
+  ASSERT_TRUE(fs::exists(archive));
+  const std::string changed = "changed plug-in";
+  Write(archive, std::to_string(changed.size()) + "\n" + changed + "\nCheckSum=" + std::to_string(changed.size() % 256));
+
+  ASSERT_TRUE(Start({}));
+  const auto log = WaitForBox("Install Log");
+  ASSERT_TRUE(log) << "the install log";
+  Shot("extension-install-log.png");
+  const fs::path kept = Records() / "SmartInstaller.log";
+  const fs::path pass = Records() / "SmartInstallerTmp.log";
+  // The logs are UTF-16 text.
+  std::string failed;
+  for (char c : std::string("Install Sample Failed.")) failed += std::string{c, '\0'};
+  EXPECT_NE(FileContents(pass).find(failed), std::string::npos);
+  ASSERT_TRUE(Press(*log, "Return")) << "\"OK\"";
+  ASSERT_TRUE(WaitUntilSeen([&] { return !fs::exists(pass); })) << "the pass's log joins the kept one";
+  EXPECT_NE(FileContents(kept).find(failed), std::string::npos);
+  EXPECT_FALSE(fs::exists(Bin() / "plugins" / "Sample"));
+  ASSERT_TRUE(Close());
+}
+
+// The question that asks to install the plug-in "Sample", waited for and answered "&Cancel";
+// the page the user was on stays, and nothing waits for the next start.
+void ExtensionInstallOnXvfb::AsksToInstallAndCancels() {
+  const auto question = WaitForBox("Tarnwick 6");
+  ASSERT_TRUE(question) << "the install question";
+  Shot("extension-question-from-page.png");
+  ASSERT_TRUE(ClickCancel(*question));
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser_.server().TopLevelPresent(*question); }));
+  EXPECT_FALSE(fs::exists(Records() / "runonce" / "plugins" / "Sample.si"));
+}
+
+// A user on the extension site's page clicks the plug-in's link: the browser asks to install it
+// instead of loading the description, and the page stays.
+TEST_F(ExtensionInstallOnXvfb, ClickingAnExtensionsLinkOnTheSitesPageAsksToInstallIt) {
+  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
+  const std::string page = site_.PublishLinkPage("#3366cc");
+  ASSERT_TRUE(Start({page}));
+  const std::optional<RECT> window = browser_.server().WindowRectangle(mainWindow_);
+  ASSERT_TRUE(window);
+  const POINT middle{(window->left + window->right) / 2, (window->top + window->bottom) / 2 + 60};
+  const RECT around{middle.x - 100, middle.y - 60, middle.x + 100, middle.y + 60};
+  ASSERT_GT(browser_.WaitForColour(around, 0x3366CC, 0.9).value_or(0), 0.9) << "the site's page";
+  ASSERT_TRUE(browser_.server().Xdotool({"mousemove", std::to_string(middle.x), std::to_string(middle.y), "click", "1"}));
+  AsksToInstallAndCancels();
+  EXPECT_GT(browser_.WaitForColour(around, 0x3366CC, 0.9).value_or(0), 0.9) << "the page stays";
+  ASSERT_TRUE(Close());
+}
+
+// The user opens the plug-in's address with the program while it runs (from another program, a
+// desktop link): the running browser asks to install it, as at a start with the address.
+TEST_F(ExtensionInstallOnXvfb, AnExtensionsAddressHandedOverBySecondStartAsksToInstallIt) {
+  ASSERT_TRUE(site_.Publish(1, "sample plug-in", "sample plug-in"));
+  ASSERT_TRUE(Start({}));
+  tw::testing::ChildProcess second(
+      (Bin() / "tarnwick").string(), {"--profile", browser_.profile().string(), site_.Prefix() + "plugins/Sample.si"},
+      tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(), .readErrors = true});
+  EXPECT_EQ(second.Finish(host_testing::kSeenBound), 0) << second.errors();
+  AsksToInstallAndCancels();
+  ASSERT_TRUE(Close());
 }
 
 // The first start after the program was installed waits, with its waiting dialog, while
@@ -297,7 +427,8 @@ TEST_F(ExtensionInstallOnXvfb, FirstStartWaitsForTheOtherCopyToClose) {
   fs::copy(browser_.profile(), second, fs::copy_options::recursive, error);
   ASSERT_FALSE(error) << error.message();
   ASSERT_TRUE(Start({}));
-  Write(Bin() / "smartinstaller" / "runonce" / "initial_startup", "");
+  // The second profile's first start after the install.
+  Write(second / "setting" / "smartinstaller" / "runonce" / "initial_startup", "");
   tw::testing::ChildProcess waiting("/usr/bin/setsid", {(Bin() / "tarnwick").string(), "--profile", second.string()},
                                     tw::testing::ChildOptions{.environment = browser_.server().ChildEnvironment(),
                                                               .readErrors = true});

@@ -34,8 +34,8 @@ TEST(HostDirectories, EveryKeyOnceFoldersEndInTheSeparatorAndEachLiesWhereItBelo
     if (key == u"client.exec.name") continue;
     const bool folder = !StartsWith(key, u"file.") && key != u"client.exec.path";
     EXPECT_EQ(folder, entry.path.back() == u'/') << std::string(entry.path.begin(), entry.path.end());
-    const bool installed = StartsWith(key, u"si.") || key == u"client.exec" || key == u"client.exec.path" || key == u"client.modules" ||
-                           key == u"client.plugins" || key == u"client.tools" || key == u"client.smartinstaller";
+    const bool installed = key == u"si.client.update" || key == u"client.exec" || key == u"client.exec.path" ||
+                           key == u"client.modules" || key == u"client.plugins" || key == u"client.tools";
     EXPECT_TRUE(StartsWith(entry.path, installed ? u"/opt/tarnwick/" : u"/home/u/Profile/"))
         << std::string(key.begin(), key.end());
   }
@@ -44,6 +44,12 @@ TEST(HostDirectories, EveryKeyOnceFoldersEndInTheSeparatorAndEachLiesWhereItBelo
   EXPECT_EQ(0u, keys.count(u"core.exec"));
   EXPECT_EQ(0u, keys.count(u"plugin.user"));
   EXPECT_EQ(table.size(), std::size(kReadKeys));
+  // The installer's records lie in the settings folder, so that its entries outside "bin/" land
+  // beside the profile's skins, styles and resources.
+  for (const HostDirectory& entry : table)
+    if (entry.key == std::u16string(u"si.runonce")) {
+      EXPECT_EQ(entry.path, u"/home/u/Profile/setting/smartinstaller/runonce/");
+    }
   // The setting helper lies in the installation folder itself.
   for (const HostDirectory& entry : table)
     if (entry.key == std::u16string(u"client.exec")) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ExtensionSiteSupport.h"
+#include "FakeClient.h"
 #include "InstallerTestSupport.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ServiceLookup.h"
@@ -15,8 +16,10 @@
 #include "installer/YSiDescription.h"
 #include "installer/LayeredProgressDialog.h"
 #include "ombrixlib/YSmartInstallerManager.h"
+#include "ombrixlib/YyxInit.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
 
 namespace {
 
@@ -235,23 +238,40 @@ TEST_F(PackageInstallTest, SetupCodeRunsOnlyForAModuleThePackageSigned) {
 // The installer's questions answer with their focused button, the first one; Escape cancels.
 constexpr int kFirstButton = 1104;
 
-TEST_F(PackageInstallTest, UserConfirmsTheInstallAndIsOfferedTheRestart) {
+// Without a window list whose active page answers the view operations, the host does not ask
+// about the restart itself: the installer's restart dialog does, and "&Restart" asks the main
+// window for it with message 2024.
+TEST_F(PackageInstallTest, UserConfirmsTheInstallAndAnswersTheRestartDialog) {
   Publish();
-  tw::testing::ScriptedBoxes boxes;
-  boxes.Press(kFirstButton);  // "&Install"
-  boxes.LeaveOpen();          // the progress window ends with its task
-  const std::u16string address = site_.Prefix() + u"plugins/Sample.si";
-  ASSERT_TRUE(YSmartInstallerManager::Download(address.c_str(), kPermissionOther));
-  const auto shown = boxes.shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].caption, u"Tarnwick 6");
-  EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.sar"));
-  EXPECT_TRUE(fs::exists(sandbox_.runonce("") / "UserSettingFolder.txt"));
-  WCHAR* button = nullptr;
-  WCHAR* message = nullptr;
-  ASSERT_TRUE(YSmartInstallerManager::GetRestartInfomation(&button, &message));
-  YyxFree(button);
-  YyxFree(message);
+  struct Case {
+    int answer;
+    std::size_t restarts;
+  } cases[] = {{1018, 1}, {IDCANCEL, 0}};
+  for (const Case& c : cases) {
+    tw::testing::TestWindow mainWindow;
+    FakeClient client;
+    client.mainWindow = mainWindow;
+    YyxInit(&client, nullptr);
+    tw::testing::ScriptedBoxes boxes;
+    boxes.Press(kFirstButton);  // "&Install"
+    boxes.LeaveOpen();          // the progress window ends with its task
+    boxes.Press(c.answer);
+    const std::u16string address = site_.Prefix() + u"plugins/Sample.si";
+    ASSERT_TRUE(YSmartInstallerManager::Download(address.c_str(), kPermissionOther));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].caption, u"Tarnwick 6");
+    EXPECT_EQ(mainWindow.Count(2024), c.restarts) << c.answer;
+    EXPECT_TRUE(fs::exists(sandbox_.runonce("plugins") / "Sample.sar"));
+    EXPECT_TRUE(fs::exists(sandbox_.runonce("") / "UserSettingFolder.txt"));
+    WCHAR* button = nullptr;
+    WCHAR* text = nullptr;
+    EXPECT_FALSE(YSmartInstallerManager::GetRestartInfomation(&button, &text)) << "the dialog asked already";
+    YSmartInstallerManager::SmartInstallerFinalize();
+    YyxTerminate();
+  }
 }
 
 TEST_F(PackageInstallTest, CancelledOrRefusedDownloadsLeaveNothingPending) {
@@ -281,6 +301,32 @@ TEST_F(PackageInstallTest, CancelledOrRefusedDownloadsLeaveNothingPending) {
   tw::testing::ScriptedBoxes none;
   EXPECT_TRUE(YSmartInstallerManager::Download(http.c_str(), kPermissionTrusted)) << "an untrusted address is passed over";
   EXPECT_TRUE(none.shown().empty());
+}
+
+// Records an earlier version kept in the installation's "smartinstaller/" move into the
+// profile's folder at the start, once, and only when their marker names this profile.
+TEST_F(PackageInstallTest, RecordsKeptInTheInstallationMoveIntoTheProfileWhenTheyAreItsOwn) {
+  const fs::path old = sandbox_.bin() / "smartinstaller";
+  const fs::path current = sandbox_.install() / "smartinstaller";
+  struct Case {
+    std::string markerFolder;  // empty: no marker
+    bool moves;
+  } cases[] = {{"", true}, {(sandbox_.setting() / "profile").string() + "/", true}, {"/elsewhere/profile/", false}};
+  for (const Case& c : cases) {
+    fs::remove_all(current);
+    fs::remove_all(old);
+    fs::create_directories(old / "information" / "plugins");
+    fs::create_directories(old / "runonce" / "plugins");
+    WriteBytes(old / "information" / "plugins" / "Old.si", "[Property]\nProductKind=Plugin\nProductName=Old\n");
+    WriteBytes(old / "SmartInstaller.log", "kept");
+    if (!c.markerFolder.empty()) WriteBytes(old / "runonce" / "UserSettingFolder.txt", c.markerFolder + "\n");
+    ASSERT_TRUE(YSmartInstallerManager::SmartInstallerInitialize());
+    EXPECT_EQ(fs::exists(current / "information" / "plugins" / "Old.si"), c.moves) << c.markerFolder;
+    EXPECT_EQ(ReadBytes(current / "SmartInstaller.log") == "kept", c.moves) << c.markerFolder;
+    EXPECT_EQ(fs::exists(old / "information"), !c.moves) << c.markerFolder;
+    EXPECT_TRUE(fs::is_directory(current / "runonce" / "plugins")) << "the records' folders are there either way";
+    YSmartInstallerManager::SmartInstallerFinalize();
+  }
 }
 
 TEST(LayeredProgressDialogTest, RunAnswersWhatTheTaskAnswered) {

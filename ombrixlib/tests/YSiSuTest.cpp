@@ -18,6 +18,9 @@
 #include "platform/testing/ScopedEnvironment.h"
 #include "platform/utf16.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +29,8 @@ namespace {
 // starts a program that ends at once.
 class TestQueue : public YSiSu {
  public:
-  explicit TestQueue(const char16_t* helper = nullptr) : helper_(helper) {}
+  explicit TestQueue(const char16_t* helper = nullptr, std::u16string parameters = u"Vantrel.exe Tarnwick")
+      : helper_(helper), parameters_(std::move(parameters)) {}
   ~TestQueue() override { ReleaseArea(); }
   using YSiSu::InvokeProcess;
   using YSiSu::StopProcess;
@@ -40,7 +44,7 @@ class TestQueue : public YSiSu {
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = u"open";
     info.lpFile = helper_;
-    info.lpParameters = u"Vantrel.exe Tarnwick";
+    info.lpParameters = parameters_.c_str();
     ShellExecuteExW(&info);
     m_hProcess = info.hProcess;
     return m_hProcess != nullptr;
@@ -48,6 +52,7 @@ class TestQueue : public YSiSu {
 
  private:
   const char16_t* helper_;
+  std::u16string parameters_;
 };
 
 std::u16string Text(const char16_t* field) { return field; }
@@ -148,6 +153,47 @@ TEST(YSiSuTest, HelperCarriesOutChangesInsideItsRootsOnly) {
   EXPECT_EQ(std::u16string(value), u"Item");
   EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES) << "outside the helper's roots";
   RemoveDirectoryW(outside.c_str());
+}
+
+// The profile named on the helper's command line is one of its roots only while the browser
+// that started it (here the test) holds that profile's lock; a lock file alone, or one of another
+// process, widens nothing.
+TEST(YSiSuTest, HelperChangesTheNamedProfileOnlyWhileItsStarterHoldsIt) {
+  const std::u16string helper = tw::Utf8ToUtf16(OMBRIXLIB_VANTREL);
+  const std::string base = "/tmp/tarnwick-vantrel-profile-" + std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    unsigned long holder;
+    bool locked;
+    bool changed;
+  } cases[] = {{"held", static_cast<unsigned long>(::getpid()), true, true},
+               {"unlocked", static_cast<unsigned long>(::getpid()), false, false},
+               {"another holder", 1, true, false}};
+  for (const Case& c : cases) {
+    const std::string profile = base + "-" + std::to_string(&c - cases);
+    ::mkdir(profile.c_str(), 0700);
+    const std::string lock = profile + "/tarnwick.lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string record = std::to_string(c.holder) + " 0\n";
+    ASSERT_EQ(::write(fd, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+    if (c.locked) {
+      ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    const std::u16string made = tw::Utf8ToUtf16(profile + "/made");
+    {
+      TestQueue queue(helper.c_str(), u"Vantrel.exe Tarnwick \"" + tw::Utf8ToUtf16(profile) + u"\"");
+      ASSERT_EQ(queue.InvokeProcess(), 1);
+      queue.CreateDirectoryW(made.c_str());
+      ASSERT_TRUE(queue.JoinQueue());
+      queue.StopProcess();
+    }
+    EXPECT_EQ(GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES, c.changed) << c.name;
+    ::close(fd);
+    RemoveDirectoryW(made.c_str());
+    ::unlink(lock.c_str());
+    ::rmdir(profile.c_str());
+  }
 }
 
 // The browser's registration through the queue: the helper writes the class and start-menu

@@ -1,10 +1,14 @@
 #include "ChromiumTabs.h"
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -113,6 +117,56 @@ int32_t NavigationTypeOf(const std::string& transition) {
   return kNavigateTyped;
 }
 
+// The requests the engine holds back to look at: a page's load of an extension description
+// always (the core may install it instead), images and documents as the tab's rules ask.
+Json::Value FetchPatterns(bool blockImages, bool locked) {
+  Json::Value patterns(Json::arrayValue);
+  Json::Value extensions;
+  extensions["urlPattern"] = "*.si";
+  extensions["resourceType"] = "Document";
+  patterns.append(extensions);
+  if (blockImages) {
+    Json::Value images;
+    images["resourceType"] = "Image";
+    patterns.append(images);
+  }
+  if (locked) {
+    Json::Value documents;
+    documents["resourceType"] = "Document";
+    patterns.append(documents);
+  }
+  Json::Value enable;
+  enable["patterns"] = patterns;
+  return enable;
+}
+
+// The test runs' trust anchor (TARNWICK_TEST_TRUST_ANCHOR, a PEM certificate the platform trusts
+// for its own transfers) as chromium names a key it is to trust: the Base64 SHA-256 of the
+// certificate's public key. Empty without one.
+std::string TestAnchorKeyHash() {
+  const char* path = std::getenv("TARNWICK_TEST_TRUST_ANCHOR");
+  if (!path || !*path) return {};
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return {};
+  X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  if (!certificate) return {};
+  unsigned char* der = nullptr;
+  const int size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
+  X509_free(certificate);
+  if (size <= 0) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestSize = 0;
+  const bool hashed = EVP_Digest(der, static_cast<size_t>(size), digest, &digestSize, EVP_sha256(), nullptr) == 1;
+  OPENSSL_free(der);
+  if (!hashed) return {};
+  std::string text(4 * ((digestSize + 2) / 3), '\0');
+  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest, static_cast<int>(digestSize));
+  return text;
+}
+
+bool IsExtensionDescriptionUrl(const std::string& url) { return url.size() >= 4 && url.ends_with(".si"); }
+
 }  // namespace
 
 ChromiumTabs::~ChromiumTabs() {
@@ -148,6 +202,11 @@ bool ChromiumTabs::Start(const ChromiumOptions& options, std::string& error) {
   japanese_ = language.rfind("ja", 0) == 0;
   if (!options.scaleFactor.empty()) arguments.push_back("--force-device-scale-factor=" + options.scaleFactor);
   if (options.allowPopups) arguments.push_back("--disable-popup-blocking");
+  // Test sites over https (the extension site) are trusted by their key alone, as the platform
+  // trusts them.
+  if (const std::string key = TestAnchorKeyHash(); !key.empty()) {
+    arguments.push_back("--ignore-certificate-errors-spki-list=" + key);
+  }
   // Chromium refuses to run as root with its sandbox on: only then (CI) it goes without.
   if (geteuid() == 0) {
     arguments.push_back("--no-sandbox");
@@ -325,6 +384,7 @@ bool ChromiumTabs::Attach(Tab& tab) {
     });
   };
   for (const char* domain : {"Page.enable", "Runtime.enable", "Network.enable"}) send(domain);
+  send("Fetch.enable", FetchPatterns(false, false));
   for (const auto& [name, source] : {std::pair{kTitleBinding, kTitleWatch}, std::pair{kPrivateApiBinding, kPrivateApi},
                                      std::pair{kSearchProviderBinding, kSearchProviderOffer}}) {
     Json::Value binding;
@@ -555,30 +615,14 @@ void ChromiumTabs::SetScriptsEnabled(uint32_t id, bool enabled) {
   }
 }
 
+
 void ChromiumTabs::UpdateFetch(Tab& tab) {
   Interception rules;
   {
     std::lock_guard lock(interceptLock_);
     rules = intercepts_[tab.session];
   }
-  Json::Value patterns(Json::arrayValue);
-  if (rules.blockImages) {
-    Json::Value images;
-    images["resourceType"] = "Image";
-    patterns.append(images);
-  }
-  if (rules.locked) {
-    Json::Value documents;
-    documents["resourceType"] = "Document";
-    patterns.append(documents);
-  }
-  if (patterns.empty()) {
-    Call(tab, "Fetch.disable");
-    return;
-  }
-  Json::Value enable;
-  enable["patterns"] = patterns;
-  Call(tab, "Fetch.enable", enable);
+  Call(tab, "Fetch.enable", FetchPatterns(rules.blockImages, rules.locked));
 }
 
 void ChromiumTabs::SetImagesEnabled(uint32_t id, bool enabled) {
@@ -620,6 +664,12 @@ void ChromiumTabs::OnRequestPaused(const Json::Value& params, const std::string&
   request["requestId"] = params["requestId"];
   const std::string type = params["resourceType"].asString();
   const std::string url = params["request"]["url"].asString();
+  if (type == "Document" && IsExtensionDescriptionUrl(url)) {
+    // The core decides on its UI thread; the request waits meanwhile, as the page would in
+    // the engine's own window. Taken by the core, the page stays where it is.
+    post_([this, session, request, url] { AskAboutExtension(session, request, url); });
+    return;
+  }
   if (type == "Image" && rules.blockImages) {
     request["errorReason"] = "BlockedByClient";
     return pipe_.Post("Fetch.failRequest", request, session);
@@ -632,6 +682,24 @@ void ChromiumTabs::OnRequestPaused(const Json::Value& params, const std::string&
     return;
   }
   pipe_.Post("Fetch.continueRequest", request, session);
+}
+
+void ChromiumTabs::AskAboutExtension(const std::string& session, const Json::Value& request, const std::string& url) {
+  Tab* tab = BySession(session);
+  auto go = [this, session, request](bool taken) {
+    Json::Value answer = request;
+    if (taken) answer["errorReason"] = "Aborted";
+    pipe_.Post(taken ? "Fetch.failRequest" : "Fetch.continueRequest", answer, session);
+  };
+  if (!tab || !request_) return go(false);
+  ExtensionPackageNavigationPayload navigation;
+  navigation.tab_id = tab->id;
+  navigation.uri = Wide(url);
+  request_(tab->id, MakeMessage("ExtensionPackageNavigation", navigation), [go](const std::string& reply) {
+    bool taken = false;
+    if (!ReadBoolReply(reply.data(), reply.size(), taken)) taken = false;
+    go(taken);
+  });
 }
 
 void ChromiumTabs::OpenBeside(uint32_t openerId, const std::string& url) {

@@ -260,6 +260,9 @@ class ChromiumTabs {
   void UpdateFetch(Tab& tab);
   void OnRequestPaused(const Json::Value& params, const std::string& session);
   void OpenBeside(uint32_t opener, const std::string& url);
+  // Main thread: asks the core whether it takes the extension address the paused request of the
+  // session is for, and lets the request go on or drops it by the answer.
+  void AskAboutExtension(const std::string& session, const Json::Value& request, const std::string& url);
 
   std::mutex attachLock_;
   std::condition_variable attached_;

@@ -3,15 +3,20 @@
 // in and counts it done, and ends at the stop entry or when the browser has gone quiet for a
 // while with nothing queued. Files, folders and INI values are changed only inside the writable
 // roots: the installation (the parent of the helper's folder), the user's temporary folder and
-// the profile named by the installer's user-setting marker; anything else is passed over. The
+// the profile named as the third argument when the browser that started the helper holds it
+// (its lock file); anything else is passed over. The
 // upgrade entry answers 0 in the result word. The browser's registration (type 8) writes its
 // class and start-menu keys, and on the desktop its entry, icon and web defaults; type 9 takes
 // them away again. The other registrations (11, 12) and module calls (13, 14) are not carried
 // out here: they are counted done without effect. Exit status
 // 0 after a stop entry, 1 without a queue, 2 for another command line, 3 when the browser left.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -45,22 +50,36 @@ std::string Parent(std::string path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+// The profile named on the command line, resolved, when the browser that started the helper
+// (the queue's owner, its parent) holds it: the profile's lock file is this user's, names the
+// parent and is locked. Empty otherwise: a name alone widens nothing.
+std::string HeldProfile(const char* named) {
+  if (!named || named[0] != '/') return {};
+  const std::string profile = Real(named);
+  if (profile.empty() || profile == "/") return {};
+  const int fd = ::open((profile + "/tarnwick.lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat status {};
+  char line[64] = {};
+  const bool mine = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+  const bool recorded = mine && ::pread(fd, line, sizeof line - 1, 0) > 0;
+  unsigned long holder = 0;
+  const bool parents = recorded && std::sscanf(line, "%lu", &holder) == 1 && holder == static_cast<unsigned long>(::getppid());
+  const bool locked = parents && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked ? profile : std::string();
+}
+
 // The roots changes may be made in, resolved.
-std::vector<std::string> WritableRoots() {
+std::vector<std::string> WritableRoots(const char* profileArgument) {
   std::vector<std::string> roots;
   const std::string self = Real("/proc/self/exe");
   const std::string install = Parent(Parent(self));
   if (!install.empty()) roots.push_back(install);
   WCHAR temp[MAX_PATH] = {};
   if (GetTempPathW(MAX_PATH, temp)) roots.push_back(Real(Narrow(temp)));
-  // The installer's marker: "*" and a mode digit, then the profile's "setting/profile/".
-  std::ifstream marker(Parent(self) + "/smartinstaller/runonce/UserSettingFolder.txt");
-  std::string line;
-  if (std::getline(marker, line)) {
-    if (line.size() > 2 && line[0] == '*') line = line[1] == '0' ? Parent(self) + "/" + line.substr(2) : line.substr(2);
-    const std::string profile = Parent(Parent(line));
-    if (!profile.empty() && profile != "/") roots.push_back(Real(profile));
-  }
+  const std::string profile = HeldProfile(profileArgument);
+  if (!profile.empty()) roots.push_back(profile);
   return roots;
 }
 
@@ -191,7 +210,7 @@ int main(int argc, char** argv) {
   HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, YSiSu::kAreaName);
   auto* area = mapping ? static_cast<YSiSuArea*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
   if (!area) return 1;
-  const std::vector<std::string> roots = WritableRoots();
+  const std::vector<std::string> roots = WritableRoots(argc > 3 ? argv[3] : nullptr);
   std::atomic_ref<std::int32_t> processed(area->processed), written(area->written);
   auto idleSince = std::chrono::steady_clock::now();
   for (;;) {

@@ -92,6 +92,9 @@ std::string PemOf(int (*write)(BIO*, void*), void* object) {
 }
 
 bool SignLoopbackCertificate(X509* certificate, EVP_PKEY* key) {
+  // Version 3, which the extensions below need: a version 1 certificate with extensions is
+  // malformed, and chromium refuses it whatever it trusts.
+  X509_set_version(certificate, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(certificate), static_cast<long>(std::time(nullptr)));
   X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
   X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);

@@ -1,5 +1,5 @@
 // The extension site stand-in: serves the files of --folder over HTTPS on 127.0.0.1 as the
-// trusted extension site does (descriptions, archives, signatures), until it is ended. Writes
+// trusted extension site does (its pages, descriptions, archives, signatures), until it is ended. Writes
 // its port to --port-file and its certificate to --cert-file (for TARNWICK_TEST_TRUST_ANCHOR).
 // A file is read at each request, so that a test may replace a package while the site runs.
 // Paths with ".." or a backslash are not served.
@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
   server.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
     const std::optional<std::string> bytes = ReadServed(folder, request.target);
     if (!bytes) return tw::standins::LoopbackHttpServer::MakeResponse(404, "not found");
-    return tw::standins::LoopbackHttpServer::MakeResponse(200, *bytes, "", "application/octet-stream");
+    // The site's pages are pages; its packages are files.
+    const bool page = request.target.ends_with(".html");
+    return tw::standins::LoopbackHttpServer::MakeResponse(200, *bytes, "",
+                                                          page ? "text/html; charset=utf-8" : "application/octet-stream");
   });
   if (!server.Start()) return 1;
   if (!certFile.empty() && !WriteFile(certFile, certificate->certificatePem)) return 1;

@@ -13,6 +13,7 @@
 #include "ombrixlib/YButton.h"
 #include "platform/atl/dialog.h"
 #include "platform/commctrl.h"
+#include "platform/gdi.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -104,6 +105,13 @@ struct LogDialog {
         SetFocus(GetDlgItem(dialog, IDOK));
         return FALSE;
       case WM_DRAWITEM: return ok.DrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+      case WM_CTLCOLORSTATIC:
+        // The log reads as a document, black on white, though it cannot be changed.
+        if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, 1002)) return FALSE;
+        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
+        SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+        SetBkMode(reinterpret_cast<HDC>(wParam), OPAQUE);
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
       case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
           EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);

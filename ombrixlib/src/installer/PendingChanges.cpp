@@ -132,6 +132,27 @@ bool WriteUserSettingMarker() {
   return true;
 }
 
+std::optional<std::u16string> ReadUserSettingMarker(const std::u16string& path) {
+  std::FILE* file = std::fopen(tw::Utf16ToUtf8(path).c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+  std::u16string text;
+  if (bytes.size() >= 2 && bytes[0] == '*') {
+    text = tw::Utf8ToUtf16(bytes.substr(2));
+    if (bytes[1] == '0') text = installer::Folder(u"client.exec") + text;
+  } else {
+    text = tw::Utf8ToUtf16(bytes);
+  }
+  return text;
+}
+
 bool GetUserSettingFolder(std::u16string& folder) {
   if (g_userFolder) {
     folder = *g_userFolder;
@@ -141,25 +162,10 @@ bool GetUserSettingFolder(std::u16string& folder) {
     folder = installer::Folder(u"client.profile");
     return true;
   }
-  std::FILE* file = std::fopen(tw::Utf16ToUtf8(MarkerPath()).c_str(), "rb");
-  if (!file) return false;
-  std::string bytes;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return false;
-  if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
-  std::u16string text;
-  if (bytes.size() >= 2 && bytes[0] == '*') {
-    text = tw::Utf8ToUtf16(bytes.substr(2));
-    if (bytes[1] == '0') text = installer::Folder(u"client.exec") + text;
-  } else {
-    text = tw::Utf8ToUtf16(bytes);
-  }
-  g_userFolder = text;
-  folder = text;
+  const std::optional<std::u16string> text = ReadUserSettingMarker(MarkerPath());
+  if (!text) return false;
+  g_userFolder = *text;
+  folder = *text;
   return true;
 }
 

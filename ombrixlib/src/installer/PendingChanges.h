@@ -5,6 +5,7 @@
 // download run on the progress window's worker thread).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "installer/YSiDescription.h"
@@ -22,6 +23,8 @@ class InstallerProgress {
 
 OMBRIXLIB_INTERNAL_API bool WriteUserSettingMarker();
 OMBRIXLIB_INTERNAL_API bool GetUserSettingFolder(std::u16string& folder);
+// The user folder a marker file names, made absolute; nothing when it cannot be read.
+OMBRIXLIB_INTERNAL_API std::optional<std::u16string> ReadUserSettingMarker(const std::u16string& path);
 OMBRIXLIB_INTERNAL_API void ForgetUserSettingFolder();
 // Another process runs this very program file.
 OMBRIXLIB_INTERNAL_API bool IsAnotherInstanceRunning();

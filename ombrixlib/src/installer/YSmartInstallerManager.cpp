@@ -15,8 +15,10 @@
 #include "installer/PendingChanges.h"
 #include "installer/StyleRegistration.h"
 #include "installer/YSiDescription.h"
+#include "window/HostModules.h"
 #include "ombrixlib/YCustomDialog.h"
 #include "ombrixlib/YIClient.h"
+#include "ombrixlib/YIClientModules.h"
 #include "ombrixlib/YMessageBox.h"
 #include "ombrixlib/YyxMemory.h"
 #include "platform/kernel/file.h"
@@ -89,10 +91,61 @@ void SetRestartInformation(const std::u16string& appName) {
   g_restart.buttonText = tw::WideFormat(u"%s", InstallerText(u"SmartInstaller.ini", u"InstallerRestertDialogButtonText").c_str());
 }
 
+// The main window's message that asks the host to restart.
+constexpr UINT kRestartMessage = 2024;
+
+// Whether the host asks the restart question itself: its window list's active window has a
+// browser with the view operations.
+bool HostAsksForRestart() {
+  ComPtr<YIWindowManager> windows = HostModule<YIWindowManager>();
+  if (!windows) return false;
+  ComPtr<YIWindow> window = ComPtr<YIWindow>::Adopt(windows->GetActiveWindow());
+  ComPtr<YIBrowser> browser = ComPtr<YIBrowser>::Adopt(window ? window->GetBrowser() : nullptr);
+  YIBrowser* view = nullptr;
+  if (!browser || FAILED(browser->QueryInterface(kYIBrowserViewId, reinterpret_cast<void**>(&view))) || !view) return false;
+  view->Release();
+  return true;
+}
+
+// A skin takes effect at the restart as the client's skin.
+void SelectSkin(const YSiDescription& description) {
+  if (description.kind != kSiSkin) return;
+  ComPtr<YIProfileSetting> settings = HostModule<YIProfileSetting>();
+  if (!settings) return;
+  settings->SetSection(u"General");
+  settings->WriteString(u"Skin", description.productName.c_str());
+}
+
+// An earlier version kept the installer's records in the installation's "smartinstaller/":
+// they move into this profile's folder once, when they are this profile's (the waiting
+// changes' marker names its user folder, or there is none). What cannot be moved stays where
+// it was, untouched.
+void MoveRecordsOfTheInstallation() {
+  const std::u16string current = installer::Folder(u"client.smartinstaller");
+  const std::u16string exec = installer::Folder(u"client.exec");
+  if (current.empty() || exec.empty()) return;
+  const std::u16string old = exec + u"smartinstaller/";
+  if (old == current || !installer::FolderExists(old)) return;
+  const std::u16string marker = old + u"runonce/UserSettingFolder.txt";
+  if (installer::FileExists(marker) && ReadUserSettingMarker(marker) != installer::Folder(u"client.profile")) return;
+  std::vector<const char16_t*> moving;
+  for (const char16_t* name : {u"information", u"runonce", u"SmartInstaller.log", u"SmartInstallerTmp.log"}) {
+    if (GetFileAttributesW((old + name).c_str()) != INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesW((current + name).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      moving.push_back(name);
+    }
+  }
+  // Nothing to move asks for no privileges (and starts no helper).
+  if (moving.empty() || !installer::CanChangeFiles() || !installer::MakeFolders(current)) return;
+  for (const char16_t* name : moving) installer::PrivilegedMoveFile(old + name, current + name);
+  installer::PrivilegedJoin();
+}
+
 }  // namespace
 
 bool YSmartInstallerManager::SmartInstallerInitialize() {
   installer::ElevationScope scope;
+  MoveRecordsOfTheInstallation();
   const std::u16string runonce = installer::Folder(u"si.runonce");
   installer::MakeFolders(installer::Folder(u"client.smartinstaller"));
   for (const std::u16string& base : {installer::Folder(u"si.information"), runonce}) {
@@ -220,7 +273,13 @@ bool YSmartInstallerManager::Download(const WCHAR* siUri, EPermissionKind) {
     const int kind = added->kind;
     installer::AddNewItem(kind, std::move(added));
   }
-  SetRestartInformation(appName);
+  if (HostAsksForRestart()) {
+    SetRestartInformation(appName);
+    SelectSkin(description);
+  } else if (installer::RunRestartDialog(MainWindow(), description, appName)) {
+    SelectSkin(description);
+    if (HWND main = MainWindow()) PostMessageW(main, kRestartMessage, 0, 0);
+  }
   WriteUserSettingMarker();
   return true;
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
+#include "core_library/DirectoryPaths.h"
+#include "core_library/ServiceLookup.h"
+#include "core_library/YzIDirectoryService.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/mapping.h"
 #include "platform/kernel/module.h"
@@ -16,6 +20,8 @@
 namespace {
 
 constexpr DWORD kPollMillis = 500;
+// How long a stopped helper may take to go.
+constexpr DWORD kStopBoundMillis = 10000;
 
 YSiSu* g_instance = nullptr;
 
@@ -117,12 +123,23 @@ bool YSiSu::StartHelper() {
   const std::size_t slash = helper.find_last_of(u"/\\");
   if (slash == std::u16string::npos) return false;
   helper = helper.substr(0, slash + 1) + u"Vantrel.exe";
+  // The profile the changes may reach besides the installation: the helper takes it only as
+  // the profile this process holds.
+  std::u16string parameters = u"Vantrel.exe Tarnwick";
+  const std::optional<std::u16string> setting =
+      FindDirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"user.setting");
+  if (setting && !setting->empty() && setting->find(u'"') == std::u16string::npos) {
+    std::u16string profile = *setting;
+    while (profile.size() > 1 && (profile.back() == u'/' || profile.back() == u'\\')) profile.pop_back();
+    const std::size_t slash = profile.find_last_of(u"/\\");
+    if (slash != std::u16string::npos && slash > 0) parameters += u" \"" + profile.substr(0, slash) + u"\"";
+  }
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpVerb = u"open";
   info.lpFile = helper.c_str();
-  info.lpParameters = u"Vantrel.exe Tarnwick";
+  info.lpParameters = parameters.c_str();
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info) || reinterpret_cast<INT_PTR>(info.hInstApp) <= 32 || !info.hProcess) return false;
   m_hProcess = info.hProcess;
@@ -154,6 +171,9 @@ void YSiSu::StopProcess() {
   if (!m_pArea) return;
   JoinQueue();
   AddEntry(YSU_STOP, nullptr, nullptr, nullptr, nullptr);
+  // The helper holds the area's name until it has gone: the next batch's area is refused while
+  // it exists, so the helper's end is waited for (bounded, as a stuck helper may never go).
+  if (m_hProcess) WaitForSingleObject(m_hProcess, kStopBoundMillis);
   ReleaseArea();
 }
 

@@ -1,10 +1,11 @@
-// The engine's 44 message names, each bound on every channel to its payload type and its
+// The engine's 45 message names, each bound on every channel to its payload type and its
 // listener-thread step, in the order the engine expects them registered.
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "ChromiumEngine.h"
+#include "ClientInstaller.h"
 #include "EngineChannel.h"
 #include "IpcListenerAdapter.h"
 #include "core_library/ServiceLookup.h"
@@ -93,6 +94,19 @@ void Register(ChromiumEngine* engine, ipc_interface* channel, const char* name) 
 template <class M, class R>
 void RegisterAnswered(ipc_interface* channel, const char* name, typename IpcListenerAdapter<M, R>::Handler handler) {
   IpcListenerAdapter<M, R>(channel, name, std::move(handler), false);
+}
+
+// A page about to load an extension description: the installer takes trusted ones.
+void RegisterExtensionNavigationListener(ChromiumEngine* engine, ipc_interface* endpoint) {
+  RegisterAnswered<ExtensionPackageNavigationPayload, bool>(
+      endpoint, "ExtensionPackageNavigation", [engine](const ExtensionPackageNavigationPayload& navigation, bool& reply) {
+        // The installer's grading and its questions belong to the UI thread; a page whose
+        // answer does not come within the bound loads the address as it would any other.
+        reply = engine->Router()
+                    .CallOnUiThread<bool>([uri = navigation.uri] { return client::ScheduleExtensionInstall(uri); },
+                                          EngineMessageRouter::kUiCallTimeoutMs)
+                    .value_or(false);
+      });
 }
 
 }  // namespace
@@ -185,6 +199,7 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
     engine->Router().PostToUiThread([engine, tabId] { engine->PageImages().OnSaveAsImage(tabId); });
     reply = true;
   });
+  RegisterExtensionNavigationListener(engine, endpoint);
   RegisterAnswered<NativeOmbrixPrivateAPIPayload, std::u16string>(
       endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
         // The page's address and the interface's listener belong to the UI thread; a page that

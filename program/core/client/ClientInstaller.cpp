@@ -82,6 +82,8 @@ bool InstallExtensionFromAddress(const std::u16string& address) {
 }
 
 void InstallStartupExtensions() {
+  // The log of a pass that could not install everything, for the user to read first.
+  YSmartInstallerManager::ShowInstallLogDialog();
   std::vector<std::u16string> addresses;
   addresses.swap(g_startupExtensions);
   for (const std::u16string& address : addresses) InstallExtensionFromAddress(address);

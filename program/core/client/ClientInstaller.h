@@ -13,7 +13,8 @@ namespace client {
 // Right after the legacy host has started: applies the pending changes, takes the trusted
 // extension addresses out of the start-up addresses and listens for message 2024.
 void StartExtensionInstaller(HWND mainWindow);
-// Once the main window is shown: installs the extensions of the start-up addresses.
+// Once the main window is shown: shows the log of a pending-changes pass that left one (a
+// change failed), then installs the extensions of the start-up addresses.
 void InstallStartupExtensions();
 void FinishExtensionInstaller();
 // Installs from an extension address; true when the address was one (installed or refused).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ClientInstaller.h"
 #include "TabController.h"
 #include "TabControllerClosing.h"
 #include "TabControllerEco.h"
@@ -337,7 +338,10 @@ void TabControllerEvents::OpenCopyDataUris(const std::u16string& uris) {
     bool shortcut = false;
     std::u16string address = ShortcutTarget(piece, &shortcut);
     // Another program's request must not run script in whatever page is active.
-    if (!address.empty() && !IsJavascriptUri(address)) addresses.push_back(std::move(address));
+    if (address.empty() || IsJavascriptUri(address)) continue;
+    // An extension of the trusted site is installed, as at a start with its address.
+    if (client::ScheduleExtensionInstall(address)) continue;
+    addresses.push_back(std::move(address));
   }
   // Opened behind the tab shown now; the last comes to the front below, and loads then.
   ComPtr<YzITab> last = controller_.Startup().OpenAddresses(addresses, group.Get(), false);

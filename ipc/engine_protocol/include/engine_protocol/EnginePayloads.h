@@ -274,6 +274,15 @@ struct DidNavigatePayload : EnginePayload {
   template <class V> void Visit(V& v) { v(tab_id); v(navigation_type); }
 };
 
+// "ExtensionPackageNavigation": a page's frame is about to load the address of an extension
+// description (it ends in ".si"); the core answers true when it installs it instead, and the
+// engine then leaves the page where it is.
+struct ExtensionPackageNavigationPayload : EnginePayload {
+  uint32_t tab_id = 0;
+  std::u16string uri;
+  template <class V> void Visit(V& v) { v(tab_id); v(uri); }
+};
+
 struct NativeOmbrixPrivateAPIPayload : EnginePayload {
   uint32_t tab_id = 0;
   std::vector<std::u16string> arguments;  // the function name, then p1 to p5
@@ -302,7 +311,7 @@ struct NotifyPayload : EnginePayload {
   X(RSSFeedFoundPayload) X(AddOpenSearchPayload) X(GetTabInfoAckPayload) X(ScrollOffsetChangedPayload)          \
   X(NewTabAckPayload) X(TabImagePayload) X(GetHwndAckPayload) X(GetExtensionsAckPayload)                        \
   X(ExtensionIconUpdatedPayload) X(ChromiumInfoPayload) X(ImeStatusChangedPayload) X(HoldAndGoPayload)          \
-  X(DidNavigatePayload) X(NativeOmbrixPrivateAPIPayload) X(NotifyPayload)
+  X(DidNavigatePayload) X(ExtensionPackageNavigationPayload) X(NativeOmbrixPrivateAPIPayload) X(NotifyPayload)
 
 // ReadEnginePayload: reads the first msgpack object of the bytes (padding behind it is never
 // looked at) into `out`, which holds its initial values. A short array fills the leading

@@ -9,26 +9,8 @@
 #include <string>
 
 #include "modules/LegacyModule.h"
+#include "ombrixlib/YIClientModules.h"
 #include "ombrixlib/YSetting.h"
-
-class YIProfileSetting : public YIPlugin {
- public:
-  virtual bool STDMETHODCALLTYPE Open() = 0;
-  virtual bool STDMETHODCALLTYPE Close() = 0;
-  virtual void STDMETHODCALLTYPE SetSection(const WCHAR* section) = 0;
-  virtual void STDMETHODCALLTYPE GetSection(WCHAR** section) = 0;
-  virtual bool STDMETHODCALLTYPE WriteBool(const WCHAR* key, bool value) = 0;
-  virtual bool STDMETHODCALLTYPE WriteByte(const WCHAR* key, BYTE value) = 0;
-  virtual bool STDMETHODCALLTYPE WriteWord(const WCHAR* key, WORD value) = 0;
-  virtual bool STDMETHODCALLTYPE WriteDWord(const WCHAR* key, DWORD value) = 0;
-  virtual bool STDMETHODCALLTYPE WriteString(const WCHAR* key, const WCHAR* value) = 0;
-  virtual bool STDMETHODCALLTYPE ReadBool(const WCHAR* key, bool defaultValue) = 0;
-  virtual BYTE STDMETHODCALLTYPE ReadByte(const WCHAR* key, BYTE defaultValue) = 0;
-  virtual WORD STDMETHODCALLTYPE ReadWord(const WCHAR* key, WORD defaultValue) = 0;
-  virtual DWORD STDMETHODCALLTYPE ReadDWord(const WCHAR* key, DWORD defaultValue) = 0;
-  virtual void STDMETHODCALLTYPE ReadString(const WCHAR* key, const WCHAR* defaultValue, WCHAR** value) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIProfileSetting, "BAF645ED-55AD-4658-B0CC-AD4E86334293")
 
 class IniProfileModule final : public LegacyModule<IniProfileModule, ModuleInterface<YIProfileSetting>> {
  public:

@@ -7,26 +7,7 @@
 #include "core_library/YzITabModel.h"
 #include "modules/LegacyModule.h"
 #include "ombrixlib/YIBrowser.h"
-
-class YIWindowManager : public YIPlugin {
- public:
-  virtual int STDMETHODCALLTYPE GetWindowCount() = 0;
-  // Every window handed out carries one reference for the caller.
-  virtual YIWindow* STDMETHODCALLTYPE GetWindow(int index) = 0;
-  virtual bool STDMETHODCALLTYPE WindowManagerReserved1(UINT_PTR, UINT_PTR) = 0;
-  virtual void STDMETHODCALLTYPE CloseWindow(YIWindow* window) = 0;
-  virtual bool STDMETHODCALLTYPE AddWindow(YIWindow* window) = 0;
-  virtual bool STDMETHODCALLTYPE WindowManagerReserved2(UINT_PTR, UINT_PTR) = 0;
-  virtual YIWindow* STDMETHODCALLTYPE GetActiveWindow() = 0;
-  virtual void STDMETHODCALLTYPE ActivateWindow(YIWindow* window) = 0;
-  virtual YIWindow* STDMETHODCALLTYPE GetTargetWindow() = 0;
-  // Null clears the target.
-  virtual void STDMETHODCALLTYPE SetTargetWindow(YIWindow* window) = 0;
-  virtual int STDMETHODCALLTYPE WindowManagerReserved3(YIWindow* window) = 0;
-  // False while another close is under way.
-  virtual bool STDMETHODCALLTYPE CloseWindowEx(YIWindow* window, UINT_PTR, UINT_PTR) = 0;
-};
-TW_DECLARE_INTERFACE_ID(YIWindowManager, "B4277955-39B5-48D4-9FED-B998183BC3AC")
+#include "ombrixlib/YIClientModules.h"
 
 class WindowManagerModule final : public LegacyModule<WindowManagerModule, ModuleInterface<YIWindowManager, tw::GuidFromText("92582BFF-B43F-4C1B-921A-32416F5EDFAF")>> {
  public:
