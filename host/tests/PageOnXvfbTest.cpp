@@ -119,15 +119,26 @@ TEST(PageOnXvfb, SeveralStartUpAddressesOpenInTheirOrderWithoutTheHomePageBetwee
 }
 
 // Two fields, one above the other: the upper a little taller than the page area, the lower more
-// than twice as tall.
+// than twice as tall. Where a scroll came to rest shows in the title.
 std::string HalvesPage() {
-  char page[512];
+  char page[640];
   std::snprintf(page, sizeof page,
                 "<!DOCTYPE html><html><head><title>halves</title><style>html,body{margin:0}</style></head><body>"
                 "<div style=\"height:600px;background:#%06x\"></div><div style=\"height:1200px;background:#%06x\"></div>"
+                "<script>addEventListener('scrollend', () => document.title = 'at ' + Math.round(scrollY));</script>"
                 "</body></html>",
                 unsigned(kFirstColour), unsigned(kSecondColour));
   return page;
+}
+
+// The title once the page's scroll has come to rest at the top (`top`) or below it.
+bool ScrollRestsAt(XvfbBrowser& browser, bool top, std::string* title) {
+  return browser.WaitForTitle(
+      [top](const std::string& t) {
+        const std::size_t at = t.find("[at ");
+        return at != std::string::npos && (t.compare(at, 6, "[at 0]") == 0) == top;
+      },
+      title);
 }
 
 // A page down keeps a little of the page above in view.
@@ -151,13 +162,21 @@ TEST(PageOnXvfb, TheWheelPageDownAndEndScrollThePageOnTheScreen) {
     std::function<bool()> scroll;
     double share;
   };
+  // Each key goes once the scroll before it has come to rest, as a user sees the page stop: a
+  // key that comes while chromium still eases the page up to the top may end where that ends.
+  bool first = true;
+  std::string title;
   for (const Step& step : std::vector<Step>{{"the wheel", [&] { return browser.Wheel(middle, 20); }, kCovered},
                                             {"PageDown", [&] { return browser.Keys({"Next"}); }, kMostlyShown},
                                             {"End", [&] { return browser.Keys({"End"}); }, kCovered}}) {
     ASSERT_TRUE(browser.Keys({"Home"}));
+    if (!std::exchange(first, false)) {
+      ASSERT_TRUE(ScrollRestsAt(browser, true, &title)) << "before " << step.what << ": " << title;
+    }
     const auto back = browser.WaitForColour(*area, kFirstColour, kCovered);
     ASSERT_TRUE(back && *back >= kCovered) << "Home did not bring the top back before " << step.what;
     ASSERT_TRUE(step.scroll()) << step.what;
+    EXPECT_TRUE(ScrollRestsAt(browser, false, &title)) << step.what << ": " << title;
     const auto lower = browser.WaitForColour(*area, kSecondColour, step.share);
     ASSERT_TRUE(lower);
     // The upper field's share then tells a page that never moved from a picture that shows
