@@ -98,6 +98,11 @@ TEST(SiteUpdatesWorkerOnXvfb, TwoPagesOfASiteGiveATileInItsArticlesPictureThatOp
     return found;
   };
   ASSERT_EQ(browser.Install(kSettings), "");
+  // The shipped preset sites are the product's own feeds on its resource server, which no test
+  // reaches: the update check would store the sites only once their fetches had failed, and the
+  // test reads the stored analysis.
+  for (const char* presets : {"1041_SiteUpdates.plist.xml", "1033_SiteUpdates.plist.xml"})
+    ASSERT_TRUE(fs::remove(browser.UserSettings().parent_path() / "langs" / presets)) << presets;
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
