@@ -89,6 +89,13 @@ class InstalledItemsTest : public ::testing::Test {
            "\nSpec=100\nSiUri=" + Prefix() + "plugins/" + name + ".si\nSarUri=" + Prefix() + "plugins/" + name +
            ".sar\n" + extra;
   }
+  // The same description at the format level before the current one: its level is the one
+  // line of it that reads "=100".
+  static std::string AtOlderFormatLevel(std::string text) {
+    const std::size_t at = text.find("=100\n");
+    if (at != std::string::npos) text.replace(at, 5, "=99\n");
+    return text;
+  }
   // An installed description, as a pass leaves it.
   void Installed(const char* kind, const std::string& file, const std::string& text) {
     Put(sandbox_.information(kind) / file, text);
@@ -250,11 +257,8 @@ TEST_F(InstalledItemsTest, ReservedRemovalMovesTheDescriptionAndAnswersFalse) {
 }
 
 TEST_F(InstalledItemsTest, FirstStartMarksPlugInsOfAnOlderInterfaceForRemoval) {
-  const std::string site = Prefix();
-  Put(sandbox_.information("plugins") / "Old.si",
-             "[Property]\nProductKind=Plugin\nProductName=Old\nVersion=1\nSpec=99\nSiUri=" + site + "plugins/Old.si\n");
-  Put(sandbox_.information("plugins") / "Kept.si", "[Property]\nProductKind=Plugin\nProductName=Kept\nVersion=1\n"
-                                                         "Spec=99\nPreInstall=True\nSiUri=" + site + "plugins/Kept.si\n");
+  Installed("plugins", "Old.si", AtOlderFormatLevel(Description("Plugin", "Old", 1)));
+  Installed("plugins", "Kept.si", AtOlderFormatLevel(Description("Plugin", "Kept", 1, "PreInstall=True\n")));
   Installed("plugins", "Current.si", Description("Plugin", "Current", 1));
   YSmartInstallerManager::CheckInitialStartup();
   EXPECT_FALSE(fs::exists(sandbox_.runonce("plugins") / "uninstall_Old.si")) << "no marker, no check";
