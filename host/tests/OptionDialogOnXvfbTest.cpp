@@ -170,6 +170,12 @@ TEST_F(OptionDialogOnXvfb, TheSameTickingLeftWithEscShowsNoSideBarAndKeepsTheSet
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
   ASSERT_EQ(browser.InstallAndStart(), "");
   const std::string kept = host_testing::FileContents(browser.UserSettings());
+  // The start page shown first, as a user sees it before going to the options: a page still on
+  // its way would be drawn between the two pictures compared below.
+  const RECT edge = LeftEdge();
+  const RECT pageStrip{edge.left + 1, edge.top, edge.right, edge.bottom};
+  const std::optional<double> white = browser.WaitForColour(pageStrip, 0xFFFFFF, 1.0);
+  ASSERT_TRUE(white && *white >= 1.0) << "the start page is not shown at the window's left";
   const std::optional<RECT> page = OpenTheDialog();
   ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
   const auto unticked = browser.Capture();
@@ -181,11 +187,17 @@ TEST_F(OptionDialogOnXvfb, TheSameTickingLeftWithEscShowsNoSideBarAndKeepsTheSet
   // The dialog's close has gone through every listener of its events by now.
   const auto closed = browser.Capture();
   ASSERT_TRUE(closed);
-  const RECT edge = LeftEdge();
   int differing = 0;
+  std::optional<POINT> first;
   for (int y = edge.top; y < edge.bottom; ++y)
-    for (int x = edge.left; x < edge.right; ++x) differing += closed->At(x, y) != unticked->At(x, y);
-  EXPECT_EQ(differing, 0) << "a side bar showed";
+    for (int x = edge.left; x < edge.right; ++x)
+      if (closed->At(x, y) != unticked->At(x, y)) {
+        ++differing;
+        if (!first) first = POINT{x, y};
+      }
+  EXPECT_EQ(differing, 0) << "a side bar showed: at " << (first ? first->x : 0) << "," << (first ? first->y : 0) << std::hex
+                          << " 0x" << (first ? unticked->At(first->x, first->y) : 0) << " before, 0x"
+                          << (first ? closed->At(first->x, first->y) : 0) << " after";
   ASSERT_EQ(browser.Close(), 0);
   const std::string settings = host_testing::FileContents(browser.UserSettings());
   EXPECT_EQ(settings.find("AutoShow=\"true\""), std::string::npos) << settings;
