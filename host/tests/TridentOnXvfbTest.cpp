@@ -1,7 +1,8 @@
 // The Trident engine as a user meets it: with it chosen as the default engine, a tab shows a
 // real page laid out by the platform's web area, with its style sheet, heading, picture and
 // title; a click on a link brings the next page, the wheel scrolls it, and Alt+Left goes back;
-// with the page on the UI thread and on a browser thread of the pool.
+// the page given at the start never comes up over the tool bar; with the page on the UI thread
+// and on a browser thread of the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,6 +102,35 @@ TEST_P(TridentOnXvfb, APageWithItsSheetAndPictureFollowsItsLinkScrollsAndGoesBac
       << title;
   const auto again = browser.WaitForColour(*area, kSheetBackground, 0.5);
   EXPECT_TRUE(again && *again >= 0.5) << "Alt+Left did not bring the first page back";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// The page given at the start comes up below the tool bar, where it stays: in every picture from
+// the window's first to the page shown, the tool bar's free room between the reload button and
+// the address button is drawn by the tool bar, never by the page. This engine draws its first
+// picture soon enough to show a page laid out before the tab strip had its room in the caption
+// line: a strip's height higher, over the tool bar, where a click meanwhile reaches the page.
+TEST_P(TridentOnXvfb, ThePageGivenAtTheStartComesUpBelowTheToolBarNeverOverIt) {
+  XvfbBrowser browser;
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  constexpr std::uint32_t kPageColour = 0xD02090;
+  browser.pages().AddPage("/start", host_testing::ColouredPage("Coming up", kPageColour));
+  ASSERT_EQ(browser.InstallAndStart(Settings(), {browser.pages().Url("/start")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(window && page);
+  const int toolBarTop = window->top + host_testing::kCaptionLineHeight;
+  const RECT toolBarRoom{window->left + 100, toolBarTop + 6, window->left + 540, toolBarTop + 32};
+  int picturesWithThePageOverTheToolBar = 0;
+  const bool shown = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    if (host_testing::ShareNear(*shot, toolBarRoom, kPageColour) > 0) ++picturesWithThePageOverTheToolBar;
+    return host_testing::ShareNear(*shot, *page, kPageColour) >= 0.9;
+  });
+  ASSERT_TRUE(shown) << "the page is not shown";
+  EXPECT_EQ(picturesWithThePageOverTheToolBar, 0) << "the page lay over the tool bar";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 

@@ -133,16 +133,28 @@ STDMETHODIMP TabToolBarProvider::BuildElement(YzIXmlElement* element, INT) {
     ComPtr<YzIXmlElement> child = widget_access::Child(element, 0);
     if (!child || FAILED(owner->RemoveElement(child.Get()))) break;
   }
-  if (widgetId_.empty()) return S_OK;
+  // The strip's window is hosted once the main window shows; until then the element keeps the
+  // strip's room, so that the window's first layout is its last. Without it the first layout has
+  // a lower caption line, and the page placed by it lies over the tool bar until the strip comes:
+  // a click on the tool bar in that moment reaches the page, and a page's picture moves under
+  // the pointer.
+  if (widgetId_.empty()) {
+    if (PluginByName<YzIControl>("TileTabsPlugin")) ReserveStripRoom(element);
+    return S_OK;
+  }
   element->SetTextByName(u"@tagname", u"widget");
   element->SetTextByName(u"id", u"TabBarControl");
   element->SetTextByName(u"class", u"TabBarControl");
   element->SetTextByName(u"type", u"WindowWidget");
   element->SetTextByName(u"widget-id", widgetId_.c_str());
-  element->SetSizeByName(u"min-size", -1, 53);
-  element->SetRectByName(u"margin-rect", 0, 1, 0, 0);
+  ReserveStripRoom(element);
   element->SetTextByName(u"nctype", u"caption");
   return S_OK;
+}
+
+void TabToolBarProvider::ReserveStripRoom(YzIXmlElement* element) {
+  element->SetSizeByName(u"min-size", -1, 53);
+  element->SetRectByName(u"margin-rect", 0, 1, 0, 0);
 }
 
 STDMETHODIMP TabToolBarProvider::GetElement(YzIXmlDocument** document) {

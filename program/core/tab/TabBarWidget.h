@@ -44,6 +44,8 @@ class TabToolBarProvider final : public tw::ComObject<TabToolBarProvider, YzIWid
   // Whether the hosting widget was registered under the strip's id; it is not any more.
   bool UnregisterHost();
   void ForgetHostedControl();
+  // The strip's height and margin in the caption line, with its window hosted or still to come.
+  static void ReserveStripRoom(YzIXmlElement* element);
 
   ComPtr<EventSubscriptions> subscriptions_;
   std::u16string widgetId_;  // the hosted plug-in window's widget id; empty until it exists
