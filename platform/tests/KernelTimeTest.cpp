@@ -243,6 +243,18 @@ TEST(MultimediaTimer, PeriodicTicksFollowTheVirtualClockAndCatchUpOneByOne) {
   EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
 }
 
+// A busy machine may start the timer's thread after the clock has moved on: the period still
+// runs from the call.
+TEST(MultimediaTimer, TheFirstPeriodRunsFromTheCallNotFromWhenItsThreadStarts) {
+  tw::testing::VirtualClock clock;
+  TickLog log;
+  const MMRESULT id = timeSetEvent(10, 0, &CountTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  clock.Advance(10);
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return log.ticks.load() == 1; }));
+  EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+}
+
 TEST(MultimediaTimer, AOneShotTimerTicksOnceAndBadRequestsStartNothing) {
   tw::testing::VirtualClock clock;
   TickLog log;

@@ -31,8 +31,7 @@ TimerTable& Table() {
 }
 
 void RunTimer(std::shared_ptr<MultimediaTimer> timer, UINT id, UINT delay, bool periodic, LPTIMECALLBACK callback,
-              DWORD_PTR user) {
-  std::uint64_t deadline = tw::ClockMonotonicMillis() + delay;
+              DWORD_PTR user, std::uint64_t deadline) {
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(timer->lock);
@@ -95,7 +94,10 @@ MMRESULT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user,
   UINT id = ++Table().lastId;
   if (id == 0) id = ++Table().lastId;
   const bool periodic = (flags & TIME_PERIODIC) != 0;
-  timer->thread = std::thread(&RunTimer, timer, id, delay, periodic, callback, user);
+  // The first period runs from this call, not from when the timer's thread gets to run: a busy
+  // machine starts the thread late, and the first tick would come late by as much.
+  const std::uint64_t deadline = tw::ClockMonotonicMillis() + delay;
+  timer->thread = std::thread(&RunTimer, timer, id, delay, periodic, callback, user, deadline);
   Table().timers.emplace(id, timer);
   return id;
 }
