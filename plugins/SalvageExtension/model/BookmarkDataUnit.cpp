@@ -1,22 +1,12 @@
 #include "model/BookmarkDataUnit.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <utility>
 
 #include "model/SalvageHelpers.h"
 #include "platform/codepage.h"
 
 namespace {
-
-std::u16string Lowered(std::u16string text) {
-  for (char16_t& c : text) c = char16_t(std::towlower(wint_t(c)));
-  return text;
-}
-
-bool SameTextIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  return a.size() == b.size() && Lowered(a) == Lowered(b);
-}
 
 // A member of the wrong kind reads as empty text or 0.
 std::u16string TextOf(IJSONObject* object, const std::u16string& name) {

@@ -225,6 +225,28 @@ class IBookmark : public IBookmarkItem {
 };
 TW_DECLARE_INTERFACE_ID(IBookmark, "E80AC2D4-6F51-4273-9E9F-1A3B5C7D9EA6")
 
+// One whole bookmark document: its items arranged as the folder tree under the root folder and
+// as the label view (the work tray, all bookmarks, the ribbon, the bookmarks without a label,
+// then the label tree), written back as the store's JSON.
+class IBookmarkData : public IUnknown {
+ public:
+  STDMETHOD_(TBookmarkManagementMode, Get_BookmarkManagementMode)() = 0;
+  STDMETHOD_(void, Set_BookmarkManagementMode)(TBookmarkManagementMode mode) = 0;
+  // The label view, or the root folder's children (null without a root folder).
+  STDMETHOD_(ComPtr<IBookmarkItemList>, GetRootItems)() = 0;
+  STDMETHOD_(void, ForEach)(const TBookmarkItemProc& callback, bool& stop) = 0;
+  STDMETHOD_(void, LoadFromJSONObject)(IJSONObject* json, IBookmarkItemLang* lang) = 0;
+  STDMETHOD_(ComPtr<IJSONObject>, SaveToJSONObject)() = 0;
+  // Writes the text whole in place of the file; a failure leaves the file as it was and is not
+  // reported.
+  STDMETHOD_(void, SaveToFile)(const std::u16string& fileName) = 0;
+  STDMETHOD_(std::u16string, GetJSONText)() = 0;
+  // Sorts the current view's tree, unless the same sort was the last one applied to it.
+  STDMETHOD_(void, Sort)(TBookmarkSortType sortType, bool ascending, const TBookmarkItemCompare& compareLastVisited) = 0;
+  STDMETHOD_(ComPtr<IBookmarkFolder>, Get_RootFolder)() = 0;
+};
+TW_DECLARE_INTERFACE_ID(IBookmarkData, "F91BD3E5-7A62-4384-8FA0-2B4C6D8E0FB7")
+
 // The display texts of the permanent items, shared by every document; each get and set takes
 // the lock.
 class TBookmarkItemLangImpl final : public tw::ComObject<TBookmarkItemLangImpl, IBookmarkItemLang> {
@@ -271,4 +293,9 @@ class TBookmarkItemFactory {
   // A list that no container owns.
   static ComPtr<IBookmarkItemList> CreateItemList();
   static ComPtr<IBookmarkItemListChangeEventListener> CreateListener(TBookmarkItemListEvent onChange);
+  // The document of a JSON value; null unless it is an object.
+  static ComPtr<IBookmarkData> CreateBookmarkData(IJSONValue* json, IBookmarkItemLang* lang);
 };
+
+// The document of a JSON text; null when it does not parse to an object or does not load.
+ComPtr<IBookmarkData> CreateBookmarkDataFromText(const std::u16string& text, IBookmarkItemLang* lang);

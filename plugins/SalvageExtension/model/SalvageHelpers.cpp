@@ -16,12 +16,16 @@ std::u16string Trimmed(const std::u16string& text) {
   return text.substr(first, last - first);
 }
 
+}  // namespace
+
 std::u16string Lowered(std::u16string text) {
   for (char16_t& c : text) c = char16_t(std::towlower(wint_t(c)));
   return text;
 }
 
-}  // namespace
+bool SameTextIgnoringCase(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && Lowered(a) == Lowered(b);
+}
 
 std::u16string GetLabelColorImageName(int colorIndex) {
   static const char16_t* const kNames[] = {

@@ -26,5 +26,9 @@ std::u16string JSONToText(IJSONObject* object, const std::u16string& lineBreak, 
 std::map<std::u16string, std::u16string> ParseKeyValueText(const std::u16string& text, char16_t pairSeparator,
                                                            char16_t keySeparator, bool lowerCase);
 
+// Letters lower-cased one by one; the comparison of two texts that ignores their case.
+std::u16string Lowered(std::u16string text);
+bool SameTextIgnoringCase(const std::u16string& a, const std::u16string& b);
+
 // The time of a change: UTC seconds since 1970 from the platform clock.
 long long NowUnixTime();
