@@ -46,6 +46,11 @@ class StoppedUpdates {
   IBookmarkItemList* list_;
 };
 
+// Appends an item the list does not hold yet (each bookmark is met once, and its label ids are
+// each once): Add would search the whole list first, which for the all-bookmarks label of a large
+// store costs a pass per bookmark.
+void Append(IBookmarkItemList* list, IBookmarkItem* item) { list->Insert(list->Count(), item); }
+
 // Puts the entry at the index when it sits elsewhere in the list.
 void MoveTo(IBookmarkItemList* list, IBookmarkItem* item, INT index) {
   const INT at = list->IndexOf(item);
@@ -241,11 +246,11 @@ void TBookmarkDataImpl::BuildLabelBookmark(IJSONObject* trees, ItemMap& items, I
       labelled = true;
       ComPtr<IBookmarkItemList> members = label->Get_Items();
       StoppedUpdates quietLabel(members.Get());
-      members->Add(item.Get());
+      Append(members.Get(), item.Get());
     }
     ComPtr<IBookmarkItemList> noneMembers = none->AsContainer()->Get_Items(), allMembers = all->AsContainer()->Get_Items();
-    if (!labelled) noneMembers->Add(item.Get());
-    allMembers->Add(item.Get());
+    if (!labelled) Append(noneMembers.Get(), item.Get());
+    Append(allMembers.Get(), item.Get());
   }
   if (ComPtr<IJSONArray> tree = trees->GetArray(kRootLabelId)) BuildLabelGroupItems(FLabelBookmark.Get(), tree.Get(), items);
 }
@@ -283,7 +288,7 @@ std::vector<ComPtr<IBookmarkItem>> TBookmarkDataImpl::SerializableItems() {
   const TBookmarkItemProc collect = [&](IBookmarkItem* item, bool&) {
     if (item->Get_Tag() != 0 || item->Get_DontSerialize()) return;
     item->Set_Tag(1);
-    collected->Add(item);
+    Append(collected.Get(), item);
   };
   bool stop = false;
   if (FRootFolder) FRootFolder->ForEach(collect, stop);
