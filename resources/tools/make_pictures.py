@@ -567,6 +567,7 @@ def pictures():
     out.update(option_pictures())
     out.update(importer_pictures())
     out.update(ombrixfs_pictures())
+    out.update(recovery_pictures())
     return out
 
 
@@ -1822,6 +1823,25 @@ def ombrixfs_pictures():
         folder + "HeadIcon_profileD.png": ombrixfs_profile_head((150, 156, 164, 255)),
         folder + "JumpListIcon/AllFile.ico": IconFile(ombrixfs_all_files(16), ombrixfs_all_files(32)),
         folder + "JumpListIcon/Star.ico": IconFile(ombrixfs_star(16, gold, dark), ombrixfs_star(32, gold, dark)),
+    }
+
+
+# --- the recovery dialog's trees ("common/", "module/RecoveryManager/") ------------------------
+
+def recovery_pictures():
+    # The rows of the recovery and editor trees: hover, selection and both together, each
+    # stronger while the tree has the keyboard; a thin line for a separator row; one tab tile per
+    # tab-group colour, as the tab strip draws its groups.
+    common = SKIN + "/common/"
+    return {
+        common + "Active_24.png": nine_grid_box(24, 24, (232, 242, 253, 255), (196, 222, 248, 255)),
+        common + "Select_24.png": nine_grid_box(24, 24, (214, 232, 252, 255), (160, 200, 240, 255)),
+        common + "SelectActive_24.png": nine_grid_box(24, 24, (204, 228, 250, 255), (132, 182, 232, 255)),
+        common + "ActiveNoFocus_24.png": nine_grid_box(24, 24, (240, 242, 245, 255), (214, 218, 224, 255)),
+        common + "SelectNoFocus_24.png": nine_grid_box(24, 24, (228, 231, 235, 255), (196, 201, 208, 255)),
+        common + "SelectActiveNoFocus_24.png": nine_grid_box(24, 24, (220, 224, 229, 255), (184, 190, 198, 255)),
+        common + "TreeSeparator.png": solid(16, 1, (212, 216, 222, 255)),
+        SKIN + "/module/RecoveryManager/TabGroupIcon.png": tab_group_strip(),
     }
 
 

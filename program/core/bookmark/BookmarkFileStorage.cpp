@@ -42,7 +42,7 @@ std::u16string BookmarkFileStorage::BackupFolder() const { return paths_.clientF
 std::u16string BookmarkFileStorage::TodaysBackup() const {
   SYSTEMTIME today{};
   GetLocalTime(&today);
-  return BackupFolder() + tw::WideFormat(u"favorite3_%04d%02d%02d.json", int(today.wYear), int(today.wMonth), int(today.wDay));
+  return BackupFolder() + backup_names::BookmarkBackupName(today.wYear, today.wMonth, today.wDay);
 }
 
 void BookmarkFileStorage::MarkDamaged() {
@@ -110,7 +110,8 @@ BookmarkFileStorage::SaveResult BookmarkFileStorage::Save(const std::u16string& 
       if (result.mainSaved && !damaged_ && !paths_.clientFolder.empty()) {
         EnsureFolderExists(BackupFolder().c_str());
         Step(BookmarkSaveStep::kWriteDatedBackup);
-        tw::ReplaceFileContents(TodaysBackup().c_str(), bytes);
+        const std::u16string today = TodaysBackup();
+        if (!keptBackup_ || !keptBackup_(today.substr(BackupFolder().size()))) tw::ReplaceFileContents(today.c_str(), bytes);
         RotateBackups();
       }
     }

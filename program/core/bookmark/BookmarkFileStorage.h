@@ -8,6 +8,7 @@
 // objects but its paths and the damaged original.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class BookmarkFileStorage {
   // The names of the dated backups in the backup folder, in no order.
   std::vector<std::u16string> DatedBackups() const;
 
+  // The dated backups, by name, that saves leave as they are (in a run that began by putting one
+  // of them in place of the store, those that were there then).
+  void KeepBackups(std::function<bool(const std::u16string& name)> kept) { keptBackup_ = std::move(kept); }
+
   // Called when the store did not read cleanly: the main file's bytes as they are now are the
   // damaged original (none when there is no main file to damage).
   void MarkDamaged();
@@ -71,6 +76,7 @@ class BookmarkFileStorage {
   BookmarkFilePaths paths_;
   bool damaged_ = false;
   std::optional<std::string> damagedOriginal_;  // until it is safe in ".bak"
+  std::function<bool(const std::u16string& name)> keptBackup_;
 };
 
 }  // namespace bookmark

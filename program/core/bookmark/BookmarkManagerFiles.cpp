@@ -1,6 +1,7 @@
 // The file side of BookmarkManagerV3: which text the store starts from, the damaged-store notice,
 // and the saves at commits and at shut-down.
 #include "BookmarkManagerV3.h"
+#include "StartupSafeguards.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
@@ -44,6 +45,7 @@ void BookmarkManagerV3::EnsureStorage() {
   storage_ = std::make_unique<BookmarkFileStorage>(BookmarkFilePaths{
       path(u"file.favorite3.json"), path(u"file.favorite.json"), path(u"file.default.favorite3.json"),
       path(u"file.favorite3_base.json"), path(u"file.favorite_extra.json"), path(u"user.setting.client")});
+  storage_->KeepBackups(&client::IsBookmarkBackupKeptThisRun);
 }
 
 std::u16string BookmarkManagerV3::ReadFirstText(std::initializer_list<const std::u16string*> paths) const {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core_library/MessageBoxes.h"
 #include "core_library/TextTranslation.h"
 #include "core_library/TrustedModuleFile.h"
+#include "core_library/ValueConversions.h"
+#include "core_library/ValueObjects.h"
 #include "core_library/YzIPlugin.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
@@ -157,6 +160,40 @@ void RestorePreviousRestoreSetting(YzIPropertyService* properties, const FailedS
     properties->RemoveValue(u"client.TabManager-RestoreLastSession");
 }
 
+namespace {
+
+std::vector<std::u16string>& KeptBookmarkBackups() {
+  static std::vector<std::u16string> kept;
+  return kept;
+}
+
+// The live bookmarks, when they read as a document, become today's backup if there is none yet:
+// a restore chosen over bookmarks that were fine must not lose them. Then the backups there are
+// noted as kept.
+void KeepBookmarkBackups(const std::u16string& live, const WCHAR* folder) {
+  WCHAR backups[MAX_PATH] = {};
+  PathCombineW(backups, folder, u"backup");
+  SYSTEMTIME today{};
+  GetLocalTime(&today);
+  WCHAR current[MAX_PATH] = {};
+  PathCombineW(current, backups, backup_names::BookmarkBackupName(today.wYear, today.wMonth, today.wDay).c_str());
+  std::string bytes;
+  if (!PathFileExistsW(current) && tw::ReadWholeFile(live.c_str(), bytes) &&
+      ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(tw::Utf8ToUtf16(bytes))))
+    tw::ReplaceFileContents(current, bytes);
+  WIN32_FIND_DATAW data{};
+  WCHAR pattern[MAX_PATH] = {};
+  PathCombineW(pattern, backups, u"favorite3_????????.json");
+  HANDLE find = FindFirstFileW(pattern, &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (backup_names::IsBookmarkBackupName(data.cFileName)) KeptBookmarkBackups().emplace_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
 HRESULT RestoreBookmarkBackup(const std::u16string& name) {
   // The stored name is joined to the backup folder: a name with a folder part would copy some
   // other file over the bookmarks.
@@ -172,9 +209,18 @@ HRESULT RestoreBookmarkBackup(const std::u16string& name) {
   // The backup is read whole and put in place in one step: a read or a write that fails leaves
   // the current bookmarks as they were; nothing more can be done at start-up.
   std::string bytes;
-  if (tw::ReadWholeFile(source, bytes)) tw::ReplaceFileContents(target.c_str(), bytes);
+  if (!tw::ReadWholeFile(source, bytes)) return S_OK;
+  KeepBookmarkBackups(target, folder);
+  tw::ReplaceFileContents(target.c_str(), bytes);
   return S_OK;
 }
+
+bool IsBookmarkBackupKeptThisRun(const std::u16string& name) {
+  const auto& kept = KeptBookmarkBackups();
+  return std::find(kept.begin(), kept.end(), name) != kept.end();
+}
+
+void ForgetKeptBookmarkBackupsForTesting() { KeptBookmarkBackups().clear(); }
 
 unsigned long long RequiredAgreementVersion(unsigned long long running) {
   UINT major = 0, minor = 0, patch = 0, build = 0, revision = 0;

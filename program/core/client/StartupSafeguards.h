@@ -29,7 +29,12 @@ void RestorePreviousRestoreSetting(YzIPropertyService* properties, const FailedS
 // second such start on. Declining gives "tablet" (or keeps "none"): the tabs stay stored for a
 // later start, and this one shows the home page.
 HRESULT RecoverFromFailedStart(FailedStartState& state);
+// Puts the dated backup of that name in place of the bookmarks. The bookmarks as they are, when
+// they still read, are kept first as today's backup if that name is free; the backups there then
+// are the ones IsBookmarkBackupKeptThisRun names, which this run's saves do not rewrite.
 HRESULT RestoreBookmarkBackup(const std::u16string& name);
+bool IsBookmarkBackupKeptThisRun(const std::u16string& name);
+void ForgetKeptBookmarkBackupsForTesting();
 // S_OK when the running version's terms were accepted before or on the page; E_FAIL when the
 // user declined them.
 HRESULT CheckAgreement(YzIPropertyService* properties);

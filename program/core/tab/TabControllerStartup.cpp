@@ -163,7 +163,9 @@ bool TabStartup::RestoreTabBackup(YzIPropertyService* properties) {
   std::u16string session = controller_.Owner()->SessionFilePath();
   if (!IsBareFileName(backup) || session.empty()) return false;
   std::u16string source = JoinPath(FolderOfPath(session), {u"backup", backup});
-  return !source.empty() && CopyFileDurably(source, session);
+  if (source.empty() || !PathFileExistsW(source.c_str())) return false;
+  controller_.Owner()->KeepBackupsBeforeRestore();
+  return CopyFileDurably(source, session);
 }
 
 void TabStartup::LoadSession(bool loadSession, bool clearMemoryRestart, YzIPropertyService* properties) {

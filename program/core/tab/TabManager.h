@@ -116,6 +116,11 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   const std::vector<ComPtr<Tab>>& WaitingList() const { return waiting_; }
   const std::vector<ComPtr<TabGroup>>& Groups() const { return groups_; }
   const std::u16string& SessionFilePath() const { return sessionFile_; }
+  // For a start that puts a chosen backup in place of the session: the session as it is, when it
+  // still reads, is kept first as the current timed backup if that name is free, and the timed
+  // backups there now are never rewritten by this run's saves, which would put the restored
+  // tabs over a newer backup the user may still want.
+  void KeepBackupsBeforeRestore();
 
  private:
   void WriteSnapshots();
@@ -166,6 +171,7 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   // The session file.
   HRESULT SaveSessionUnguarded(bool final);
   void WriteBackups(const std::u16string& folder, const std::u16string& name);
+  std::vector<std::u16string> backupsBeforeRestore_;  // the timed backups this run leaves as they are
   bool saving_ = false;
   bool forceSave_ = false;
   bool keepStoredSession_ = false;

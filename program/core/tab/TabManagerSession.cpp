@@ -100,10 +100,7 @@ bool CopyFileDurably(const std::u16string& from, const std::u16string& to) {
 std::u16string TimedBackupName() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  char text[64];
-  std::snprintf(text, sizeof text, "tab_%04d%02d%02d_%02d%1d0.json", now.wYear, now.wMonth, now.wDay, now.wHour,
-                now.wMinute / 10);
-  return tw::Utf8ToUtf16(text);
+  return backup_names::TabBackupName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
 }
 
 ULONGLONG ParseUnsigned64(const std::u16string& text) { return ParseUnsigned(text); }
@@ -502,7 +499,9 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
   }
   if (!keepSessionBackup_) CopyFileDurably(sessionFile_, JoinPath(backups, {name + u".bak"}));
   SaveStep(6);
-  CopyFileDurably(sessionFile_, JoinPath(backups, {TimedBackupName()}));
+  const std::u16string timedName = TimedBackupName();
+  if (std::find(backupsBeforeRestore_.begin(), backupsBeforeRestore_.end(), timedName) == backupsBeforeRestore_.end())
+    CopyFileDurably(sessionFile_, JoinPath(backups, {timedName}));
   SaveStep(7);
   std::vector<std::u16string> timed;
   for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
@@ -512,6 +511,18 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
     for (std::size_t i = 0; i + kKeptTimedBackups < timed.size(); ++i) DeleteFileW(JoinPath(backups, {timed[i]}).c_str());
   }
   SaveStep(8);
+}
+
+void TabManager::KeepBackupsBeforeRestore() {
+  std::u16string backups = sessionFile_.empty() ? sessionFile_ : JoinPath(FolderOfPath(sessionFile_), {u"backup"});
+  if (backups.empty() || FAILED(EnsureFolderExists(backups.c_str()))) return;
+  const std::u16string current = JoinPath(backups, {TimedBackupName()});
+  if (!FileExists(current)) {
+    auto live = ReadSessionFile(sessionFile_, nullptr);
+    if (live && CountOf(live.Get()) > 0) CopyFileDurably(sessionFile_, current);
+  }
+  for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
+    if (backup_names::IsTabBackupName(each)) backupsBeforeRestore_.push_back(each);
 }
 
 // --- loading ---

@@ -38,4 +38,14 @@ TEST(BackupNames, EachKindTakesOnlyTheNamesItsWriterGives) {
   }
 }
 
+// The writers name a backup by its time: the ten minutes of the session's, the day of the
+// bookmarks', each in the form the rule takes.
+TEST(BackupNames, TheNamesOfATimeAreTheOnesTheRuleTakes) {
+  EXPECT_EQ(backup_names::TabBackupName(2024, 1, 2, 9, 59), u"tab_20240102_0950.json");
+  EXPECT_EQ(backup_names::TabBackupName(2024, 12, 31, 23, 0), u"tab_20241231_2300.json");
+  EXPECT_EQ(backup_names::BookmarkBackupName(2024, 1, 2), u"favorite3_20240102.json");
+  EXPECT_TRUE(backup_names::IsTabBackupName(backup_names::TabBackupName(2024, 1, 2, 9, 59)));
+  EXPECT_TRUE(backup_names::IsBookmarkBackupName(backup_names::BookmarkBackupName(2024, 1, 2)));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The bookmark store plug-in: its change sets and session task, the files it starts from, its
 // saves with their backups, a damaged file, the feed folder and the computed properties.
 #include "BookmarkTestSupport.h"
+#include "StartupSafeguards.h"
 #include "platform/testing/FileFaults.h"
 
 namespace {
@@ -138,6 +139,29 @@ TEST_F(BookmarkManagerTest, ThirtyDatedBackupsAreKeptAndForeignNamesAreNeverTouc
   EXPECT_EQ(names.front(), "favorite3_20000103.json");
   EXPECT_NE(std::find(names.begin(), names.end(), "favorite3_2000010x.json"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), TodaysBackupName()), names.end());
+}
+
+// The user picked an older backup over a damaged store: the restored run's saves must not put
+// the older bookmarks over today's backup, which the damaged run had written and which may hold
+// what the user still wants.
+TEST_F(BookmarkManagerTest, ARunThatBeganWithARestoreLeavesTheDatedBackupsThatWereThere) {
+  client::ForgetKeptBookmarkBackupsForTesting();
+  const std::string today = std::string(kGoodStore).replace(std::string(kGoodStore).find("kept"), 4, "today");
+  const std::string other = std::string(kGoodStore).replace(std::string(kGoodStore).find("kept"), 4, "other");
+  WriteBytes(Backups() / TodaysBackupName(), today);
+  WriteBytes(Backups() / "favorite3_20240101.json", kGoodStore);
+  WriteBytes(Backups() / "favorite3_20240102.json", other);
+  WriteBytes(Main(), "{\"Items\":{\"{B0");
+  ASSERT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240101.json"), S_OK);
+  StartWith("");
+  store->SetProperty(kKept, u"name", u"changed after the restore");
+  ASSERT_EQ(store->Commit(), S_OK);
+  AdvanceAndPump(300);
+  EXPECT_NE(ReadBytes(Main()).find("changed after the restore"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Backups() / TodaysBackupName()), today);
+  EXPECT_EQ(ReadBytes(Backups() / "favorite3_20240101.json"), kGoodStore);
+  EXPECT_EQ(ReadBytes(Backups() / "favorite3_20240102.json"), other);
+  client::ForgetKeptBookmarkBackupsForTesting();
 }
 
 TEST_F(BookmarkManagerTest, TheStoreFallsBackThroughTheOlderAndTheDefaultFile) {

@@ -14,6 +14,7 @@
 #include "ClientShortcuts.h"
 #include "ClientTestSupport.h"
 #include "StartupSafeguards.h"
+#include "core_library/BackupNames.h"
 #include "core_library/ShellHelpers.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
@@ -223,6 +224,44 @@ TEST_F(StartupHousekeepingTest, ABackupThatCannotBeReadOrPutInPlaceLeavesTheBook
   }
   EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240102.json"), S_OK);
   EXPECT_EQ(Contents(bookmarks), "backup");
+}
+
+// A restore chosen over bookmarks that still read must not lose them: they become today's
+// backup when the day has none yet. A damaged store is no backup, and a backup of today is kept.
+TEST_F(StartupHousekeepingTest, ARestoreKeepsTheBookmarksItReplacesAsTodaysBackupWhenTheyReadAndTheNameIsFree) {
+  const fs::path client = setting_ / "client", backups = client / "backup";
+  fs::create_directories(backups);
+  const fs::path bookmarks = client / "favorite3.json";
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const fs::path today = backups / Narrow(backup_names::BookmarkBackupName(now.wYear, now.wMonth, now.wDay));
+  std::ofstream(backups / "favorite3_20240102.json") << "{\"chosen\":1}";
+  struct Case {
+    const char* what;
+    const char* live;
+    const char* todayBefore;  // null: no backup of today
+    const char* todayAfter;   // null: still none
+  } cases[] = {
+      {"live store that reads", "{\"live\":1}", nullptr, "{\"live\":1}"},
+      {"damaged live store", "{\"live\":", nullptr, nullptr},
+      {"today's backup there", "{\"live\":1}", "{\"earlier\":1}", "{\"earlier\":1}"},
+  };
+  for (const Case& c : cases) {
+    client::ForgetKeptBookmarkBackupsForTesting();
+    fs::remove(today);
+    if (c.todayBefore) std::ofstream(today) << c.todayBefore;
+    std::ofstream(bookmarks, std::ios::trunc) << c.live;
+    EXPECT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240102.json"), S_OK) << c.what;
+    EXPECT_EQ(Contents(bookmarks), "{\"chosen\":1}") << c.what;
+    EXPECT_EQ(fs::exists(today), c.todayAfter != nullptr) << c.what;
+    if (c.todayAfter) {
+      EXPECT_EQ(Contents(today), c.todayAfter) << c.what;
+    }
+    EXPECT_EQ(client::IsBookmarkBackupKeptThisRun(today.filename().u16string()), c.todayAfter != nullptr) << c.what;
+    EXPECT_TRUE(client::IsBookmarkBackupKeptThisRun(u"favorite3_20240102.json")) << c.what;
+  }
+  client::ForgetKeptBookmarkBackupsForTesting();
+  EXPECT_FALSE(client::IsBookmarkBackupKeptThisRun(u"favorite3_20240102.json"));
 }
 
 class LauncherShortcutTest : public StartupHousekeepingTest {

@@ -10,6 +10,7 @@
 #include "BrowserAreaWidget.h"
 #include "TabGroup.h"
 #include "TabTestSupport.h"
+#include "core_library/BackupNames.h"
 #include "core_library/Contract.h"
 #include "core_library/ReservedNames.h"
 #include "core_library/testing/FakeUriAction.h"
@@ -735,6 +736,90 @@ TEST_F(StartupTest, ATabBackupIsPutBackUnlessItsNameLeavesTheBackupFolder) {
     Start();
     EXPECT_EQ(model.properties.values.count(u"client.Recovery-TabBackup"), 0u);
     EXPECT_EQ(read(u"file.tab.json"), c.session) << tw::Utf16ToUtf8(c.name);
+  }
+}
+
+std::string OneTabSession(const std::string& uri) {
+  return "{\"TabManager\":[{\"sections\":[[{\"tab-id\":\"{11111111-2222-3333-4444-555555555555}\",\"uri\":\"" + uri +
+         "\"}]],\"sections-data\":[]}]}";
+}
+
+std::string CurrentTimedBackupName() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return tw::Utf16ToUtf8(backup_names::TabBackupName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute));
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The restored tabs are saved again and again in the run that follows: never over a timed backup
+// that was there before it, not even the current ten minutes' one that the damaged run wrote.
+TEST_F(StartupTest, ARunThatBeganWithARestoreLeavesTheTimedBackupsThatWereThere) {
+  const std::filesystem::path folder = root.path(), backups = folder / "backup";
+  std::filesystem::create_directories(backups);
+  const std::map<std::string, std::string> before = {
+      {CurrentTimedBackupName(), OneTabSession("http://newest.example/")},
+      {"tab_20200101_1200.json", OneTabSession("http://chosen.example/")},
+      {"tab_20200101_1100.json", OneTabSession("http://oldest.example/")},
+  };
+  for (const auto& [name, bytes] : before) std::ofstream(backups / name, std::ios::binary) << bytes;
+  const std::string live = OneTabSession("http://damaged.example/");
+  std::ofstream(folder / "tab.json", std::ios::binary) << live.substr(0, live.size() / 2);
+  model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16((folder / "tab.json").string());
+  model.RemakeManager();
+  model.properties.values[u"client.Recovery-TabBackup"] = u"tab_20200101_1200.json";
+  Start();
+  ComPtr<YzITab> first;
+  model.Group(0)->GetTab(0, first.Put());
+  EXPECT_EQ(TabText(first.Get(), u"uri"), u"http://chosen.example/");
+  model.Open(u"http://meanwhile.example/", {{u"new", u"true"}}, model.Group(0).Get());
+  EXPECT_EQ(model.manager->SaveSession(), S_OK);
+  clock.Advance(10 * 60 * 1000);
+  model.Open(u"http://later.example/", {{u"new", u"true"}}, model.Group(0).Get());
+  model.manager->Shutdown();
+  EXPECT_NE(FileBytes(folder / "tab.json").find("later.example"), std::string::npos);
+  for (const auto& [name, bytes] : before) EXPECT_EQ(FileBytes(backups / name), bytes) << name;
+  EXPECT_NE(FileBytes(backups / CurrentTimedBackupName()).find("later.example"), std::string::npos)
+      << "the run's own backup of the ten minutes after";
+}
+
+// A restore chosen over a session that still reads must not lose it: it becomes the current ten
+// minutes' backup when there is none. A damaged session is no backup.
+TEST_F(StartupTest, ARestoreKeepsTheSessionItReplacesAsTheCurrentBackupWhenItReadsAndTheNameIsFree) {
+  const std::filesystem::path folder = root.path(), backups = folder / "backup";
+  std::filesystem::create_directories(backups);
+  const std::string chosen = OneTabSession("http://chosen.example/"), live = OneTabSession("http://live.example/"),
+                    earlier = OneTabSession("http://earlier.example/");
+  std::ofstream(backups / "tab_20200101_1200.json", std::ios::binary) << chosen;
+  model.directories.paths[u"file.tab.json"] = tw::Utf8ToUtf16((folder / "tab.json").string());
+  const struct {
+    const char* what;
+    std::string live;
+    const std::string* currentBefore;  // null: no backup of these ten minutes
+    const std::string* currentAfter;
+  } cases[] = {
+      {"a session that reads", live, nullptr, &live},
+      {"a damaged session", live.substr(0, 30), nullptr, nullptr},
+      {"a backup of these ten minutes there", live, &earlier, &earlier},
+  };
+  for (const auto& c : cases) {
+    model.RemakeManager();
+    const std::filesystem::path current = backups / CurrentTimedBackupName();
+    std::filesystem::remove(current);
+    if (c.currentBefore) std::ofstream(current, std::ios::binary) << *c.currentBefore;
+    std::ofstream(folder / "tab.json", std::ios::binary | std::ios::trunc) << c.live;
+    model.properties.values[u"client.Recovery-TabBackup"] = u"tab_20200101_1200.json";
+    Start();
+    ComPtr<YzITab> first;
+    model.Group(0)->GetTab(0, first.Put());
+    EXPECT_EQ(TabText(first.Get(), u"uri"), u"http://chosen.example/") << c.what;
+    EXPECT_EQ(std::filesystem::exists(current), c.currentAfter != nullptr) << c.what;
+    if (c.currentAfter) {
+      EXPECT_EQ(FileBytes(current), *c.currentAfter) << c.what;
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace backup_names {
@@ -25,6 +27,20 @@ inline bool IsTabBackupName(std::u16string_view name) {
 
 inline bool IsBookmarkBackupName(std::u16string_view name) {
   return name.size() == 23 && name.substr(0, 10) == u"favorite3_" && DigitsAt(name, 10, 17) && name.substr(18) == u".json";
+}
+
+// The name of the session's backup of the ten minutes that hold the time.
+inline std::u16string TabBackupName(int year, int month, int day, int hour, int minute) {
+  char text[64];
+  std::snprintf(text, sizeof text, "tab_%04d%02d%02d_%02d%1d0.json", year, month, day, hour, minute / 10);
+  return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+// The name of the bookmarks' backup of a day.
+inline std::u16string BookmarkBackupName(int year, int month, int day) {
+  char text[64];
+  std::snprintf(text, sizeof text, "favorite3_%04d%02d%02d.json", year, month, day);
+  return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
 }  // namespace backup_names
