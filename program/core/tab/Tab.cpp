@@ -12,6 +12,7 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSessionJson.h"
+#include "TabSessionRecord.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
@@ -163,50 +164,33 @@ ComPtr<Tab> Tab::Create(TabManager* owner, bool placeholder, const std::u16strin
   return ComPtr<Tab>(Make(owner, placeholder, std::move(text)));
 }
 
-ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
-  if (!entry) return {};
-  UnknownPtr idValue;
-  std::u16string id;
-  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+ComPtr<Tab> Tab::CreateFromRecord(TabManager* owner, SavedTabRecord& entry) {
+  std::u16string id = entry.Text(u"tab-id");
   if (id.empty()) {
     id = NewIdText();
-    entry->Remove(u"tab-id");
+    entry.Remove(u"tab-id");
   }
   auto tab = Create(owner, false, id);
   if (!tab) return {};
-  for (auto [from, to] : {std::pair{u"back-history", u"__back-history"}, std::pair{u"forward-history", u"__forward-history"}}) {
-    UnknownPtr history;
-    if (SUCCEEDED(entry->GetValue(from, history.Put())) && history)
-      tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
-  }
-  const auto store = [&](const CStringW& key, IUnknown* value) {
-    const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
-    if (name == u"back-history" || name == u"forward-history") return;
-    tab->StoreProperty(name, ValueTextVariant(value).Get());
-  };
-  // A record of the core's own is read in place: storing into the new tab changes no record.
-  if (const auto* own = dynamic_cast<const YziDictionary*>(entry)) own->ReadEntries(store);
-  else VisitDictionary(entry, store);
+  const auto store = [&](std::u16string_view key, VariantPtr value) { tab->StoreProperty(key, value.Get()); };
+  entry.VisitProperties(SavedTabRecord::Members::kHistory, store);
+  entry.VisitProperties(SavedTabRecord::Members::kOthers, store);
   return tab;
 }
 
 void Tab::Deserialize(YzIDictionary* entry) {
   if (!entry) return;
-  UnknownPtr idValue;
-  std::u16string id;
-  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+  SavedTabRecord record(entry);
+  Deserialize(record);
+}
+
+void Tab::Deserialize(SavedTabRecord& entry) {
+  std::u16string id = entry.Text(u"tab-id");
   if (id.empty()) id = NewIdText();
-  entry->Remove(u"tab-id");
+  entry.Remove(u"tab-id");
   SetIdText(id);
-  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
-    std::u16string name(key.GetString(), key.GetLength());
-    if (name == u"back-history" || name == u"forward-history") {
-      StoreProperty(name == u"back-history" ? u"__back-history" : u"__forward-history",
-                    VariantPtr(YziVariant::Create(YziVariant::Value(value))).Get());
-      return;
-    }
-    StoreProperty(name, ValueTextVariant(value).Get());
-  });
+  entry.VisitProperties(SavedTabRecord::Members::kAll,
+                        [&](std::u16string_view key, VariantPtr value) { StoreProperty(key, value.Get()); });
 }
 
 void Tab::SetIdText(std::u16string id) {

@@ -20,13 +20,14 @@ namespace tab {
 class TabManager;
 class TabController;
 class SessionJsonText;
+class SavedTabRecord;
 
 class Tab final : public tw::ComObject<Tab, YzITab> {
  public:
   // A new tab with a new id, the placeholder id, or the given id.
   static ComPtr<Tab> Create(TabManager* owner, bool placeholder, const std::u16string& id = {});
-  // A tab from a saved tab entry; none without an entry.
-  static ComPtr<Tab> CreateFromDictionary(TabManager* owner, YzIDictionary* entry);
+  // A tab from a saved tab entry.
+  static ComPtr<Tab> CreateFromRecord(TabManager* owner, SavedTabRecord& entry);
 
   STDMETHODIMP GetId(YzIString** id) override;
   STDMETHODIMP GetGroup(YzITabGroup** group) override;
@@ -49,6 +50,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void WriteSessionRecord(SessionJsonText& json, const std::function<int()>& next, YzIPageDataManager* pages);
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
+  void Deserialize(SavedTabRecord& entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }
   YzIBrowser* BrowserPointer() const { return browser_.Get(); }
   bool IsSessionDirty() const { return sessionDirty_; }

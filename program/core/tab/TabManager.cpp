@@ -9,6 +9,7 @@
 #include "TabControllerRegistry.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "TabSessionRecord.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
@@ -226,10 +227,17 @@ HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
 
 HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry,
                                         bool activate, YzITab** tab) {
-  if (!group || !entry) return E_INVALIDARG;
+  if (!entry) return E_INVALIDARG;
+  SavedTabRecord record(entry);
+  return CreateTabFromRecord(group, section, record, activate, tab);
+}
+
+HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, SavedTabRecord& entry,
+                                        bool activate, YzITab** tab) {
+  if (!group) return E_INVALIDARG;
   if (!tab) return E_POINTER;
   *tab = nullptr;
-  auto made = Tab::CreateFromDictionary(this, entry);
+  auto made = Tab::CreateFromRecord(this, entry);
   if (!made) return E_FAIL;
   if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", WaitingMark());

@@ -10,6 +10,7 @@
 
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WideJsonValue.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
@@ -55,7 +56,8 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   // with its saved object when that gave true: a section of the same texts shares its data
   // (each copies it on its first change) instead of filling its own, as most sections of a
   // session are saved alike.
-  bool RestoreSectionData(YzIDictionary* saved, TabSection* previous = nullptr, YzIDictionary* previousSaved = nullptr);
+  bool RestoreSectionData(const WideJsonObject& saved, TabSection* previous = nullptr,
+                          const WideJsonObject* previousSaved = nullptr);
   ComPtr<YziDictionary> SavedSectionData();
   HRESULT AddTabInternal(YzITab* tab);
   HRESULT InsertTabAt(INT index, YzITab* tab);
