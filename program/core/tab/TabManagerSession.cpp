@@ -497,7 +497,10 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
   if (FAILED(written)) return written;
   SaveStep(2);
   bool existed = FileExists(sessionFile_);
-  if (!existed || ShellMoveFile(sessionFile_, old)) {
+  // The last save's file steps aside without a flush of its own: until the new file's rename
+  // below is flushed with the folder, whichever of these names the disk holds, the new file is
+  // whole and flushed under the temporary name.
+  if (!existed || MoveFileExW(sessionFile_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE) {
     if (existed) SaveStep(3);
     if (ShellMoveFile(temporary, sessionFile_)) {
       SaveStep(4);
