@@ -379,12 +379,9 @@ void ExpectRestoredAsValueObjectsHold(TabModel& model, const std::string& file, 
   ASSERT_TRUE(root) << what;
   auto groups = tab::ArrayIn(root.Get(), u"TabManager");
   ASSERT_TRUE(groups) << what;
-  UINT groupCount = 0;
-  groups->GetCount(&groupCount);
-  for (UINT g = 0; g < groupCount && g < 6; ++g) {
-    UnknownPtr item;
-    groups->GetAt(g, item.Put());
-    auto saved = item.As<YzIDictionary>();
+  VisitArray(groups.Get(), [&](IUnknown* item, UINT g) {
+    if (g >= 6) return;
+    auto saved = UnknownPtr(item).As<YzIDictionary>();
     ComPtr<YzITabGroup> group = model.Group(INT(g));
     VisitDictionary(saved.Get(), [&](const CStringW& key, IUnknown* value) {
       const std::u16string name(key.GetString());
@@ -424,22 +421,18 @@ void ExpectRestoredAsValueObjectsHold(TabModel& model, const std::string& file, 
         }
       });
     }
-    auto data = tab::ArrayIn(saved.Get(), u"sections-data");
-    UINT dataCount = 0;
-    if (data) data->GetCount(&dataCount);
-    for (UINT i = 0; i < dataCount; ++i) {
-      UnknownPtr object;
-      data->GetAt(i, object.Put());
+    VisitArray(tab::ArrayIn(saved.Get(), u"sections-data").Get(), [&](IUnknown* item, UINT i) {
+      auto object = UnknownPtr(item).As<YzIDictionary>();
       ComPtr<YzITabSection> section;
-      if (!object.As<YzIDictionary>() || FAILED(group->GetSection(INT(i), section.Put())) || !section) continue;
+      if (!object || FAILED(group->GetSection(INT(i), section.Put())) || !section) return;
       for (const char16_t* key : {u"pos-x", u"pos-y", u"title", u"color", u"search-word"}) {
         StringPtr text;
         section->GetProperty(key, text.Put());
-        EXPECT_EQ(tab::TextOf(text.Get()), tab::TextIn(object.As<YzIDictionary>().Get(), key))
+        EXPECT_EQ(tab::TextOf(text.Get()), tab::TextIn(object.Get(), key))
             << what << ": section " << i << " " << tw::Utf16ToUtf8(key);
       }
-    }
-  }
+    });
+  });
   const std::u16string active = tab::TextIn(root.Get(), u"active-tab");
   if (!active.empty()) {
     ComPtr<YzITab> shown;
