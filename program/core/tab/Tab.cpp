@@ -83,6 +83,19 @@ LONGLONG SecondsSince1970() {
 }
 
 VariantPtr Int64Variant(LONGLONG value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
+// The second a tab is made, as a variant shared by the tabs made within it: a variant never
+// changes, and a session makes its thousand tabs within a second or two. UI thread.
+VariantPtr CreateTimeVariant() {
+  static LONGLONG second = -1;
+  static VariantPtr* held = new VariantPtr();
+  const LONGLONG now = SecondsSince1970();
+  if (now != second || !*held) {
+    *held = Int64Variant(now);
+    second = now;
+  }
+  return *held;
+}
+
 VariantPtr Int32Variant(INT value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
 VariantPtr BoolVariant(bool value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
 
@@ -150,7 +163,7 @@ Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     ULONGLONG index = owner_->TakeTabCounter();
     properties_.Set(u"construct-index", Int64Variant(LONGLONG(index)));
   }
-  properties_.Set(u"create-time", Int64Variant(SecondsSince1970()));
+  properties_.Set(u"create-time", CreateTimeVariant());
 }
 
 Tab::~Tab() {
@@ -196,6 +209,11 @@ void Tab::Deserialize(SavedTabRecord& entry) {
 void Tab::SetIdText(std::u16string id) {
   idText_ = std::move(id);
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+}
+
+std::u16string Tab::PropertyText(std::u16string_view key) const {
+  const VariantPtr* held = properties_.Find(key);
+  return held && *held ? ValueText(held->Get()) : std::u16string();
 }
 
 bool Tab::PropertyTextIs(std::u16string_view key, std::u16string_view text) const {

@@ -58,6 +58,8 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
   const std::u16string& IdText() const { return idText_; }
+  // The property's text as TabText gives it, read without a reference of its value.
+  std::u16string PropertyText(std::u16string_view key) const;
   // Whether the property reads as the text, as TabText would give it, compared in place.
   bool PropertyTextIs(std::u16string_view key, std::u16string_view text) const;
   // Calls `visit` with each saved property's key (its place in the saved keys) and its text to

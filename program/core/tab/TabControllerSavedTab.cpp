@@ -7,6 +7,7 @@
 #include "TabControllerEco.h"
 #include "TabControllerOpener.h"
 #include "TabControllerRegistry.h"
+#include "TabGroup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSessionRecord.h"
@@ -34,24 +35,24 @@ HRESULT SavedTabOpener::OpenTabs(YzITabGroup* givenGroup, YzIArray* tabs, INT in
   return GuardHResult([&] { return OpenRecords(givenGroup, records, count, index, quiet); });
 }
 
-HRESULT SavedTabOpener::OpenSessionTabs(YzITabGroup* group, WideJsonArray& tabs) {
+HRESULT SavedTabOpener::OpenSessionTabs(TabGroup* group, WideJsonArray& tabs, SharedTextVariants& shared) {
   const RecordVisit records = [&](const std::function<void(SavedTabRecord&, UINT)>& open) {
     // Positions as in the value objects, which hold no JSON null.
     UINT position = 0;
     for (WideJsonValue& item : tabs) {
       if (item.IsNull()) continue;
       if (auto* object = item.GetPayload<WideJsonObject>()) {
-        SavedTabRecord entry(*object);
+        SavedTabRecord entry(*object, &shared);
         open(entry, position);
       }
       ++position;
     }
   };
-  return GuardHResult([&] { return OpenRecords(group, records, [] { return 0U; }, -1, TRUE); });
+  return GuardHResult([&] { return OpenRecords(group, records, [] { return 0U; }, -1, TRUE, group); });
 }
 
 HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& records,
-                                    const std::function<UINT()>& count, INT index, BOOL quiet) {
+                                    const std::function<UINT()>& count, INT index, BOOL quiet, TabGroup* own) {
   TabManager* owner = controller_.Owner();
   if (!owner) return E_FAIL;
   ComPtr<YzITabGroup> group(givenGroup);
@@ -81,7 +82,8 @@ HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& 
   }
   if (next) {
     if (hadBrowser) group->SetActiveTab(next.Get());
-    else if (TabGroup* own = owner->FindGroupObject(group.Get())) own->SetActiveTabQuietly(next.Get());
+    else if (TabGroup* found = own && owner->HasGroup(own) ? own : owner->FindGroupObject(group.Get()))
+      found->SetActiveTabQuietly(next.Get());
   }
   if (index != -1) controller_.Closer().RenumberZOrder(group.Get());
   if (!quiet) {

@@ -15,6 +15,8 @@ namespace tab {
 
 class TabController;
 class SavedTabRecord;
+class SharedTextVariants;
+class TabGroup;
 
 class SavedTabOpener {
  public:
@@ -25,7 +27,7 @@ class SavedTabOpener {
   HRESULT OpenTabs(YzITabGroup* group, YzIArray* tabs, INT index, BOOL quiet);
   // The same for a section of the session file's parsed tree, read in place, at the group's end
   // and without announcement.
-  HRESULT OpenSessionTabs(YzITabGroup* group, WideJsonArray& tabs);
+  HRESULT OpenSessionTabs(TabGroup* group, WideJsonArray& tabs, SharedTextVariants& shared);
 
   // What OpenTabs hands to each of its steps.
   struct SavedTabContext {
@@ -46,8 +48,9 @@ class SavedTabOpener {
   // Calls its argument with each record to open and its position among them.
   using RecordVisit = std::function<void(const std::function<void(SavedTabRecord&, UINT)>&)>;
   // `count` is the number of records, asked for only when an index is given.
+  // `own` is the given group's own object when the caller has it.
   HRESULT OpenRecords(YzITabGroup* givenGroup, const RecordVisit& records, const std::function<UINT()>& count,
-                      INT index, BOOL quiet);
+                      INT index, BOOL quiet, TabGroup* own = nullptr);
   // The blank tab the record goes into, moved to the new section; null when it is not blank.
   ComPtr<YzITab> ReuseBlankTab(SavedTabRecord& record, SavedTabContext& context);
   // The tab's browser follows the record's engine and settings, or is queued for loading.

@@ -19,6 +19,7 @@ namespace tab {
 class TabManager;
 class TabSection;
 class SessionJsonText;
+class SharedTextVariants;
 
 class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
  public:
@@ -59,7 +60,7 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   void WriteSession(SessionJsonText& json, int depth, YzIPageDataManager* pages);
   // Restores the group from its object of the session file's tree, whose records its tabs read
   // in place.
-  void Deserialize(WideJsonObject& saved);
+  void Deserialize(WideJsonObject& saved, SharedTextVariants& shared);
   HRESULT CloseSectionOf(YzITab* tab);
   bool IsModified() const;
   void ClearModified() { modified_ = false; }
@@ -102,7 +103,7 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   HRESULT InsertSection(INT index, YzITab* tab, bool announcedAdd);
   void AnnounceHeldAdds();
   // Loading's first steps: the group's texts, then its tabs section by section.
-  void DeserializeTabs(WideJsonObject& saved);
+  void DeserializeTabs(WideJsonObject& saved, SharedTextVariants& shared);
 
   TabManager* owner_;
   StringPtr id_;

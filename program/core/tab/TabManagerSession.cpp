@@ -241,7 +241,9 @@ void TabGroup::WriteSession(SessionJsonText& json, int depth, YzIPageDataManager
 
 void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
   heldSectionId_ = sectionId;
-  heldTabId_ = IdOf(tab);
+  // A tab object of ours gives its id in place, into the text's own block.
+  if (const auto* own = dynamic_cast<const Tab*>(tab)) heldTabId_.assign(UpToNul(own->IdText()));
+  else heldTabId_ = IdOf(tab);
 }
 
 // The held additions as one "AddTab" pair, named by the last tab added and its section: a
@@ -265,14 +267,14 @@ void TabGroup::AnnounceHeldAdds() {
   FireNow(u"TabGroup.Changed", parameters.Get());
 }
 
-void TabGroup::Deserialize(WideJsonObject& saved) {
+void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
   if (!owner_) return;
   ComPtr<TabGroup> self(this);
   heldSectionId_.clear();
   heldTabId_.clear();
   {
     FlagScope holding(holdingAdds_, true);
-    DeserializeTabs(saved);
+    DeserializeTabs(saved, shared);
   }
   AnnounceHeldAdds();
   std::u16string activeId = SavedText(saved, u"active-tab");
@@ -295,7 +297,7 @@ void TabGroup::Deserialize(WideJsonObject& saved) {
   modified_ = false;
 }
 
-void TabGroup::DeserializeTabs(WideJsonObject& saved) {
+void TabGroup::DeserializeTabs(WideJsonObject& saved, SharedTextVariants& shared) {
   std::u16string name;
   for (const auto& [key, value] : saved) {
     if (key.View() == u"sections") continue;
@@ -329,7 +331,7 @@ void TabGroup::DeserializeTabs(WideJsonObject& saved) {
         }
       }
     }
-    if (controller) controller->SavedTabs().OpenSessionTabs(this, *tabs);
+    if (controller) controller->SavedTabs().OpenSessionTabs(this, *tabs, shared);
   }
 }
 
@@ -588,10 +590,11 @@ HRESULT TabManager::LoadSession() {
     // Group i gets saved object i; its stamp decides its place in the z-order below.
     std::vector<std::pair<ULONGLONG, std::size_t>> stamps;
     const TabEcoMode::MemorySizeHold memorySize(controller_.Get());
+    SharedTextVariants shared;
     for (std::size_t i = 0; i < groups->size() && i < targets.size(); ++i) {
       auto* saved = (*groups)[i].GetPayload<WideJsonObject>();
       if (!saved) continue;
-      targets[i]->Deserialize(*saved);
+      targets[i]->Deserialize(*saved, shared);
       stamps.emplace_back(ParseUnsigned64(SavedText(*saved, u"z-order")), i);
     }
     // Tabs the load could not place (more groups than there are, records that open nothing)
@@ -615,18 +618,18 @@ HRESULT TabManager::LoadSession() {
     all.insert(all.end(), waiting_.begin(), waiting_.end());
     for (auto& tab : all) tab->ClearSessionDirty();
     for (auto& tab : all) {
-      UINT seconds = ParseUnsigned32(TabText(tab.Get(), u"auto-refresh"));
+      UINT seconds = ParseUnsigned32(tab->PropertyText(u"auto-refresh"));
       if (!seconds) continue;
       tab->SetAutoRefresh(UINT(std::min<ULONGLONG>(ULONGLONG(seconds) * 1000, 0xFFFFFFFFULL)));
       loader_.AddDelayBrowserLoader(tab.Get(), 500, true);
     }
     if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
       for (auto& tab : all) {
-        std::u16string uri = TabText(tab.Get(), u"uri");
+        std::u16string uri = tab->PropertyText(u"uri");
         if (uri.empty()) continue;
         std::u16string scheme = uri.substr(0, uri.find(u':'));
         if (scheme == u"file" || scheme == u"chrome") continue;
-        std::u16string favicon = TabText(tab.Get(), u"favicon-uri");
+        std::u16string favicon = tab->PropertyText(u"favicon-uri");
         if (favicon.empty() || favicon.substr(0, favicon.find(u':')) == u"data") continue;
         favicons->CreateLink(uri.c_str(), favicon.c_str());
       }

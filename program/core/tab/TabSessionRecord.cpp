@@ -20,13 +20,28 @@ VariantPtr HistoryVariant(IUnknown* history) { return VariantPtr(YziVariant::Cre
 UnknownPtr ValueObjectOf(const WideJsonValue& member) { return UnknownPtr::Adopt(JsonMemberToValueObject(member)); }
 
 // The text variant a member's value object gives, made without the object where it is text.
-VariantPtr JsonTextVariant(const WideJsonValue& member) {
-  if (const std::u16string* text = member.GetPayload<std::u16string>()) return TextVariant(*text);
+VariantPtr JsonTextVariant(std::u16string_view key, const WideJsonValue& member, SharedTextVariants* shared) {
+  if (const std::u16string* text = member.GetPayload<std::u16string>())
+    return shared ? shared->Get(key, *text) : TextVariant(*text);
   if (member.IsBool()) return TextVariant(member.BoolValue() ? u"true" : u"false");
   return ValueTextVariant(ValueObjectOf(member).Get());
 }
 
 }  // namespace
+
+VariantPtr SharedTextVariants::Get(std::u16string_view key, std::u16string_view text) {
+  for (Entry& entry : entries_)
+    if (entry.key == key) {
+      if (entry.text != text || !entry.variant) {
+        entry.variant = TextVariant(text);
+        entry.text.assign(text);
+      }
+      return entry.variant;
+    }
+  VariantPtr made = TextVariant(text);
+  if (entries_.size() < kMostKeys) entries_.push_back(Entry{std::u16string(key), std::u16string(text), made});
+  return made;
+}
 
 std::u16string SavedTabRecord::Text(std::u16string_view key) const {
   if (object_) return SavedText(*object_, key);
@@ -89,7 +104,7 @@ void SavedTabRecord::VisitObject(Members which, const std::function<void(std::u1
       if (which == Members::kAll) visit(history, HistoryVariant(ValueObjectOf(member).Get()));
       continue;
     }
-    visit(key.View(), JsonTextVariant(member));
+    visit(key.View(), JsonTextVariant(key.View(), member, shared_));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core_library/RefHolder.h"
 #include "core_library/WideJsonValue.h"
@@ -15,6 +16,22 @@
 class YzIDictionary;
 
 namespace tab {
+
+// The text variants of one load, shared by the tabs that hold the same text under a key: a
+// variant never changes, and most tabs of a session have the same engine and refresh texts.
+class SharedTextVariants {
+ public:
+  VariantPtr Get(std::u16string_view key, std::u16string_view text);
+
+ private:
+  struct Entry {
+    std::u16string key, text;
+    VariantPtr variant;
+  };
+  // The keys a record has are few; past this many, texts are not shared.
+  static constexpr std::size_t kMostKeys = 32;
+  std::vector<Entry> entries_;
+};
 
 class SavedTabRecord {
  public:
@@ -24,7 +41,9 @@ class SavedTabRecord {
   explicit SavedTabRecord(YzIDictionary* record) : dictionary_(record) {}
   // An object of a tree that ParseJsonToObjectTree read, whose texts hold no NUL: they are read
   // whole.
-  explicit SavedTabRecord(WideJsonObject& record) : object_(&record) {}
+  // `shared`, when given, lends the texts of the load's earlier records.
+  explicit SavedTabRecord(WideJsonObject& record, SharedTextVariants* shared = nullptr)
+      : object_(&record), shared_(shared) {}
 
   // The member's text, as ValueText gives it of the member's value object; empty when missing.
   std::u16string Text(std::u16string_view key) const;
@@ -40,6 +59,7 @@ class SavedTabRecord {
 
   YzIDictionary* dictionary_ = nullptr;
   WideJsonObject* object_ = nullptr;
+  SharedTextVariants* shared_ = nullptr;
 };
 
 // For the members of such a tree: the text ValueText gives of the value object that the member

@@ -1,7 +1,6 @@
 #include "core_library/ValueConversions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -786,36 +785,16 @@ RefHolder* ParseJsonToDictionary(const std::u16string& text) {
   return ParseJsonTextToDictionary(text);
 }
 
-namespace {
-
-// Whether the text holds the escape of a NUL, the only way to one: the reader takes no control
-// character raw. Searched for in the text's bytes, a run of the whole file at the C library's
-// speed; a find at an odd byte is no unit of the text.
-bool EscapesNul(const std::u16string& text) {
-  static constexpr char16_t kEscape[] = u"\\u0000";
-  const char* bytes = reinterpret_cast<const char*>(text.data());
-  const std::size_t size = text.size() * sizeof(char16_t);
-  for (std::size_t at = 0; at < size;) {
-    const void* found = memmem(bytes + at, size - at, kEscape, sizeof kEscape - sizeof(char16_t));
-    if (!found) return false;
-    const std::size_t offset = std::size_t(static_cast<const char*>(found) - bytes);
-    if (offset % sizeof(char16_t) == 0) return true;
-    at = offset + 1;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool ParseJsonToObjectTree(const std::u16string& text, WideJsonValue& tree) {
   tree = WideJsonValue();
-  if (UsableJsonPlugin() || EscapesNul(text)) {
-    auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(text));
-    if (!root) return false;
-    tree = ValueObjectToJsonValue(root.Get());
-    return tree.IsObject();
+  bool escapedNul = false;
+  if (!UsableJsonPlugin()) {
+    ParseWideJson(tree, text.data(), text.data() + text.size(), nullptr, escapedNul);
+    if (!escapedNul) return tree.IsObject();
   }
-  ParseWideJson(tree, text.data(), text.data() + text.size(), nullptr);
+  auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(text));
+  if (!root) return false;
+  tree = ValueObjectToJsonValue(root.Get());
   return tree.IsObject();
 }
 

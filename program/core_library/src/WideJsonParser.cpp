@@ -114,11 +114,14 @@ class WideJsonTreeBuilder {
 };
 
 template <class Char>
-const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, std::u16string* error) {
+const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, std::u16string* error,
+                      bool* escapedNul = nullptr) {
   WideJsonTreeBuilder builder;
   bool read = false;
-  const Char* stopped = wide_json::WideJsonReader<Char, WideJsonTreeBuilder>(begin, end, builder).Parse(read, error);
+  wide_json::WideJsonReader<Char, WideJsonTreeBuilder> reader(begin, end, builder);
+  const Char* stopped = reader.Parse(read, error);
   value = read ? std::move(builder.Root()) : WideJsonValue();
+  if (escapedNul) *escapedNul = reader.EscapedNul();
   return stopped;
 }
 
@@ -126,6 +129,11 @@ const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, 
 
 const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error) {
   return ParseTree(value, begin, end, error);
+}
+
+const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error,
+                              bool& escapedNul) {
+  return ParseTree(value, begin, end, error, &escapedNul);
 }
 
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error) {
