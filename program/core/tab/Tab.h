@@ -57,6 +57,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void ClearSessionDirty() { sessionDirty_ = false; }
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
+  // Holds no NUL.
   const std::u16string& IdText() const { return idText_; }
   // The property's text as TabText gives it, read without a reference of its value.
   std::u16string PropertyText(std::u16string_view key) const;

@@ -9,7 +9,6 @@
 #include "TabControllerRegistry.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
-#include "TabSessionJson.h"
 #include "TabSessionRecord.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
@@ -141,7 +140,7 @@ Tab* TabManager::FindTabObject(YzITab* tab) const {
     std::u16string_view text;
     StringPtr id;
     LPCWSTR buffer = nullptr;
-    if (const auto* own = dynamic_cast<const Tab*>(tab)) text = UpToNul(own->IdText());
+    if (const auto* own = dynamic_cast<const Tab*>(tab)) text = own->IdText();
     else if (SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) text = buffer;
     // Up to its first NUL, as the id's text is read everywhere.
     if (text.data())

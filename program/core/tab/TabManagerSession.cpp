@@ -242,7 +242,7 @@ void TabGroup::WriteSession(SessionJsonText& json, int depth, YzIPageDataManager
 void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
   heldSectionId_ = sectionId;
   // A tab object of ours gives its id in place, into the text's own block.
-  if (const auto* own = dynamic_cast<const Tab*>(tab)) heldTabId_.assign(UpToNul(own->IdText()));
+  if (const auto* own = dynamic_cast<const Tab*>(tab)) heldTabId_.assign(own->IdText());
   else heldTabId_ = IdOf(tab);
 }
 

@@ -1,15 +1,23 @@
 #include "TabSessionRecord.h"
 
+#include <cstring>
+
 #include "TabModelSupport.h"
 #include "core_library/ValueConversions.h"
 
 namespace tab {
 namespace {
 
+// Equal texts, compared as their bytes.
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // The property a history member is kept under; null for any other member.
 const char16_t* HistoryProperty(std::u16string_view key) {
-  if (key == u"back-history") return u"__back-history";
-  if (key == u"forward-history") return u"__forward-history";
+  static constexpr std::u16string_view kBack = u"back-history", kForward = u"forward-history";
+  if (SameUnits(key, kBack)) return u"__back-history";
+  if (SameUnits(key, kForward)) return u"__forward-history";
   return nullptr;
 }
 
@@ -31,8 +39,12 @@ VariantPtr JsonTextVariant(std::u16string_view key, const WideJsonValue& member,
 
 VariantPtr SharedTextVariants::Get(std::u16string_view key, std::u16string_view text) {
   for (Entry& entry : entries_)
-    if (entry.key == key) {
-      if (entry.text != text || !entry.variant) {
+    if (SameUnits(entry.key, key)) {
+      if (entry.hits == 0 && entry.misses >= kMostMisses) return TextVariant(text);
+      if (entry.variant && SameUnits(entry.text, text)) {
+        ++entry.hits;
+      } else {
+        ++entry.misses;
         entry.variant = TextVariant(text);
         entry.text.assign(text);
       }
@@ -141,11 +153,8 @@ const WideJsonArray* SavedArray(const WideJsonObject& object, std::u16string_vie
 const WideJsonValue* JsonMember(const WideJsonObject& object, std::u16string_view key) {
   // A saved record has a handful of members, mostly told apart by their length: a scan of them
   // costs less than the search by halves, which compares the texts at every step.
-  for (const auto& member : object) {
-    const std::u16string_view name = member.first.View();
-    if (name.size() == key.size() && std::char_traits<char16_t>::compare(name.data(), key.data(), key.size()) == 0)
-      return &member.second;
-  }
+  for (const auto& member : object)
+    if (SameUnits(member.first.View(), key)) return &member.second;
   return nullptr;
 }
 

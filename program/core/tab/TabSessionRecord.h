@@ -27,7 +27,11 @@ class SharedTextVariants {
   struct Entry {
     std::u16string key, text;
     VariantPtr variant;
+    std::size_t hits = 0, misses = 0;
   };
+  // A key whose texts differ from tab to tab (an address, a title) is no longer compared after
+  // this many misses without a hit.
+  static constexpr std::size_t kMostMisses = 8;
   // The keys a record has are few; past this many, texts are not shared.
   static constexpr std::size_t kMostKeys = 32;
   std::vector<Entry> entries_;
@@ -76,5 +80,14 @@ const WideJsonArray* SavedArray(const WideJsonObject& object, std::u16string_vie
 // The object's member; null when it is missing.
 const WideJsonValue* JsonMember(const WideJsonObject& object, std::u16string_view key);
 WideJsonValue* JsonMember(WideJsonObject& object, std::u16string_view key);
+// The same for a key written out, whose length is known without a count of its units.
+template <std::size_t N>
+const WideJsonValue* JsonMember(const WideJsonObject& object, const char16_t (&key)[N]) {
+  return JsonMember(object, std::u16string_view(key, N - 1));
+}
+template <std::size_t N>
+WideJsonValue* JsonMember(WideJsonObject& object, const char16_t (&key)[N]) {
+  return JsonMember(object, std::u16string_view(key, N - 1));
+}
 
 }  // namespace tab
