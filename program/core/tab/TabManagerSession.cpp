@@ -286,13 +286,14 @@ void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
       }
   WideJsonArray* data = SavedArray(saved, u"sections-data");
   TabSection* previous = nullptr;
-  const WideJsonObject* previousSaved = nullptr;
+  TabSection::SavedDisplay previousDisplay;
   for (std::size_t i = 0; data && i < data->size() && i < sections_.size(); ++i) {
     const auto* object = (*data)[i].GetPayload<WideJsonObject>();
     if (!object) continue;
-    const bool alone = sections_[i]->RestoreSectionData(*object, previous, previousSaved);
+    const TabSection::SavedDisplay display = TabSection::ReadSavedDisplay(*object);
+    const bool alone = sections_[i]->RestoreSectionData(*object, display, previous, &previousDisplay);
     previous = alone ? sections_[i].Get() : nullptr;
-    previousSaved = alone ? object : nullptr;
+    previousDisplay = display;
   }
   modified_ = false;
 }

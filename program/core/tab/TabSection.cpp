@@ -27,13 +27,6 @@ bool SavedDisplayText(const WideJsonObject& saved, const char16_t* key, std::u16
   return JsonMemberStringText(*value, text);
 }
 
-bool SameDisplayTexts(const WideJsonObject& a, const WideJsonObject& b) {
-  for (const char16_t* key : kDisplayKeys) {
-    std::u16string_view first, second;
-    if (!SavedDisplayText(a, key, first) || !SavedDisplayText(b, key, second) || first != second) return false;
-  }
-  return true;
-}
 }  // namespace
 
 TabSection::TabSection(TabManager* manager, TabGroup* group)
@@ -226,11 +219,25 @@ STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
   return S_OK;
 }
 
-bool TabSection::RestoreSectionData(const WideJsonObject& saved, TabSection* previous,
-                                    const WideJsonObject* previousSaved) {
+TabSection::SavedDisplay TabSection::ReadSavedDisplay(const WideJsonObject& saved) {
+  static_assert(std::size(kDisplayKeys) == SavedDisplay::kKeys);
+  SavedDisplay display;
+  for (std::size_t i = 0; i < SavedDisplay::kKeys; ++i)
+    display.textual[i] = SavedDisplayText(saved, kDisplayKeys[i], display.texts[i]);
+  return display;
+}
+
+bool TabSection::SavedDisplay::SameTexts(const SavedDisplay& other) const {
+  for (std::size_t i = 0; i < kKeys; ++i)
+    if (!textual[i] || !other.textual[i] || texts[i] != other.texts[i]) return false;
+  return true;
+}
+
+bool TabSection::RestoreSectionData(const WideJsonObject& saved, const SavedDisplay& display, TabSection* previous,
+                                    const SavedDisplay* previousDisplay) {
   INT count = 0;
   const bool fresh = SUCCEEDED(data_->GetCount(&count)) && count == 0;
-  if (fresh && previous && previousSaved && SameDisplayTexts(saved, *previousSaved)) {
+  if (fresh && previous && previousDisplay && display.SameTexts(*previousDisplay)) {
     ComPtr<YzIStringDictionary> shared;
     // A clone of the concrete dictionary is one of its own kind, sharing the entries.
     if (SUCCEEDED(previous->data_->Clone(shared.Put())) && shared) {
@@ -239,11 +246,11 @@ bool TabSection::RestoreSectionData(const WideJsonObject& saved, TabSection* pre
     }
   }
   // Read straight from the saved object: a session may restore a section for each of its tabs.
-  for (const char16_t* key : kDisplayKeys) {
+  for (std::size_t i = 0; i < SavedDisplay::kKeys; ++i) {
     // A saved text is handed over from the tree, whose texts end with a NUL.
-    std::u16string_view text;
-    if (SavedDisplayText(saved, key, text)) data_->SetValue(key, text.empty() ? u"" : text.data());
-    else data_->SetValue(key, JsonMemberText(*JsonMember(saved, key)).c_str());
+    const std::u16string_view text = display.texts[i];
+    if (display.textual[i]) data_->SetValue(kDisplayKeys[i], text.empty() ? u"" : text.data());
+    else data_->SetValue(kDisplayKeys[i], JsonMemberText(*JsonMember(saved, kDisplayKeys[i])).c_str());
   }
   return fresh;
 }
