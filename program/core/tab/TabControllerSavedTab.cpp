@@ -75,7 +75,7 @@ HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& 
   context.blankTabId = rememberedId;
   records([&](SavedTabRecord& record, UINT position) { OpenSavedTab(record, position, context); });
   ComPtr<YzITab> next;
-  if (!rememberedId.empty()) owner->FindTab(rememberedId.c_str(), next.Put());
+  if (!rememberedId.empty()) next = ComPtr<YzITab>(owner->FindTabObjectById(rememberedId));
   if (!next) {
     if (index == -1) group->GetActiveTab(next.Put());
     else group->GetTab(index, next.Put());
