@@ -404,9 +404,10 @@ bool TabManager::ValidateSessionGroups(const WideJsonArray& groups) {
 
 bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
   // The ids are compared in the tree's own texts; only an id of another kind is converted to
-  // its text and kept here. They are gathered and sorted once: a set of them cost a block and a
-  // hash each.
-  std::vector<std::u16string_view> seen;
+  // its text and kept here. They are gathered with their hashes and sorted once, by the hash
+  // first: a set of them cost a block each, and ids sorted by their texts compare their common
+  // beginnings over and over.
+  std::vector<std::pair<std::size_t, std::u16string_view>> seen;
   std::deque<std::u16string> converted;
   VisitSavedTabs(groups, [&](const WideJsonObject& tab) {
     std::u16string_view id;
@@ -414,7 +415,7 @@ bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
       if (const std::u16string* text = value->GetPayload<std::u16string>()) id = *text;
       else id = converted.emplace_back(JsonMemberText(*value));
     }
-    seen.push_back(id);
+    seen.emplace_back(std::hash<std::u16string_view>{}(id), id);
   });
   std::sort(seen.begin(), seen.end());
   return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
