@@ -2,8 +2,8 @@
 // backups) and TabManager::LoadSession into a fresh manager, each against writing or reading
 // the same bytes alone with the core's text-file functions, in the same run. The steps below a
 // load and a save are timed alone too, to show what sets each one's floor: the file written
-// with its two backup copies, and the file read into the JSON tree and into the value objects
-// that the groups are restored from.
+// with its two backup copies, the file read into the JSON tree that the groups are restored
+// from, and into the value objects that they were restored from before.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

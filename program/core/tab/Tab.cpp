@@ -12,6 +12,7 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSessionJson.h"
+#include "TabSessionRecord.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/ServiceLookup.h"
@@ -82,6 +83,19 @@ LONGLONG SecondsSince1970() {
 }
 
 VariantPtr Int64Variant(LONGLONG value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
+// The second a tab is made, as a variant shared by the tabs made within it: a variant never
+// changes, and a session makes its thousand tabs within a second or two. UI thread.
+VariantPtr CreateTimeVariant() {
+  static LONGLONG second = -1;
+  static VariantPtr* held = new VariantPtr();
+  const LONGLONG now = SecondsSince1970();
+  if (now != second || !*held) {
+    *held = Int64Variant(now);
+    second = now;
+  }
+  return *held;
+}
+
 VariantPtr Int32Variant(INT value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
 VariantPtr BoolVariant(bool value) { return VariantPtr(YziVariant::Create(YziVariant::Value(value))); }
 
@@ -149,7 +163,7 @@ Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     ULONGLONG index = owner_->TakeTabCounter();
     properties_.Set(u"construct-index", Int64Variant(LONGLONG(index)));
   }
-  properties_.Set(u"create-time", Int64Variant(SecondsSince1970()));
+  properties_.Set(u"create-time", CreateTimeVariant());
 }
 
 Tab::~Tab() {
@@ -163,55 +177,46 @@ ComPtr<Tab> Tab::Create(TabManager* owner, bool placeholder, const std::u16strin
   return ComPtr<Tab>(Make(owner, placeholder, std::move(text)));
 }
 
-ComPtr<Tab> Tab::CreateFromDictionary(TabManager* owner, YzIDictionary* entry) {
-  if (!entry) return {};
-  UnknownPtr idValue;
-  std::u16string id;
-  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+ComPtr<Tab> Tab::CreateFromRecord(TabManager* owner, SavedTabRecord& entry) {
+  std::u16string id = entry.Text(u"tab-id");
   if (id.empty()) {
     id = NewIdText();
-    entry->Remove(u"tab-id");
+    entry.Remove(u"tab-id");
   }
   auto tab = Create(owner, false, id);
   if (!tab) return {};
-  for (auto [from, to] : {std::pair{u"back-history", u"__back-history"}, std::pair{u"forward-history", u"__forward-history"}}) {
-    UnknownPtr history;
-    if (SUCCEEDED(entry->GetValue(from, history.Put())) && history)
-      tab->StoreProperty(to, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
-  }
-  const auto store = [&](const CStringW& key, IUnknown* value) {
-    const std::u16string_view name(key.GetString(), std::size_t(key.GetLength()));
-    if (name == u"back-history" || name == u"forward-history") return;
-    tab->StoreProperty(name, ValueTextVariant(value).Get());
-  };
-  // A record of the core's own is read in place: storing into the new tab changes no record.
-  if (const auto* own = dynamic_cast<const YziDictionary*>(entry)) own->ReadEntries(store);
-  else VisitDictionary(entry, store);
+  const auto store = [&](std::u16string_view key, VariantPtr value) { tab->StoreProperty(key, value.Get()); };
+  entry.VisitProperties(SavedTabRecord::Members::kHistory, store);
+  entry.VisitProperties(SavedTabRecord::Members::kOthers, store);
   return tab;
 }
 
 void Tab::Deserialize(YzIDictionary* entry) {
   if (!entry) return;
-  UnknownPtr idValue;
-  std::u16string id;
-  if (SUCCEEDED(entry->GetValue(u"tab-id", idValue.Put()))) id = ValueText(idValue.Get());
+  SavedTabRecord record(entry);
+  Deserialize(record);
+}
+
+void Tab::Deserialize(SavedTabRecord& entry) {
+  std::u16string id = entry.Text(u"tab-id");
   if (id.empty()) id = NewIdText();
-  entry->Remove(u"tab-id");
+  entry.Remove(u"tab-id");
   SetIdText(id);
-  VisitDictionary(entry, [&](const CStringW& key, IUnknown* value) {
-    std::u16string name(key.GetString(), key.GetLength());
-    if (name == u"back-history" || name == u"forward-history") {
-      StoreProperty(name == u"back-history" ? u"__back-history" : u"__forward-history",
-                    VariantPtr(YziVariant::Create(YziVariant::Value(value))).Get());
-      return;
-    }
-    StoreProperty(name, ValueTextVariant(value).Get());
-  });
+  entry.VisitProperties(SavedTabRecord::Members::kAll,
+                        [&](std::u16string_view key, VariantPtr value) { StoreProperty(key, value.Get()); });
 }
 
 void Tab::SetIdText(std::u16string id) {
+  // An id is read up to its first NUL everywhere (its string object holds no more): the text
+  // kept holds no more either, so that it reads the same in place.
+  if (std::size_t nul = id.find(u'\0'); nul != std::u16string::npos) id.resize(nul);
   idText_ = std::move(id);
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+}
+
+std::u16string Tab::PropertyText(std::u16string_view key) const {
+  const VariantPtr* held = properties_.Find(key);
+  return held && *held ? ValueText(held->Get()) : std::u16string();
 }
 
 bool Tab::PropertyTextIs(std::u16string_view key, std::u16string_view text) const {

@@ -20,13 +20,14 @@ namespace tab {
 class TabManager;
 class TabController;
 class SessionJsonText;
+class SavedTabRecord;
 
 class Tab final : public tw::ComObject<Tab, YzITab> {
  public:
   // A new tab with a new id, the placeholder id, or the given id.
   static ComPtr<Tab> Create(TabManager* owner, bool placeholder, const std::u16string& id = {});
-  // A tab from a saved tab entry; none without an entry.
-  static ComPtr<Tab> CreateFromDictionary(TabManager* owner, YzIDictionary* entry);
+  // A tab from a saved tab entry.
+  static ComPtr<Tab> CreateFromRecord(TabManager* owner, SavedTabRecord& entry);
 
   STDMETHODIMP GetId(YzIString** id) override;
   STDMETHODIMP GetGroup(YzITabGroup** group) override;
@@ -49,13 +50,17 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   void WriteSessionRecord(SessionJsonText& json, const std::function<int()>& next, YzIPageDataManager* pages);
   ComPtr<YzIDictionary> GetEngineHistory();
   void Deserialize(YzIDictionary* entry);
+  void Deserialize(SavedTabRecord& entry);
   bool HasBrowser() const { return static_cast<bool>(browser_); }
   YzIBrowser* BrowserPointer() const { return browser_.Get(); }
   bool IsSessionDirty() const { return sessionDirty_; }
   void ClearSessionDirty() { sessionDirty_ = false; }
   void SetAutoRefresh(UINT milliseconds);
   void StopAutoRefresh();
+  // Holds no NUL.
   const std::u16string& IdText() const { return idText_; }
+  // The property's text as TabText gives it, read without a reference of its value.
+  std::u16string PropertyText(std::u16string_view key) const;
   // Whether the property reads as the text, as TabText would give it, compared in place.
   bool PropertyTextIs(std::u16string_view key, std::u16string_view text) const;
   // Calls `visit` with each saved property's key (its place in the saved keys) and its text to

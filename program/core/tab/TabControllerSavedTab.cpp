@@ -7,40 +7,61 @@
 #include "TabControllerEco.h"
 #include "TabControllerOpener.h"
 #include "TabControllerRegistry.h"
+#include "TabGroup.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
+#include "TabSessionRecord.h"
 #include "core_library/HResultGuard.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 
 namespace tab {
-namespace {
-
-std::u16string RecordText(YzIDictionary* record, LPCWSTR key) {
-  UnknownPtr value;
-  if (!record || FAILED(record->GetValue(key, value.Put())) || !value) return {};
-  return ValueText(value.Get());
-}
-
-}  // namespace
 
 HRESULT SavedTabOpener::OpenTabs(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
-  return GuardHResult([&] { return OpenTabsUnguarded(givenGroup, tabs, index, quiet); });
+  if (!tabs) return E_INVALIDARG;
+  const RecordVisit records = [&](const std::function<void(SavedTabRecord&, UINT)>& open) {
+    VisitArray(tabs, [&](IUnknown* item, UINT position) {
+      ComPtr<YzIDictionary> record = item ? UnknownPtr(item).As<YzIDictionary>() : ComPtr<YzIDictionary>();
+      if (!record) return;
+      SavedTabRecord entry(record.Get());
+      open(entry, position);
+    });
+  };
+  const auto count = [&] {
+    UINT given = 0;
+    tabs->GetCount(&given);
+    return given;
+  };
+  return GuardHResult([&] { return OpenRecords(givenGroup, records, count, index, quiet); });
 }
 
-HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tabs, INT index, BOOL quiet) {
-  if (!tabs) return E_INVALIDARG;
+HRESULT SavedTabOpener::OpenSessionTabs(TabGroup* group, WideJsonArray& tabs, SharedTextVariants& shared) {
+  const RecordVisit records = [&](const std::function<void(SavedTabRecord&, UINT)>& open) {
+    // Positions as in the value objects, which hold no JSON null.
+    UINT position = 0;
+    for (WideJsonValue& item : tabs) {
+      if (item.IsNull()) continue;
+      if (auto* object = item.GetPayload<WideJsonObject>()) {
+        SavedTabRecord entry(*object, &shared);
+        open(entry, position);
+      }
+      ++position;
+    }
+  };
+  return GuardHResult([&] { return OpenRecords(group, records, [] { return 0U; }, -1, TRUE, group); });
+}
+
+HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& records,
+                                    const std::function<UINT()>& count, INT index, BOOL quiet, TabGroup* own) {
   TabManager* owner = controller_.Owner();
   if (!owner) return E_FAIL;
   ComPtr<YzITabGroup> group(givenGroup);
   if (!group && FAILED(owner->GetCurrentGroupOrFirst(group.Put()))) return E_FAIL;
   if (index != -1) {
     // Counting the group's tabs walks all its sections: a session opens one section at a time.
-    UINT given = 0;
-    tabs->GetCount(&given);
-    INT count = 0;
-    group->GetTabCount(&count);
-    if (index < 0 || LONGLONG(index) >= LONGLONG(given) + count) return E_INVALIDARG;
+    INT tabCount = 0;
+    group->GetTabCount(&tabCount);
+    if (index < 0 || LONGLONG(index) >= LONGLONG(count()) + tabCount) return E_INVALIDARG;
   }
   ComPtr<YzITab> remembered;
   group->GetActivatedTab(remembered.Put());
@@ -52,19 +73,17 @@ HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tab
   context.index = index;
   context.reuse = true;
   context.blankTabId = rememberedId;
-  VisitArray(tabs, [&](IUnknown* item, UINT position) {
-    ComPtr<YzIDictionary> record = item ? UnknownPtr(item).As<YzIDictionary>() : ComPtr<YzIDictionary>();
-    if (record) OpenSavedTab(record.Get(), position, context);
-  });
+  records([&](SavedTabRecord& record, UINT position) { OpenSavedTab(record, position, context); });
   ComPtr<YzITab> next;
-  if (!rememberedId.empty()) owner->FindTab(rememberedId.c_str(), next.Put());
+  if (!rememberedId.empty()) next = ComPtr<YzITab>(owner->FindTabObjectById(rememberedId));
   if (!next) {
     if (index == -1) group->GetActiveTab(next.Put());
     else group->GetTab(index, next.Put());
   }
   if (next) {
     if (hadBrowser) group->SetActiveTab(next.Get());
-    else if (TabGroup* own = owner->FindGroupObject(group.Get())) own->SetActiveTabQuietly(next.Get());
+    else if (TabGroup* found = own && owner->HasGroup(own) ? own : owner->FindGroupObject(group.Get()))
+      found->SetActiveTabQuietly(next.Get());
   }
   if (index != -1) controller_.Closer().RenumberZOrder(group.Get());
   if (!quiet) {
@@ -77,7 +96,7 @@ HRESULT SavedTabOpener::OpenTabsUnguarded(YzITabGroup* givenGroup, YzIArray* tab
   return S_OK;
 }
 
-ComPtr<YzITab> SavedTabOpener::ReuseBlankTab(YzIDictionary* record, SavedTabContext& context) {
+ComPtr<YzITab> SavedTabOpener::ReuseBlankTab(SavedTabRecord& record, SavedTabContext& context) {
   TabManager* owner = controller_.Owner();
   ComPtr<YzITab> blank;
   if (context.blankTabId.empty() || FAILED(owner->FindTab(context.blankTabId.c_str(), blank.Put())) || !blank) return {};
@@ -100,18 +119,18 @@ ComPtr<YzITab> SavedTabOpener::ReuseBlankTab(YzIDictionary* record, SavedTabCont
   return blank;
 }
 
-void SavedTabOpener::OpenSavedTab(YzIDictionary* record, UINT position, SavedTabContext& context) {
+void SavedTabOpener::OpenSavedTab(SavedTabRecord& record, UINT position, SavedTabContext& context) {
   TabManager* owner = controller_.Owner();
-  if (!record || !owner || !context.group) return;
-  if (!RecordText(record, u"user-agent-id").empty() && RecordText(record, u"init-browser-guid") == kTridentGuid &&
+  if (!owner || !context.group) return;
+  if (!record.Text(u"user-agent-id").empty() && record.Text(u"init-browser-guid") == kTridentGuid &&
       !ReadSettingFlag(ServiceByName<YzIPropertyService>("PropertyService").Get(), u"client.IEBrowser-UseMultiThread",
                        false))
-    record->SetValue(u"user-agent-id", StringPtr::Adopt(YziString::FromChars(u"")).Get());
-  bool delayLoader = ParseBoolText(RecordText(record, u"delay-loader"), false);
+    record.SetText(u"user-agent-id", u"");
+  bool delayLoader = ParseBoolText(record.Text(u"delay-loader"), false);
   bool target = context.targetTabId.empty() ? context.index == INT(position)
-                                            : RecordText(record, u"tab-id") == context.targetTabId;
+                                            : record.Text(u"tab-id") == context.targetTabId;
   // Most records carry no settings of their own: nothing to look up in them.
-  const std::u16string settings = RecordText(record, u"individual");
+  const std::u16string settings = record.Text(u"individual");
   const auto individual = settings.empty() ? std::map<std::u16string, std::u16string>() : ParseKeyValueList(settings);
   std::u16string wantedEngine, security;
   if (!individual.empty()) {

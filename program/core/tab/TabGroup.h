@@ -10,6 +10,7 @@
 #include "TabModelSupport.h"
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WideJsonValue.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
@@ -18,6 +19,7 @@ namespace tab {
 class TabManager;
 class TabSection;
 class SessionJsonText;
+class SharedTextVariants;
 
 class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
  public:
@@ -56,7 +58,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   // The same group object as the save writes it, straight into the session file's text at the
   // depth it is nested: what ValueToJsonText writes of Serialize's object.
   void WriteSession(SessionJsonText& json, int depth, YzIPageDataManager* pages);
-  void Deserialize(YzIDictionary* saved);
+  // Restores the group from its object of the session file's tree, whose records its tabs read
+  // in place.
+  void Deserialize(WideJsonObject& saved, SharedTextVariants& shared);
   HRESULT CloseSectionOf(YzITab* tab);
   bool IsModified() const;
   void ClearModified() { modified_ = false; }
@@ -99,7 +103,7 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   HRESULT InsertSection(INT index, YzITab* tab, bool announcedAdd);
   void AnnounceHeldAdds();
   // Loading's first steps: the group's texts, then its tabs section by section.
-  void DeserializeTabs(YzIDictionary* saved);
+  void DeserializeTabs(WideJsonObject& saved, SharedTextVariants& shared);
 
   TabManager* owner_;
   StringPtr id_;

@@ -9,6 +9,7 @@
 #include "TabControllerRegistry.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
+#include "TabSessionRecord.h"
 #include "core_library/DibImage.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FunctionTask.h"
@@ -133,12 +134,17 @@ Tab* TabManager::FindTabObject(YzITab* tab) const {
   if (!tab) return nullptr;
   // Most tabs asked for are listed under the id they have: found by its text in place. Any
   // other case takes the whole search with a copy of the id.
-  StringPtr id;
-  LPCWSTR buffer = nullptr;
-  if (!indexAmbiguous_ && SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) {
+  if (!indexAmbiguous_) {
+    // A tab object of ours gives its id's text without a string object of it: a save and a load
+    // ask for every tab of a session.
+    std::u16string_view text;
+    StringPtr id;
+    LPCWSTR buffer = nullptr;
+    if (const auto* own = dynamic_cast<const Tab*>(tab)) text = own->IdText();
+    else if (SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) text = buffer;
     // Up to its first NUL, as the id's text is read everywhere.
-    const std::u16string_view text(buffer);
-    if (auto it = listed_.find(text); it != listed_.end() && it->second->IdText() == text) return it->second;
+    if (text.data())
+      if (auto it = listed_.find(text); it != listed_.end() && it->second->IdText() == text) return it->second;
   }
   return FindTabObjectById(IdOf(tab));
 }
@@ -226,10 +232,17 @@ HRESULT TabManager::NewWaitingTab(YzITabGroup* group, YzITab** tab) {
 
 HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry,
                                         bool activate, YzITab** tab) {
-  if (!group || !entry) return E_INVALIDARG;
+  if (!entry) return E_INVALIDARG;
+  SavedTabRecord record(entry);
+  return CreateTabFromRecord(group, section, record, activate, tab);
+}
+
+HRESULT TabManager::CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, SavedTabRecord& entry,
+                                        bool activate, YzITab** tab) {
+  if (!group) return E_INVALIDARG;
   if (!tab) return E_POINTER;
   *tab = nullptr;
-  auto made = Tab::CreateFromDictionary(this, entry);
+  auto made = Tab::CreateFromRecord(this, entry);
   if (!made) return E_FAIL;
   if (auto object = MakeBrowserObject()) controller_->Registry().RegisterTabBrowser(made.Get(), object.Get());
   made->StoreProperty(u"status-delay-loading", WaitingMark());

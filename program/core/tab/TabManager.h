@@ -16,6 +16,7 @@
 #include "TabRecentlyClosed.h"
 #include "TabReservedTabs.h"
 #include "core_library/RefHolder.h"
+#include "core_library/WideJsonValue.h"
 #include "core_library/YzIPlugin.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
@@ -23,6 +24,7 @@
 namespace tab {
 
 class TabController;
+class SavedTabRecord;
 
 inline constexpr char16_t kTabManagerGuid[] = u"{62C8A7E7-0481-46B5-8B35-7C9A263D0599}";
 
@@ -71,6 +73,8 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   HRESULT NewWaitingTab(YzITabGroup* group, YzITab** tab);
   HRESULT CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, YzIDictionary* entry, bool activate,
                               YzITab** tab);
+  HRESULT CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, SavedTabRecord& entry, bool activate,
+                              YzITab** tab);
   Tab* FindTabObjectById(std::u16string_view id) const;
   TabGroup* FindGroupObjectById(std::u16string_view id) const;
   Tab* FindTabObject(YzITab* tab) const;
@@ -97,11 +101,11 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   // The session file (TabManagerSession.cpp).
   HRESULT SaveSession();
   HRESULT LoadSession();
-  // The groups of a session file when it reads, parses and has the right structure; the root's
-  // "active-tab" goes to activeTab.
-  ComPtr<YzIArray> ReadSessionFile(const std::u16string& path, std::u16string* activeTab);
-  static bool ValidateSessionGroups(YzIArray* groups);
-  static bool HasDuplicateTabIds(YzIArray* groups);
+  // Reads a session file's object into root: false unless it reads, parses and holds its groups
+  // ("TabManager") in the right structure.
+  static bool ReadSessionFile(const std::u16string& path, WideJsonValue& root);
+  static bool ValidateSessionGroups(const WideJsonArray& groups);
+  static bool HasDuplicateTabIds(const WideJsonArray& groups);
   static bool ShellMoveFile(const std::u16string& from, const std::u16string& to);
   // Marks the session as changed, so that the next save writes it.
   void MarkSessionChanged() { forceSave_ = true; }

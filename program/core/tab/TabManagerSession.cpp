@@ -8,10 +8,12 @@
 
 #include "TabController.h"
 #include "TabControllerEco.h"
+#include "TabControllerSavedTab.h"
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSection.h"
 #include "TabSessionJson.h"
+#include "TabSessionRecord.h"
 #include "core_library/BackupNames.h"
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
@@ -104,12 +106,6 @@ std::u16string TimedBackupName() {
 }
 
 ULONGLONG ParseUnsigned64(const std::u16string& text) { return ParseUnsigned(text); }
-
-ComPtr<YzIDictionary> DictionaryAt(YzIArray* array, UINT index) {
-  UnknownPtr item;
-  if (!array || FAILED(array->GetAt(index, item.Put())) || !item) return {};
-  return item.As<YzIDictionary>();
-}
 
 UINT CountOf(YzIArray* array) {
   UINT count = 0;
@@ -242,7 +238,9 @@ void TabGroup::WriteSession(SessionJsonText& json, int depth, YzIPageDataManager
 
 void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
   heldSectionId_ = sectionId;
-  heldTabId_ = IdOf(tab);
+  // A tab object of ours gives its id in place, into the text's own block.
+  if (const auto* own = dynamic_cast<const Tab*>(tab)) heldTabId_.assign(own->IdText());
+  else heldTabId_ = IdOf(tab);
 }
 
 // The held additions as one "AddTab" pair, named by the last tab added and its section: a
@@ -266,150 +264,175 @@ void TabGroup::AnnounceHeldAdds() {
   FireNow(u"TabGroup.Changed", parameters.Get());
 }
 
-void TabGroup::Deserialize(YzIDictionary* saved) {
-  if (!saved || !owner_) return;
+void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
+  if (!owner_) return;
   ComPtr<TabGroup> self(this);
   heldSectionId_.clear();
   heldTabId_.clear();
   {
     FlagScope holding(holdingAdds_, true);
-    DeserializeTabs(saved);
+    DeserializeTabs(saved, shared);
   }
   AnnounceHeldAdds();
-  std::u16string activeId = TextIn(saved, u"active-tab");
+  std::u16string activeId = SavedText(saved, u"active-tab");
   if (!activeId.empty())
     for (YzITab* each : AllTabs())
       if (IdOf(each) == activeId) {
         SetActiveTabQuietly(each);
         break;
       }
-  auto data = ArrayIn(saved, u"sections-data");
+  WideJsonArray* data = SavedArray(saved, u"sections-data");
   TabSection* previous = nullptr;
-  ComPtr<YzIDictionary> previousSaved;
-  for (UINT i = 0; i < CountOf(data.Get()) && i < sections_.size(); ++i) {
-    auto object = DictionaryAt(data.Get(), i);
+  TabSection::SavedDisplay previousDisplay;
+  for (std::size_t i = 0; data && i < data->size() && i < sections_.size(); ++i) {
+    const auto* object = (*data)[i].GetPayload<WideJsonObject>();
     if (!object) continue;
-    const bool alone = sections_[i]->RestoreSectionData(object.Get(), previous, previousSaved.Get());
+    const TabSection::SavedDisplay display = TabSection::ReadSavedDisplay(*object);
+    const bool alone = sections_[i]->RestoreSectionData(*object, display, previous, &previousDisplay);
     previous = alone ? sections_[i].Get() : nullptr;
-    previousSaved = alone ? object : nullptr;
+    previousDisplay = display;
   }
   modified_ = false;
 }
 
-void TabGroup::DeserializeTabs(YzIDictionary* saved) {
-  VisitDictionary(saved, [&](const CStringW& key, IUnknown* value) {
-    std::u16string name(key.GetString(), key.GetLength());
-    if (name == u"sections") return;
-    std::u16string text;
-    if (auto string = UnknownPtr(value).As<YzIString>()) text = TextOf(string.Get());
-    properties_->SetValue(name.c_str(), text.c_str());
-  });
-  std::u16string activeId = TextIn(saved, u"active-tab");
+void TabGroup::DeserializeTabs(WideJsonObject& saved, SharedTextVariants& shared) {
+  std::u16string name;
+  for (const auto& [key, value] : saved) {
+    if (key.View() == u"sections") continue;
+    // What the value objects hold of it: a string object's text, none for a JSON null, else the
+    // empty text.
+    std::u16string_view text;
+    if (!JsonMemberStringText(value, text)) continue;
+    name.assign(key.View());
+    properties_->SetValue(name.c_str(), text.empty() ? u"" : text.data());
+  }
+  std::u16string activeId = SavedText(saved, u"active-tab");
   if (!activeId.empty()) properties_->SetValue(u"init.active-tab", activeId.c_str());
   auto pages = PluginByName<YzIPageDataManager>("PageDataManager");
   auto* controller = owner_->Controller();
-  VisitArray(ArrayIn(saved, u"sections").Get(), [&](IUnknown* item) {
-    auto tabs = UnknownPtr(item).As<YzIArray>();
-    if (!tabs) return;
+  WideJsonArray* sections = SavedArray(saved, u"sections");
+  if (!sections) return;
+  for (WideJsonValue& item : *sections) {
+    auto* tabs = item.GetPayload<WideJsonArray>();
+    if (!tabs) continue;
     if (pages) {
-      VisitArray(tabs.Get(), [&](IUnknown* tabItem) {
-        auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
-        UnknownPtr data;
-        if (!tab || FAILED(tab->GetValue(u"page-data", data.Put())) || !data) return;
-        auto object = data.As<YzIDictionary>();
-        std::u16string id = TextIn(tab.Get(), u"tab-id");
-        VisitDictionary(object.Get(), [&](const CStringW& key, IUnknown* value) {
-          pages->SetValue(id.c_str(), key.GetString(), ValueText(value).c_str());
-        });
-      });
+      for (WideJsonValue& tabItem : *tabs) {
+        auto* tab = tabItem.GetPayload<WideJsonObject>();
+        const WideJsonValue* data = tab ? JsonMember(*tab, u"page-data") : nullptr;
+        const auto* object = data ? data->GetPayload<WideJsonObject>() : nullptr;
+        if (!object) continue;
+        const std::u16string id = SavedText(*tab, u"tab-id");
+        for (const auto& [dataKey, dataValue] : *object) {
+          if (dataValue.IsNull()) continue;
+          name.assign(dataKey.View());
+          pages->SetValue(id.c_str(), name.c_str(), JsonMemberText(dataValue).c_str());
+        }
+      }
     }
-    if (controller) controller->OpenTabs(this, tabs.Get(), -1, TRUE);
-  });
+    if (controller) controller->SavedTabs().OpenSessionTabs(this, *tabs, shared);
+  }
 }
 
 // --- reading ---
 
-bool TabManager::ValidateSessionGroups(YzIArray* groups) {
-  UINT count = 0;
-  if (!groups || FAILED(groups->GetCount(&count))) return true;
-  for (UINT i = 0; i < count; ++i) {
-    // An entry that is no group would restore nothing, or shift every later group by one.
-    auto group = DictionaryAt(groups, i);
-    if (!group) return false;
-    auto sections = ArrayIn(group.Get(), u"sections");
-    if (!sections) return false;
-    UINT sectionCount = CountOf(sections.Get());
-    for (UINT j = 0; j < sectionCount; ++j) {
-      UnknownPtr section;
-      if (FAILED(sections->GetAt(j, section.Put())) || !section || !section.As<YzIArray>()) return false;
-    }
-  }
-  return true;
-}
-
 namespace {
 
-// The tab records of a session's groups.
-std::size_t CountSavedTabs(YzIArray* groups) {
+// The value objects the file was read into before hold no JSON null in an array: the groups,
+// their sections and the sections' tabs and data are counted and placed the same without them.
+void DropNullElements(WideJsonArray& array) {
+  std::erase_if(array, [](const WideJsonValue& element) { return element.IsNull(); });
+}
+
+void DropNullElements(WideJsonObject& root) {
+  WideJsonArray* groups = SavedArray(root, u"TabManager");
+  if (!groups) return;
+  DropNullElements(*groups);
+  for (WideJsonValue& item : *groups) {
+    auto* group = item.GetPayload<WideJsonObject>();
+    if (!group) continue;
+    if (WideJsonArray* data = SavedArray(*group, u"sections-data")) DropNullElements(*data);
+    WideJsonArray* sections = SavedArray(*group, u"sections");
+    if (!sections) continue;
+    DropNullElements(*sections);
+    for (WideJsonValue& section : *sections)
+      if (auto* tabs = section.GetPayload<WideJsonArray>()) DropNullElements(*tabs);
+  }
+}
+
+// Calls `visit` with each tab record of a session's groups.
+template <class Visit>
+void VisitSavedTabs(const WideJsonArray& groups, Visit&& visit) {
+  for (const WideJsonValue& item : groups) {
+    const auto* group = item.GetPayload<WideJsonObject>();
+    const WideJsonArray* sections = group ? SavedArray(*group, u"sections") : nullptr;
+    if (!sections) continue;
+    for (const WideJsonValue& section : *sections)
+      if (const auto* tabs = section.GetPayload<WideJsonArray>())
+        for (const WideJsonValue& tab : *tabs)
+          if (const auto* record = tab.GetPayload<WideJsonObject>()) visit(*record);
+  }
+}
+
+std::size_t CountSavedTabs(const WideJsonArray& groups) {
   std::size_t count = 0;
-  VisitArray(groups, [&](IUnknown* groupItem) {
-    auto group = UnknownPtr(groupItem).As<YzIDictionary>();
-    VisitArray(ArrayIn(group.Get(), u"sections").Get(), [&](IUnknown* sectionItem) {
-      VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
-        if (UnknownPtr(tabItem).As<YzIDictionary>()) ++count;
-      });
-    });
-  });
+  VisitSavedTabs(groups, [&](const WideJsonObject&) { ++count; });
   return count;
+}
+
+WideJsonArray* SessionGroups(WideJsonValue& root) {
+  auto* object = root.GetPayload<WideJsonObject>();
+  return object ? SavedArray(*object, u"TabManager") : nullptr;
 }
 
 }  // namespace
 
-bool TabManager::HasDuplicateTabIds(YzIArray* groups) {
-  // The ids are compared in the records' own string objects, which the groups hold meanwhile;
-  // only an id of another kind is converted to its text and kept here. They are gathered and
-  // sorted once: a set of them cost a block and a hash each.
-  std::vector<std::u16string_view> seen;
+bool TabManager::ValidateSessionGroups(const WideJsonArray& groups) {
+  for (const WideJsonValue& item : groups) {
+    // An entry that is no group would restore nothing, or shift every later group by one.
+    const auto* group = item.GetPayload<WideJsonObject>();
+    if (!group) return false;
+    const WideJsonArray* sections = SavedArray(*group, u"sections");
+    if (!sections) return false;
+    for (const WideJsonValue& section : *sections)
+      if (!section.IsArray()) return false;
+  }
+  return true;
+}
+
+bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
+  // The ids are compared in the tree's own texts; only an id of another kind is converted to
+  // its text and kept here. They are gathered with their hashes and sorted once, by the hash
+  // first: a set of them cost a block each, and ids sorted by their texts compare their common
+  // beginnings over and over.
+  std::vector<std::pair<std::size_t, std::u16string_view>> seen;
   std::deque<std::u16string> converted;
-  VisitArray(groups, [&](IUnknown* groupItem) {
-    auto group = UnknownPtr(groupItem).As<YzIDictionary>();
-    VisitArray(ArrayIn(group.Get(), u"sections").Get(), [&](IUnknown* sectionItem) {
-      VisitArray(UnknownPtr(sectionItem).As<YzIArray>().Get(), [&](IUnknown* tabItem) {
-        auto tab = UnknownPtr(tabItem).As<YzIDictionary>();
-        if (!tab) return;
-        UnknownPtr value;
-        std::u16string_view id;
-        if (SUCCEEDED(tab->GetValue(u"tab-id", value.Put())) && value) {
-          LPCWSTR buffer = nullptr;
-          // A text up to its first NUL, as ids are read everywhere.
-          if (auto text = value.As<YzIString>(); text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
-            id = std::u16string_view(buffer);
-          else
-            id = converted.emplace_back(ValueText(value.Get()));
-        }
-        seen.push_back(id);
-      });
-    });
+  VisitSavedTabs(groups, [&](const WideJsonObject& tab) {
+    std::u16string_view id;
+    if (const WideJsonValue* value = JsonMember(tab, u"tab-id")) {
+      if (const std::u16string* text = value->GetPayload<std::u16string>()) id = *text;
+      else id = converted.emplace_back(JsonMemberText(*value));
+    }
+    seen.emplace_back(std::hash<std::u16string_view>{}(id), id);
   });
   std::sort(seen.begin(), seen.end());
   return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
-ComPtr<YzIArray> TabManager::ReadSessionFile(const std::u16string& path, std::u16string* activeTab) {
-  if (path.empty()) return {};
+bool TabManager::ReadSessionFile(const std::u16string& path, WideJsonValue& root) {
+  root = WideJsonValue();
+  if (path.empty()) return false;
   std::u16string text = ReadUtf8TextFile(path.c_str());
-  if (text.empty()) return {};
-  auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(text));
-  if (!root) return {};
-  auto groups = ArrayIn(root.Get(), u"TabManager");
-  if (!groups || !ValidateSessionGroups(groups.Get())) return {};
-  if (activeTab) *activeTab = TextIn(root.Get(), u"active-tab");
-  return groups;
+  if (text.empty() || !ParseJsonToObjectTree(text, root)) return false;
+  DropNullElements(*root.GetPayload<WideJsonObject>());
+  const WideJsonArray* groups = SessionGroups(root);
+  return groups && ValidateSessionGroups(*groups);
 }
 
 bool TabManager::ShellMoveFile(const std::u16string& from, const std::u16string& to) {
   // A rename within the folder: the name leads to the whole old file or the whole new one.
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  // Neither the file nor the folder is flushed: a save moves only files that are flushed
+  // already, under names of their own.
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 // --- saving ---
@@ -477,6 +500,10 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
   if (FAILED(written)) return written;
   SaveStep(2);
   bool existed = FileExists(sessionFile_);
+  // The new file is whole and flushed, name and all, under the temporary name. The renames and
+  // the removal below flush nothing: whichever of them the disk holds after a crash, the new
+  // file is under the session's name or still under the temporary one, where the loader looks
+  // next.
   if (!existed || ShellMoveFile(sessionFile_, old)) {
     if (existed) SaveStep(3);
     if (ShellMoveFile(temporary, sessionFile_)) {
@@ -533,18 +560,24 @@ HRESULT TabManager::LoadSession() {
     const bool loaderWas = loader_.IsOn();
     loader_.SetOn(false);
     std::u16string activeId;
-    ComPtr<YzIArray> groups;
-    auto usable = [](const ComPtr<YzIArray>& read) { return read && CountOf(read.Get()) > 0; };
+    // The groups' records are read in place: the tree lives for the whole load.
+    WideJsonValue root;
+    WideJsonArray* groups = nullptr;
+    // The file's groups and its active tab when it reads and has any.
+    auto read = [&](const std::u16string& path) {
+      if (!ReadSessionFile(path, root) || SessionGroups(root)->empty()) return false;
+      activeId = SavedText(*root.GetPayload<WideJsonObject>(), u"active-tab");
+      groups = SessionGroups(root);
+      return true;
+    };
     for (const std::u16string& path : {sessionFile_, sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".tmp"}) {
-      auto read = ReadSessionFile(path, &activeId);
-      if (usable(read) && !HasDuplicateTabIds(read.Get())) {
-        groups = read;
-        break;
-      }
+      if (read(path) && !HasDuplicateTabIds(*groups)) break;
+      groups = nullptr;
     }
     // What the backup holds, when the load falls back past it or short of it.
     std::size_t backupTabs = 0;
     if (!groups) {
+      activeId.clear();
       // The user hears of damage only when there was a file to damage: a profile that never
       // saved a session (its first start) has none.
       bool damaged = !sessionFile_.empty() && (FileExists(sessionFile_) || FileExists(sessionFile_ + u".tmp"));
@@ -553,17 +586,11 @@ HRESULT TabManager::LoadSession() {
         FireNow(u"ClientWidgetFactory.UserDataCollapsed", parameters.Get());
       }
       std::u16string backup = JoinPath(FolderOfPath(sessionFile_), {u"backup", FileNameOf(sessionFile_) + u".bak"});
-      if (damaged) backupTabs = CountSavedTabs(ReadSessionFile(backup, nullptr).Get());
+      if (damaged && ReadSessionFile(backup, root)) backupTabs = CountSavedTabs(*SessionGroups(root));
       for (const std::u16string& path :
            {sessionFile_.empty() ? sessionFile_ : sessionFile_ + u".old", backup,
-            DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.default.tab.json")}) {
-        activeId.clear();
-        auto read = ReadSessionFile(path, &activeId);
-        if (usable(read)) {
-          groups = read;
-          break;
-        }
-      }
+            DirectoryPath(ServiceByName<YzIDirectoryService>("DirectoryService").Get(), u"file.default.tab.json")})
+        if (read(path)) break;
     }
     if (!groups) {
       // Nothing restored: the next save must not put an empty session over the backup's tabs.
@@ -571,20 +598,20 @@ HRESULT TabManager::LoadSession() {
       loader_.SetOn(loaderWas);
       return S_FALSE;
     }
-    const std::size_t savedTabs = std::max(CountSavedTabs(groups.Get()), backupTabs);
+    const std::size_t savedTabs = std::max(CountSavedTabs(*groups), backupTabs);
     const std::size_t tabsBefore = tabs_.size() + waiting_.size();
     // The index of tabs by id grows once for the whole session, not by rehashing on the way.
     listed_.reserve(listed_.size() + savedTabs);
-    UINT count = CountOf(groups.Get());
     std::vector<ComPtr<TabGroup>> targets = groups_;
     // Group i gets saved object i; its stamp decides its place in the z-order below.
     std::vector<std::pair<ULONGLONG, std::size_t>> stamps;
     const TabEcoMode::MemorySizeHold memorySize(controller_.Get());
-    for (UINT i = 0; i < count && i < targets.size(); ++i) {
-      auto saved = DictionaryAt(groups.Get(), i);
+    SharedTextVariants shared;
+    for (std::size_t i = 0; i < groups->size() && i < targets.size(); ++i) {
+      auto* saved = (*groups)[i].GetPayload<WideJsonObject>();
       if (!saved) continue;
-      targets[i]->Deserialize(saved.Get());
-      stamps.emplace_back(ParseUnsigned64(TextIn(saved.Get(), u"z-order")), i);
+      targets[i]->Deserialize(*saved, shared);
+      stamps.emplace_back(ParseUnsigned64(SavedText(*saved, u"z-order")), i);
     }
     // Tabs the load could not place (more groups than there are, records that open nothing)
     // live on in the backup only.
@@ -607,18 +634,18 @@ HRESULT TabManager::LoadSession() {
     all.insert(all.end(), waiting_.begin(), waiting_.end());
     for (auto& tab : all) tab->ClearSessionDirty();
     for (auto& tab : all) {
-      UINT seconds = ParseUnsigned32(TabText(tab.Get(), u"auto-refresh"));
+      UINT seconds = ParseUnsigned32(tab->PropertyText(u"auto-refresh"));
       if (!seconds) continue;
       tab->SetAutoRefresh(UINT(std::min<ULONGLONG>(ULONGLONG(seconds) * 1000, 0xFFFFFFFFULL)));
       loader_.AddDelayBrowserLoader(tab.Get(), 500, true);
     }
     if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
       for (auto& tab : all) {
-        std::u16string uri = TabText(tab.Get(), u"uri");
+        std::u16string uri = tab->PropertyText(u"uri");
         if (uri.empty()) continue;
         std::u16string scheme = uri.substr(0, uri.find(u':'));
         if (scheme == u"file" || scheme == u"chrome") continue;
-        std::u16string favicon = TabText(tab.Get(), u"favicon-uri");
+        std::u16string favicon = tab->PropertyText(u"favicon-uri");
         if (favicon.empty() || favicon.substr(0, favicon.find(u':')) == u"data") continue;
         favicons->CreateLink(uri.c_str(), favicon.c_str());
       }

@@ -38,7 +38,7 @@ const std::vector<std::u16string_view>& FixedKeysOfLength(std::size_t length) {
 
 const char16_t* FixedKeyText(std::u16string_view text) {
   for (std::u16string_view key : FixedKeysOfLength(text.size()))
-    if (std::char_traits<char16_t>::compare(key.data(), text.data(), text.size()) == 0) return key.data();
+    if (std::memcmp(key.data(), text.data(), text.size() * sizeof(char16_t)) == 0) return key.data();
   return nullptr;
 }
 
@@ -49,6 +49,8 @@ const char16_t* TabProperties::FixedText(std::u16string_view text) { return Fixe
 TabProperties::Key::Key(std::u16string_view text) : data_(FixedKeyText(text)), size_(std::uint32_t(text.size())) {
   if (!data_) Own(text);
 }
+
+TabProperties::Key::Key(const char16_t* fixed, std::size_t size) : data_(fixed), size_(std::uint32_t(size)) {}
 
 TabProperties::Key::Key(const Key& other) : data_(other.data_), size_(other.size_) {
   if (other.owned_) Own(other.View());
@@ -94,6 +96,16 @@ const VariantPtr* TabProperties::Find(std::u16string_view key) const {
 }
 
 void TabProperties::Set(std::u16string_view key, VariantPtr value) {
+  // A key of a fixed name is held at its fixed text, so its entry is told by the pointer alone.
+  if (const char16_t* fixed = FixedKeyText(key)) {
+    for (Entry& entry : entries_)
+      if (entry.key.View().data() == fixed) {
+        entry.value = std::move(value);
+        return;
+      }
+    entries_.push_back(Entry{Key(fixed, key.size()), std::move(value)});
+    return;
+  }
   if (VariantPtr* held = Find(key)) *held = std::move(value);
   else entries_.push_back(Entry{Key(key), std::move(value)});
 }

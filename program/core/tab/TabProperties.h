@@ -44,6 +44,8 @@ class TabProperties {
   class Key {
    public:
     explicit Key(std::u16string_view text);
+    // A key at the fixed text FixedText gave.
+    Key(const char16_t* fixed, std::size_t size);
     // A fixed text is shared as it is; only an owned one is copied.
     Key(const Key& other);
     Key(Key&& other) noexcept : data_(other.data_), size_(other.size_), owned_(other.owned_) { other.owned_ = false; }

@@ -8,6 +8,7 @@
 #include "TabManager.h"
 #include "TabModelSupport.h"
 #include "TabSessionJson.h"
+#include "TabSessionRecord.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/StringEncoding.h"
 #include "core_library/YzIPageDataManager.h"
@@ -18,24 +19,14 @@ constexpr const char16_t* kDisplayKeys[] = {u"pos-x", u"pos-y", u"title", u"colo
 
 // The text a restore stores for a saved display value: a missing one is empty and a text is
 // read up to its first NUL. False for a value of another kind, which is converted instead.
-bool SavedDisplayText(YzIDictionary* saved, const char16_t* key, std::u16string_view& text) {
-  UnknownPtr value;
+bool SavedDisplayText(const WideJsonObject& saved, const char16_t* key, std::u16string_view& text) {
   text = {};
-  if (FAILED(saved->GetValue(key, value.Put())) || !value) return true;
-  LPCWSTR buffer = nullptr;
-  auto string = value.As<YzIString>();
-  if (!string || FAILED(string->GetBuffer(&buffer)) || !buffer) return false;
-  text = buffer;
-  return true;
+  const WideJsonValue* value = JsonMember(saved, key);
+  if (!value || value->IsNull()) return true;
+  if (!value->IsString() && !value->IsBool()) return false;
+  return JsonMemberStringText(*value, text);
 }
 
-bool SameDisplayTexts(YzIDictionary* a, YzIDictionary* b) {
-  for (const char16_t* key : kDisplayKeys) {
-    std::u16string_view first, second;
-    if (!SavedDisplayText(a, key, first) || !SavedDisplayText(b, key, second) || first != second) return false;
-  }
-  return true;
-}
 }  // namespace
 
 TabSection::TabSection(TabManager* manager, TabGroup* group)
@@ -228,10 +219,25 @@ STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
   return S_OK;
 }
 
-bool TabSection::RestoreSectionData(YzIDictionary* saved, TabSection* previous, YzIDictionary* previousSaved) {
+TabSection::SavedDisplay TabSection::ReadSavedDisplay(const WideJsonObject& saved) {
+  static_assert(std::size(kDisplayKeys) == SavedDisplay::kKeys);
+  SavedDisplay display;
+  for (std::size_t i = 0; i < SavedDisplay::kKeys; ++i)
+    display.textual[i] = SavedDisplayText(saved, kDisplayKeys[i], display.texts[i]);
+  return display;
+}
+
+bool TabSection::SavedDisplay::SameTexts(const SavedDisplay& other) const {
+  for (std::size_t i = 0; i < kKeys; ++i)
+    if (!textual[i] || !other.textual[i] || texts[i] != other.texts[i]) return false;
+  return true;
+}
+
+bool TabSection::RestoreSectionData(const WideJsonObject& saved, const SavedDisplay& display, TabSection* previous,
+                                    const SavedDisplay* previousDisplay) {
   INT count = 0;
   const bool fresh = SUCCEEDED(data_->GetCount(&count)) && count == 0;
-  if (fresh && saved && previous && previousSaved && SameDisplayTexts(saved, previousSaved)) {
+  if (fresh && previous && previousDisplay && display.SameTexts(*previousDisplay)) {
     ComPtr<YzIStringDictionary> shared;
     // A clone of the concrete dictionary is one of its own kind, sharing the entries.
     if (SUCCEEDED(previous->data_->Clone(shared.Put())) && shared) {
@@ -240,15 +246,11 @@ bool TabSection::RestoreSectionData(YzIDictionary* saved, TabSection* previous, 
     }
   }
   // Read straight from the saved object: a session may restore a section for each of its tabs.
-  for (const char16_t* key : kDisplayKeys) {
-    UnknownPtr value;
-    if (saved) saved->GetValue(key, value.Put());
-    // A saved text is handed over from its own buffer, without a copy on the way.
-    LPCWSTR buffer = nullptr;
-    if (auto text = value.As<YzIString>(); text && SUCCEEDED(text->GetBuffer(&buffer)) && buffer)
-      data_->SetValue(key, buffer);
-    else
-      data_->SetValue(key, value ? ValueText(value.Get()).c_str() : u"");
+  for (std::size_t i = 0; i < SavedDisplay::kKeys; ++i) {
+    // A saved text is handed over from the tree, whose texts end with a NUL.
+    const std::u16string_view text = display.texts[i];
+    if (display.textual[i]) data_->SetValue(kDisplayKeys[i], text.empty() ? u"" : text.data());
+    else data_->SetValue(kDisplayKeys[i], JsonMemberText(*JsonMember(saved, kDisplayKeys[i])).c_str());
   }
   return fresh;
 }

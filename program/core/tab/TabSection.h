@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_library/RefHolder.h"
 #include "core_library/ValueObjects.h"
+#include "core_library/WideJsonValue.h"
 #include "core_library/YzITabModel.h"
 #include "platform/com/object.h"
 
@@ -55,7 +57,17 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   // with its saved object when that gave true: a section of the same texts shares its data
   // (each copies it on its first change) instead of filling its own, as most sections of a
   // session are saved alike.
-  bool RestoreSectionData(YzIDictionary* saved, TabSection* previous = nullptr, YzIDictionary* previousSaved = nullptr);
+  // The display texts of a saved section's object, read once: each a view into the object (a
+  // missing one empty), unless it is of another kind, which the restore converts.
+  struct SavedDisplay {
+    static constexpr std::size_t kKeys = 5;
+    std::u16string_view texts[kKeys];
+    bool textual[kKeys] = {};
+    bool SameTexts(const SavedDisplay& other) const;
+  };
+  static SavedDisplay ReadSavedDisplay(const WideJsonObject& saved);
+  bool RestoreSectionData(const WideJsonObject& saved, const SavedDisplay& display, TabSection* previous = nullptr,
+                          const SavedDisplay* previousDisplay = nullptr);
   ComPtr<YziDictionary> SavedSectionData();
   HRESULT AddTabInternal(YzITab* tab);
   HRESULT InsertTabAt(INT index, YzITab* tab);

@@ -785,6 +785,21 @@ RefHolder* ParseJsonToDictionary(const std::u16string& text) {
   return ParseJsonTextToDictionary(text);
 }
 
+bool ParseJsonToObjectTree(const std::u16string& text, WideJsonValue& tree) {
+  tree = WideJsonValue();
+  bool escapedNul = false;
+  if (!UsableJsonPlugin()) {
+    ParseWideJson(tree, text.data(), text.data() + text.size(), nullptr, escapedNul);
+    if (!escapedNul) return tree.IsObject();
+  }
+  auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(text));
+  if (!root) return false;
+  tree = ValueObjectToJsonValue(root.Get());
+  return tree.IsObject();
+}
+
+IUnknown* JsonMemberToValueObject(const WideJsonValue& member) { return ValueObjectMaker().Make(member, false); }
+
 RefHolder* ParseJsonToArray(const std::u16string& text) {
   if (auto util = UsableJsonPlugin()) {
     YzIArray* array = nullptr;

@@ -1,5 +1,6 @@
 // The reader of WideJsonValue: the shared grammar (WideJsonReader.h) over a builder of the
 // tree.
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -89,12 +90,24 @@ class WideJsonTreeBuilder {
       key = WideJsonKey(key_);
       return;
     }
-    if (const auto known = sharedKeys_.find(std::u16string_view(key_)); known != sharedKeys_.end()) {
+    // The same few long keys come over and over (every record of a list has them): the last
+    // one of each length is compared first, without a hash of the text.
+    WideJsonKey& recent = recentKeys_[key_.size() % kRecentKeys];
+    const std::u16string_view text(key_);
+    if (recent.size() == text.size() && std::memcmp(recent.data(), text.data(), text.size() * sizeof(char16_t)) == 0) {
+      key = recent;
+      return;
+    }
+    if (const auto known = sharedKeys_.find(text); known != sharedKeys_.end()) {
       key = known->second;
+      recent = key;
       return;
     }
     key = WideJsonKey(key_);
-    if (sharedKeys_.size() < kMaxSharedKeys) sharedKeys_.emplace(key.View(), key);
+    if (sharedKeys_.size() < kMaxSharedKeys) {
+      sharedKeys_.emplace(key.View(), key);
+      recent = key;
+    }
   }
 
   WideJsonValue& Slot() {
@@ -111,14 +124,20 @@ class WideJsonTreeBuilder {
   bool keyPending_ = false;
   // The views look into the keys' own blocks, which live as long as the entries.
   std::unordered_map<std::u16string_view, WideJsonKey> sharedKeys_;
+  // Shared keys met last, by their length.
+  static constexpr std::size_t kRecentKeys = 16;
+  WideJsonKey recentKeys_[kRecentKeys];
 };
 
 template <class Char>
-const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, std::u16string* error) {
+const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, std::u16string* error,
+                      bool* escapedNul = nullptr) {
   WideJsonTreeBuilder builder;
   bool read = false;
-  const Char* stopped = wide_json::WideJsonReader<Char, WideJsonTreeBuilder>(begin, end, builder).Parse(read, error);
+  wide_json::WideJsonReader<Char, WideJsonTreeBuilder> reader(begin, end, builder);
+  const Char* stopped = reader.Parse(read, error);
   value = read ? std::move(builder.Root()) : WideJsonValue();
+  if (escapedNul) *escapedNul = reader.EscapedNul();
   return stopped;
 }
 
@@ -126,6 +145,11 @@ const Char* ParseTree(WideJsonValue& value, const Char* begin, const Char* end, 
 
 const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error) {
   return ParseTree(value, begin, end, error);
+}
+
+const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error,
+                              bool& escapedNul) {
+  return ParseTree(value, begin, end, error, &escapedNul);
 }
 
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error) {

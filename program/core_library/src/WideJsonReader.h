@@ -148,6 +148,9 @@ class WideJsonReader {
   WideJsonReader(const Char* begin, const Char* end, Builder& builder) : lexer_(begin, end), builder_(builder) {}
 
   // The position where reading stopped. On failure error, when given, receives the message.
+  // Whether a string or key read so far had a NUL made by an escape ("\u0000").
+  bool EscapedNul() const { return escapedNul_; }
+
   const Char* Parse(bool& read, std::u16string* error) {
     read = ParseDocument();
     if (read) return lexer_.Position();
@@ -426,6 +429,7 @@ class WideJsonReader {
       text.push_back(static_cast<char16_t>(low));
       return true;
     }
+    if (unit == 0) escapedNul_ = true;
     text.push_back(static_cast<char16_t>(unit));
     return true;
   }
@@ -472,6 +476,7 @@ class WideJsonReader {
   std::u16string scratch_;
   std::u16string text_;  // of the string value being read
   bool tooDeep_ = false;
+  bool escapedNul_ = false;
 };
 
 

@@ -303,23 +303,24 @@ std::u16string DescribeValue(IUnknown* value) {
   return u"?";
 }
 
+// Repeated keys, keys cut at a NUL, nulls in arrays and objects, numbers in both, empty
+// containers, escapes, and texts that are broken, of the other kind or followed by more text.
+const char16_t* const kReaderCases[] = {
+    uR"({"b": 1, "a": [1, null, 2.5e300, true, "x", [], {}], "b": null, "c": {"z": 1, "y": [null]}})",
+    uR"({"k\u0000x": 1, "k": 2, "k\u0000a": 3, "k\u0000x": null, "m": "t\u0000ail", "e\u00e9\ud83d\ude00": "\n"})",
+    uR"({"z": {"b": {}, "a": []}, "y": [[[[1]]]], "x": -0.0, "w": false} trailing)",
+    uR"([1, {"a": null}, null, [null, null], "s"])",
+    uR"({"a": [1, 2,]})",
+    uR"({"a": 1 "b": 2})",
+    uR"({"a": )",
+    uR"("text")",
+    uR"({})",
+    uR"([])",
+};
+
 TEST(ValueConversions, BuiltInParserMakesTheSameObjectsAsTheTreesConversion) {
-  // Read straight into value objects, a text must give what its wide tree converts to: repeated
-  // keys, keys cut at a NUL, nulls in arrays and objects, numbers in both, empty containers,
-  // escapes, and texts that are broken, of the other kind or followed by more text.
-  const char16_t* texts[] = {
-      uR"({"b": 1, "a": [1, null, 2.5e300, true, "x", [], {}], "b": null, "c": {"z": 1, "y": [null]}})",
-      uR"({"k\u0000x": 1, "k": 2, "k\u0000a": 3, "k\u0000x": null, "m": "t\u0000ail", "e\u00e9\ud83d\ude00": "\n"})",
-      uR"({"z": {"b": {}, "a": []}, "y": [[[[1]]]], "x": -0.0, "w": false} trailing)",
-      uR"([1, {"a": null}, null, [null, null], "s"])",
-      uR"({"a": [1, 2,]})",
-      uR"({"a": 1 "b": 2})",
-      uR"({"a": )",
-      uR"("text")",
-      uR"({})",
-      uR"([])",
-  };
-  for (const char16_t* text : texts) {
+  // Read straight into value objects, a text must give what its wide tree converts to.
+  for (const char16_t* text : kReaderCases) {
     WideJsonValue tree;
     std::u16string error;
     const std::u16string input(text);
@@ -336,6 +337,26 @@ TEST(ValueConversions, BuiltInParserMakesTheSameObjectsAsTheTreesConversion) {
     auto array = ComPtr<YzIArray>::FromHolder(ParseJsonTextToArray(input));
     EXPECT_EQ(Narrow(DescribeValue(array.Get())), Narrow(DescribeValue(arrayFromTree.Get()))) << Narrow(input);
   }
+}
+
+TEST(ValueConversions, AnObjectTreeHoldsWhatTheDictionaryOfItsTextHolds) {
+  // Read into a tree for reading in place, a text must convert to the dictionary that
+  // ParseJsonToDictionary makes of it, its keys and texts cut at an escaped NUL as those are.
+  for (const char16_t* text : kReaderCases) {
+    const std::u16string input(text);
+    WideJsonValue tree;
+    const bool read = ParseJsonToObjectTree(input, tree);
+    auto dictionary = Dictionary(ParseJsonToDictionary(input));
+    EXPECT_EQ(read, bool(dictionary)) << Narrow(input);
+    EXPECT_EQ(read, tree.IsObject()) << Narrow(input);
+    ComPtr<IUnknown> fromTree;
+    if (read) fromTree = ComPtr<IUnknown>::Adopt(JsonObjectToDictionary(tree));
+    EXPECT_EQ(Narrow(DescribeValue(dictionary.Get())), Narrow(DescribeValue(fromTree.Get()))) << Narrow(input);
+  }
+  // An escaped NUL leaves none in the tree.
+  WideJsonValue tree;
+  ASSERT_TRUE(ParseJsonToObjectTree(uR"({"k\u0000x": "t\u0000ail"})", tree));
+  EXPECT_EQ(tree.Serialize(), u"{\"k\":\"t\"}");
 }
 
 TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {

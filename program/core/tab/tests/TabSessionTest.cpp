@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +338,8 @@ TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
       {"a killed swap", "", SessionText({{"tmp"}}), SessionText({{"old"}}), "", "", "tmp", false},
       {"no JSON", "not json", SessionText({{"tmp"}}), "", "", "", "tmp", false},
       {"a group without sections", "{\"TabManager\": [{\"group-id\": \"x\"}]}", "", SessionText({{"old"}}), "", "", "old", true},
+      {"groups that are no list", "{\"TabManager\": {\"g\": []}}", "", SessionText({{"old"}}), "", "", "old", true},
+      {"a section that is no list", "{\"TabManager\": [{\"sections\": [{}]}]}", "", "", SessionText({{"bak"}}), "", "bak", true},
       {"repeated tab ids", duplicates, duplicates, "", SessionText({{"bak"}}), "", "bak", true},
       {"only the default", "[]", "", "", "", SessionText({{"default"}}), "default", true},
   };
@@ -360,6 +363,131 @@ TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
     EXPECT_EQ(damaged.size(), c.damageNotice ? 1u : 0u) << c.what;
     if (!damaged.empty()) {
       EXPECT_EQ(damaged[0][u"type"], u"tab");
+    }
+  }
+}
+
+// The JSON text of a value object, for comparing what two readings made of one member.
+std::u16string JsonOf(IUnknown* value) { return ValueObjectToJsonValue(value).Serialize(); }
+
+// Each group, section and tab of a restored session against the value objects its file reads
+// into: every member of a tab record is the tab's property (a history as the same value
+// object), every text of a group's object is the group's, and the sections' display data and
+// the active tabs are those of the file.
+void ExpectRestoredAsValueObjectsHold(TabModel& model, const std::string& file, const std::string& what) {
+  auto root = ComPtr<YzIDictionary>::FromHolder(ParseJsonToDictionary(tw::Utf8ToUtf16(file)));
+  ASSERT_TRUE(root) << what;
+  auto groups = tab::ArrayIn(root.Get(), u"TabManager");
+  ASSERT_TRUE(groups) << what;
+  VisitArray(groups.Get(), [&](IUnknown* item, UINT g) {
+    if (g >= 6) return;
+    auto saved = UnknownPtr(item).As<YzIDictionary>();
+    ComPtr<YzITabGroup> group = model.Group(INT(g));
+    VisitDictionary(saved.Get(), [&](const CStringW& key, IUnknown* value) {
+      const std::u16string name(key.GetString());
+      if (name == u"sections" || name == u"z-order") return;
+      auto text = UnknownPtr(value).As<YzIString>();
+      EXPECT_EQ(tab::GroupText(group.Get(), name.c_str()), text ? tab::TextOf(text.Get()) : u"")
+          << what << ": group " << g << " " << tw::Utf16ToUtf8(name);
+    });
+    std::vector<ComPtr<YzIDictionary>> records;
+    VisitArray(tab::ArrayIn(saved.Get(), u"sections").Get(), [&](IUnknown* section) {
+      VisitArray(UnknownPtr(section).As<YzIArray>().Get(), [&](IUnknown* record) {
+        if (auto object = UnknownPtr(record).As<YzIDictionary>()) records.push_back(object);
+      });
+    });
+    INT count = 0;
+    group->GetTabCount(&count);
+    ASSERT_EQ(std::size_t(count), records.size()) << what << ": group " << g;
+    for (INT t = 0; t < count; ++t) {
+      ComPtr<YzITab> restored;
+      group->GetTab(t, restored.Put());
+      const std::u16string id = tab::TextIn(records[t].Get(), u"tab-id");
+      if (!id.empty()) {
+        EXPECT_EQ(tab::IdOf(restored.Get()), id) << what;
+      }
+      VisitDictionary(records[t].Get(), [&](const CStringW& key, IUnknown* value) {
+        const std::u16string name(key.GetString());
+        const std::string where = what + ": tab " + tw::Utf16ToUtf8(id) + " " + tw::Utf16ToUtf8(name);
+        if (name == u"back-history" || name == u"forward-history") {
+          VariantPtr held;
+          IUnknown* history = nullptr;
+          ASSERT_EQ(restored->GetProperty((u"__" + name).c_str(), held.Put()), S_OK) << where;
+          ASSERT_EQ(held->GetInterface(&history), S_OK) << where;
+          EXPECT_EQ(JsonOf(history), JsonOf(value)) << where;
+          if (history) history->Release();
+        } else if (name != u"tab-id") {
+          EXPECT_EQ(tab::TabText(restored.Get(), name.c_str()), tab::ValueText(value)) << where;
+        }
+      });
+    }
+    VisitArray(tab::ArrayIn(saved.Get(), u"sections-data").Get(), [&](IUnknown* item, UINT i) {
+      auto object = UnknownPtr(item).As<YzIDictionary>();
+      ComPtr<YzITabSection> section;
+      if (!object || FAILED(group->GetSection(INT(i), section.Put())) || !section) return;
+      for (const char16_t* key : {u"pos-x", u"pos-y", u"title", u"color", u"search-word"}) {
+        StringPtr text;
+        section->GetProperty(key, text.Put());
+        EXPECT_EQ(tab::TextOf(text.Get()), tab::TextIn(object.Get(), key))
+            << what << ": section " << i << " " << tw::Utf16ToUtf8(key);
+      }
+    });
+  });
+  const std::u16string active = tab::TextIn(root.Get(), u"active-tab");
+  if (!active.empty()) {
+    ComPtr<YzITab> shown;
+    model.manager->GetActiveTab(shown.Put());
+    EXPECT_EQ(tab::IdOf(shown.Get()), active) << what;
+  }
+}
+
+TEST_F(TabSessionTest, ARestoredSessionHoldsWhatTheValueObjectsOfItsFileHold) {
+  const struct {
+    const char* what;
+    std::string file;
+    // A property that the value objects leave at its default: (tab id, key, text).
+    std::vector<std::array<const char*, 3>> defaults;
+  } cases[] = {
+      {"texts, two groups, the active tabs and the sections' data",
+       R"({"TabManager": [{"group-id": "g0", "name": "work", "title": "Work", "active-tab": "b", "sections": [
+             [{"tab-id": "a", "uri": "http://a.example/", "title": "A", "favicon-uri": "http://a.example/i.ico"}],
+             [{"tab-id": "b", "uri": "http://b.example/", "title": "B \u3042"}, {"tab-id": "c", "uri": "http://c.example/"}]],
+           "sections-data": [{"title": "one", "color": "#f00", "pos-x": "1", "pos-y": "2", "search-word": "w"},
+                             {"title": "two", "color": "", "pos-x": "", "pos-y": "", "search-word": ""}]},
+          {"group-id": "g1", "sections": [[{"tab-id": "d", "uri": "http://d.example/"}]], "sections-data": [{}]}],
+          "active-tab": "d"})",
+       {}},
+      {"the back and forward history",
+       R"({"TabManager": [{"sections": [[
+             {"tab-id": "h", "uri": "http://h.example/3", "back-history": [{"uri": "http://h.example/1", "title": "1"},
+                                                                        {"uri": "http://h.example/2", "title": 2}],
+              "forward-history": [{"uri": "http://h.example/4"}]},
+             {"tab-id": "i", "uri": "http://i.example/", "back-history": "not a list"}]]}]})",
+       {}},
+      {"numbers, booleans, nulls and nesting, repeated keys",
+       R"({"TabManager": [null, {"name": 5, "title": false, "color": null, "sections": [null, [null, "no record",
+             {"tab-id": "n", "uri": "http://first.example/", "uri": "http://n.example/", "auto-refresh": 0,
+              "status-pin": true, "title": null, "lock-uri": {"a": "b"}, "parent-id": [1, "x"], "switch-engine": 1.5}]],
+           "sections-data": [null, {"title": 7, "color": true, "pos-x": null}]}]})",
+       {{"n", "title", ""}}},
+      {"an escaped NUL in a text and in a key",
+       R"({"TabManager": [{"sections": [[{"tab-id": "z\u0000tail", "uri": "http://z.example/", "title": "a\u0000b",
+             "favicon-uri\u0000x": "http://z.example/i.ico"}]]}]})",
+       {}},
+      {"a record without an id",
+       R"({"TabManager": [{"sections": [[{"uri": "http://new.example/", "title": "New"}]]}]})",
+       {}},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"tab.json", "tab.json.tmp", "tab.json.old"}) fs::remove(profile / name);
+    WriteText(SessionFile(), c.file);
+    UseProfile(model, profile);
+    ASSERT_EQ(model.manager->LoadSession(), S_OK) << c.what;
+    ExpectRestoredAsValueObjectsHold(model, c.file, c.what);
+    for (const auto& [id, key, text] : c.defaults) {
+      ComPtr<YzITab> found;
+      ASSERT_EQ(model.manager->FindTab(tw::Utf8ToUtf16(id).c_str(), found.Put()), S_OK) << c.what;
+      EXPECT_EQ(tab::TabText(found.Get(), tw::Utf8ToUtf16(key).c_str()), tw::Utf8ToUtf16(text)) << c.what << " " << key;
     }
   }
 }

@@ -41,6 +41,14 @@ RefHolder* ParseJsonToDictionary(const std::u16string& text);
 RefHolder* ParseJsonToArray(const std::u16string& text);
 RefHolder* ParseJsonTextToDictionary(const std::u16string& text);
 RefHolder* ParseJsonTextToArray(const std::u16string& text);
+// The object of a JSON text as a tree that holds what ParseJsonToDictionary's value objects
+// would: read straight into the tree, or through the value objects where the plug-in reads it
+// or a text escapes a NUL (their keys and texts end at it). Null members and elements are
+// kept, as the tree keeps them. False for a syntax error or a top-level value of another kind.
+bool ParseJsonToObjectTree(const std::u16string& text, WideJsonValue& tree);
+// The value object ParseJsonToDictionary makes of a member of an object (a number as a
+// variant); a new reference, or null for a JSON null.
+IUnknown* JsonMemberToValueObject(const WideJsonValue& member);
 // Tab-indented JSON with sorted keys.
 std::u16string ValueToJsonText(YzIDictionary* dictionary);
 

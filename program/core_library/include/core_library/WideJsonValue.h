@@ -404,6 +404,9 @@ std::pair<WideJsonObject::iterator, bool> WideJsonObject::insert_or_assign(const
 // success error is left untouched. The 8-bit form reads each byte as one character.
 const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error);
 const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* end, std::u16string* error);
+// The UTF-16 form that tells also whether an escape made a NUL in a string or key ("\u0000").
+const char16_t* ParseWideJson(WideJsonValue& value, const char16_t* begin, const char16_t* end, std::u16string* error,
+                              bool& escapedNul);
 // The same over UTF-8 text, read as it is rather than converted to UTF-16 as a whole first:
 // the strings' texts are decoded as they are taken.
 const char* ParseWideJsonUtf8(WideJsonValue& value, const char* begin, const char* end, std::u16string* error);
