@@ -430,9 +430,7 @@ bool TabManager::ReadSessionFile(const std::u16string& path, WideJsonValue& root
 
 bool TabManager::ShellMoveFile(const std::u16string& from, const std::u16string& to) {
   // A rename within the folder: the name leads to the whole old file or the whole new one.
-  // Neither the file nor the folder is flushed: a save moves only files that are flushed
-  // already, under names of their own.
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 // --- saving ---
@@ -500,11 +498,10 @@ HRESULT TabManager::SaveSessionUnguarded(bool final) {
   if (FAILED(written)) return written;
   SaveStep(2);
   bool existed = FileExists(sessionFile_);
-  // The new file is whole and flushed, name and all, under the temporary name. The renames and
-  // the removal below flush nothing: whichever of them the disk holds after a crash, the new
-  // file is under the session's name or still under the temporary one, where the loader looks
-  // next.
-  if (!existed || ShellMoveFile(sessionFile_, old)) {
+  // The last save's file steps aside without a flush of its own: until the new file's rename
+  // below is flushed with the folder, whichever of these names the disk holds, the new file is
+  // whole and flushed under the temporary name.
+  if (!existed || MoveFileExW(sessionFile_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE) {
     if (existed) SaveStep(3);
     if (ShellMoveFile(temporary, sessionFile_)) {
       SaveStep(4);
