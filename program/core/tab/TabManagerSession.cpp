@@ -542,8 +542,8 @@ void TabManager::KeepBackupsBeforeRestore() {
   if (backups.empty() || FAILED(EnsureFolderExists(backups.c_str()))) return;
   const std::u16string current = JoinPath(backups, {TimedBackupName()});
   if (!FileExists(current)) {
-    auto live = ReadSessionFile(sessionFile_, nullptr);
-    if (live && CountOf(live.Get()) > 0) CopyFileDurably(sessionFile_, current);
+    WideJsonValue live;
+    if (ReadSessionFile(sessionFile_, live) && !SessionGroups(live)->empty()) CopyFileDurably(sessionFile_, current);
   }
   for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
     if (backup_names::IsTabBackupName(each)) backupsBeforeRestore_.push_back(each);
