@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "platform/atl/comvalue.h"
 #include "platform/com/object.h"
 #include "platform/com/stream.h"
 #include "platform/net.h"
@@ -38,15 +39,10 @@ class StateRecorder final : public tw::ComObject<StateRecorder, IDispatch> {
   IXMLHTTPRequest* request_;  // borrowed: the request holds this handler
 };
 
-struct Bstr {
-  explicit Bstr(const std::u16string& text) : b(SysAllocStringLen(text.data(), UINT(text.size()))) {}
-  Bstr() = default;
-  ~Bstr() { SysFreeString(b); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  std::u16string Text() const { return b ? std::u16string(b, SysStringLen(b)) : u""; }
-  BSTR b = nullptr;
-};
+using ATL::CComBSTR;
+
+CComBSTR Bstr(const std::u16string& text) { return CComBSTR(int(text.size()), text.c_str()); }
+std::u16string TextOf(const CComBSTR& text) { return text.m_str ? std::u16string(text.m_str, text.Length()) : u""; }
 
 VARIANT Absent() {
   VARIANT v;
@@ -78,8 +74,8 @@ class NetXmlHttp : public ::testing::Test {
     CoUninitialize();
   }
   HRESULT Open(const char16_t* method, const std::string& path) {
-    Bstr verb(method), url(tw::Utf8ToUtf16(server_.Url(path)));
-    return request_->open(verb.b, url.b, Synchronous(), Absent(), Absent());
+    CComBSTR verb = Bstr(method), url = Bstr(tw::Utf8ToUtf16(server_.Url(path)));
+    return request_->open(verb, url, Synchronous(), Absent(), Absent());
   }
 
   LoopbackHttpServer server_;
@@ -90,8 +86,8 @@ TEST_F(NetXmlHttp, AStreamIsPostedWithItsHeadersAndTheReplyIsReadWhole) {
   auto recorder = StateRecorder::Make(request_);
   ASSERT_EQ(request_->put_onreadystatechange(recorder.Get()), S_OK);
   ASSERT_EQ(Open(u"POST", "/echo"), S_OK);
-  Bstr name(u"Content-Type"), value(u"multipart/form-data; boundary=--------x");
-  ASSERT_EQ(request_->setRequestHeader(name.b, value.b), S_OK);
+  CComBSTR name(u"Content-Type"), value(u"multipart/form-data; boundary=--------x");
+  ASSERT_EQ(request_->setRequestHeader(name, value), S_OK);
   IStream* stream = nullptr;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
   const std::string body = "first line\r\n\xE6\xA4\x9C\xE7\xB4\xA2";
@@ -108,9 +104,9 @@ TEST_F(NetXmlHttp, AStreamIsPostedWithItsHeadersAndTheReplyIsReadWhole) {
   LONG status = 0;
   ASSERT_EQ(request_->get_status(&status), S_OK);
   EXPECT_EQ(status, 200);
-  Bstr text;
-  ASSERT_EQ(request_->get_responseText(&text.b), S_OK);
-  const std::string echoed = tw::Utf16ToUtf8(text.Text());
+  CComBSTR text;
+  ASSERT_EQ(request_->get_responseText(&text), S_OK);
+  const std::string echoed = tw::Utf16ToUtf8(TextOf(text));
   EXPECT_EQ(echoed.rfind("POST /echo HTTP/1.1\r\n", 0), 0u) << echoed;
   EXPECT_NE(echoed.find("Content-Type: multipart/form-data; boundary=--------x\r\n"), std::string::npos) << echoed;
   EXPECT_EQ(echoed.substr(echoed.size() - body.size()), body);
@@ -127,11 +123,11 @@ TEST_F(NetXmlHttp, AStreamIsPostedWithItsHeadersAndTheReplyIsReadWhole) {
   VariantClear(&reply);
   EXPECT_EQ(streamed.substr(0, read), echoed);
 
-  Bstr header(u"content-length"), length;
-  EXPECT_EQ(request_->getResponseHeader(header.b, &length.b), S_OK);
-  EXPECT_EQ(length.Text(), tw::Utf8ToUtf16(std::to_string(echoed.size())));
-  Bstr missing(u"X-Not-Sent"), none;
-  EXPECT_EQ(request_->getResponseHeader(missing.b, &none.b), S_FALSE);
+  CComBSTR header(u"content-length"), length;
+  EXPECT_EQ(request_->getResponseHeader(header, &length), S_OK);
+  EXPECT_EQ(TextOf(length), tw::Utf8ToUtf16(std::to_string(echoed.size())));
+  CComBSTR missing(u"X-Not-Sent"), none;
+  EXPECT_EQ(request_->getResponseHeader(missing, &none), S_FALSE);
   EXPECT_EQ(recorder->states, (std::vector<LONG>{1, 4}));
   request_->put_onreadystatechange(nullptr);
 }
@@ -169,10 +165,10 @@ TEST_F(NetXmlHttp, AsynchronousOpensAndOtherSchemesAreRefused) {
   VariantInit(&async);
   async.vt = VT_BOOL;
   async.boolVal = VARIANT_TRUE;
-  Bstr verb(u"GET"), url(tw::Utf8ToUtf16(server_.Url("/body/3")));
-  EXPECT_EQ(request_->open(verb.b, url.b, async, Absent(), Absent()), E_NOTIMPL);
-  Bstr file(u"file:///etc/hostname");
-  ASSERT_EQ(request_->open(verb.b, file.b, Synchronous(), Absent(), Absent()), S_OK);
+  CComBSTR verb = Bstr(u"GET"), url = Bstr(tw::Utf8ToUtf16(server_.Url("/body/3")));
+  EXPECT_EQ(request_->open(verb, url, async, Absent(), Absent()), E_NOTIMPL);
+  CComBSTR file = Bstr(u"file:///etc/hostname");
+  ASSERT_EQ(request_->open(verb, file, Synchronous(), Absent(), Absent()), S_OK);
   VARIANT nothing;
   VariantInit(&nothing);
   EXPECT_EQ(request_->send(nothing), HRESULT_FROM_WIN32(ERROR_INTERNET_UNRECOGNIZED_SCHEME));

@@ -1,0 +1,73 @@
+#include "api/MultipartFormData.h"
+
+#include <cstdio>
+
+#include "platform/kernel.h"
+#include "platform/utf16.h"
+
+namespace {
+
+constexpr char kLineBreak[] = "\r\n";
+
+}  // namespace
+
+std::optional<std::string> ReadStreamFromStart(IStream* stream) {
+  if (!stream) return std::nullopt;
+  LARGE_INTEGER start{};
+  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(chunk, sizeof chunk, &read);
+    if (FAILED(hr)) return std::nullopt;
+    bytes.append(chunk, read);
+    if (read == 0 || hr == S_FALSE) return bytes;
+  }
+}
+
+TMultiPartFormData::TMultiPartFormData() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[64];
+  std::snprintf(text, sizeof text, "--------%02u%02u%02u%02u%02u%02u%03u", unsigned(now.wMonth), unsigned(now.wDay),
+                unsigned(now.wYear % 100), unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond),
+                unsigned(now.wMilliseconds));
+  boundary_ = text;
+}
+
+void TMultiPartFormData::AddFormFieldString(const std::string& formName, const std::string& value) {
+  fields_.push_back(TFormFieldData{formName, value, {}, {}, {}});
+}
+
+void TMultiPartFormData::AddFormFieldString(const std::u16string& formName, const std::u16string& value) {
+  AddFormFieldString(tw::Utf16ToUtf8(formName), tw::Utf16ToUtf8(value));
+}
+
+void TMultiPartFormData::AddFormFieldStream(const std::string& formName, const std::string& fileName,
+                                            const std::string& contentType, IStream* dataStream) {
+  fields_.push_back(TFormFieldData{formName, {}, ComPtr<IStream>(dataStream), fileName, contentType});
+}
+
+std::optional<std::string> TMultiPartFormData::CreateStream() const {
+  std::string body;
+  if (fields_.empty()) return body;
+  for (const TFormFieldData& field : fields_) {
+    body += "--" + boundary_ + kLineBreak;
+    body += "Content-Disposition: form-data; name=\"" + field.FormName + "\"";
+    if (!field.FileName.empty()) body += "; filename=\"" + field.FileName + "\"";
+    body += kLineBreak;
+    if (!field.ContentType.empty()) body += "Content-Type: " + field.ContentType + kLineBreak;
+    body += kLineBreak;
+    if (!field.FileName.empty()) {
+      std::optional<std::string> data = field.DataStream ? ReadStreamFromStart(field.DataStream.Get()) : std::string();
+      if (!data) return std::nullopt;
+      body += *data;
+    } else {
+      body += field.FormData;
+    }
+    body += kLineBreak;
+  }
+  body += "--" + boundary_ + "--" + kLineBreak;
+  return body;
+}
