@@ -21,6 +21,7 @@
 #include "framework/DataProtection.h"
 #include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -52,10 +53,7 @@ class VaultLinkApiTest : public ::testing::Test {
       std::unique_lock<std::mutex> guard(lock_);
       recorded_.push_back({request.target, request.head, request.body});
       changed_.notify_all();
-      if (request.target.find("hold") != std::string::npos || holdAll_) {
-        changed_.wait(guard, [&] { return released_; });
-        return std::string();  // closed without an answer
-      }
+      if (hold_ && hold_(request)) changed_.wait(guard, [&] { return released_; });
       return LoopbackHttpServer::MakeResponse(200, reply_, "", "application/json");
     });
     ASSERT_TRUE(service_.Start());
@@ -102,7 +100,7 @@ class VaultLinkApiTest : public ::testing::Test {
   std::condition_variable changed_;
   std::vector<Recorded> recorded_;
   bool released_ = false;
-  bool holdAll_ = false;
+  std::function<bool(const LoopbackRequest&)> hold_;  // requests answered only once released
   std::string reply_ = R"({"result_value":true})";
   std::unique_ptr<TOmbrixPassAPI> api_;
   std::vector<IVaultLinkApiData> responses_;
@@ -207,6 +205,139 @@ TEST_F(VaultLinkApiTest, ClientAuthenticatedServicesMakeTheBodyMultipartWithThei
   oauth->GetServices()->Add(u"oauth");
   SendAndWait(oauth, &defs);
   EXPECT_EQ(HeaderValue(Requests().back().head, "Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 3; ++k) value = value << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kDigits[(value >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return text;
+}
+
+// Pages of the attachment server: bodies with and without their length, redirect chains, and
+// a redirect that names no place.
+std::optional<std::string> AttachmentRoute(const LoopbackRequest& request) {
+  const std::string& target = request.target;
+  auto bytes = [](std::size_t size) { return std::string(size, 'x'); };
+  if (target == "/exact") return LoopbackHttpServer::MakeResponse(200, bytes(kMaxAttachmentBytes), "", "application/pdf");
+  if (target == "/over") return LoopbackHttpServer::MakeResponse(200, bytes(kMaxAttachmentBytes + 1), "", "application/pdf");
+  if (target == "/exact-unannounced")
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nConnection: close\r\n\r\n" + bytes(kMaxAttachmentBytes);
+  if (target == "/over-unannounced")
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nConnection: close\r\n\r\n" + bytes(kMaxAttachmentBytes + 1);
+  if (target.rfind("/hop/", 0) == 0) {
+    const int left = std::atoi(target.c_str() + 5);
+    if (left == 0) return LoopbackHttpServer::MakeResponse(200, "%PDF-1.4 small", "", "application/pdf");
+    return LoopbackHttpServer::MakeResponse(302, "", "Location: /hop/" + std::to_string(left - 1) + "\r\n");
+  }
+  if (target == "/moved-nowhere") return LoopbackHttpServer::MakeResponse(301, "moved");
+  return std::nullopt;
+}
+
+TEST_F(VaultLinkApiTest, AttachmentsAreFetchedFirstWithinTheirSizeAndRedirectBounds) {
+  files_.SetHandler(&AttachmentRoute);
+  const TLocalErrorTexts texts;
+  struct Row {
+    std::string address;
+    long long bytes;                // of the save_file part; -1 when nothing is sent
+    std::u16string message;         // of the local error reply
+  };
+  const std::string tooBig = "data:application/pdf;base64," + Base64(std::string(kMaxAttachmentBytes + 1, 'x'));
+  const Row rows[] = {
+      {files_.Url("/exact"), kMaxAttachmentBytes, u""},
+      {files_.Url("/over"), -1, texts.SizeOver},
+      {files_.Url("/exact-unannounced"), kMaxAttachmentBytes, u""},
+      {files_.Url("/over-unannounced"), -1, texts.SizeOver},
+      {files_.Url("/hop/5"), 14, u""},
+      {files_.Url("/hop/6"), -1, texts.GetFile},
+      {files_.Url("/moved-nowhere"), -1, texts.GetFile},
+      {files_.Url("/missing"), -1, texts.GetFile},
+      {tooBig, -1, texts.SizeOver},
+  };
+  for (const Row& row : rows) {
+    const std::string what = row.address.substr(0, 40);
+    const std::size_t servedBefore = Requests().size();
+    const int fetchedBefore = files_.requests();
+    IVaultLinkApiData data = NewApiData(stSave, sdstLinkSave);
+    data->GetServices()->Add(u"drive");
+    data->Change([&](TVaultLinkApiFields& f) {
+      f.URL = tw::Utf8ToUtf16(row.address);
+      f.PageDirectSave = true;
+      f.Title = u"Title";
+    });
+    SendAndWait(data);
+    const TVaultLinkApiFields f = data->Copy();
+    if (row.address.rfind("data:", 0) == 0) {
+      EXPECT_EQ(files_.requests(), fetchedBefore) << "a data address went out";
+    }
+    if (row.bytes < 0) {
+      EXPECT_EQ(Requests().size(), servedBefore) << what << ": the service was asked";
+      EXPECT_EQ(f.StatusCode, 200) << what;
+      EXPECT_EQ(f.Response, u"{\"message\":\"" + row.message + u"\"}") << what;
+      continue;
+    }
+    ASSERT_EQ(Requests().size(), servedBefore + 1) << what;
+    const std::string body = Requests().back().body;
+    const std::size_t disposition = body.find("name=\"save_file\"");
+    ASSERT_NE(disposition, std::string::npos) << what;
+    const std::size_t start = body.find("\r\n\r\n", disposition) + 4;
+    const std::size_t end = body.rfind("\r\n--");
+    EXPECT_EQ(static_cast<long long>(end - start), row.bytes) << what;
+    EXPECT_NE(body.find("Content-Type: application/pdf\r\n", disposition), std::string::npos) << what;
+    EXPECT_NE(f.SaveFileName.find(u".pdf"), std::u16string::npos) << what;
+  }
+  EXPECT_GT(files_.requests(), 0);
+}
+
+TEST_F(VaultLinkApiTest, RepliesComeBackOnceEachInTheOrderTheRequestsFinished) {
+  hold_ = [](const LoopbackRequest& request) { return request.body.find("text=first") != std::string::npos; };
+  IVaultLinkApiData first = NewApiData(stShare, sdstPageShare), second = NewApiData(stShare, sdstPageShare);
+  first->Change([](TVaultLinkApiFields& f) { f.MessageText = u"first"; });
+  second->Change([](TVaultLinkApiFields& f) { f.MessageText = u"second"; });
+  const DWORD uiThread = GetCurrentThreadId();
+  std::vector<DWORD> threads;
+  api_->OnResponse = [&](const IVaultLinkApiData& data) {
+    responses_.push_back(data);
+    threads.push_back(GetCurrentThreadId());
+  };
+  api_->Send(first, nullptr);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Requests().size() == 1; }));
+  api_->Send(second, nullptr);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() == 1; }));
+  EXPECT_EQ(responses_[0], second);
+  Release();
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() == 2; }));
+  EXPECT_EQ(responses_[1], first);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return api_->ActiveCount() == 0; }));
+  EXPECT_EQ(responses_.size(), 2u);
+  EXPECT_EQ(threads, (std::vector<DWORD>{uiThread, uiThread}));
+}
+
+TEST_F(VaultLinkApiTest, AnUnansweredRequestEndsAtItsTimeOutAndDestructionDoesNotWaitForOne) {
+  hold_ = [](const LoopbackRequest&) { return true; };
+  tw::testing::VirtualClock clock;
+  IVaultLinkApiData data = NewApiData(stSetting, sdstSetting);
+  api_->Send(data, nullptr);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Requests().size() == 1; }));
+  clock.Advance(kRequestTimeoutMillis + 1000);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() == 1; }));
+  const TVaultLinkApiFields f = data->Copy();
+  EXPECT_EQ(f.StatusCode, 200);
+  EXPECT_EQ(f.Response.rfind(u"{\"message\":\"send failed", 0), 0u) << tw::Utf16ToUtf8(f.Response);
+
+  // Another one, left hanging: the client goes at once, and no reply follows.
+  api_->Send(NewApiData(stSetting, sdstSetting), nullptr);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return Requests().size() == 2; }));
+  const auto start = std::chrono::steady_clock::now();
+  api_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDetachThreadsMillis));
+  tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ(responses_.size(), 1u);
 }
 
 TEST(VaultLinkMultipart, PartsBetweenDelimitersAndTheClosingOne) {
