@@ -70,8 +70,8 @@ class JsonUtilPluginTest : public ::testing::Test {
   }
 
   tw::testing::ScopedPlatformRoot root_;
-  FrameworkTestCore core_;
   ValueObjectFactory factory_;
+  FrameworkTestCore core_;  // after the services it hands out: it releases them as it goes
   ComPtr<TJsonUtilPlugin> plugin_;
 };
 

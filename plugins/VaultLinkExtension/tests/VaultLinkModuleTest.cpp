@@ -21,8 +21,8 @@ using GetPlugin = HRESULT(LPCSTR, YzIServiceCore*, IUnknown**);
 
 TEST(VaultLinkModule, ListsItsThreePluginsAndMakesANewObjectForEveryRequest) {
   tw::testing::ScopedPlatformRoot root;
-  FrameworkTestCore core;
   ValueObjectFactory factory;
+  FrameworkTestCore core;  // after the services it hands out: it releases them as it goes
   core.core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
   const HMODULE module = LoadLibraryW(tw::Utf8ToUtf16(VAULTLINK_MODULE_PATH).c_str());
   ASSERT_TRUE(module);
