@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "core_library/YzIEventService.h"
+#include "core_library/YzITranslatorService.h"
+#include "framework/LanguageTables.h"
 #include "framework/EventObjects.h"
 #include "framework/ShellUtilities.h"
 #include "framework/StringList.h"
@@ -113,6 +115,18 @@ void TOmbrixPassPluginImpl::UnregisterClientEvents() {
 
 void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, YzIEvent* event) {
   balloonExists_ = true;
+  if (const auto& wrap = ServiceCoreWrap(); wrap && !lang_) {
+    ComPtr<YzITranslatorService> translator;
+    wrap->GetTranslatorService(translator.Put());
+    const ComPtr<IExternalTranslator> external = CreateV3Translator(translator.Get());
+    try {
+      lang_ = TVaultExtLangFactory::GetLang(1041, external.Get());
+    } catch (const std::exception&) {
+      lang_ = nullptr;  // the texts stay the built-in Japanese ones
+    }
+    if (lang_)
+      api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
+  }
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
   RequestMobileCheck();
   RequestSettings(u"", 0);

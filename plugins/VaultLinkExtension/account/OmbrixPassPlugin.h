@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "account/VaultExtLang.h"
 #include "api/VaultLinkAPI.h"
 #include "api/VaultLinkTypes.h"
 #include "framework/Json.h"
@@ -70,6 +71,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   const std::vector<IVaultLinkErrorInfo>& ErrorInfoList() const { return errorInfoList_; }
   const std::vector<TNotificationListItem>& NotificationList() const { return notificationList_; }
   TOmbrixPassAPI& Api() { return *api_; }
+  // The language table, Japanese through the core's translator; made when the client loads.
+  TVaultExtLangEx* Lang() const { return lang_; }
 
   bool IsLoggedIn();
   void RequestMobileCheck();
@@ -115,6 +118,7 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
                      const std::u16string& message, TVaultLinkApiErrorType type, TVaultLinkDetailedServiceType kind);
 
   std::unique_ptr<TOmbrixPassAPI> api_;
+  TVaultExtLangEx* lang_ = nullptr;  // the factory's
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> prefferedServices_;
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> knownServices_;
   std::array<TVaultLinkServiceDefList, kVaultLinkListClassCount> serviceDefs_;

@@ -51,6 +51,8 @@ class TOmbrixPassAPI : private TUtilityWindowHandler {
   TResponseEvent OnResponse;
   TNotifyBeforeSendRequestEvent OnNotifyBeforeSendRequest;
 
+  // Before the first Send: the texts of local error replies in the user's language.
+  void SetLocalErrorTexts(TLocalErrorTexts texts) { texts_ = std::move(texts); }
   // Requests whose threads have not handed their reply back yet.
   int ActiveCount() const;
 
@@ -65,7 +67,7 @@ class TOmbrixPassAPI : private TUtilityWindowHandler {
   void NotifyBeforeSendRequest(TVaultLinkServiceType serviceType);
   void ThreadFinished(TOmbrixPassAPISendThread* thread);
 
-  const TLocalErrorTexts texts_;
+  TLocalErrorTexts texts_;
   std::atomic<bool> terminating_{false};
   HWND windowHandle_ = nullptr;
   std::mutex responseListLock_;
