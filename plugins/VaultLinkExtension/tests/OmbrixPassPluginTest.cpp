@@ -12,6 +12,7 @@
 #include "core_library/testing/FakeServices.h"
 #include "framework/tests/FrameworkTestCore.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ShellExecuteLog.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 
@@ -185,6 +186,28 @@ TEST_F(OmbrixPassPluginTest, TheServiceListsAndFlagsAreWrittenAtFinalizeEvenEmpt
   EXPECT_TRUE(plugin_->ShareIncludeURL());
   Fire(u"Client.Finalize");
   EXPECT_EQ(Setting(u"client.OmbrixVaultLink-SelectedServiceShare"), u"x,\"with blank\"");
+}
+
+TEST_F(OmbrixPassPluginTest, TheSoftKeyboardEventStartsTheTouchKeyboardOnlyWhenTheUserAskedForIt) {
+  auto keyboardStarts = [] {
+    int starts = 0;
+    for (const auto& record : tw::testing::ShellExecuteLog::Records())
+      if (record.file.find(u"microsoft shared/ink/TabTip.exe") != std::u16string::npos) ++starts;
+    return starts;
+  };
+  auto fire = [&](const char16_t* visible) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"visible", visible);
+    core_.events.FireEventNow(u"PortalField.SoftKeyboard", parameters.Get(), nullptr);
+    tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  };
+  fire(u"true");
+  EXPECT_EQ(keyboardStarts(), 0) << "the user has not asked for the keyboard";
+  properties_.values[u"client.ClientSetting-UseSoftwareKeyboard"] = u"true";
+  fire(u"false");
+  EXPECT_EQ(keyboardStarts(), 0);
+  fire(u"true");
+  EXPECT_EQ(keyboardStarts(), 1);
 }
 
 TEST(VaultLinkHttpStatusText, NamedCodesAndTheirClasses) {
