@@ -1,5 +1,6 @@
 #include "api/MultipartFormData.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/kernel.h"
@@ -11,19 +12,32 @@ constexpr char kLineBreak[] = "\r\n";
 
 }  // namespace
 
-std::optional<std::string> ReadStreamFromStart(IStream* stream) {
-  if (!stream) return std::nullopt;
+namespace {
+
+// Appends the stream's bytes from its start, read straight into the text.
+bool AppendStream(IStream* stream, std::string& bytes) {
   LARGE_INTEGER start{};
-  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return std::nullopt;
-  std::string bytes;
-  char chunk[65536];
+  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return false;
+  STATSTG stat{};
+  if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) bytes.reserve(bytes.size() + std::size_t(stat.cbSize.QuadPart) + 256);
   for (;;) {
+    const std::size_t at = bytes.size();
+    const std::size_t room = std::max<std::size_t>(bytes.capacity() - at, 65536);
+    bytes.resize(at + room);
     ULONG read = 0;
-    const HRESULT hr = stream->Read(chunk, sizeof chunk, &read);
-    if (FAILED(hr)) return std::nullopt;
-    bytes.append(chunk, read);
-    if (read == 0 || hr == S_FALSE) return bytes;
+    const HRESULT hr = stream->Read(bytes.data() + at, ULONG(room), &read);
+    bytes.resize(at + (SUCCEEDED(hr) ? read : 0));
+    if (FAILED(hr)) return false;
+    if (read == 0 || hr == S_FALSE) return true;
   }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadStreamFromStart(IStream* stream) {
+  std::string bytes;
+  if (!stream || !AppendStream(stream, bytes)) return std::nullopt;
+  return bytes;
 }
 
 TMultiPartFormData::TMultiPartFormData() {
@@ -60,9 +74,7 @@ std::optional<std::string> TMultiPartFormData::CreateStream() const {
     if (!field.ContentType.empty()) body += "Content-Type: " + field.ContentType + kLineBreak;
     body += kLineBreak;
     if (!field.FileName.empty()) {
-      std::optional<std::string> data = field.DataStream ? ReadStreamFromStart(field.DataStream.Get()) : std::string();
-      if (!data) return std::nullopt;
-      body += *data;
+      if (field.DataStream && !AppendStream(field.DataStream.Get(), body)) return std::nullopt;
     } else {
       body += field.FormData;
     }

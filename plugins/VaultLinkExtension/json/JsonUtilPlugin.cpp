@@ -6,8 +6,12 @@ STDMETHODIMP TJsonUtilPlugin::QueryInterface(REFIID iid, void** out) {
   return tw::ComInterfaces<YzIPlugin, YzIJsonUtil>::Query(this, iid, out);
 }
 
+// The core reads every file through the plug-in that says it is available, for speed alone; this
+// reader makes the same objects through the core's factory and builders, one call each, and
+// takes more than twice the core's own time for a session file (bench/VaultLinkBench), so it
+// declines. Its parses stay for callers that ask for them.
 STDMETHODIMP TJsonUtilPlugin::IsAvailable(bool* available) {
-  if (available) *available = true;
+  if (available) *available = false;
   return S_OK;
 }
 

@@ -1,6 +1,6 @@
-// The plug-in "JsonUtilPlugin": lends the core a JSON reader that makes the core's own value
-// objects (TJsonValueObjectReader). It follows no client event and keeps no state; the core
-// keeps one object and calls it on the UI thread.
+// The plug-in "JsonUtilPlugin": a JSON reader that makes the core's own value objects
+// (TJsonValueObjectReader). It follows no client event and keeps no state; the core keeps one
+// object and calls it on the UI thread.
 #pragma once
 
 #include <string>

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core_library/Contract.h"
+#include "core_library/YzIServices.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -43,7 +45,9 @@ struct OpenContainer {
 class Reader {
  public:
   Reader(std::u16string_view text, IServiceCoreWrap* serviceCore, bool localDictionaries)
-      : p_(text.data()), end_(text.data() + text.size()), serviceCore_(serviceCore), localDictionaries_(localDictionaries) {}
+      : p_(text.data()), end_(text.data() + text.size()), serviceCore_(serviceCore), localDictionaries_(localDictionaries) {
+    GetMakers();
+  }
 
   // The root value and whether it is an array; false when the text holds no whole value.
   bool Parse(UnknownPtr& root, bool& rootIsArray, bool& rootIsObject);
@@ -65,24 +69,35 @@ class Reader {
   bool ParseNumber(double& number);
   bool OpenMember(OpenContainer& open);
 
+  // A document makes its objects by the thousand: the builders and the factory are looked up
+  // once for the whole read, not through the wrapper for each object.
+  void GetMakers() {
+    serviceCore_->GetStringBuilder(strings_.Put());
+    serviceCore_->GetVariantBuilder(variants_.Put());
+    serviceCore_->GetFactoryService(factory_.Put());
+    dictionaryContract_ = tw::Utf8ToUtf16(MakeContract("YzIDictionary"));
+    arrayContract_ = tw::Utf8ToUtf16(MakeContract("YzIArray"));
+  }
+  template <class T>
+  ComPtr<T> Made(const std::u16string& contract) {
+    UnknownPtr made;
+    if (factory_ && SUCCEEDED(factory_->CreateInstance(contract.c_str(), made.Put())) && made) return made.As<T>();
+    return {};
+  }
   UnknownPtr MakeText(const std::u16string& text) {
     ComPtr<YzIString> made;
-    serviceCore_->CreateString(text.c_str(), made.Put());
-    return UnknownPtr(made.Get());
+    if (strings_ && SUCCEEDED(strings_->CreateString(made.Put(), text.c_str()))) return UnknownPtr(made.Get());
+    return {};
   }
   UnknownPtr MakeNumber(double number, bool inArray);
   ComPtr<YzIDictionary> MakeDictionary() {
+    if (!localDictionaries_) return Made<YzIDictionary>(dictionaryContract_);
     ComPtr<YzIDictionary> made;
-    if (localDictionaries_) {
-      serviceCore_->CreateLocalDictionary(made.Put());
-    } else {
-      serviceCore_->CreateDictionary(made.Put());
-    }
+    serviceCore_->CreateLocalDictionary(made.Put());
     return made;
   }
   ComPtr<YzIArray> MakeArray(std::size_t capacity) {
-    ComPtr<YzIArray> made;
-    serviceCore_->CreateArray(made.Put());
+    ComPtr<YzIArray> made = Made<YzIArray>(arrayContract_);
     if (made && capacity > 0 && capacity <= 0xFFFFFFFFu) made->Reserve(UINT(capacity));
     return made;
   }
@@ -93,7 +108,10 @@ class Reader {
   const char16_t* end_;
   IServiceCoreWrap* serviceCore_;
   bool localDictionaries_;
+  ComPtr<YzIStringBuilder> strings_;
   ComPtr<YzIVariantBuilder> variants_;
+  ComPtr<YzIFactoryService> factory_;
+  std::u16string dictionaryContract_, arrayContract_;
   std::vector<OpenContainer> open_;
   std::string number_;
   UnknownPtr root_;
@@ -104,7 +122,6 @@ class Reader {
 
 UnknownPtr Reader::MakeNumber(double number, bool inArray) {
   if (inArray) return MakeText(tw::Utf8ToUtf16(tw::NarrowFormat("%.*g", 17, number)));
-  if (!variants_) serviceCore_->GetVariantBuilder(variants_.Put());
   ComPtr<YzIVariant> made;
   if (variants_) variants_->FromDouble(made.Put(), number);
   return UnknownPtr(made.Get());

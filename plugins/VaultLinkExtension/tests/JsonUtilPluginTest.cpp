@@ -149,9 +149,10 @@ TEST_F(JsonUtilPluginTest, LocalDictionariesHoldTheSameMembers) {
   const ComPtr<YzIDictionary> held = ComPtr<YzIDictionary>::Adopt(dictionary);
   ASSERT_TRUE(held);
   EXPECT_EQ(Describe(held.Get()), Describe(UnknownPtr::FromHolder(ParseJsonTextToDictionary(text)).Get()));
-  bool available = false;
+  // Slower than the core's own reader, the plug-in lets the core read its files itself.
+  bool available = true;
   EXPECT_EQ(plugin_->IsAvailable(&available), S_OK);
-  EXPECT_TRUE(available);
+  EXPECT_FALSE(available);
 }
 
 }  // namespace
