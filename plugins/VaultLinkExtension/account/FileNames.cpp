@@ -1,10 +1,14 @@
 #include "account/FileNames.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "framework/DataProtection.h"
 #include "framework/Utilities.h"
 #include "framework/WebUtilities.h"
+#include "platform/crypt.h"
 #include "platform/kernel.h"
+#include "platform/net/urlcache.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -108,4 +112,58 @@ bool IsDirectSaveUrl(const std::u16string& address) {
   if (extension.empty()) return false;
   if (std::u16string(u".txt,.pdf,").find(tw::WideLower(extension) + u",") != std::u16string::npos) return true;
   return tw::WideCompareNoCase(GetMediaKindOfExtension(extension), u"image") == 0;
+}
+
+std::u16string FindUrlCacheFile(const std::u16string& address) {
+  std::vector<BYTE> buffer(80);
+  DWORD size = DWORD(buffer.size());
+  auto entry = [&] { return reinterpret_cast<LPINTERNET_CACHE_ENTRY_INFOW>(buffer.data()); };
+  HANDLE find = FindFirstUrlCacheEntryW(nullptr, entry(), &size);
+  if (!find && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    find = FindFirstUrlCacheEntryW(nullptr, entry(), &size);
+  }
+  if (!find) return {};
+  std::u16string found;
+  for (;;) {
+    if (entry()->lpszSourceUrlName && address == entry()->lpszSourceUrlName) {
+      if (entry()->lpszLocalFileName) found = entry()->lpszLocalFileName;
+      break;
+    }
+    size = DWORD(buffer.size());
+    if (FindNextUrlCacheEntryW(find, entry(), &size)) continue;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    buffer.resize(size);
+    if (!FindNextUrlCacheEntryW(find, entry(), &size)) break;
+  }
+  FindCloseUrlCache(find);
+  return found;
+}
+
+ComPtr<IStream> LoadStreamFromUrl(const std::u16string& address) {
+  std::string bytes;
+  if (tw::WideCompareNoCase(std::u16string_view(address).substr(0, 5), u"data:") == 0) {
+    bytes = DecodeDataUri(address);
+    if (bytes.empty()) return {};
+  } else {
+    std::u16string path = tw::WideCompareNoCase(std::u16string_view(address).substr(0, 8), u"file:///") == 0
+                              ? UrlDecodeW(address.substr(8))
+                              : FindUrlCacheFile(address);
+    // "file:///home/x" names "/home/x".
+    if (!path.empty() && path.front() != u'/' && address.size() > 8) path.insert(path.begin(), u'/');
+    if (path.empty() || !tw::ReadWholeFile(path.c_str(), bytes)) return {};
+  }
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !stream) return {};
+  if (!bytes.empty() && FAILED(stream->Write(bytes.data(), ULONG(bytes.size()), nullptr))) return {};
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+std::u16string NewGuidString() {
+  GUID guid{};
+  if (FAILED(CoCreateGuid(&guid))) return {};
+  char16_t text[40] = {};
+  return StringFromGUID2(guid, text, 40) > 0 ? std::u16string(text) : std::u16string();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core_library/RefHolder.h"
 #include "platform/com/stream.h"
 
 // The first 25 characters of the title, or "notitle".
@@ -20,3 +21,11 @@ bool UrlNameDiffersOnlyInExtension(const std::u16string& fileName, const std::u1
 bool IsDirectSaveUrl(const std::u16string& address);
 // Tabs removed; \ / : * ? " < > | CR LF each replaced by "_".
 std::u16string CleanFileName(const std::u16string& text);
+
+// The bytes behind an address at position 0: a "file:///" path, a "data:" address, or the local
+// file of the address in the system's URL cache; null when there are none.
+ComPtr<IStream> LoadStreamFromUrl(const std::u16string& address);
+// The local file of the first URL cache entry whose source is exactly the address, or empty.
+std::u16string FindUrlCacheFile(const std::u16string& address);
+// A new GUID in its braced form, or empty.
+std::u16string NewGuidString();

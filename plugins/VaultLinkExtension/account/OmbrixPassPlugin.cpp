@@ -278,6 +278,15 @@ void TOmbrixPassPluginImpl::RemoveServiceAccount(const std::u16string& service) 
   wrap->RemoveProperty((kAccountPassKey + service).c_str());
 }
 
+void TOmbrixPassPluginImpl::RevokeServiceAccount(const std::u16string& service) {
+  TVaultLinkServiceDef* def = service.empty() ? nullptr : FindServiceDef(service);
+  if (!def || def->AuthType != atClient) return;
+  def->ServiceUserName.clear();
+  def->ServicePassword.clear();
+  def->Active = false;
+  SetServiceAccount(service, u"", u"");
+}
+
 TVaultLinkServiceDef* TOmbrixPassPluginImpl::FindServiceDef(const std::u16string& name) {
   for (TVaultLinkListClass c : {lcRead, lcShare, lcSave, lcSubscribe})
     if (TVaultLinkServiceDef* def = serviceDefs_[c].FindServiceDef(name)) return def;

@@ -89,6 +89,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   void SetServiceAccount(const std::u16string& service, const std::u16string& name, const std::u16string& password);
   void RemoveServiceAccount(const std::u16string& service);
   TVaultLinkServiceDef* FindServiceDef(const std::u16string& name);
+  // Forgets the account of a service the client authenticates itself, there and in the settings.
+  void RevokeServiceAccount(const std::u16string& service);
 
   // The client's OnResponse.
   void ApiResponse(const IVaultLinkApiData& data);

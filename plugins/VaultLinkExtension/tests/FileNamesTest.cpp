@@ -2,12 +2,14 @@
 // headers and the data, and the test of addresses whose page is saved as it is.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 
 #include "account/FileNames.h"
 #include "core_library/RefHolder.h"
 #include "platform/com/stream.h"
+#include "platform/net/urlcache.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/utf16.h"
 
@@ -18,6 +20,13 @@ ComPtr<IStream> StreamOf(const std::string& bytes) {
   CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
   stream->Write(bytes.data(), ULONG(bytes.size()), nullptr);
   return stream;
+}
+
+// A path as a "file://" address writes it: its blanks escaped.
+std::u16string UrlEncodePath(const std::u16string& path) {
+  std::u16string out;
+  for (char16_t c : path) out += c == u' ' ? std::u16string(u"%20") : std::u16string(1, c);
+  return out;
 }
 
 bool Matches(const std::u16string& text, const char* pattern) { return std::regex_match(tw::Utf16ToUtf8(text), std::regex(pattern)); }
@@ -65,6 +74,29 @@ TEST(VaultLinkFileNames, DirectSaveAddressesAndCleanNames) {
   };
   for (const auto& [address, direct] : addresses) EXPECT_EQ(IsDirectSaveUrl(address), direct) << tw::Utf16ToUtf8(address);
   EXPECT_EQ(CleanFileName(u"a/b:c\td*?\"<>|\r\n"), u"a_b_cd________");
+}
+
+TEST(VaultLinkFileNames, StreamsComeFromLocalFilesDataAddressesAndTheUrlCache) {
+  tw::testing::ScopedPlatformRoot root;
+  auto text = [](const ComPtr<IStream>& stream) {
+    std::string bytes(64, '\0');
+    ULONG read = 0;
+    if (stream) stream->Read(bytes.data(), ULONG(bytes.size()), &read);
+    return stream ? bytes.substr(0, read) : std::string("(none)");
+  };
+  const std::string file = root.path() + "/cached page.html";
+  std::ofstream(file) << "cached";
+  const std::u16string wideFile = tw::Utf8ToUtf16(file);
+  ASSERT_TRUE(CommitUrlCacheEntryW(u"http://h/page", wideFile.c_str(), FILETIME{}, FILETIME{}, NORMAL_CACHE_ENTRY, u"", 0,
+                                   nullptr, nullptr));
+  EXPECT_EQ(FindUrlCacheFile(u"http://h/page"), wideFile);
+  EXPECT_EQ(FindUrlCacheFile(u"http://h/page/"), u"");
+  EXPECT_EQ(text(LoadStreamFromUrl(u"http://h/page")), "cached");
+  EXPECT_EQ(text(LoadStreamFromUrl(u"file://" + UrlEncodePath(wideFile))), "cached");
+  EXPECT_EQ(text(LoadStreamFromUrl(u"data:text/plain;base64,aGVsbG8=")), "hello");
+  EXPECT_EQ(text(LoadStreamFromUrl(u"data:text/plain;base64,!!")), "(none)");
+  EXPECT_EQ(text(LoadStreamFromUrl(u"http://h/not-cached")), "(none)");
+  EXPECT_EQ(NewGuidString().size(), 38u);
 }
 
 }  // namespace

@@ -107,6 +107,12 @@ TEST_F(OmbrixPassPluginTest, AServiceThatMovedKeepsItsAccountAndOneThatWentLoses
   EXPECT_EQ(moved->ServiceUserName, u"me");
   EXPECT_FALSE(plugin_->GetServiceAccount(u"old", name, password));
   EXPECT_EQ(Setting(u"client.VaultLinkServiceAccounts-id_old"), u"(absent)");
+  // Revoked, the account goes from the definition and the settings; an OAuth service has none.
+  plugin_->RevokeServiceAccount(u"diary");
+  EXPECT_FALSE(plugin_->GetServiceAccount(u"diary", name, password));
+  EXPECT_EQ(moved->ServiceUserName, u"");
+  EXPECT_FALSE(moved->Active);
+  plugin_->SetServiceAccount(u"diary", u"me", u"protected");
   // An account the service no longer accepts goes too.
   Reply(stSetting, 200, uR"({"result_value":true,"state":{"share":[{"name":"diary","auth":"client","client_auth":false}]}})");
   EXPECT_FALSE(plugin_->GetServiceAccount(u"diary", name, password));
