@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/com/unknown.h"
 #include "platform/net/urlmon.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -62,11 +64,47 @@ const char16_t* TypeOf(std::string_view bytes) {
 
 }  // namespace
 
-HRESULT FindMimeFromData(LPBC, LPCWSTR, LPVOID buffer, DWORD size, LPCWSTR, DWORD, LPWSTR* mimeOut, DWORD) {
+namespace {
+
+// The extension, with its dot, of the file name an address ends in: the address cut at its
+// query or fragment, then what follows its last separator.
+std::u16string ExtensionOfUrl(std::u16string_view url) {
+  url = url.substr(0, std::min(url.find(u'?'), url.find(u'#')));
+  const std::size_t separator = url.find_last_of(u"/\\:");
+  const std::u16string_view name = separator == std::u16string_view::npos ? url : url.substr(separator + 1);
+  const std::size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
+}
+
+// The "Content Type" the classes register for the extension, as the file-name mode proposes it.
+std::u16string ContentTypeOfExtension(const std::u16string& extension) {
+  if (extension.size() < 2) return {};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  WCHAR value[256] = {};
+  DWORD type = 0, bytes = sizeof value - sizeof(WCHAR);
+  const LSTATUS status = RegQueryValueExW(key, u"Content Type", nullptr, &type, reinterpret_cast<LPBYTE>(value), &bytes);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  return std::u16string(value, bytes / sizeof(WCHAR)).c_str();
+}
+
+}  // namespace
+
+HRESULT FindMimeFromData(LPBC, LPCWSTR url, LPVOID buffer, DWORD size, LPCWSTR, DWORD, LPWSTR* mimeOut, DWORD) {
   if (!mimeOut) return E_INVALIDARG;
   *mimeOut = nullptr;
-  if (!buffer || size == 0) return E_INVALIDARG;
-  const std::u16string_view type = TypeOf(std::string_view(static_cast<const char*>(buffer), size));
+  std::u16string registered;
+  std::u16string_view type;
+  if (buffer && size > 0) {
+    type = TypeOf(std::string_view(static_cast<const char*>(buffer), size));
+  } else if (url && *url) {
+    registered = ContentTypeOfExtension(ExtensionOfUrl(url));
+    if (registered.empty()) return E_FAIL;
+    type = registered;
+  } else {
+    return E_INVALIDARG;
+  }
   auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((type.size() + 1) * sizeof(WCHAR)));
   if (!out) return E_OUTOFMEMORY;
   std::copy(type.begin(), type.end(), out);

@@ -8,6 +8,7 @@
 
 #include "platform/registry.h"
 #include "platform/utf16.h"
+#include "registry/MimeDatabase.h"
 #include "registry/RegistryStore.h"
 
 namespace tw::registry {
@@ -109,11 +110,22 @@ std::shared_ptr<RegNode> Resolve(const Layer& layer) {
   return Walk(HiveRoot(layer.hive), layer.path);
 }
 
+// As Resolve, and for reading only: the machine's classes also hold the system's MIME database
+// where the hive has nothing. Writes never reach the database; they go to the hive.
+std::shared_ptr<RegNode> ResolveForReading(const Layer& layer) {
+  if (auto node = Resolve(layer)) return node;
+  const std::vector<std::u16string>& classes = ClassesPath();
+  if (layer.pinned || layer.hive != HiveId::LocalMachine || layer.path.size() <= classes.size()) return nullptr;
+  for (std::size_t i = 0; i < classes.size(); ++i)
+    if (WideCompareNoCase(layer.path[i], classes[i]) != 0) return nullptr;
+  return MimeDatabaseNode(std::vector<std::u16string>(layer.path.begin() + std::ptrdiff_t(classes.size()), layer.path.end()));
+}
+
 // The nodes of the key's layers that exist, in layer order.
-std::vector<std::shared_ptr<RegNode>> ResolveAll(const RegKeyObject& key) {
+std::vector<std::shared_ptr<RegNode>> ResolveAll(const RegKeyObject& key, bool forReading = false) {
   std::vector<std::shared_ptr<RegNode>> nodes;
   for (const Layer& layer : key.layers)
-    if (auto node = Resolve(layer)) nodes.push_back(std::move(node));
+    if (auto node = forReading ? ResolveForReading(layer) : Resolve(layer)) nodes.push_back(std::move(node));
   return nodes;
 }
 
@@ -159,9 +171,9 @@ std::shared_ptr<RegKeyObject> ChildKey(const RegKeyObject& parent, const std::ve
   return child;
 }
 
-bool Exists(const RegKeyObject& key) {
+bool Exists(const RegKeyObject& key, bool forReading = false) {
   for (const Layer& layer : key.layers)
-    if (Resolve(layer)) return true;
+    if (forReading ? ResolveForReading(layer) : Resolve(layer)) return true;
   return false;
 }
 
@@ -278,7 +290,7 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PH
   std::vector<std::u16string> parts;
   if ((error = SplitSubKey(subKey, parts)) != ERROR_SUCCESS) return error;
   auto child = ChildKey(*parent, parts, access);
-  if (!Exists(*child) && !child->predefined) return parts.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+  if (!Exists(*child, true) && !child->predefined) return parts.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
   return Issue(std::move(child), result);
 }
 
@@ -359,7 +371,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD 
   auto object = FindKey(key, error);
   if (!object) return error;
   if (!(object->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::vector<std::shared_ptr<RegNode>> nodes = ResolveAll(*object);
+  std::vector<std::shared_ptr<RegNode>> nodes = ResolveAll(*object, true);
   if (nodes.empty() && !object->predefined) return ERROR_KEY_DELETED;
   std::u16string_view name = valueName ? std::u16string_view(valueName) : std::u16string_view();
   for (const auto& node : nodes)

@@ -1,6 +1,8 @@
 #include "FactoryService.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core_library/Contract.h"
 #include "core_library/HResultGuard.h"
@@ -33,9 +35,16 @@ STDMETHODIMP FactoryService::CreateInstance(LPCWSTR contract, IUnknown** out) {
   if (!contract) return E_INVALIDARG;
   if (!out) return E_POINTER;
   return GuardHResult([&] {
-    const std::u16string wanted = tw::WideLower(contract);
-    for (const Maker& maker : kMakers) {
-      if (wanted != tw::WideLower(tw::Utf8ToUtf16(MakeContract(maker.name)))) continue;
+    // The JSON plug-in makes every dictionary and array of a document through here: the
+    // contracts are lowered once, not on every call.
+    static const std::vector<std::u16string> contracts = [] {
+      std::vector<std::u16string> lowered;
+      for (const Maker& maker : kMakers) lowered.push_back(tw::WideLower(tw::Utf8ToUtf16(MakeContract(maker.name))));
+      return lowered;
+    }();
+    for (std::size_t i = 0; i < std::size(kMakers); ++i) {
+      const Maker& maker = kMakers[i];
+      if (tw::WideCompareNoCase(contract, contracts[i]) != 0) continue;
       IUnknown* object = maker.make();
       if (!object) return E_NOINTERFACE;
       HRESULT hr = object->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(out));

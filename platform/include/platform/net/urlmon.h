@@ -11,8 +11,11 @@ using LPBC = IBindCtx*;
 // The type the bytes show, in a CoTaskMemAlloc block the caller frees with CoTaskMemFree:
 // "image/gif", "image/pjpeg", "image/x-png", "image/bmp", "image/tiff", "text/html", "text/xml",
 // "application/pdf", "application/x-zip-compressed", "application/x-gzip-compressed",
-// "text/plain", else "application/octet-stream". The bind context, the URL, the proposed type
-// and the flags are not used. E_INVALIDARG without bytes or without `mimeOut`.
+// "text/plain", else "application/octet-stream". Without bytes, the file-name mode: the type the
+// classes register ("Content Type" of HKEY_CLASSES_ROOT\.ext, the system's MIME database) for
+// the extension of the file name the URL ends in (its query and fragment cut), E_FAIL for an
+// extension nobody registers. The bind context, the proposed type and the flags are not used.
+// E_INVALIDARG without bytes and URL, or without `mimeOut`.
 TW_PLATFORM_API HRESULT FindMimeFromData(LPBC bindContext, LPCWSTR url, LPVOID buffer, DWORD size,
                                          LPCWSTR mimeProposed, DWORD mimeFlags, LPWSTR* mimeOut, DWORD reserved);
 

@@ -1,0 +1,94 @@
+// The real tarnwick on an X server, signed in to the account with the web services' linking on:
+// at start-up it checks the phone and reads the account's web services from the service's
+// stand-in, and after the user closes it with Alt+F4 its settings keep the service it learnt as
+// selected and known.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "XvfbBrowser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using host_testing::FileContents;
+using host_testing::XvfbBrowser;
+
+constexpr char kUser[] = "vault_user@example.com";
+
+// The stand-in as a program of its own, with its port, certificate and request log in a folder.
+class VaultLinkService {
+ public:
+  VaultLinkService(const fs::path& folder, const std::vector<std::string>& switches)
+      : folder_((fs::create_directories(folder), folder)), process_(VAULTLINK_SERVICE_STANDIN_PATH, Arguments(folder, switches)) {
+    host_testing::WaitUntilSeen([&] { return fs::exists(folder_ / "port"); });
+    port_ = FileContents(folder_ / "port");
+    while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
+  }
+  bool ok() const { return !port_.empty(); }
+  std::string HostPort() const { return "127.0.0.1:" + port_; }
+  fs::path Certificate() const { return folder_ / "cert.pem"; }
+  // The logged lines: the path, a tab, the decoded fields.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream log(FileContents(folder_ / "requests.log"));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  static std::vector<std::string> Arguments(const fs::path& folder, std::vector<std::string> switches) {
+    switches.push_back("--port-file=" + (folder / "port").string());
+    switches.push_back("--cert-file=" + (folder / "cert.pem").string());
+    switches.push_back("--log-file=" + (folder / "requests.log").string());
+    return switches;
+  }
+
+  fs::path folder_;
+  tw::testing::ChildProcess process_;
+  std::string port_;
+};
+
+bool Logged(const std::vector<std::string>& lines, const std::string& path) {
+  for (const std::string& line : lines)
+    if (line.rfind(path + "\t", 0) == 0 && line.find(std::string("username=") + kUser) != std::string::npos) return true;
+  return false;
+}
+
+TEST(VaultLinkAccountOnXvfb, ASignedInStartReadsTheServicesAndTheSettingsKeepThemAfterAltF4) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  VaultLinkService service(browser.folder() / "vaultlink", {"--service=share:x"});
+  ASSERT_TRUE(service.ok());
+  ::chmod(service.Certificate().c_str(), 0644);
+  ASSERT_EQ(browser.Install(std::string("[BookmarkV3]\r\nPass3UserName=\"") + kUser +
+                            "\"\r\n[OmbrixPass]\r\nUseOmbrixConnect=\"true\"\r\n"),
+            "");
+  // The program inherits them: it trusts the stand-in's certificate and reaches it for both hosts.
+  setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
+  setenv("TARNWICK_TEST_VAULTLINK_SERVICE", service.HostPort().c_str(), 1);
+  browser.pages().AddPage("/start", host_testing::ColouredPage("start", 0x2E8B57));
+  const std::string started = browser.Start({browser.pages().Url("/start")});
+  unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
+  unsetenv("TARNWICK_TEST_VAULTLINK_SERVICE");
+  ASSERT_EQ(started, "");
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
+    const std::vector<std::string> lines = service.Lines();
+    return Logged(lines, "/tovr/check/") && Logged(lines, "/connect/setting.php/read");
+  })) << "the stand-in was not asked with the user's name";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(std::chrono::seconds(30)), 0) << browser.errors();
+  const std::string settings = FileContents(browser.UserSettings());
+  EXPECT_NE(settings.find("SelectedServiceShare=\"x\""), std::string::npos) << settings;
+  EXPECT_NE(settings.find("KnownServiceShare=\"x\""), std::string::npos) << settings;
+}
+
+}  // namespace

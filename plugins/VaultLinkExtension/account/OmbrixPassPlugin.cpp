@@ -1,0 +1,499 @@
+#include "account/OmbrixPassPlugin.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core_library/YzIEventService.h"
+#include "core_library/YzITranslatorService.h"
+#include "framework/LanguageTables.h"
+#include "framework/EventObjects.h"
+#include "framework/ShellUtilities.h"
+#include "framework/StringList.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "platform/utf16.h"
+
+namespace {
+
+// The name part of each class's settings keys, and its member in the settings reply's "state".
+constexpr const char16_t* kListKeyNames[kVaultLinkListClassCount] = {u"ReadLater", u"Save", u"Share", u"Subscribe"};
+constexpr const char16_t* kStateMembers[kVaultLinkListClassCount] = {u"readlater", u"save", u"share", u"subscribe"};
+// The order in which the settings reply's classes are read.
+constexpr TVaultLinkListClass kReadOrder[] = {lcShare, lcRead, lcSave, lcSubscribe};
+
+std::u16string SelectedKey(int listClass) {
+  return std::u16string(u"client.OmbrixVaultLink-SelectedService") + kListKeyNames[listClass];
+}
+std::u16string KnownKey(int listClass) { return std::u16string(u"client.OmbrixVaultLink-KnownService") + kListKeyNames[listClass]; }
+
+constexpr char16_t kShareIncludeURLKey[] = u"client.OmbrixVaultLink-ShareIncludeURL";
+constexpr char16_t kShareImageIncludeURLKey[] = u"client.OmbrixVaultLink-ShareImageIncludeURL";
+constexpr char16_t kUseSoftwareKeyboardKey[] = u"client.ClientSetting-UseSoftwareKeyboard";
+constexpr char16_t kAccountIdKey[] = u"client.VaultLinkServiceAccounts-id_";
+constexpr char16_t kAccountPassKey[] = u"client.VaultLinkServiceAccounts-pass_";
+constexpr unsigned kDefaultWaitMillis = 10000;
+
+constexpr int kStandardOmbrixPassLogout = 12;
+constexpr int kStandardOmbrixPassLogin = 13;
+
+TVaultLinkListClass ListClassOf(TVaultLinkServiceType type) { return TVaultLinkListClass(int(type) - int(stRead)); }
+
+bool Contains(ILockedStringList* list, const std::u16string& name) { return list->IndexOf(name) >= 0; }
+
+std::vector<std::u16string> NamesOf(ILockedStringList* list) {
+  std::vector<std::u16string> names;
+  for (int i = 0; i < list->GetCount(); ++i) names.push_back(list->Get(i));
+  return names;
+}
+
+// A comma list with strict delimiters, as "required" and "not_support" give it.
+bool ListsWord(const std::u16string& list, const char16_t* word) {
+  TStringList words;
+  words.StrictDelimiter = true;
+  words.SetDelimitedText(list);
+  return words.IndexOf(word) >= 0;
+}
+
+}  // namespace
+
+std::u16string HttpStatusText(int status) {
+  static const std::map<int, const char16_t*> kTexts = {
+      {300, u"Multiple Choices"}, {301, u"Moved Permanently"}, {302, u"Moved Temporarily"}, {303, u"See Other"},
+      {304, u"Not Modified"}, {305, u"Use Proxy"}, {400, u"Bad Request"}, {401, u"Unauthorized"},
+      {402, u"Payment Required"}, {403, u"Forbidden"}, {404, u"Not Found"}, {405, u"Method Not Allowed"},
+      {406, u"Not Acceptable"}, {407, u"Proxy Authentication Required"}, {408, u"Request Time-out"}, {409, u"Conflict"},
+      {410, u"Gone"}, {411, u"Length Required"}, {412, u"Precondition Failed"}, {413, u"Request Entity Too Large"},
+      {414, u"Request-URI Too Large"}, {415, u"Unsupported Media Type"}, {500, u"Internal Server Error"},
+      {501, u"Not Implemented"}, {502, u"Bad Gateway"}, {503, u"Service Unavailable"}, {504, u"Gateway Time-out"},
+      {505, u"HTTP Version not supported"}};
+  std::u16string text;
+  if (auto found = kTexts.find(status); found != kTexts.end()) {
+    text = found->second;
+  } else if (status / 100 == 4) {
+    text = u"Client Error";
+  } else if (status / 100 == 5) {
+    text = u"Server Error";
+  } else {
+    text = u"UnKnown Error";
+  }
+  return text + tw::Utf8ToUtf16(tw::NarrowFormat(" (%d)", status));
+}
+
+TOmbrixPassPluginImpl::TOmbrixPassPluginImpl(YzIServiceCore* serviceCore)
+    : TYzIPluginImpl(serviceCore), api_(std::make_unique<TOmbrixPassAPI>()) {
+  for (int c = 0; c < kVaultLinkListClassCount; ++c) {
+    prefferedServices_[c] = CreateLockedStringList();
+    knownServices_[c] = CreateLockedStringList();
+  }
+  api_->OnResponse = [this](const IVaultLinkApiData& data) { ApiResponse(data); };
+}
+
+// The client goes first, so that no reply reaches a half-destroyed object.
+TOmbrixPassPluginImpl::~TOmbrixPassPluginImpl() { api_.reset(); }
+
+void TOmbrixPassPluginImpl::RegisterClientEvents() {
+  TYzIPluginImpl::RegisterClientEvents();
+  AddStandardEventHandler(false, kStandardOmbrixPassLogout, Bind(&TOmbrixPassPluginImpl::OnLogout), &onOmbrixPassLogoutListener_);
+  AddStandardEventHandler(false, kStandardOmbrixPassLogin, Bind(&TOmbrixPassPluginImpl::OnLogin), &onOmbrixPassLoginListener_);
+  if (!portalFieldSoftKeyboardListener_)
+    AddEventHandler(false, u"PortalField.SoftKeyboard", Bind(&TOmbrixPassPluginImpl::OnSoftKeyboard),
+                    &portalFieldSoftKeyboardListener_);
+}
+
+void TOmbrixPassPluginImpl::UnregisterClientEvents() {
+  TYzIPluginImpl::UnregisterClientEvents();
+  if (const auto& wrap = ServiceCoreWrap()) {
+    if (onOmbrixPassLogoutListener_) wrap->RemoveStandardEventListener(kStandardOmbrixPassLogout, onOmbrixPassLogoutListener_.Get());
+    if (onOmbrixPassLoginListener_) wrap->RemoveStandardEventListener(kStandardOmbrixPassLogin, onOmbrixPassLoginListener_.Get());
+    if (portalFieldSoftKeyboardListener_)
+      wrap->RemoveEventListener(u"PortalField.SoftKeyboard", portalFieldSoftKeyboardListener_.Get());
+  }
+  onOmbrixPassLogoutListener_.Reset();
+  onOmbrixPassLoginListener_.Reset();
+  portalFieldSoftKeyboardListener_.Reset();
+}
+
+void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, YzIEvent* event) {
+  balloonExists_ = true;
+  if (const auto& wrap = ServiceCoreWrap(); wrap && !lang_) {
+    ComPtr<YzITranslatorService> translator;
+    wrap->GetTranslatorService(translator.Put());
+    const ComPtr<IExternalTranslator> external = CreateV3Translator(translator.Get());
+    try {
+      lang_ = TVaultExtLangFactory::GetLang(1041, external.Get());
+    } catch (const std::exception&) {
+      lang_ = nullptr;  // the texts stay the built-in Japanese ones
+    }
+    if (lang_)
+      api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
+  }
+  TYzIPluginImpl::HandleClientLoaded(eventId, event);
+  RequestMobileCheck();
+  RequestSettings(u"", 0);
+  ReadServiceLists();
+}
+
+void TOmbrixPassPluginImpl::HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) {
+  finishing_ = true;
+  WriteServiceLists();
+  balloonExists_ = false;
+  TYzIPluginImpl::HandleClientFinalize(eventId, event);
+}
+
+void TOmbrixPassPluginImpl::ReadServiceLists() {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap) return;
+  for (int c = 0; c < kVaultLinkListClassCount; ++c) {
+    prefferedServices_[c]->SetCommaText(wrap->GetProperty(SelectedKey(c).c_str(), u""));
+    knownServices_[c]->SetCommaText(wrap->GetProperty(KnownKey(c).c_str(), u""));
+  }
+  shareIncludeURL_ = wrap->GetProperty(kShareIncludeURLKey, u"false") == u"true";
+  shareImageIncludeURL_ = wrap->GetProperty(kShareImageIncludeURLKey, u"false") == u"true";
+}
+
+// Written even when empty, so that a list the user emptied stays empty.
+void TOmbrixPassPluginImpl::WriteServiceLists() {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap) return;
+  for (int c = 0; c < kVaultLinkListClassCount; ++c) {
+    wrap->SetProperty(SelectedKey(c).c_str(), prefferedServices_[c]->GetCommaText().c_str());
+    wrap->SetProperty(KnownKey(c).c_str(), knownServices_[c]->GetCommaText().c_str());
+  }
+  wrap->SetProperty(kShareIncludeURLKey, shareIncludeURL_ ? u"true" : u"false");
+  wrap->SetProperty(kShareImageIncludeURLKey, shareImageIncludeURL_ ? u"true" : u"false");
+}
+
+// The system's touch keyboard, when the user has asked for it.
+void TOmbrixPassPluginImpl::OnSoftKeyboard(const std::u16string&, YzIEvent* event) {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap || !event || finishing_) return;
+  ComPtr<YzIStringDictionary> parameters;
+  if (FAILED(event->GetParameters(parameters.Put())) || !parameters) return;
+  ComPtr<YzIString> visible;
+  LPCWSTR text = nullptr;
+  if (FAILED(parameters->GetValue(u"visible", visible.Put())) || !visible || FAILED(visible->GetBuffer(&text)) || !text ||
+      std::u16string(text) != u"true")
+    return;
+  if (!wrap->GetPropertyBool(kUseSoftwareKeyboardKey, false)) return;
+  std::u16string folder = GetCommonFilesFolder();
+  for (std::size_t at; (at = folder.find(u" (x86)")) != std::u16string::npos;) folder.erase(at, 6);
+  ShellOpen(JoinPath(folder, u"microsoft shared/ink/TabTip.exe"), u"");
+}
+
+void TOmbrixPassPluginImpl::OnLogin(const std::u16string&, YzIEvent*) {
+  if (finishing_) return;
+  RequestMobileCheck();
+  RequestSettings(u"", 0);
+}
+
+void TOmbrixPassPluginImpl::OnLogout(const std::u16string&, YzIEvent*) {
+  serviceDisplayNameDict_.clear();
+  passGetStatusSuccess_ = false;
+  for (int c = 0; c < kVaultLinkListClassCount; ++c) {
+    activeServiceCount_[c] = 0;
+    serviceDefs_[c].Clear();
+  }
+}
+
+bool TOmbrixPassPluginImpl::IsLoggedIn() {
+  const auto& wrap = ServiceCoreWrap();
+  return wrap && wrap->IsAccountConnected() && wrap->IsConnectServiceEnabled();
+}
+
+void TOmbrixPassPluginImpl::SendRequest(const IVaultLinkApiData& data) {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap || finishing_) return;
+  api_->UserName = wrap->GetAccountUserName();
+  api_->Password = wrap->GetAccountPassword();
+  const INT language = wrap->GetLanguageId();
+  data->Change([&](TVaultLinkApiFields& f) { f.Locale = language > 0 ? unsigned(language) : 1033u; });
+  const TVaultLinkServiceType type = data->Copy().ServiceType;
+  api_->Send(data, IsServiceClass(type) ? &serviceDefs_[ListClassOf(type)] : nullptr);
+}
+
+void TOmbrixPassPluginImpl::RequestMobileCheck() {
+  if (!IsLoggedIn()) return;
+  SendRequest(NewApiData(stMobileCheck, sdstMobileCheck));
+}
+
+bool TOmbrixPassPluginImpl::RequestSettings(const std::u16string& key, unsigned timeoutMillis) {
+  if (!IsLoggedIn()) return false;
+  IVaultLinkApiData data = NewApiData(stSetting, sdstSetting);
+  if (!key.empty()) {
+    data->Change([&](TVaultLinkApiFields& f) { f.ApiDataGuid = key; });
+    apiResponseGuidMap_[key] = TResponseWaitData{};
+  }
+  SendRequest(data);
+  if (key.empty()) return true;
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG bound = timeoutMillis ? timeoutMillis : kDefaultWaitMillis;
+  // Replies, events and timers go on being handled while the caller waits.
+  while (!apiResponseGuidMap_[key].Responded && !finishing_ && GetTickCount64() - start < bound) {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+  }
+  const bool responded = apiResponseGuidMap_[key].Responded;
+  apiResponseGuidMap_.erase(key);
+  return responded;
+}
+
+void TOmbrixPassPluginImpl::RequestMetadata() {
+  if (!IsLoggedIn()) return;
+  SendRequest(NewApiData(stMetadata, sdstMetadata));
+}
+
+void TOmbrixPassPluginImpl::Retry(const IVaultLinkErrorInfo& error) {
+  if (!error || !error->RetryData || error->ServiceList.empty()) return;
+  ILockedStringList* services = error->RetryData->GetServices();
+  services->Clear();
+  for (const std::u16string& name : error->ServiceList) services->Add(name);
+  if (IsServiceClass(error->RetryData->Copy().ServiceType)) SendRequest(error->RetryData);
+}
+
+bool TOmbrixPassPluginImpl::GetServiceAccount(const std::u16string& service, std::u16string& name, std::u16string& password) {
+  const auto& wrap = ServiceCoreWrap();
+  name = wrap ? wrap->GetProperty((kAccountIdKey + service).c_str(), u"") : u"";
+  password = wrap ? wrap->GetProperty((kAccountPassKey + service).c_str(), u"") : u"";
+  return !name.empty() && !password.empty();
+}
+
+void TOmbrixPassPluginImpl::SetServiceAccount(const std::u16string& service, const std::u16string& name,
+                                              const std::u16string& password) {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap) return;
+  wrap->SetProperty((kAccountIdKey + service).c_str(), name.c_str());
+  wrap->SetProperty((kAccountPassKey + service).c_str(), password.c_str());
+}
+
+void TOmbrixPassPluginImpl::RemoveServiceAccount(const std::u16string& service) {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap) return;
+  SetServiceAccount(service, u"", u"");
+  wrap->RemoveProperty((kAccountIdKey + service).c_str());
+  wrap->RemoveProperty((kAccountPassKey + service).c_str());
+}
+
+void TOmbrixPassPluginImpl::RevokeServiceAccount(const std::u16string& service) {
+  TVaultLinkServiceDef* def = service.empty() ? nullptr : FindServiceDef(service);
+  if (!def || def->AuthType != atClient) return;
+  def->ServiceUserName.clear();
+  def->ServicePassword.clear();
+  def->Active = false;
+  SetServiceAccount(service, u"", u"");
+}
+
+TVaultLinkServiceDef* TOmbrixPassPluginImpl::FindServiceDef(const std::u16string& name) {
+  for (TVaultLinkListClass c : {lcRead, lcShare, lcSave, lcSubscribe})
+    if (TVaultLinkServiceDef* def = serviceDefs_[c].FindServiceDef(name)) return def;
+  return nullptr;
+}
+
+void TOmbrixPassPluginImpl::ApiResponse(const IVaultLinkApiData& data) {
+  if (!balloonExists_ || !data) return;
+  const TVaultLinkApiFields f = data->Copy();
+  std::u16string message;
+  TVaultLinkApiErrorType type = vleNoError;
+  ComPtr<IJSONValue> value;
+  if (f.StatusCode / 100 != 2) {
+    type = f.StatusCode / 100 == 4 ? vleHTTPClientError : f.StatusCode / 100 == 5 ? vleHTTPServerError : vleUnKnownError;
+    message = HttpStatusText(f.StatusCode);
+  } else if (f.Response.empty()) {
+    type = vleUnKnownError;
+    message = u"Empty response";
+  } else {
+    std::u16string parseError;
+    value = TJSONParser::ParseJSONText(f.Response, parseError);
+    if (!parseError.empty()) {
+      type = vleJSONParseError;
+      message = u"JSON Parse Error";
+      value.Reset();
+    } else if (!value) {
+      type = vleUnKnownError;
+      message = u"UnKnown Error";
+    }
+  }
+  const TVaultLinkServiceType serviceClass = f.ServiceType;
+  if (type != vleNoError) {
+    RegisterError(data, serviceClass, true, {}, nullptr, 0, message, type, f.DetailedServiceType);
+  } else {
+    try {
+      HandleReply(data, f, value);
+    } catch (const std::exception&) {
+      // A reply of another shape than the service's: nothing of it is taken.
+    }
+  }
+  if (!f.ApiDataGuid.empty())
+    if (auto wait = apiResponseGuidMap_.find(f.ApiDataGuid); wait != apiResponseGuidMap_.end()) wait->second.Responded = true;
+}
+
+void TOmbrixPassPluginImpl::HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& f, const ComPtr<IJSONValue>& value) {
+  const ComPtr<IJSONObject> object = value->QueryObject();
+  switch (f.ServiceType) {
+    case stMobileCheck:
+    case stMobileNotify: {
+      if (!object) {
+        if (f.ServiceType == stMobileNotify)
+          RegisterError(data, stMobileNotify, true, {}, nullptr, 0, u"UnKnown Error", vleUnKnownError, f.DetailedServiceType);
+        return;
+      }
+      mobileNotificationStatus_ = mnsUnAvailable;
+      if (JsonGetBool(object.Get(), u"result_value")) {
+        mobileNotificationStatus_ = mnsEnabled;
+        return;
+      }
+      const int number = int(object->GetInt64(u"err_num"));
+      if (number == 50301) mobileNotificationStatus_ = mnsDeviceNotRegtistered;
+      if (f.ServiceType == stMobileNotify)
+        RegisterError(data, stMobileNotify, true, {}, nullptr, number, object->GetString(u"err_str"), vleOtherError,
+                      f.DetailedServiceType);
+      return;
+    }
+    case stSetting:
+      if (!object) return;
+      passGetStatusSuccess_ = false;
+      if (!JsonGetBool(object.Get(), u"result_value")) return;
+      passGetStatusSuccess_ = true;
+      if (ComPtr<IJSONValue> state; object->TryGetValue(u"state", state) && state->IsObject()) {
+        ReadSettings(state->QueryObject().Get());
+        if (!metaDataChecked_) RequestMetadata();
+      }
+      return;
+    case stMetadata:
+      // The icons it names are the service icon manager's.
+      if (object && JsonGetBool(object.Get(), u"result_value")) metaDataChecked_ = true;
+      return;
+    case stAuthenticate:
+    case stRead:
+    case stSave:
+    case stShare:
+    case stSubscribe: {
+      const ComPtr<IJSONArray> array = value->QueryArray();
+      if (array) {
+        if (array->Count() == 0) {
+          RegisterError(data, f.ServiceType, true, {}, nullptr, 0, u"Invalid response(empty array)", vleUnKnownError,
+                        f.DetailedServiceType);
+          return;
+        }
+        bool notify = true;
+        std::vector<std::u16string> retry;
+        for (int i = 0; i < array->Count(); ++i) {
+          const ComPtr<IJSONObject> element = array->GetItem(i)->QueryObject();
+          if (!element) continue;
+          const std::u16string name = element->GetString(u"name");
+          if (name.empty() || JsonGetBool(element.Get(), u"result_value")) continue;
+          const std::u16string action = element->GetString(u"action");
+          if (action == u"retry") {
+            retry.push_back(name);
+            continue;
+          }
+          RegisterError(data, f.ServiceType, notify, {name}, data, 0, element->GetString(u"message"),
+                        action == u"reaccreditation" ? vleAuthError : vleOtherError, f.DetailedServiceType);
+          notify = false;
+        }
+        if (!retry.empty())
+          RegisterError(data, f.ServiceType, notify, retry, data, 0, u"", vleRetriableError, f.DetailedServiceType);
+      } else if (object) {
+        RegisterError(data, f.ServiceType, true, NamesOf(data->GetServices()), data, 0, object->GetString(u"message"),
+                      vleUnKnownError, f.DetailedServiceType);
+      } else {
+        RegisterError(data, f.ServiceType, true, {}, nullptr, 0, u"Unknown Error", vleUnKnownError, f.DetailedServiceType);
+      }
+      return;
+    }
+  }
+}
+
+// A service that moved from one class to another is listed by the new class in the same reply:
+// its stored account goes only when no class lists it any more.
+void TOmbrixPassPluginImpl::ReadSettings(IJSONObject* state) {
+  serviceDisplayNameDict_.clear();
+  std::vector<std::u16string> dropped;
+  for (TVaultLinkListClass c : kReadOrder) ReadServiceDefs(state, c, dropped);
+  for (const std::u16string& name : dropped)
+    if (!FindServiceDef(name)) RemoveServiceAccount(name);
+}
+
+void TOmbrixPassPluginImpl::ReadServiceDefs(IJSONObject* state, TVaultLinkListClass c, std::vector<std::u16string>& dropped) {
+  ComPtr<IJSONValue> member;
+  if (!state->TryGetValue(kStateMembers[c], member) || !member->IsArray()) return;
+  const ComPtr<IJSONArray> services = member->QueryArray();
+  activeServiceCount_[c] = 0;
+  serviceDefs_[c].Clear();
+  ILockedStringList* known = knownServices_[c].Get();
+  ILockedStringList* selected = prefferedServices_[c].Get();
+  std::vector<std::u16string> current;
+  for (int i = 0; i < services->Count(); ++i) {
+    const ComPtr<IJSONObject> service = services->GetItem(i)->QueryObject();
+    if (!service) continue;
+    const std::u16string name = service->GetString(u"name");
+    if (name.empty()) continue;
+    TVaultLinkServiceDef& def = serviceDefs_[c].Add();
+    def.ServiceName = name;
+    current.push_back(name);
+    // Services the user has never seen start selected.
+    if (!Contains(known, name) && !Contains(selected, name)) selected->Add(name);
+    def.ServiceDisplayName = service->GetString(u"disp_name");
+    serviceDisplayNameDict_[name] = def.ServiceDisplayName;
+    def.AuthType = service->GetString(u"auth") == u"client" ? atClient : atOAuth;
+    def.ClientAuthSucceeded = JsonGetBool(service.Get(), u"client_auth");
+    ComPtr<IJSONValue> clientAuth;
+    if (def.AuthType == atClient && service->TryGetValue(u"client_auth", clientAuth) && !JsonGetBool(service.Get(), u"client_auth"))
+      RemoveServiceAccount(name);
+    if (def.AuthType == atClient) GetServiceAccount(name, def.ServiceUserName, def.ServicePassword);
+    def.ServiceType = TVaultLinkServiceType(int(stRead) + int(c));
+    def.Active = JsonGetBool(service.Get(), u"activate");
+    def.MaxCharCount = int(service->GetInt64(u"limit"));
+    def.SUrl_Limit = int(service->GetInt64(u"surl_limit"));
+    def.SIUrl_Limit = int(service->GetInt64(u"siurl_limit"));
+    def.Image_Entity = JsonGetBool(service.Get(), u"img_entity");
+    def.Image_Url = JsonGetBool(service.Get(), u"img_url");
+    if (def.Active && Contains(selected, name)) ++activeServiceCount_[c];
+    const std::u16string required = service->GetString(u"required");
+    def.ImageRequired = ListsWord(required, u"img");
+    def.TextRequired = ListsWord(required, u"text") || ListsWord(required, u"txt");
+    const std::u16string notSupported = service->GetString(u"not_support");
+    def.NotSupportImage = ListsWord(notSupported, u"img");
+    def.NotSupportText = ListsWord(notSupported, u"text");
+  }
+  for (const std::u16string& name : NamesOf(known))
+    if (std::find(current.begin(), current.end(), name) == current.end()) dropped.push_back(name);
+  known->Clear();
+  for (const std::u16string& name : current) known->Add(name);
+  std::vector<std::u16string> stillSelected;
+  for (const std::u16string& name : current)
+    if (Contains(selected, name)) stillSelected.push_back(name);
+  selected->Clear();
+  for (const std::u16string& name : stillSelected) selected->Add(name);
+}
+
+void TOmbrixPassPluginImpl::RegisterError(const IVaultLinkApiData& data, TVaultLinkServiceType serviceClass, bool notify,
+                                          const std::vector<std::u16string>& services, const IVaultLinkApiData& retry,
+                                          int errorNo, const std::u16string& message, TVaultLinkApiErrorType type,
+                                          TVaultLinkDetailedServiceType kind) {
+  if (!balloonExists_) return;
+  const std::u16string guid = data ? data->Copy().ApiDataGuid : u"";
+  if (!guid.empty()) {
+    if (auto wait = apiResponseGuidMap_.find(guid); wait != apiResponseGuidMap_.end()) {
+      wait->second.Responded = true;
+      wait->second.ErrorType = type;
+      wait->second.ErrorMessage = message;
+    }
+    return;
+  }
+  if (serviceClass != stMobileNotify && !IsServiceClass(serviceClass)) return;
+  if (type == vleNoError) return;
+  auto error = std::make_shared<TVaultLinkErrorInfo>();
+  error->ErrorMsg = message;
+  error->ErrorNo = errorNo;
+  error->ErrorType = type;
+  error->DetailedServiceType = kind;
+  if (type == vleRetriableError) error->RetryData = retry;
+  error->ServiceList = services;
+  errorInfoList_.push_back(error);
+  if (notify) notificationList_.push_back(TNotificationListItem{serviceClass, kind, error});
+}

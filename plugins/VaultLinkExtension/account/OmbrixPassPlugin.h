@@ -1,0 +1,142 @@
+// The account plug-in ("OmbrixPassPlugin"): what the browser knows of the user's account
+// service and the web services behind it. It reads the phone status and the services of each
+// class from the account service when the client has loaded and at each login, keeps the
+// services the user selected and has seen in the settings across runs, keeps the accounts of
+// the services it authenticates itself, and records the errors of the replies. Until the
+// balloon window is built, a window-less stand-in takes its place for the reply handling.
+// Lives on the UI thread; owns the account service client.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/VaultExtLang.h"
+#include "api/VaultLinkAPI.h"
+#include "api/VaultLinkTypes.h"
+#include "framework/Json.h"
+#include "framework/LockedStringList.h"
+#include "framework/PluginImpl.h"
+
+inline constexpr char16_t kOmbrixPassPluginGuid[] = u"{F736B07A-4A52-4F18-9839-9C45A722B788}";
+
+// The classes of services the user chooses among, in the order of their lists (the service
+// types stRead to stSubscribe).
+enum TVaultLinkListClass : int { lcRead, lcSave, lcShare, lcSubscribe, kVaultLinkListClassCount };
+
+enum TMobileNotificationStatus : unsigned char { mnsUnAvailable, mnsDeviceNotRegtistered, mnsEnabled };
+
+// An error of a reply, as the balloon's error panel shows it.
+struct TVaultLinkErrorInfo {
+  std::u16string ErrorMsg;
+  int ErrorNo = 0;
+  TVaultLinkApiErrorType ErrorType = vleNoError;
+  TVaultLinkDetailedServiceType DetailedServiceType = sdstSetting;
+  IVaultLinkApiData RetryData;  // the request to send again, for a retriable error
+  std::vector<std::u16string> ServiceList;
+};
+using IVaultLinkErrorInfo = std::shared_ptr<TVaultLinkErrorInfo>;
+
+struct TNotificationListItem {
+  TVaultLinkServiceType Action = stRead;
+  TVaultLinkDetailedServiceType DetailedServiceType = sdstSetting;
+  IVaultLinkErrorInfo ErrorInfo;
+};
+
+// The record a caller waits on for the reply of one request.
+struct TResponseWaitData {
+  std::u16string ErrorMessage;
+  TVaultLinkApiErrorType ErrorType = vleNoError;
+  bool Responded = false;
+};
+
+// "<text> (<code>)" for an HTTP status.
+std::u16string HttpStatusText(int status);
+
+class TOmbrixPassPluginImpl : public TYzIPluginImpl {
+ public:
+  explicit TOmbrixPassPluginImpl(YzIServiceCore* serviceCore);
+
+  ILockedStringList* PrefferedServices(TVaultLinkListClass listClass) const { return prefferedServices_[listClass].Get(); }
+  ILockedStringList* KnownServices(TVaultLinkListClass listClass) const { return knownServices_[listClass].Get(); }
+  const TVaultLinkServiceDefList& ServiceDefs(TVaultLinkListClass listClass) const { return serviceDefs_[listClass]; }
+  int ActiveServiceCount(TVaultLinkListClass listClass) const { return activeServiceCount_[listClass]; }
+  bool ShareIncludeURL() const { return shareIncludeURL_; }
+  bool ShareImageIncludeURL() const { return shareImageIncludeURL_; }
+  bool Finishing() const { return finishing_; }
+  TMobileNotificationStatus MobileNotificationStatus() const { return mobileNotificationStatus_; }
+  bool PassGetStatusSuccess() const { return passGetStatusSuccess_; }
+  const std::vector<IVaultLinkErrorInfo>& ErrorInfoList() const { return errorInfoList_; }
+  const std::vector<TNotificationListItem>& NotificationList() const { return notificationList_; }
+  TOmbrixPassAPI& Api() { return *api_; }
+  // The language table, Japanese through the core's translator; made when the client loads.
+  TVaultExtLangEx* Lang() const { return lang_; }
+
+  bool IsLoggedIn();
+  void RequestMobileCheck();
+  // With a key, waits (handling messages) for the reply, the time-out (10 s for 0) or the end
+  // of the client, and answers whether the reply came.
+  bool RequestSettings(const std::u16string& key, unsigned timeoutMillis);
+  void RequestMetadata();
+  // Sends the request (its account and locale added) with the service list of its class.
+  void SendRequest(const IVaultLinkApiData& data);
+  // The error's request again, to the services the error names.
+  void Retry(const IVaultLinkErrorInfo& error);
+
+  bool GetServiceAccount(const std::u16string& service, std::u16string& name, std::u16string& password);
+  void SetServiceAccount(const std::u16string& service, const std::u16string& name, const std::u16string& password);
+  void RemoveServiceAccount(const std::u16string& service);
+  TVaultLinkServiceDef* FindServiceDef(const std::u16string& name);
+  // Forgets the account of a service the client authenticates itself, there and in the settings.
+  void RevokeServiceAccount(const std::u16string& service);
+
+  // The client's OnResponse.
+  void ApiResponse(const IVaultLinkApiData& data);
+
+ protected:
+  ~TOmbrixPassPluginImpl() override;
+  std::u16string GetVersionText() override { return u"0.1.0"; }
+  std::u16string GetGUIDText() override { return kOmbrixPassPluginGuid; }
+  void HandleClientLoaded(const std::u16string& eventId, YzIEvent* event) override;
+  void HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) override;
+  void RegisterClientEvents() override;
+  void UnregisterClientEvents() override;
+
+ private:
+  void ReadServiceLists();
+  void WriteServiceLists();
+  void OnSoftKeyboard(const std::u16string& eventId, YzIEvent* event);
+  void OnLogin(const std::u16string& eventId, YzIEvent* event);
+  void OnLogout(const std::u16string& eventId, YzIEvent* event);
+  void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);
+  void ReadSettings(IJSONObject* state);
+  // The definitions of one class from the reply's "state"; the names it dropped are added to
+  // `dropped`. A class the reply does not list keeps its definitions.
+  void ReadServiceDefs(IJSONObject* state, TVaultLinkListClass listClass, std::vector<std::u16string>& dropped);
+  void RegisterError(const IVaultLinkApiData& data, TVaultLinkServiceType serviceClass, bool notify,
+                     const std::vector<std::u16string>& services, const IVaultLinkApiData& retry, int errorNo,
+                     const std::u16string& message, TVaultLinkApiErrorType type, TVaultLinkDetailedServiceType kind);
+
+  std::unique_ptr<TOmbrixPassAPI> api_;
+  TVaultExtLangEx* lang_ = nullptr;  // the factory's
+  std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> prefferedServices_;
+  std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> knownServices_;
+  std::array<TVaultLinkServiceDefList, kVaultLinkListClassCount> serviceDefs_;
+  std::array<int, kVaultLinkListClassCount> activeServiceCount_{};
+  std::map<std::u16string, std::u16string> serviceDisplayNameDict_;
+  std::map<std::u16string, TResponseWaitData> apiResponseGuidMap_;
+  std::vector<IVaultLinkErrorInfo> errorInfoList_;
+  std::vector<TNotificationListItem> notificationList_;
+  TMobileNotificationStatus mobileNotificationStatus_ = mnsUnAvailable;
+  bool passGetStatusSuccess_ = false;
+  bool metaDataChecked_ = false;
+  bool shareIncludeURL_ = false;
+  bool shareImageIncludeURL_ = false;
+  bool finishing_ = false;
+  bool balloonExists_ = false;  // the balloon's stand-in: from Client.Loaded to Client.Finalize
+  ComPtr<YzIEventListener> portalFieldSoftKeyboardListener_;
+  ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
+  ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;
+};

@@ -1,0 +1,60 @@
+// The web services' stand-in as a program of its own, for the end-to-end tests: serves until it
+// is ended. Writes its port to --port-file, its certificate to --cert-file (for
+// TARNWICK_TEST_TRUST_ANCHOR) and one line per request (VaultLinkServiceStandIn::LogLine) to
+// --log-file. --service=CLASS:NAME[:AUTH] lists a service; --reply=PATH=REPLY sets a switch.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "VaultLinkServiceStandIn.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  ::chmod(path.c_str(), 0644);
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string portFile, certFile, logFile;
+  tw::standins::VaultLinkServiceStandIn service;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals), value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+    if (name == "--port-file") portFile = value;
+    if (name == "--cert-file") certFile = value;
+    if (name == "--log-file") logFile = value;
+    if (name == "--service") {
+      const std::size_t first = value.find(':'), second = value.find(':', first + 1);
+      service.AddService(value.substr(0, first), value.substr(first + 1, second - first - 1),
+                         second == std::string::npos ? "oauth" : value.substr(second + 1));
+    }
+    if (name == "--reply") {
+      const std::size_t split = value.find('=');
+      service.SetReply(value.substr(0, split), split == std::string::npos ? "" : value.substr(split + 1));
+    }
+  }
+  std::mutex logLock;
+  service.SetOnRequest([&](const tw::standins::VaultLinkServiceStandIn::Logged& logged) {
+    if (logFile.empty()) return;
+    std::lock_guard<std::mutex> guard(logLock);
+    std::ofstream(logFile, std::ios::app) << tw::standins::VaultLinkServiceStandIn::LogLine(logged) << '\n';
+  });
+  if (!service.Start()) return 1;
+  if (!certFile.empty() && !WriteFile(certFile, service.CertificatePem())) return 1;
+  // The port file comes last: once it exists, the service answers.
+  if (!portFile.empty() && !WriteFile(portFile + ".tmp", std::to_string(service.port()) + "\n")) return 1;
+  if (!portFile.empty() && std::rename((portFile + ".tmp").c_str(), portFile.c_str()) != 0) return 1;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
