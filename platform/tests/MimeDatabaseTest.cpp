@@ -65,14 +65,12 @@ TEST(MimeDatabase, AKeyTheUserWritesHidesTheDatabaseAndTheDatabaseTakesNoWrites)
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(ExtensionOf(u"image/png"), u".portable");
-  // A key the database alone holds opens for reading; a value set through it fails instead of
-  // changing what the database answers.
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".gif", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-  const std::u16string other = u"text/plain";
-  EXPECT_NE(RegSetValueExW(key, u"Content Type", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
-                           DWORD((other.size() + 1) * sizeof(char16_t))),
-            ERROR_SUCCESS);
+  // A key the database alone holds opens for reading only: a writer finds no key (and makes its
+  // own, as a class registration does), so nothing it writes changes what the database answers.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".gif", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".gif", 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u".gif", 0, KEY_READ | KEY_WRITE, &key), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(ClassesText(u".gif", u"Content Type"), u"image/gif");
 }
 

@@ -290,7 +290,10 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PH
   std::vector<std::u16string> parts;
   if ((error = SplitSubKey(subKey, parts)) != ERROR_SUCCESS) return error;
   auto child = ChildKey(*parent, parts, access);
-  if (!Exists(*child, true) && !child->predefined) return parts.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+  // The MIME database is there to be read: a key only it has is not there for a writer, which
+  // then makes its own (as it did before the database answered).
+  const bool reading = (access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) == 0;
+  if (!Exists(*child, reading) && !child->predefined) return parts.empty() ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
   return Issue(std::move(child), result);
 }
 
