@@ -567,6 +567,7 @@ def pictures():
     out.update(option_pictures())
     out.update(importer_pictures())
     out.update(ombrixfs_pictures())
+    out.update(smart_search_pictures())
     return out
 
 
@@ -1701,6 +1702,92 @@ def option_pictures():
     out = {folder + name + ".png": option_tile(fill, glyph) for name, (fill, glyph) in glyphs.items()}
     out[folder + "shield16.png"] = security_shield((214, 132, 30, 255), False)
     return out
+
+
+# --- the smart search pop-up ("widget/module/SmartSearch/") ------------------------------------
+
+SMART_BODY = (46, 50, 58, 242)
+SMART_EDGE = (20, 22, 26, 255)
+SMART_TOP, SMART_BOTTOM = 24, 66  # the body's band in the 90-pixel-high pop-up
+
+
+def smart_body(width, left, right, arrow_x=None, upward=False):
+    """A piece of the pop-up's dark body: a band with rounded ends where the piece has them and,
+    in the left piece, the arrow that points at the place of the selection."""
+    c = Canvas(width, 90)
+    x0 = left if left is not None else -20
+    x1 = width - right if right is not None else width + 20
+    body = rounded_box((x0 + x1) / 2.0, (SMART_TOP + SMART_BOTTOM) / 2.0, (x1 - x0) / 2.0,
+                       (SMART_BOTTOM - SMART_TOP) / 2.0, 6)
+    c.shape(outline(body, 2.0), SMART_EDGE)
+    c.shape(body, SMART_BODY)
+    if arrow_x is not None:
+        if upward:
+            tip = [(arrow_x + 9, SMART_BOTTOM - 1), (arrow_x, 88), (arrow_x - 9, SMART_BOTTOM - 1)]
+        else:
+            tip = [(arrow_x - 9, SMART_TOP + 1), (arrow_x, 2), (arrow_x + 9, SMART_TOP + 1)]
+        c.shape(polygon(tip), SMART_BODY)
+    return c
+
+
+def smart_extended_right():
+    """The right end with the page-search part: a separator before the site's button."""
+    c = smart_body(44, None, 6)
+    c.fill_rect(3, SMART_TOP + 8, 4, SMART_BOTTOM - 8, (120, 126, 136, 255))
+    return c
+
+
+def smart_button(part, colour):
+    """A third of the default search button: its rounded left end, its fill or its right end."""
+    width = 1 if part == "Fill" else 6
+    c = Canvas(width, 30)
+    cx = {"Left": 6.0, "Fill": 0.5, "Right": 0.0}[part]
+    c.shape(rounded_box(cx, 15, 6 if part != "Fill" else 20, 13, 4), colour)
+    return c
+
+
+def smart_lupe():
+    c = Canvas(20, 30)
+    c.shape(outline(circle(9, 13, 5), 2.0), (220, 220, 220, 255))
+    c.shape(segment(12.5, 16.5, 16, 20, 2.4), (220, 220, 220, 255))
+    return c
+
+
+def smart_more(back):
+    c = Canvas(15, 30)
+    if back:
+        c.shape(rounded_box(7.5, 15, 7, 13, 3), back)
+    c.shape(polygon([(3.5, 13), (11.5, 13), (7.5, 18)]), (220, 220, 220, 255))
+    return c
+
+
+def smart_service(back):
+    c = Canvas(22, 30)
+    c.shape(rounded_box(11, 15, 10.5, 13, 3), back)
+    return c
+
+
+def smart_search_pictures():
+    base = SKIN + "/module/SmartSearch/"
+    blue = (52, 120, 210, 255)
+    out = {
+        "SmartSearchBackgroundDownwardLeft": smart_body(48, 6, None, arrow_x=32),
+        "SmartSearchBackgroundUpwardLeft": smart_body(48, 6, None, arrow_x=32, upward=True),
+        "SmartSearchBackgroundDownwardFill": smart_body(1, None, None),
+        "SmartSearchBackgroundUpwardFill": smart_body(1, None, None),
+        "SmartSearchBackgroundUpwardRight": smart_body(12, None, 6),
+        "SmartSearchExtendedBackgroundUpwardRight": smart_extended_right(),
+        "SmartSearchLupe": smart_lupe(),
+        "SmartSearchMore": smart_more(None),
+        "SmartSearchMoreHovered": smart_more((255, 255, 255, 48)),
+        "SmartSearchMorePressed": smart_more((0, 0, 0, 90)),
+        "SmartSearchServiceHovered": smart_service((255, 255, 255, 48)),
+        "SmartSearchServicePressed": smart_service((0, 0, 0, 90)),
+    }
+    for state, colour in (("", blue), ("Hovered", shade(blue, 1.2)), ("Pressed", shade(blue, 0.75))):
+        for part in ("Left", "Fill", "Right"):
+            out["SmartSearchButton" + state + part] = smart_button(part, colour)
+    return {base + name + ".png": picture for name, picture in out.items()}
 
 
 # --- the import wizard and its progress window ("widget/module/Importer/") ---------------------

@@ -9,6 +9,7 @@
 #include "core_library/YzIValueObjects.h"
 #include "framework/Json.h"
 #include "framework/Utilities.h"
+#include "framework/ValueWrappers.h"
 #include "platform/utf16.h"
 #include "tabbar/TabbarFrame.h"
 #include "tabbar/TabbarParentForm.h"

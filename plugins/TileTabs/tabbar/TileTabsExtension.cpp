@@ -16,7 +16,12 @@ constexpr LONG kChildStyle = 0x40000000;        // WS_CHILD
 }  // namespace
 
 TTileTabsPluginImpl::TTileTabsPluginImpl(YzIServiceCore* serviceCore)
-    : TYzIPluginImpl(serviceCore), SmartSearch_(std::make_unique<TSmartSearch>()) {}
+    : TYzIPluginImpl(serviceCore) {}
+
+void TTileTabsPluginImpl::RegisterClientEvents() {
+  TYzIPluginImpl::RegisterClientEvents();
+  if (!SmartSearch_ && !Finalized_) SmartSearch_ = std::make_unique<TSmartSearch>(ServiceCoreWrap().Get());
+}
 
 TTileTabsPluginImpl::~TTileTabsPluginImpl() {
   TabbarForm_.reset();
