@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "cabinet/BlurImage.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITabModel.h"
@@ -115,6 +116,7 @@ TTabbarFrame::~TTabbarFrame() {
   tmCheckCabinetMode_.SetEnabled(false);
   ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
   FreeTitle();
+  CabinetDnDForm_.reset();
   DelayTask_.reset();
   DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
@@ -207,9 +209,12 @@ void TTabbarFrame::ListenForGroupBar() {
     listeners_.emplace_back(name, listener);
   };
   add(u"Cabinet.DragAndDrop", [this](const std::u16string&, YzIEvent* event) { HandleCabinetDragAndDrop(event); });
-  // The blurred pictures come with the cabinet's drag images; until then the strip hears them
-  // and does nothing.
-  add(u"Cabinet.CreateBlurImage", [](const std::u16string&, YzIEvent*) {});
+  add(u"Cabinet.CreateBlurImage", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (parameters)
+      CreateBlurImage(parameters->GetValue(u"source"), parameters->GetValue(u"dest"),
+                      ServiceCore_->GetDirectory(u"user.caches", true));
+  });
   add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
     if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
   });
