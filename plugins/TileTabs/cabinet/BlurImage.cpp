@@ -1,6 +1,7 @@
 #include "cabinet/BlurImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -16,32 +17,40 @@ constexpr double kSigmaPerSoftness = 2.5;
 constexpr int kLoadTries = 100;
 constexpr DWORD kLoadRetryMs = 20;
 
-std::vector<double> Kernel(double sigma) {
-  const int radius = std::max(1, int(std::ceil(3 * sigma)));
-  std::vector<double> weights(std::size_t(2 * radius + 1));
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += weights[std::size_t(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
-  for (double& weight : weights) weight /= sum;
-  return weights;
+// The radii of three box blurs that together come within a few per cent of a Gaussian of the
+// deviation: each pixel costs the same whatever the deviation, which a page-sized picture on the
+// UI thread needs.
+std::array<int, 3> BoxRadii(double sigma) {
+  constexpr int n = 3;
+  const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+  int lower = int(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const int m = int(std::lround((12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4)));
+  std::array<int, 3> radii{};
+  for (int i = 0; i < n; ++i) radii[std::size_t(i)] = ((i < m ? lower : upper) - 1) / 2;
+  return radii;
 }
 
-// One pass along rows (step 1) or columns (step = the row's length) of 4-channel pixels.
-void Pass(std::vector<BYTE>& pixels, int count, int length, int step, int lineStep, const std::vector<double>& weights) {
-  const int radius = int(weights.size() / 2);
-  std::vector<double> line(std::size_t(length) * 4);
+// One box blur along `count` lines of `length` 4-channel pixels, `step` pixels apart within a
+// line and `lineStep` from line to line; the outer pixels repeat beyond the ends.
+void BoxPass(std::vector<BYTE>& pixels, int count, int length, int step, int lineStep, int radius) {
+  if (radius <= 0) return;
+  std::vector<BYTE> line(std::size_t(length) * 4);
+  const int width = 2 * radius + 1;
   for (int n = 0; n < count; ++n) {
     BYTE* base = pixels.data() + std::size_t(n) * lineStep * 4;
-    for (int i = 0; i < length; ++i)
-      for (int c = 0; c < 4; ++c) {
-        double value = 0;
-        for (int k = -radius; k <= radius; ++k) {
-          const int at = std::clamp(i + k, 0, length - 1);
-          value += weights[std::size_t(k + radius)] * base[std::size_t(at) * step * 4 + c];
-        }
-        line[std::size_t(i) * 4 + c] = value;
+    auto at = [&](int i, int c) { return int(base[std::size_t(std::clamp(i, 0, length - 1)) * step * 4 + c]); };
+    for (int c = 0; c < 4; ++c) {
+      int sum = 0;
+      for (int k = -radius; k <= radius; ++k) sum += at(k, c);
+      for (int i = 0; i < length; ++i) {
+        line[std::size_t(i) * 4 + c] = BYTE((sum + width / 2) / width);
+        sum += at(i + radius + 1, c) - at(i - radius, c);
       }
+    }
     for (int i = 0; i < length; ++i)
-      for (int c = 0; c < 4; ++c) base[std::size_t(i) * step * 4 + c] = BYTE(std::clamp(std::lround(line[std::size_t(i) * 4 + c]), 0L, 255L));
+      for (int c = 0; c < 4; ++c) base[std::size_t(i) * step * 4 + c] = line[std::size_t(i) * 4 + c];
   }
 }
 
@@ -58,9 +67,10 @@ void BlurBitmap(TBitmap& bitmap, double softness) {
   std::vector<BYTE> pixels(std::size_t(width) * height * 4);
   for (int y = 0; y < height; ++y)
     std::copy_n(static_cast<BYTE*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride, width * 4, pixels.data() + std::size_t(y) * width * 4);
-  const std::vector<double> weights = Kernel(softness * kSigmaPerSoftness);
-  Pass(pixels, height, width, 1, width, weights);
-  Pass(pixels, width, height, width, 1, weights);
+  for (const int radius : BoxRadii(softness * kSigmaPerSoftness)) {
+    BoxPass(pixels, height, width, 1, width, radius);
+    BoxPass(pixels, width, height, width, 1, radius);
+  }
   for (int y = 0; y < height; ++y)
     std::copy_n(pixels.data() + std::size_t(y) * width * 4, width * 4, static_cast<BYTE*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride);
   bitmap.UnlockBits(&data);

@@ -7,8 +7,8 @@
 #include "framework/ServiceCoreWrap.h"
 #include "images/TabbarImageRes.h"
 
-// A separable Gaussian blur of a 32-bit picture in place, of a deviation that grows with the
-// softness (2.5 pixels per unit); edges repeat their outer pixels.
+// A Gaussian blur of a 32-bit picture in place, as three separable box blurs, of a deviation
+// that grows with the softness (2.5 pixels per unit); edges repeat their outer pixels.
 void BlurBitmap(TBitmap& bitmap, double softness);
 // Whether `dest` may be written: a ".png" inside the caches folder (the page names the file, so
 // nothing else of the user's may be overwritten through it).
