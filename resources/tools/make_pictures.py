@@ -568,6 +568,7 @@ def pictures():
     out.update(importer_pictures())
     out.update(ombrixfs_pictures())
     out.update(smart_search_pictures())
+    out.update(cabinet_bar_pictures())
     return out
 
 
@@ -1702,6 +1703,64 @@ def option_pictures():
     out = {folder + name + ".png": option_tile(fill, glyph) for name, (fill, glyph) in glyphs.items()}
     out[folder + "shield16.png"] = security_shield((214, 132, 30, 255), False)
     return out
+
+
+# --- the cabinet icon bar ("toolbar/CabinetBar/") ----------------------------------------------
+
+def cabinet_bar_back(top, bottom):
+    c = Canvas(1, 24)
+    c.gradient(0, 0, 1, 24, top, bottom)
+    c.fill_rect(0, 23, 1, 24, (188, 194, 202, 255))
+    return c
+
+
+def cabinet_wire(part):
+    """The thin line beside a site's icon that shows how far its tabs reach, with raised ends."""
+    width = 1 if part == "Fill" else 3
+    c = Canvas(width, 7)
+    c.fill_rect(0, 3, width, 4, (120, 150, 200, 255))
+    if part == "Left":
+        c.fill_rect(0, 1, 1, 6, (120, 150, 200, 255))
+    if part == "Right":
+        c.fill_rect(width - 1, 1, width, 6, (120, 150, 200, 255))
+    return c
+
+
+def cabinet_favicon_base(back):
+    c = Canvas(18, 18)
+    c.shape(rounded_box(9, 9, 8.5, 8.5, 3), back)
+    return c
+
+
+def cabinet_item_strip(back):
+    """Three columns of 6: the rounded left end, the fill and the right end of a title's back."""
+    c = Canvas(18, 20)
+    for column, cx in ((0, 6.0), (1, 9.0), (2, 12.0)):
+        piece = Canvas(6, 20)
+        piece.shape(rounded_box(cx - column * 6, 10, 6 if column != 1 else 20, 9.5, 4), back)
+        c.paste(piece, column * 6, 0)
+    return c
+
+
+def cabinet_bar_pictures():
+    base = SKIN + "/toolbar/CabinetBar/"
+    blue = (52, 120, 210, 255)
+    out = {
+        "CabinetbarBackground": cabinet_bar_back((236, 239, 243, 255), (218, 223, 230, 255)),
+        "CabinetbarBackgroundInactive": cabinet_bar_back((244, 245, 247, 255), (234, 236, 239, 255)),
+        "FaviconBase": cabinet_favicon_base((255, 255, 255, 255)),
+        "FaviconBaseHovered": cabinet_favicon_base((230, 238, 250, 255)),
+        "FaviconBasePressed": cabinet_favicon_base((200, 214, 236, 255)),
+        "CabinetbarItemHovered": cabinet_item_strip(shade(blue, 1.1)),
+        "CabinetbarItemPressed": cabinet_item_strip(shade(blue, 0.8)),
+    }
+    for state, colour in (("Hovered", shade(blue, 1.1)), ("Pressed", shade(blue, 0.8))):
+        c = Canvas(22, 22)
+        c.shape(rounded_box(11, 11, 10.5, 10.5, 4), colour)
+        out["CabinetbarItemMin" + state] = c
+    for part in ("Left", "Fill", "Right"):
+        out["CabinetbarTabWire" + part] = cabinet_wire(part)
+    return {base + name + ".png": picture for name, picture in out.items()}
 
 
 # --- the smart search pop-up ("widget/module/SmartSearch/") ------------------------------------

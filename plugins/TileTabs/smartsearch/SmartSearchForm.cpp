@@ -13,6 +13,7 @@
 #include "framework/Utilities.h"
 #include "framework/ValueWrappers.h"
 #include "layout/ModuleDpi.h"
+#include "platform/kernel.h"
 #include "platform/utf16.h"
 
 namespace {
