@@ -243,6 +243,19 @@ TEST(MultimediaTimer, PeriodicTicksFollowTheVirtualClockAndCatchUpOneByOne) {
   EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
 }
 
+TEST(MultimediaTimer, TheFirstPeriodRunsFromWhenTheTimerWasSetThoughItsThreadStartsLater) {
+  for (int round = 0; round < 20; ++round) {
+    tw::testing::VirtualClock clock;
+    TickLog log;
+    // The clock moves on at once, before the timer's thread has had a chance to look at it.
+    const MMRESULT id = timeSetEvent(10, 0, &CountTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    clock.Advance(10);
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return log.ticks.load() == 1; })) << "round " << round;
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return timeKillEvent(id) == MMSYSERR_INVALPARAM; }));
+  }
+}
+
 TEST(MultimediaTimer, AOneShotTimerTicksOnceAndBadRequestsStartNothing) {
   tw::testing::VirtualClock clock;
   TickLog log;

@@ -30,9 +30,11 @@ TimerTable& Table() {
   return *table;
 }
 
+// `set`: when the timer was set; its first period runs from then, not from when its thread came to
+// run, which on a busy machine (or a clock moved meanwhile) is later.
 void RunTimer(std::shared_ptr<MultimediaTimer> timer, UINT id, UINT delay, bool periodic, LPTIMECALLBACK callback,
-              DWORD_PTR user) {
-  std::uint64_t deadline = tw::ClockMonotonicMillis() + delay;
+              DWORD_PTR user, std::uint64_t set) {
+  std::uint64_t deadline = set + delay;
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(timer->lock);
@@ -95,7 +97,7 @@ MMRESULT timeSetEvent(UINT delay, UINT, LPTIMECALLBACK callback, DWORD_PTR user,
   UINT id = ++Table().lastId;
   if (id == 0) id = ++Table().lastId;
   const bool periodic = (flags & TIME_PERIODIC) != 0;
-  timer->thread = std::thread(&RunTimer, timer, id, delay, periodic, callback, user);
+  timer->thread = std::thread(&RunTimer, timer, id, delay, periodic, callback, user, tw::ClockMonotonicMillis());
   Table().timers.emplace(id, timer);
   return id;
 }
