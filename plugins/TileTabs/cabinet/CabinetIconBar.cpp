@@ -114,17 +114,23 @@ void TCabinetIconBarForm::FormResize() {
   NotifyScrollBoxRect(rect);
 }
 
+// The frame keeps the strip's left on the screen: the cabinet bar places this window after the
+// strip told it, and the icons must stay over the tabs wherever the window ends up.
 void TCabinetIconBarForm::UpdateFrameWidth(double screenLeft, double width) {
-  POINT at{LONG(std::lround(screenLeft)), 0};
-  if (Handle()) ScreenToClient(Handle(), &at);
-  FrameLeft_ = at.x;
+  FrameScreenLeft_ = screenLeft;
   FrameWidth_ = width;
   Invalidate();
 }
 
+double TCabinetIconBarForm::FrameLeft() const {
+  POINT at{LONG(std::lround(FrameScreenLeft_)), 0};
+  if (Handle()) ScreenToClient(Handle(), &at);
+  return at.x;
+}
+
 TRectD TCabinetIconBarForm::GetChildFrameRect() const {
   if (!Handle()) return {};
-  POINT corner{LONG(std::lround(FrameLeft_)), 0};
+  POINT corner{LONG(std::lround(FrameLeft())), 0};
   ClientToScreen(Handle(), &corner);
   RECT client{};
   GetClientRect(Handle(), &client);
@@ -183,7 +189,11 @@ void TCabinetIconBarForm::layoutCabinetIcon(bool animated, double duration, TAni
     }
     inputs.push_back(std::move(input));
   }
-  Layout_.Layout(inputs, 0);
+  // The strip may have moved since it last told its place (the caption line makes room for its
+  // buttons after the strip's first layout): the icons go where its scroll box is now.
+  TRectD strip;
+  tileTabs->TabScrollBoxScreenRect(&strip);
+  Layout_.Layout(inputs, strip.Right > strip.Left ? strip.Left - FrameScreenLeft_ : 0);
   for (auto it = Views_.begin(); it != Views_.end();) it = Layout_.ExistIcon(it->first) ? std::next(it) : Views_.erase(it);
   for (const TCabinetIcon2* icon : Layout_.Icons()) {
     std::unique_ptr<TIconView>& view = Views_[icon->TabId];
@@ -229,7 +239,7 @@ RECT TCabinetIconBarForm::IconRect(const TCabinetIcon2& icon) const {
   auto found = Views_.find(icon.TabId);
   const double left = found != Views_.end() ? found->second->Left : icon.Left;
   const double width = found != Views_.end() ? found->second->Width : icon.Width;
-  return RECT{LONG(std::lround(FrameLeft_ + left)), 0, LONG(std::lround(FrameLeft_ + left + width)), LONG(Height())};
+  return RECT{LONG(std::lround(FrameLeft() + left)), 0, LONG(std::lround(FrameLeft() + left + width)), LONG(Height())};
 }
 
 const TCabinetIcon2* TCabinetIconBarForm::IconAt(POINT client) const {
@@ -246,7 +256,7 @@ bool TCabinetIconBarForm::MouseInCabinetBar() const {
   POINT cursor{};
   GetCursorPos(&cursor);
   ScreenToClient(Handle(), &cursor);
-  return cursor.x >= FrameLeft_ && cursor.x < FrameLeft_ + FrameWidth_ && cursor.y >= 0 && cursor.y < Height();
+  return cursor.x >= FrameLeft() && cursor.x < FrameLeft() + FrameWidth_ && cursor.y >= 0 && cursor.y < Height();
 }
 
 bool TCabinetIconBarForm::WindowMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {

@@ -93,7 +93,8 @@ class TCabinetIconBarForm final : public TBaseFormXE7 {
   std::unique_ptr<TFaviconCacheFMX> FaviconCache_;
   TCabinetIconLayout Layout_;
   std::map<std::u16string, std::unique_ptr<TIconView>> Views_;
-  double FrameLeft_ = 0, FrameWidth_ = 0;
+  double FrameLeft() const;
+  double FrameScreenLeft_ = 0, FrameWidth_ = 0;
   bool Active_ = true;
   std::u16string FontName_;
   int FontSize_ = 0;
