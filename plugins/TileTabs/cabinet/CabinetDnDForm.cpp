@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "framework/Json.h"
 #include "images/SharedBitmap.h"
 #include "layout/ModuleDpi.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 
 namespace {
@@ -357,4 +360,42 @@ void TCabinetDnDForm::Paint(HDC dc, const RECT& client) {
       canvas.DrawImage(badge, Gdiplus::Rect(int(std::lround(BadgeX_)), int(std::lround(BadgeY_)), int(badge->GetWidth()),
                                             int(badge->GetHeight())));
   });
+}
+
+std::u16string DragInfoText(IJSONObject* info, const char16_t* name) {
+  ComPtr<IJSONValue> value;
+  return info->TryGetValue(name, value) && value && value->IsString() ? value->AsString() : std::u16string();
+}
+
+// The page's numbers, kept within what a screen holds: they are scaled and added to.
+LONG DragInfoInt(IJSONObject* info, const char16_t* name) {
+  constexpr LONGLONG kMost = 1 << 16;
+  ComPtr<IJSONValue> value;
+  return info->TryGetValue(name, value) && value && value->IsNumber() ? LONG(std::clamp(value->AsInt64(), -kMost, kMost)) : 0;
+}
+
+TCabinetDragImageInfoList CollectDragImages(IJSONObject* info, const POINT* at) {
+  if (!info) return {};
+  TCabinetDragImageInfoList infos;
+  ComPtr<IJSONValue> images;
+  ComPtr<IJSONArray> list = info->TryGetValue(u"image", images) && images ? images->QueryArray() : ComPtr<IJSONArray>();
+  for (int i = 0; list && i < list->Count(); ++i) {
+    ComPtr<IJSONValue> item = list->GetItem(i);
+    ComPtr<IJSONObject> image = item ? item->QueryObject() : ComPtr<IJSONObject>();
+    if (!image) continue;
+    const std::u16string src = DragInfoText(image.Get(), u"src");
+    WCHAR path[MAX_PATH * 4] = {};
+    DWORD size = DWORD(std::size(path));
+    if (src.empty() || FAILED(PathCreateFromUrlW(src.c_str(), path, &size, 0)) ||
+        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+      continue;
+    TCabinetDragImageInfo entry;
+    entry.ImagePath = path;
+    const LONG width = DragInfoInt(image.Get(), u"width"), height = DragInfoInt(image.Get(), u"height");
+    POINT corner{DragInfoInt(image.Get(), u"left"), DragInfoInt(image.Get(), u"top")};
+    if (at) corner = POINT{at->x, at->y - 7 * LONG(infos.size())};
+    entry.ImageRect = RECT{corner.x, corner.y, corner.x + width, corner.y + height};
+    infos.push_back(std::move(entry));
+  }
+  return infos;
 }

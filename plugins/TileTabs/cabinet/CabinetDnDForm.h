@@ -36,6 +36,16 @@ using TCabinetDragImageInfoList = std::vector<TCabinetDragImageInfo>;
 
 enum class TCabinetDragImageHideAnimationType { atNormal, atMove, atShrink };
 
+class IJSONObject;
+// A "drag-info" member as text (empty unless a string) and as a number (0 unless one, kept
+// within +-65536).
+std::u16string DragInfoText(IJSONObject* info, const char16_t* name);
+LONG DragInfoInt(IJSONObject* info, const char16_t* name);
+// The dragged pages' thumbnails a "drag-info" names in its "image" items by "file:" addresses,
+// those whose file is there; with `at`, their rectangles start at that corner, each further one
+// 7 pixels higher.
+TCabinetDragImageInfoList CollectDragImages(IJSONObject* info, const POINT* at);
+
 // The composed stack: the picture, and in its coordinates the thumbnails' centre and the top
 // thumbnail's top-left corner; `offset` (the grab point in the top thumbnail) becomes the grab
 // point in the picture. No picture for an empty list.

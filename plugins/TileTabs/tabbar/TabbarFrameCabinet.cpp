@@ -2,7 +2,6 @@
 // lit while tabs are dragged over it, and a drop on another group's button moving the dragged
 // tabs to that group through the page's own call.
 #include <exception>
-#include <iterator>
 #include <string>
 
 #include "core_library/YzIEventService.h"
@@ -12,53 +11,15 @@
 #include "framework/Utilities.h"
 #include "framework/ValueWrappers.h"
 #include "layout/ModuleDpi.h"
-#include "platform/shell.h"
 #include "platform/utf16.h"
 #include "tabbar/TabbarFrame.h"
 #include "tabbar/TabbarParentForm.h"
 
 namespace {
 
-std::u16string MemberText(IJSONObject* info, const char16_t* name) {
-  ComPtr<IJSONValue> value;
-  return info->TryGetValue(name, value) && value && value->IsString() ? value->AsString() : std::u16string();
-}
-
-LONG MemberInt(IJSONObject* info, const char16_t* name) {
-  ComPtr<IJSONValue> value;
-  return info->TryGetValue(name, value) && value && value->IsNumber() ? LONG(value->AsInt64()) : 0;
-}
-
 bool MemberBool(IJSONObject* info, const char16_t* name) {
   ComPtr<IJSONValue> value;
   return info->TryGetValue(name, value) && value && value->IsBool() && value->AsBool();
-}
-
-// The dragged pages' thumbnails the page names by "file:" addresses; those whose file is there.
-// With `at`, the rectangles start at that corner, each further one 7 pixels higher.
-TCabinetDragImageInfoList CollectDragImages(IJSONObject* info, const POINT* at) {
-  TCabinetDragImageInfoList infos;
-  ComPtr<IJSONValue> images;
-  ComPtr<IJSONArray> list = info->TryGetValue(u"image", images) && images ? images->QueryArray() : ComPtr<IJSONArray>();
-  for (int i = 0; list && i < list->Count(); ++i) {
-    ComPtr<IJSONValue> item = list->GetItem(i);
-    ComPtr<IJSONObject> image = item ? item->QueryObject() : ComPtr<IJSONObject>();
-    if (!image) continue;
-    const std::u16string src = MemberText(image.Get(), u"src");
-    WCHAR path[MAX_PATH * 4] = {};
-    DWORD size = DWORD(std::size(path));
-    if (src.empty() || FAILED(PathCreateFromUrlW(src.c_str(), path, &size, 0)) ||
-        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
-      continue;
-    TCabinetDragImageInfo entry;
-    entry.ImagePath = path;
-    const LONG width = MemberInt(image.Get(), u"width"), height = MemberInt(image.Get(), u"height");
-    POINT corner{MemberInt(image.Get(), u"left"), MemberInt(image.Get(), u"top")};
-    if (at) corner = POINT{at->x, at->y - 7 * LONG(infos.size())};
-    entry.ImageRect = RECT{corner.x, corner.y, corner.x + width, corner.y + height};
-    infos.push_back(std::move(entry));
-  }
-  return infos;
 }
 
 }  // namespace
@@ -73,7 +34,7 @@ void TTabbarFrame::HandleCabinetDragAndDrop(YzIEvent* event) {
     ComPtr<IJSONValue> parsed = TJSONParser::ParseJSONText(text, error);
     ComPtr<IJSONObject> info = parsed && error.empty() ? parsed->QueryObject() : ComPtr<IJSONObject>();
     if (!info) return;
-    const std::u16string step = MemberText(info.Get(), u"event");
+    const std::u16string step = DragInfoText(info.Get(), u"event");
     if (step == u"hide") {
       if (CabinetDnDForm_ && CabinetDnDForm_->Visible()) CabinetDnDForm_->HideImmediately();
       CabinetDragging_ = false;
@@ -81,18 +42,18 @@ void TTabbarFrame::HandleCabinetDragAndDrop(YzIEvent* event) {
     }
     POINT cursor{};
     GetCursorPos(&cursor);
-    POINT destination{ScaleInt(MemberInt(info.Get(), u"dest_x")), ScaleInt(MemberInt(info.Get(), u"dest_y"))};
+    POINT destination{ScaleInt(DragInfoInt(info.Get(), u"dest_x")), ScaleInt(DragInfoInt(info.Get(), u"dest_y"))};
     ComPtr<YzITabManager> tabs;
     ServiceCore_->GetTabManager(tabs.Put());
     ComPtr<YzITab> cabinet;
     if (tabs && SUCCEEDED(tabs->GetCabinetTab(cabinet.Put())) && cabinet)
       if (const HWND page = HWND(std::intptr_t(ServiceCore_->GetTabWindowHandle(cabinet.Get()))); page && IsWindow(page))
         ClientToScreen(page, &destination);
-    const POINT offset{ScaleInt(MemberInt(info.Get(), u"offset_x")), ScaleInt(MemberInt(info.Get(), u"offset_y"))};
-    const std::u16string id = MemberText(info.Get(), u"id");
+    const POINT offset{ScaleInt(DragInfoInt(info.Get(), u"offset_x")), ScaleInt(DragInfoInt(info.Get(), u"offset_y"))};
+    const std::u16string id = DragInfoText(info.Get(), u"id");
     const bool cancel = MemberBool(info.Get(), u"cancel");
-    const TCabinetDragSourceType source = StrToDragSourceType(MemberText(info.Get(), u"source"));
-    TCabinetDragSourceType dest = StrToDragSourceType(MemberText(info.Get(), u"dest"));
+    const TCabinetDragSourceType source = StrToDragSourceType(DragInfoText(info.Get(), u"source"));
+    TCabinetDragSourceType dest = StrToDragSourceType(DragInfoText(info.Get(), u"dest"));
     if (source >= stTabGroups) return;
     if (dest == stUnknown && ParentForm->ScreenPointInGroupTab(cursor)) dest = stTabGroups;
     if (step == u"dragstart") {
