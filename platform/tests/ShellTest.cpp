@@ -317,6 +317,37 @@ TEST(ShellFolders, MoveToAnotherFileSystemTakesTheWholeFolder) {
   fs::remove_all(away);
 }
 
+TEST(ShellStrings, AFileAddressGivesThePathItNamesWithItsEscapesDecoded) {
+  const struct {
+    const char16_t* url;
+    HRESULT result;
+    const char16_t* path;
+  } cases[] = {
+      {u"file:///tmp/cabinet/a%20b.png", S_OK, u"/tmp/cabinet/a b.png"},
+      {u"FILE://localhost/tmp/%E3%81%82.png?x=1", S_OK, u"/tmp/\u3042.png"},
+      {u"file:/tmp/plain", S_OK, u"/tmp/plain"},
+      {u"file://server/share/a.png", E_INVALIDARG, u""},
+      {u"http://example.com/a.png", E_INVALIDARG, u""},
+      {u"file:///tmp/a%00b", E_INVALIDARG, u""},
+      {u"file:relative", E_INVALIDARG, u""},
+  };
+  for (const auto& c : cases) {
+    WCHAR path[64] = {};
+    DWORD size = 64;
+    EXPECT_EQ(PathCreateFromUrlW(c.url, path, &size, 0), c.result) << tw::Utf16ToUtf8(c.url);
+    if (c.result == S_OK) {
+      EXPECT_EQ(std::u16string(path), c.path);
+      EXPECT_EQ(size, std::u16string(c.path).size());
+    }
+  }
+  // Too little room: the room needed, terminator included.
+  WCHAR small[4];
+  DWORD size = 4;
+  EXPECT_EQ(PathCreateFromUrlW(u"file:///tmp/longer", small, &size, 0), E_POINTER);
+  EXPECT_EQ(size, 12u);
+  EXPECT_EQ(PathCreateFromUrlW(nullptr, small, &size, 0), E_INVALIDARG);
+}
+
 TEST(ShellStrings, UrlHashIsStableAndSpreads) {
   BYTE a16[16], b16[16], a32[32], again[32], other[32];
   ASSERT_EQ(UrlHashW(u"https://example.com/", a16, sizeof a16), S_OK);

@@ -568,6 +568,8 @@ def pictures():
     out.update(importer_pictures())
     out.update(ombrixfs_pictures())
     out.update(recovery_pictures())
+    out.update(smart_search_pictures())
+    out.update(cabinet_bar_pictures())
     return out
 
 
@@ -1702,6 +1704,150 @@ def option_pictures():
     out = {folder + name + ".png": option_tile(fill, glyph) for name, (fill, glyph) in glyphs.items()}
     out[folder + "shield16.png"] = security_shield((214, 132, 30, 255), False)
     return out
+
+
+# --- the cabinet icon bar ("toolbar/CabinetBar/") ----------------------------------------------
+
+def cabinet_bar_back(top, bottom):
+    c = Canvas(1, 24)
+    c.gradient(0, 0, 1, 24, top, bottom)
+    c.fill_rect(0, 23, 1, 24, (188, 194, 202, 255))
+    return c
+
+
+def cabinet_wire(part):
+    """The thin line beside a site's icon that shows how far its tabs reach, with raised ends."""
+    width = 1 if part == "Fill" else 3
+    c = Canvas(width, 7)
+    c.fill_rect(0, 3, width, 4, (120, 150, 200, 255))
+    if part == "Left":
+        c.fill_rect(0, 1, 1, 6, (120, 150, 200, 255))
+    if part == "Right":
+        c.fill_rect(width - 1, 1, width, 6, (120, 150, 200, 255))
+    return c
+
+
+def cabinet_favicon_base(back):
+    c = Canvas(18, 18)
+    c.shape(rounded_box(9, 9, 8.5, 8.5, 3), back)
+    return c
+
+
+def cabinet_item_strip(back):
+    """Three columns of 6: the rounded left end, the fill and the right end of a title's back."""
+    c = Canvas(18, 20)
+    for column, cx in ((0, 6.0), (1, 9.0), (2, 12.0)):
+        piece = Canvas(6, 20)
+        piece.shape(rounded_box(cx - column * 6, 10, 6 if column != 1 else 20, 9.5, 4), back)
+        c.paste(piece, column * 6, 0)
+    return c
+
+
+def cabinet_bar_pictures():
+    base = SKIN + "/toolbar/CabinetBar/"
+    blue = (52, 120, 210, 255)
+    out = {
+        "CabinetbarBackground": cabinet_bar_back((236, 239, 243, 255), (218, 223, 230, 255)),
+        "CabinetbarBackgroundInactive": cabinet_bar_back((244, 245, 247, 255), (234, 236, 239, 255)),
+        "FaviconBase": cabinet_favicon_base((255, 255, 255, 255)),
+        "FaviconBaseHovered": cabinet_favicon_base((230, 238, 250, 255)),
+        "FaviconBasePressed": cabinet_favicon_base((200, 214, 236, 255)),
+        "CabinetbarItemHovered": cabinet_item_strip(shade(blue, 1.1)),
+        "CabinetbarItemPressed": cabinet_item_strip(shade(blue, 0.8)),
+    }
+    for state, colour in (("Hovered", shade(blue, 1.1)), ("Pressed", shade(blue, 0.8))):
+        c = Canvas(22, 22)
+        c.shape(rounded_box(11, 11, 10.5, 10.5, 4), colour)
+        out["CabinetbarItemMin" + state] = c
+    for part in ("Left", "Fill", "Right"):
+        out["CabinetbarTabWire" + part] = cabinet_wire(part)
+    return {base + name + ".png": picture for name, picture in out.items()}
+
+
+# --- the smart search pop-up ("widget/module/SmartSearch/") ------------------------------------
+
+SMART_BODY = (46, 50, 58, 242)
+SMART_EDGE = (20, 22, 26, 255)
+SMART_TOP, SMART_BOTTOM = 24, 66  # the body's band in the 90-pixel-high pop-up
+
+
+def smart_body(width, left, right, arrow_x=None, upward=False):
+    """A piece of the pop-up's dark body: a band with rounded ends where the piece has them and,
+    in the left piece, the arrow that points at the place of the selection."""
+    c = Canvas(width, 90)
+    x0 = left if left is not None else -20
+    x1 = width - right if right is not None else width + 20
+    body = rounded_box((x0 + x1) / 2.0, (SMART_TOP + SMART_BOTTOM) / 2.0, (x1 - x0) / 2.0,
+                       (SMART_BOTTOM - SMART_TOP) / 2.0, 6)
+    c.shape(outline(body, 2.0), SMART_EDGE)
+    c.shape(body, SMART_BODY)
+    if arrow_x is not None:
+        if upward:
+            tip = [(arrow_x + 9, SMART_BOTTOM - 1), (arrow_x, 88), (arrow_x - 9, SMART_BOTTOM - 1)]
+        else:
+            tip = [(arrow_x - 9, SMART_TOP + 1), (arrow_x, 2), (arrow_x + 9, SMART_TOP + 1)]
+        c.shape(polygon(tip), SMART_BODY)
+    return c
+
+
+def smart_extended_right():
+    """The right end with the page-search part: a separator before the site's button."""
+    c = smart_body(44, None, 6)
+    c.fill_rect(3, SMART_TOP + 8, 4, SMART_BOTTOM - 8, (120, 126, 136, 255))
+    return c
+
+
+def smart_button(part, colour):
+    """A third of the default search button: its rounded left end, its fill or its right end."""
+    width = 1 if part == "Fill" else 6
+    c = Canvas(width, 30)
+    cx = {"Left": 6.0, "Fill": 0.5, "Right": 0.0}[part]
+    c.shape(rounded_box(cx, 15, 6 if part != "Fill" else 20, 13, 4), colour)
+    return c
+
+
+def smart_lupe():
+    c = Canvas(20, 30)
+    c.shape(outline(circle(9, 13, 5), 2.0), (220, 220, 220, 255))
+    c.shape(segment(12.5, 16.5, 16, 20, 2.4), (220, 220, 220, 255))
+    return c
+
+
+def smart_more(back):
+    c = Canvas(15, 30)
+    if back:
+        c.shape(rounded_box(7.5, 15, 7, 13, 3), back)
+    c.shape(polygon([(3.5, 13), (11.5, 13), (7.5, 18)]), (220, 220, 220, 255))
+    return c
+
+
+def smart_service(back):
+    c = Canvas(22, 30)
+    c.shape(rounded_box(11, 15, 10.5, 13, 3), back)
+    return c
+
+
+def smart_search_pictures():
+    base = SKIN + "/module/SmartSearch/"
+    blue = (52, 120, 210, 255)
+    out = {
+        "SmartSearchBackgroundDownwardLeft": smart_body(48, 6, None, arrow_x=32),
+        "SmartSearchBackgroundUpwardLeft": smart_body(48, 6, None, arrow_x=32, upward=True),
+        "SmartSearchBackgroundDownwardFill": smart_body(1, None, None),
+        "SmartSearchBackgroundUpwardFill": smart_body(1, None, None),
+        "SmartSearchBackgroundUpwardRight": smart_body(12, None, 6),
+        "SmartSearchExtendedBackgroundUpwardRight": smart_extended_right(),
+        "SmartSearchLupe": smart_lupe(),
+        "SmartSearchMore": smart_more(None),
+        "SmartSearchMoreHovered": smart_more((255, 255, 255, 48)),
+        "SmartSearchMorePressed": smart_more((0, 0, 0, 90)),
+        "SmartSearchServiceHovered": smart_service((255, 255, 255, 48)),
+        "SmartSearchServicePressed": smart_service((0, 0, 0, 90)),
+    }
+    for state, colour in (("", blue), ("Hovered", shade(blue, 1.2)), ("Pressed", shade(blue, 0.75))):
+        for part in ("Left", "Fill", "Right"):
+            out["SmartSearchButton" + state + part] = smart_button(part, colour)
+    return {base + name + ".png": picture for name, picture in out.items()}
 
 
 # --- the import wizard and its progress window ("widget/module/Importer/") ---------------------

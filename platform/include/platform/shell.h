@@ -304,6 +304,12 @@ TW_PLATFORM_API int StrToIntW(LPCWSTR text);
 // terminator included. E_INVALIDARG for a null text or size, or a base without a scheme.
 TW_PLATFORM_API HRESULT UrlCombineW(LPCWSTR base, LPCWSTR relative, LPWSTR combined, LPDWORD size, DWORD flags);
 
+// The path of a "file:" address: "file:///dir/a%20b.png" and "file://localhost/dir/a%20b.png"
+// give "/dir/a b.png" (escapes decoded as UTF-8). The room and the answers follow UrlCombineW;
+// E_INVALIDARG for a null text or size, an address of another scheme, a host other than
+// "localhost", or an escape that decodes to NUL.
+TW_PLATFORM_API HRESULT PathCreateFromUrlW(LPCWSTR url, LPWSTR path, LPDWORD size, DWORD flags);
+
 // A stable hash of our own (SHA-256 over the UTF-16 code units; longer hashes continue the
 // stream with a counter): every process here agrees on it, but hashes made on Windows are not
 // reproduced. 1 to 256 bytes; E_INVALIDARG otherwise or for null arguments.

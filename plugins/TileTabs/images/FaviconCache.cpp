@@ -141,3 +141,18 @@ void TFaviconCacheFMX::OnFaviconManagerChanged(YzIEvent* event) {
   found->second.Done = true;
   if (found->second.Favicon && OnNotifyUpdate) OnNotifyUpdate(uri, found->second.Favicon.Get());
 }
+
+bool PngEncoder(CLSID* clsid) {
+  UINT count = 0, size = 0;
+  if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+  std::vector<BYTE> buffer(size);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i) {
+    if (encoders[i].MimeType && std::u16string(encoders[i].MimeType) == u"image/png") {
+      *clsid = encoders[i].Clsid;
+      return true;
+    }
+  }
+  return false;
+}

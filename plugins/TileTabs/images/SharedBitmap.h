@@ -43,3 +43,5 @@ std::unique_ptr<TBitmap> DrawnAt(TBitmap* source, int width, int height);
 // The file drawn stretched into a new width x height bitmap cleared to transparent white; null
 // when the file cannot be decoded.
 std::unique_ptr<TBitmap> LoadScaledBitmap(const std::u16string& fileName, int width, int height);
+// The class of the PNG encoder; false without one.
+bool PngEncoder(CLSID* clsid);

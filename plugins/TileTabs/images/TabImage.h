@@ -82,6 +82,7 @@ class TTabImage {
   bool Visible = false;
   bool LayoutHidden = false;  // the last pass's `hidden`
   double ZPosition = 0;       // the last pass's depth
+  TRectD VisibleFrame;        // the last pass's `visibleFrame`, for the cabinet icon bar
   // Where the frame's last paint drew the tab (its left edge, as drawn, and its depth); unset
   // while it was not drawn. A press is hit-tested against this: the user aimed at what was on
   // the screen, and the slides may have moved the tab on since.

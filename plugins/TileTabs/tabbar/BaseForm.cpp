@@ -142,6 +142,15 @@ bool ApplyUIFontToLabel(IServiceCoreWrap* serviceCore, bool bold, TTextLabel* la
   return true;
 }
 
+void HostAsChildControl(HWND form, YzIHandle* parent, IServiceCoreWrap* serviceCore, YzIHandle** window) {
+  constexpr LONG kPopupStyle = LONG(0x80000000);  // WS_POPUP
+  constexpr LONG kChildStyle = 0x40000000;        // WS_CHILD
+  SetWindowLongW(form, GWL_STYLE, (GetWindowLongW(form, GWL_STYLE) & ~kPopupStyle) | kChildStyle);
+  HANDLE host = nullptr;
+  if (parent && SUCCEEDED(parent->GetValue(&host))) ::SetParent(form, static_cast<HWND>(host));
+  if (window && serviceCore) serviceCore->CreateHandleValue(static_cast<INT>(reinterpret_cast<std::intptr_t>(form)), window);
+}
+
 TBaseFormXE7::~TBaseFormXE7() {
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);

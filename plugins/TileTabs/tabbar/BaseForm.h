@@ -57,6 +57,10 @@ inline constexpr COLORREF kFormColourKey = RGB(255, 0, 255);
 void PaintOnColourKey(HDC dc, const RECT& client, const std::function<void(Gdiplus::Graphics&)>& draw);
 void PaintOnColourKey(HDC dc, const RECT& client, TBitmap* picture, const Gdiplus::Rect& at);
 
+// Makes the form's popup window a child of the host's window and hands its handle out as the
+// control's window, as the core hosts a plug-in's control.
+void HostAsChildControl(HWND form, YzIHandle* parent, IServiceCoreWrap* serviceCore, YzIHandle** window);
+
 class TBaseFormXE7 {
  public:
   TBaseFormXE7() = default;

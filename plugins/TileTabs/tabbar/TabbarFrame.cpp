@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "cabinet/CabinetIconBar.h"
+#include "core_library/Contract.h"
 #include "core_library/YzICabinetManager.h"
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzITabModel.h"
@@ -115,6 +117,8 @@ TTabbarFrame::~TTabbarFrame() {
   tmCheckCabinetMode_.SetEnabled(false);
   ActiveTabIndicatorFloatAnimation_.StopAtCurrent();
   FreeTitle();
+  CabinetDnDForm_.reset();
+  CabinetIconBar_.Reset();
   DelayTask_.reset();
   DelayTaskFast_.reset();
   if (TAniThread* driver = AnimationDriver()) driver->RemoveAnimation(&repaint_);
@@ -161,6 +165,13 @@ void TTabbarFrame::Listen() {
       if (image == ActiveTab_) ShowTitle(image, false);
       image->StopProgress(image == HoveredTab_);
       UpdateTabStatus(image);
+      // A page that finished loading may have become a site the cabinet counts.
+      if (ICabinetIconBar* iconBar = CabinetIconBar()) {
+        ComPtr<YzICabinetManager> cabinet;
+        ServiceCore_->GetCabinetManager(cabinet.Put());
+        if ((cabinet && cabinet->IsTopSiteTab(image->Tab.Get()) == S_OK) || iconBar->ExistIcon(image))
+          iconBar->layoutCabinetIcon(true, 0.3f, TAnimationType::In, dragTarget_);
+      }
     }
     Invalidate();
   });
@@ -207,8 +218,9 @@ void TTabbarFrame::ListenForGroupBar() {
     listeners_.emplace_back(name, listener);
   };
   add(u"Cabinet.DragAndDrop", [this](const std::u16string&, YzIEvent* event) { HandleCabinetDragAndDrop(event); });
-  // The blurred pictures come with the cabinet's drag images; until then the strip hears them
-  // and does nothing.
+  // The tab's snapshot the cabinet hands over holds no page picture yet (the engine's pages give
+  // none): blurred on white it would only hide the cabinet page's own background, so the strip
+  // hears the request and leaves the background to the page until the snapshot has the page.
   add(u"Cabinet.CreateBlurImage", [](const std::u16string&, YzIEvent*) {});
   add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
     if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
@@ -389,15 +401,19 @@ void TTabbarFrame::layoutSubviews(bool animated, double duration) {
     // The dragged tab follows the pointer, not the pass.
     if (image != dragTarget_) image->SetHorzPosition(attributes[i].frame.Left, animated, duration, TAnimationType::In);
     image->ZPosition = attributes[i].zPosition;
+    image->VisibleFrame = attributes[i].visibleFrame;
     if (attributes[i].active) active = &attributes[i];
   }
   PlaceIndicator(active, animated);
   AskCaptionRoom();
+  ICabinetIconBar* iconBar = CabinetIconBar();
   if (const int width = TabbarWidth(); width != LastTabbarWidth_) {
     LastTabbarWidth_ = width;
     DropButtonHoverOffPointer();
+    if (iconBar) iconBar->NotifyScrollBoxRect(TabScrollBoxScreenRect());
     if (OnTabbarWidthChanged) OnTabbarWidthChanged();
   }
+  if (iconBar) iconBar->layoutCabinetIcon(animated, float(duration), TAnimationType::In, dragTarget_);
   KeepRepainting();
 }
 
@@ -521,7 +537,14 @@ void TTabbarFrame::SetMainWindowActive(bool active) {
   MainWindowIsActiveSet_ = true;
   MainWindowIsActive_ = active;
   if (ParentForm) ParentForm->UpdateMainWindowActive(active);
+  if (ICabinetIconBar* iconBar = CabinetIconBar()) iconBar->ChangeActiveState(active);
   Invalidate();
+}
+
+ICabinetIconBar* TTabbarFrame::CabinetIconBar() {
+  if (!CabinetIconBar_ && ServiceCore_)
+    ServiceCore_->GetPlugin(MakeContract("CabinetIconBarControl").c_str(), __uuidof(ICabinetIconBar), reinterpret_cast<void**>(CabinetIconBar_.Put()));
+  return CabinetIconBar_.Get();
 }
 
 // The close button in the tab's top-right corner, faded by its opacity, in the state the pointer

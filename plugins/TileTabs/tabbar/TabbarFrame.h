@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "cabinet/CabinetDnDForm.h"
+
+class ICabinetIconBar;
 #include "framework/AnimationDriver.h"
 #include "framework/DelayTask.h"
 #include "framework/ServiceCoreWrap.h"
@@ -109,6 +112,10 @@ class TTabbarFrame {
   void HandleCabinetDragAndDrop(YzIEvent* event);
   // A drag of the cabinet page is under way.
   bool CabinetDragging() const { return CabinetDragging_; }
+  // The cabinet icon bar of the module, which follows the strip's layout; null without one.
+  ICabinetIconBar* CabinetIconBar();
+  // The drag image of the cabinet page's drags, made at the first drag.
+  TCabinetDnDForm* CabinetDnDForm() const { return CabinetDnDForm_.get(); }
   // The form that holds the frame, for its group bar; none in a frame on its own.
   TTabbarParentForm* ParentForm = nullptr;
   // Raised when the frame's width changed, and on a change of the main window's widgets.
@@ -244,6 +251,8 @@ class TTabbarFrame {
   std::unique_ptr<TTitleForm> TitleForm_;
   std::unique_ptr<THoldAndGoFeedbackForm> HoldAndGoFeedbackForm_;
   std::unique_ptr<TFlickWipeFeedbackWindow> FlickWipeWindow_;
+  std::unique_ptr<TCabinetDnDForm> CabinetDnDForm_;
+  ComPtr<ICabinetIconBar> CabinetIconBar_;
   TMMTimer HideTitleTimer_;
   TMMTimer ShowActiveTabTitleTimer_;
   TMMTimer tmCheckCabinetMode_;

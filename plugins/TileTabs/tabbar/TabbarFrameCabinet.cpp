@@ -9,28 +9,17 @@
 #include "core_library/YzIValueObjects.h"
 #include "framework/Json.h"
 #include "framework/Utilities.h"
+#include "framework/ValueWrappers.h"
+#include "layout/ModuleDpi.h"
 #include "platform/utf16.h"
 #include "tabbar/TabbarFrame.h"
 #include "tabbar/TabbarParentForm.h"
 
 namespace {
 
-// The kinds of what is dragged and of where it goes, in the page's words.
-enum TCabinetDragSourceType { stTopSites, stArchives, stOpenTabs, stTabGroups, stLeftGroupButton, stRightGroupButton, stUnknown };
-
-TCabinetDragSourceType StrToDragSourceType(const std::u16string& text) {
-  if (text.empty()) return stTabGroups;
-  if (text == u"topSites") return stTopSites;
-  if (text == u"archives") return stArchives;
-  if (text == u"opentabs") return stOpenTabs;
-  if (text == u"left-group-button") return stLeftGroupButton;
-  if (text == u"right-group-button") return stRightGroupButton;
-  return stUnknown;
-}
-
-std::u16string MemberText(IJSONObject* info, const char16_t* name) {
+bool MemberBool(IJSONObject* info, const char16_t* name) {
   ComPtr<IJSONValue> value;
-  return info->TryGetValue(name, value) && value && value->IsString() ? value->AsString() : std::u16string();
+  return info->TryGetValue(name, value) && value && value->IsBool() && value->AsBool();
 }
 
 }  // namespace
@@ -45,23 +34,61 @@ void TTabbarFrame::HandleCabinetDragAndDrop(YzIEvent* event) {
     ComPtr<IJSONValue> parsed = TJSONParser::ParseJSONText(text, error);
     ComPtr<IJSONObject> info = parsed && error.empty() ? parsed->QueryObject() : ComPtr<IJSONObject>();
     if (!info) return;
-    const std::u16string step = MemberText(info.Get(), u"event");
+    const std::u16string step = DragInfoText(info.Get(), u"event");
     if (step == u"hide") {
+      if (CabinetDnDForm_ && CabinetDnDForm_->Visible()) CabinetDnDForm_->HideImmediately();
       CabinetDragging_ = false;
       return;
     }
     POINT cursor{};
     GetCursorPos(&cursor);
-    const TCabinetDragSourceType source = StrToDragSourceType(MemberText(info.Get(), u"source"));
-    TCabinetDragSourceType dest = StrToDragSourceType(MemberText(info.Get(), u"dest"));
+    POINT destination{ScaleInt(DragInfoInt(info.Get(), u"dest_x")), ScaleInt(DragInfoInt(info.Get(), u"dest_y"))};
+    ComPtr<YzITabManager> tabs;
+    ServiceCore_->GetTabManager(tabs.Put());
+    ComPtr<YzITab> cabinet;
+    if (tabs && SUCCEEDED(tabs->GetCabinetTab(cabinet.Put())) && cabinet)
+      if (const HWND page = HWND(std::intptr_t(ServiceCore_->GetTabWindowHandle(cabinet.Get()))); page && IsWindow(page))
+        ClientToScreen(page, &destination);
+    const POINT offset{ScaleInt(DragInfoInt(info.Get(), u"offset_x")), ScaleInt(DragInfoInt(info.Get(), u"offset_y"))};
+    const std::u16string id = DragInfoText(info.Get(), u"id");
+    const bool cancel = MemberBool(info.Get(), u"cancel");
+    const TCabinetDragSourceType source = StrToDragSourceType(DragInfoText(info.Get(), u"source"));
+    TCabinetDragSourceType dest = StrToDragSourceType(DragInfoText(info.Get(), u"dest"));
     if (source >= stTabGroups) return;
     if (dest == stUnknown && ParentForm->ScreenPointInGroupTab(cursor)) dest = stTabGroups;
     if (step == u"dragstart") {
+      if (!CabinetDnDForm_) {
+        CabinetDnDForm_ = std::make_unique<TCabinetDnDForm>(ServiceCore_.Get(), ImageRes_);
+        CabinetDnDForm_->OnDragImageHide = [this](const std::u16string& sourceId) {
+          if (CabinetDnDForm_) CabinetDnDForm_->HideImmediately();
+          EndDragImageHide(sourceId);
+        };
+      }
+      CabinetDnDForm_->ShowForm(source, dest, CollectDragImages(info.Get(), nullptr), offset, cursor);
       CabinetDragging_ = true;
     } else if (step == u"drag") {
+      if (CabinetDnDForm_ && CabinetDnDForm_->Visible()) CabinetDnDForm_->Move(source, dest, cursor);
       if (CabinetDragging_) ParentForm->UpdateTabGroupDragHover(ParentForm->GetGroupIndexFromScreenPoint(cursor));
-    } else if (step == u"drop" && CabinetDragging_) {
-      const int target = dest == stTabGroups ? ParentForm->GetGroupIndexFromScreenPoint(cursor) : -1;
+    } else if (step == u"drop" && CabinetDnDForm_ && CabinetDragging_) {
+      int target = -1;
+      using T = TCabinetDragImageHideAnimationType;
+      T type = T::atMove;
+      if (dest == stArchives) {
+        const POINT top = CabinetDnDForm_->SaveTopImagePoint();
+        TCabinetDragImageInfoList infos = CollectDragImages(info.Get(), &top);
+        if (!infos.empty()) CabinetDnDForm_->UpdateDragImage(source, dest, std::move(infos), CabinetDnDForm_->SaveOffset());
+        type = cancel ? T::atMove : T::atShrink;
+        if (!cancel) destination = CabinetDnDForm_->DragImageCenterPoint();
+      } else if (dest == stTabGroups) {
+        target = ParentForm->GetGroupIndexFromScreenPoint(cursor);
+        const RECT tab = ParentForm->GetGroupTabRect(target);
+        destination = POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+        type = T::atShrink;
+      } else {
+        type = dest == stLeftGroupButton || dest == stRightGroupButton ? T::atShrink : T::atMove;
+      }
+      const bool showing = CabinetDnDForm_->Visible();
+      CabinetDnDForm_->HideDragImage(type, destination, id, source, dest, cancel);
       CabinetDragging_ = false;
       if (target >= 0 && target != ParentForm->CurrentGroupIndex()) {
         ComPtr<YzIEventService> events;
@@ -76,11 +103,12 @@ void TTabbarFrame::HandleCabinetDragAndDrop(YzIEvent* event) {
         }
       }
       ParentForm->UpdateTabGroupDragHover(-1);
-      // Without a picture to animate away the drag's picture is gone at once; the page hears
-      // it after the group change it asked for.
-      const std::u16string id = MemberText(info.Get(), u"id");
-      if (DelayTaskFast_) DelayTaskFast_->AddAnonTask(u"TTabbarFrame.EndDragImageHide", [this, id] { EndDragImageHide(id); });
+      // Without a picture to fly back the page hears at once that the drag's picture is gone,
+      // after the group change it asked for; a shrinking picture is gone when it has shrunk.
+      if ((!showing || type != T::atMove) && DelayTaskFast_)
+        DelayTaskFast_->AddAnonTask(u"TTabbarFrame.EndDragImageHide", [this, id] { EndDragImageHide(id); });
     } else if (step == u"dragend") {
+      if (CabinetDnDForm_ && CabinetDnDForm_->Visible()) CabinetDnDForm_->HideImmediately();
       CabinetDragging_ = false;
       ParentForm->UpdateTabGroupDragHover(-1);
     }

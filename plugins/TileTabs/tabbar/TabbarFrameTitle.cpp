@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "cabinet/CabinetIconBar.h"
+#include "core_library/Contract.h"
 #include "core_library/YzIPlugin.h"
 #include "framework/ValueWrappers.h"
 #include "images/FaviconCache.h"
@@ -66,7 +68,7 @@ void TTabbarFrame::FreeTitle() {
 // Nothing over the address field's open pop-up.
 bool TTabbarFrame::PortalFieldPopupVisible() const {
   ComPtr<YzIRunnablePlugin> field;
-  if (!ServiceCore_ || FAILED(ServiceCore_->GetPlugin("PortalFieldPlugin", __uuidof(YzIRunnablePlugin),
+  if (!ServiceCore_ || FAILED(ServiceCore_->GetPlugin(MakeContract("PortalFieldPlugin").c_str(), __uuidof(YzIRunnablePlugin),
                                                       reinterpret_cast<void**>(field.Put()))) || !field)
     return false;
   ComPtr<YzIStringDictionary> query;
@@ -85,6 +87,8 @@ void TTabbarFrame::ShowTitle(TTabImage* image, bool immediate) {
   if (!ServiceCore_ || !window_ || PortalFieldPopupVisible()) return;
   // The group bar covers the strip: no tab shows there to carry a title.
   if (ParentForm && ParentForm->ShowingTabgroupBar()) return;
+  // The pointer over the cabinet icon bar reads its icons, not the tabs' titles.
+  if (ICabinetIconBar* iconBar = CabinetIconBar(); iconBar && iconBar->MouseInCabinetBar()) return;
   if (!TitleForm_) TitleForm_ = std::make_unique<TTitleForm>(ServiceCore_.Get(), ImageRes_, GetAncestor(window_, GA_ROOT));
   if (!IsWindowVisible(window_) || !image || !image->Tab || !FaviconCache_) return;
   ComPtr<ISharedFMXBitmap> favicon = FaviconCache_->GetFavicon(image->Tab.Get(), image->TabId());

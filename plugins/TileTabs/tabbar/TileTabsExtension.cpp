@@ -8,15 +8,13 @@
 #include "platform/com/object.h"
 #include "platform/kernel.h"
 
-namespace {
-
-constexpr LONG kPopupStyle = LONG(0x80000000);  // WS_POPUP
-constexpr LONG kChildStyle = 0x40000000;        // WS_CHILD
-
-}  // namespace
-
 TTileTabsPluginImpl::TTileTabsPluginImpl(YzIServiceCore* serviceCore)
-    : TYzIPluginImpl(serviceCore), SmartSearch_(std::make_unique<TSmartSearch>()) {}
+    : TYzIPluginImpl(serviceCore) {}
+
+void TTileTabsPluginImpl::RegisterClientEvents() {
+  TYzIPluginImpl::RegisterClientEvents();
+  if (!SmartSearch_ && !Finalized_) SmartSearch_ = std::make_unique<TSmartSearch>(ServiceCoreWrap().Get());
+}
 
 TTileTabsPluginImpl::~TTileTabsPluginImpl() {
   TabbarForm_.reset();
@@ -59,10 +57,7 @@ STDMETHODIMP TTileTabsPluginImpl::CreateControlWindow(YzIHandle* parent, YzIHand
   TabbarForm_ = std::make_unique<TTabbarParentForm>(ImageRes_.get(), wrap.Get(), mainWindow, ThumbnailFolder());
   const HWND form = TabbarForm_->Handle();
   if (!form) return S_OK;
-  SetWindowLongW(form, GWL_STYLE, (GetWindowLongW(form, GWL_STYLE) & ~kPopupStyle) | kChildStyle);
-  HANDLE host = nullptr;
-  if (parent && SUCCEEDED(parent->GetValue(&host))) ::SetParent(form, static_cast<HWND>(host));
-  if (window && wrap) wrap->CreateHandleValue(static_cast<INT>(reinterpret_cast<std::intptr_t>(form)), window);
+  HostAsChildControl(form, parent, wrap.Get(), window);
   return S_OK;
 }
 

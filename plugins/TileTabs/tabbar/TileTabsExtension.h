@@ -50,6 +50,8 @@ class TTileTabsPluginImpl : public TYzIPluginImpl, public ITileTabs, public YzIC
   // A client that ends without its closing steps still gets its services back: the window, its
   // tabs and the wrapper go here, or the core's plug-in table and this plug-in keep each other.
   void HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) override;
+  // The smart search needs the wrapper, which the second phase of the making gives.
+  void RegisterClientEvents() override;
 
  private:
   // Frees the form and what only its window needs; the thumbnails are saved first when asked.

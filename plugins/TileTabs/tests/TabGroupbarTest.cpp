@@ -1,7 +1,8 @@
 // The tab group bar of the bar's form over a tab model of a few groups: its buttons' widths by
 // the form's width and the DPI, a click switching groups, the current group's name renamed in
 // place, the group menu's button, the drag-hover and group hit tests, the exit-cabinet
-// button, and the cabinet check that shows and hides the bar as the cabinet does.
+// button, the cabinet check that shows and hides the bar as the cabinet does, and the drag
+// image of the cabinet page's drags.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -16,6 +17,7 @@
 #include "core_library/testing/FakeServices.h"
 #include "core_library/testing/NullTabModel.h"
 #include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/ServiceCoreWrap.h"
@@ -385,6 +387,39 @@ TEST_F(TabGroupbarTest, TabsDraggedOnTheCabinetPageOntoAnotherGroupsButtonMoveTh
   events.fired.clear();
   drag(drop);
   EXPECT_TRUE(posted().empty()) << "a drop after the drag ended";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabGroupbarTest, ADragStartedOnTheCabinetPageShowsItsThumbnailUnderThePointerUntilThePageHidesIt) {
+  TTabbarParentForm& bar = Form();
+  bar.ShowTabGroupbar();
+  TTabbarFrame* frame = bar.ChildFrame();
+  const std::string picture = root.path() + "/thumbnail of tab.png";
+  WritePng(picture, 208, 156, 0xFF3040B0);
+  auto drag = [&](const std::u16string& info) {
+    auto parameters = YziStringDictionary::Create();
+    parameters->SetValue(u"drag-info", info.c_str());
+    events.FireEventNow(u"Cabinet.DragAndDrop", parameters.Get(), nullptr);
+  };
+  SetCursorPos(600, 500);
+  // The page names its thumbnails by their file addresses, escapes and all.
+  drag(uR"({"event":"dragstart","id":"t1","source":"opentabs","dest":"opentabs","offset_x":20,"offset_y":10,)"
+       uR"("image":[{"src":"file://)" + tw::Utf8ToUtf16(root.path()) + uR"(/thumbnail%20of%20tab.png","left":0,"top":0,)"
+       uR"("width":208,"height":156},{"src":"file:///no/such.png","left":0,"top":0,"width":208,"height":156}]})");
+  TCabinetDnDForm* image = frame->CabinetDnDForm();
+  ASSERT_TRUE(image && image->Visible());
+  const RECT picked = image->ImageBounds();
+  EXPECT_EQ(image->Left() + picked.left + 20 + 8, 600) << "the grab point under the pointer";
+  EXPECT_EQ(image->Top() + picked.top + 10 + 8, 500);
+  SetCursorPos(650, 520);
+  drag(uR"({"event":"drag","id":"t1","source":"opentabs","dest":"opentabs"})");
+  EXPECT_EQ(image->Left() + picked.left + 20 + 8, 650);
+  drag(uR"({"event":"hide"})");
+  EXPECT_FALSE(image->Visible());
+  EXPECT_FALSE(frame->CabinetDragging());
 }
 
 }  // namespace

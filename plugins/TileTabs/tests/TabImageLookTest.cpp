@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "AnimationTicks.h"
+
 #include "framework/AnimationDriver.h"
 #include "framework/ResourceReleaser.h"
 #include "images/TabImage.h"
@@ -28,27 +30,12 @@ class TabImageLookTest : public ::testing::Test {
     SetModuleDpi(0);
   }
   // Runs the driver for `millis` of virtual time, 10 ms a tick.
-  void Run(int millis) {
-    for (int t = 0; t < millis; t += 10) {
-      if (!AnimationDriver()->Enabled()) return;
-      ASSERT_TRUE(clock.WaitForSleepers(1));
-      const std::uint64_t before = ticks;
-      clock.Advance(10);
-      ASSERT_TRUE(tw::testing::PumpUntil([&] { return ticks > before || !AnimationDriver()->Enabled(); }));
-    }
-  }
+  void Run(int millis) { RunAnimationTicks(clock, ticks, millis); }
 
   tw::testing::ScopedPlatformRoot root;
   tw::testing::VirtualClock clock;
   tw::ComRef<IResourceReleaser> releaser = GetResourceReleaser();
   std::uint64_t ticks = 0;
-};
-
-// Counts the driver's ticks, so that a test knows one has passed.
-struct TickCounter : TAnimation {
-  explicit TickCounter(std::uint64_t* ticks) : ticks_(ticks) { Running = true; }
-  void ProcessTick(double, double) override { ++*ticks_; }
-  std::uint64_t* ticks_;
 };
 
 TEST_F(TabImageLookTest, ANewTabIsDimmedAndHoveringFadesTheDimOutAndTheCloseButtonIn) {

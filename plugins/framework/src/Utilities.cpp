@@ -8,6 +8,7 @@
 #include "platform/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/shell/perceived.h"
+#include "platform/user.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -95,6 +96,16 @@ std::u16string EscapeForEventCommand(const std::u16string& text) {
     }
   }
   return out;
+}
+
+void ApplyOpenModifierKeys(bool& newTab, bool activate, bool shiftDown, bool ctrlDown) {
+  (void)activate;
+  if (shiftDown && ctrlDown) return;
+  if (shiftDown || ctrlDown) newTab = true;
+}
+
+void ApplyOpenModifierKeys(bool& newTab, bool activate) {
+  ApplyOpenModifierKeys(newTab, activate, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
 }
 
 std::u16string ReplaceIdeographicSpaces(const std::u16string& text) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/StreamAdapter.h"
+#include "platform/codepage.h"
 #include "platform/com/unknown.h"
 #include "platform/net.h"
 #include "platform/registry.h"
@@ -102,6 +103,15 @@ std::string UrlDecode(const std::string& bytes) {
 }
 
 std::u16string UrlDecodeW(const std::u16string& text) { return tw::Utf8ToUtf16(UrlDecode(tw::Utf16ToUtf8(text))); }
+
+std::u16string GuessUrlTextCharset(const std::u16string& text) {
+  const std::string bytes = UrlDecode(tw::Utf16ToUtf8(text));
+  switch (tw::DetectCodePage(bytes)) {
+    case 932: return u"SHIFT-JIS";
+    case 51932: return u"EUC-JP";
+    default: return u"UTF-8";
+  }
+}
 
 std::u16string GetUrlScheme(const std::u16string& url) { return PartOf(url, Part::Scheme); }
 std::u16string GetUrlUserName(const std::u16string& url) { return PartOf(url, Part::UserName); }

@@ -90,3 +90,15 @@ TEST(Utilities, CommandValuesCarryNoCharacterThatEndsTheValueOrTheCommand) {
   EXPECT_EQ(EscapeForEventCommand(u"tab\tand\x7F"), u"tab\\u0009and\\u007F");
   EXPECT_EQ(EscapeForEventCommand(u"{GUID-1234} \u3042"), u"{GUID-1234} \u3042");
 }
+
+TEST(Utilities, ShiftOrCtrlAloneOpensInANewTabAndBothTogetherChangeNothing) {
+  struct Case {
+    bool newTab, shift, ctrl, opened;
+  } cases[] = {{false, false, false, false}, {false, true, false, true}, {false, false, true, true},
+               {false, true, true, false},   {true, false, false, true},  {true, true, true, true}};
+  for (const Case& c : cases) {
+    bool newTab = c.newTab;
+    ApplyOpenModifierKeys(newTab, true, c.shift, c.ctrl);
+    EXPECT_EQ(newTab, c.opened) << c.newTab << c.shift << c.ctrl;
+  }
+}

@@ -22,6 +22,24 @@ TEST(WebUtilities, FormValuesAreEncodedAndDecodedByteByByte) {
   EXPECT_EQ(UrlDecodeW(u"caf%C3%A9"), u"caf\u00e9");
 }
 
+TEST(WebUtilities, TheCharacterSetOfEscapedSearchWordsIsGuessedFromTheirBytes) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* charset;
+  } cases[] = {
+      {u"%93%FA%96%7B%8C%EA%82%CC%95%B6%8F%CD%82%F0%8C%9F%8D%F5%82%B7%82%E9%82%BD%82%DF%82%CC%83e%83L%83X%83g%82%C5%82%B7",
+       u"SHIFT-JIS"},
+      {u"%C6%FC%CB%DC%B8%EC%A4%CE%CA%B8%BE%CF%A4%F2%B8%A1%BA%F7%A4%B9%A4%EB%A4%BF%A4%E1%A4%CE%A5%C6%A5%AD%A5%B9%A5%C8%A4%C7%A4%B9",
+       u"EUC-JP"},
+      {u"%E6%97%A5%E6%9C%AC%E8%AA%9E%E3%81%AE%E6%96%87%E7%AB%A0%E3%82%92%E6%A4%9C%E7%B4%A2", u"UTF-8"},
+      // Unescaped text is read as its UTF-8 bytes.
+      {u"\u691c\u7d22\u3059\u308b\u305f\u3081\u306e\u30c6\u30ad\u30b9\u30c8", u"UTF-8"},
+      {u"plain+words", u"UTF-8"},
+      {u"", u"UTF-8"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GuessUrlTextCharset(c.text), c.charset) << tw::Utf16ToUtf8(c.text);
+}
+
 TEST(WebUtilities, LinksAreMadeAbsoluteAgainstTheBase) {
   const std::u16string base = u"http://user:pw@example.com:8080/a/b.html";
   struct Case {

@@ -426,9 +426,49 @@ bool InputHandler::IsThirdProcessWindow(HWND window) {
   return !known->second;
 }
 
+bool InputHandler::IsPageWindow(HWND window) {
+  DWORD process = 0;
+  if (!window || !GetWindowThreadProcessId(window, &process) || !process || process == GetCurrentProcessId()) return false;
+  return !IsThirdProcessWindow(window);
+}
+
+std::u16string PageInputLine(const MSG& message, POINT point, HWND rootOwner, const ChordStep& modifiers) {
+  const auto handle = [](HWND window) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(window)); };
+  switch (message.message) {
+    case WM_LBUTTONUP:
+      return tw::WideFormat(u"#LU %d %d %llx", int(point.x), int(point.y), handle(rootOwner));
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return tw::WideFormat(message.message == WM_MOUSEWHEEL ? u"#WH2 %d %d %lld %lld" : u"#HWH2 %d %d %lld %lld",
+                            int(static_cast<SHORT>(LOWORD(message.lParam))), int(static_cast<SHORT>(HIWORD(message.lParam))),
+                            static_cast<long long>(static_cast<INT>(message.wParam)), handle(message.hwnd));
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      if (message.wParam == 16 || message.wParam == 17 || message.wParam == 18) return {};
+      ChordStep step = modifiers;
+      step.key = static_cast<int>(message.wParam);
+      const std::u16string chord = FormatChordText(Chord{step});
+      return chord.empty() ? std::u16string() : u"#KD " + chord;
+    }
+    default:
+      return {};
+  }
+}
+
+void InputHandler::RelayPageInput(const MSG& message, POINT point) {
+  if (GetCurrentThreadId() != uiThread_ || !IsPageWindow(message.hwnd)) return;
+  ChordStep modifiers;
+  modifiers.ctrl = GetKeyState(VK_CONTROL) < 0;
+  modifiers.shift = GetKeyState(VK_SHIFT) < 0;
+  modifiers.alt = GetKeyState(VK_MENU) < 0;
+  const std::u16string line = PageInputLine(message, point, GetAncestor(message.hwnd, GA_ROOTOWNER), modifiers);
+  if (!line.empty()) FireActionEvent(u"YzInputHandler.IPC", {{u"Action", line}}, false);
+}
+
 void InputHandler::InstallHooks() {
   AddGetMessageHook(0x100, 0x109, u"YzInputHandler.KeyShortcutHook", [this](MSG message, bool* handled) {
     if (!IsThirdProcessWindow(message.hwnd)) OnKeyMessage(message, handled);
+    if (!*handled) RelayPageInput(message, message.pt);
   });
   AddCallWndProcHook(WM_CAPTURECHANGED, WM_CAPTURECHANGED, u"YzInputHandler.CaptureChangeHook",
                      [this](MSG, bool*) { OnCaptureChanged(); });
@@ -439,9 +479,12 @@ void InputHandler::InstallHooks() {
     AddMouseHook(first, last, name, [this](UINT message, MOUSEHOOKSTRUCTEX info, bool* handled) {
       if (!IsButtonMessage(message) || !IsThirdProcessWindow(info.hwnd))
         OnMouseMessage(message, info.pt, info.hwnd, handled);
+      if (message == WM_LBUTTONUP && !*handled) RelayPageInput(MSG{info.hwnd, message, 0, 0, 0, info.pt}, info.pt);
     });
-  AddGetMessageHook(0x20A, 0x20C, u"YzInputHandler.MouseWheelHook",
-                    [this](MSG message, bool* handled) { OnMouseWheel(message, handled); });
+  AddGetMessageHook(0x20A, 0x20C, u"YzInputHandler.MouseWheelHook", [this](MSG message, bool* handled) {
+    OnMouseWheel(message, handled);
+    if (!*handled) RelayPageInput(message, message.pt);
+  });
   AddKeyboardHook(u"YzInputHandler.KeyboardHook", [this](WPARAM key, LPARAM flags, bool* handled) {
     if (!IsThirdProcessWindow(GetFocus())) OnKeyboardHook(key, flags, handled);
   });

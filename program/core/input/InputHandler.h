@@ -29,6 +29,12 @@
 
 namespace input {
 
+// The line a page engine's own input hook would send for a message to one of its windows: "#LU
+// x y root" for a left release (the root owner in hexadecimal), "#WH2 x y wParam window" and
+// "#HWH2 ..." for the wheels, "#KD" and the chord for a key press; empty for other messages.
+// `modifiers` holds the modifier keys down with a key press.
+std::u16string PageInputLine(const MSG& message, POINT point, HWND rootOwner, const ChordStep& modifiers);
+
 class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, CorePluginPart> {
  public:
   STDMETHODIMP RegisterAction(LPCWSTR chord, LPCWSTR action, INT kind) override;
@@ -100,6 +106,12 @@ class InputHandler final : public tw::ComObject<InputHandler, YzIInputHandler, C
   // of their own): the input helper program reports its keys and buttons, so the hooks here pass
   // over them. UI thread.
   bool IsThirdProcessWindow(HWND window);
+  // A window of a page engine's process: the page hooks of that process would report its input
+  // to the plug-ins, so the hooks here do it in their place.
+  bool IsPageWindow(HWND window);
+  // Tells the plug-ins of input passed to a page ("YzInputHandler.IPC"), without handling it
+  // again here.
+  void RelayPageInput(const MSG& message, POINT point);
   void HandleHelperLine(const std::u16string& line);
   void RelayPointerLine(const std::u16string& tag, const std::vector<std::u16string>& fields);
   void InstallHooks();

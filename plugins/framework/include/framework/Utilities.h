@@ -18,6 +18,11 @@ std::u16string EscapeForScriptString(const std::u16string& text);
 // The text as it may stand between the apostrophes of an event command's value: apostrophes,
 // quotes, backslashes and control characters as \u00XX, which the command's reader turns back.
 std::u16string EscapeForEventCommand(const std::u16string& text);
+// What the held Shift and Ctrl make of a link's opening: either of them alone asks for a new tab,
+// both together change nothing; the activation stays as the caller asked, so a caller that asks
+// for a new active tab keeps it.
+void ApplyOpenModifierKeys(bool& newTab, bool activate);
+void ApplyOpenModifierKeys(bool& newTab, bool activate, bool shiftDown, bool ctrlDown);
 // Ideographic spaces outside double-quoted stretches become ASCII spaces.
 std::u16string ReplaceIdeographicSpaces(const std::u16string& text);
 

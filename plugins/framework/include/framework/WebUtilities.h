@@ -13,6 +13,9 @@ std::string UrlEncodeUtf8(const std::string& bytes);
 std::string UrlDecode(const std::string& bytes);
 // The text as UTF-8, decoded, read back as UTF-8.
 std::u16string UrlDecodeW(const std::u16string& text);
+// The character set of the bytes the text's escapes stand for: "SHIFT-JIS", "EUC-JP", or
+// "UTF-8" when they are UTF-8, plain ASCII, empty, or of no set the guess can tell.
+std::u16string GuessUrlTextCharset(const std::u16string& text);
 
 // Each empty (or 0) when the parser refuses the URL.
 std::u16string GetUrlScheme(const std::u16string& url);

@@ -74,6 +74,27 @@ TEST(ChordText, StepsAreWrittenWithTheLayoutsKeyNames) {
   for (const auto& c : cases) EXPECT_EQ(FormatChordText(c.chord), c.text) << tw::Utf16ToUtf8(c.text);
 }
 
+TEST(PageInputLine, PageInputIsToldInTheFormsOfAPageEnginesOwnHook) {
+  const HWND page = reinterpret_cast<HWND>(std::intptr_t(0x1234)), root = reinterpret_cast<HWND>(std::intptr_t(0xAB0C));
+  const POINT at{-5, 700};
+  const struct {
+    MSG message;
+    ChordStep modifiers;
+    std::u16string line;
+  } cases[] = {
+      {{page, WM_LBUTTONUP, 0, 0, 0, at}, {}, u"#LU -5 700 ab0c"},
+      {{page, WM_MOUSEWHEEL, WPARAM(0xFF880000), MAKELPARAM(-5, 700), 0, at}, {}, u"#WH2 -5 700 -7864320 4660"},
+      {{page, WM_MOUSEHWHEEL, WPARAM(0x00780000), MAKELPARAM(10, 20), 0, at}, {}, u"#HWH2 10 20 7864320 4660"},
+      {{page, WM_KEYDOWN, 0x25, 0, 0, at}, Key(0, true), u"#KD Ctrl + Left"},
+      {{page, WM_KEYDOWN, 'A', 0, 0, at}, {}, u"#KD A"},
+      // A modifier alone is no chord yet; releases and other buttons say nothing.
+      {{page, WM_KEYDOWN, 0x11, 0, 0, at}, Key(0, true), u""},
+      {{page, WM_KEYUP, 'A', 0, 0, at}, {}, u""},
+      {{page, WM_LBUTTONDOWN, 0, 0, 0, at}, {}, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(input::PageInputLine(c.message, at, root, c.modifiers), c.line) << tw::Utf16ToUtf8(c.line);
+}
+
 TEST(ChordText, ReadsModifiersAndKeysBack) {
   const struct {
     std::u16string text;
