@@ -12,25 +12,25 @@ namespace {
 
 // An item of the kind named by its first letter: B the bookmark bar, F a folder, K a bookmark,
 // L a label, G a label group; then its name, and for a bookmark its address and last visit.
-struct Spec {
+struct Row {
   char kind;
   const char* name;
   const char* url = "";
   long long visit = 0;
 };
 
-ComPtr<IBookmarkItem> Make(const Spec& spec, int index) {
-  const TBookmarkItemType type = spec.kind == 'K'   ? bdtBookmark
-                                 : spec.kind == 'L' ? bdtLabel
-                                 : spec.kind == 'G' ? bdtGroup
+ComPtr<IBookmarkItem> Make(const Row& row, int index) {
+  const TBookmarkItemType type = row.kind == 'K'   ? bdtBookmark
+                                 : row.kind == 'L' ? bdtLabel
+                                 : row.kind == 'G' ? bdtGroup
                                                     : bdtFolder;
-  const std::u16string id = spec.kind == 'B' ? u"{00000000-0000-0000-1000-000000000004}"
+  const std::u16string id = row.kind == 'B' ? u"{00000000-0000-0000-1000-000000000004}"
                                              : u"{X" + tw::Utf8ToUtf16(std::to_string(index)) + u"}";
   ComPtr<IBookmarkItem> item = TBookmarkItemFactory::CreateItem(type, id, nullptr);
-  item->Set_Name(tw::Utf8ToUtf16(spec.name));
+  item->Set_Name(tw::Utf8ToUtf16(row.name));
   if (ComPtr<IBookmark> bookmark = item->AsBookmark()) {
-    bookmark->Set_URL(tw::Utf8ToUtf16(spec.url));
-    bookmark->Set_CacheLastVisited(spec.visit);
+    bookmark->Set_URL(tw::Utf8ToUtf16(row.url));
+    bookmark->Set_CacheLastVisited(row.visit);
   }
   return item;
 }
@@ -41,16 +41,16 @@ std::string Names(IBookmarkItemList* list) {
   return names;
 }
 
-ComPtr<IBookmarkItemList> ListOf(const std::vector<Spec>& specs) {
+ComPtr<IBookmarkItemList> ListOf(const std::vector<Row>& rows) {
   ComPtr<IBookmarkItemList> list = TBookmarkItemFactory::CreateItemList();
-  for (std::size_t i = 0; i < specs.size(); ++i) list->Add(Make(specs[i], int(i)).Get());
+  for (std::size_t i = 0; i < rows.size(); ++i) list->Add(Make(rows[i], int(i)).Get());
   return list;
 }
 
 const TBookmarkItemCompare kByVisit = CreateCompareLastVisitedFunc(nullptr);
 
 TEST(BookmarkSort, EachViewSortsByItsRules) {
-  const std::vector<Spec> folderView = {{'K', "b", "http://2/", 5}, {'F', "y"}, {'K', "-", "http://3/", 9},
+  const std::vector<Row> folderView = {{'K', "b", "http://2/", 5}, {'F', "y"}, {'K', "-", "http://3/", 9},
                                         {'B', "bar"},               {'F', "x"}, {'K', "a", "http://1/", 5},
                                         {'L', "odd"}};
   const struct {
@@ -119,8 +119,8 @@ TEST(BookmarkSort, EveryComparerIsAStrictWeakOrderOverMixedLists) {
   for (int round = 0; round < 20; ++round) {
     std::vector<ComPtr<IBookmarkItem>> items;
     for (int i = 0; i < 9; ++i) {
-      const Spec spec{kinds[random() % 7], names[random() % 5], names[random() % 5], visits[random() % 5]};
-      items.push_back(Make(spec, i));
+      const Row row{kinds[random() % 7], names[random() % 5], names[random() % 5], visits[random() % 5]};
+      items.push_back(Make(row, i));
       items.back()->Set_StableSortIndex(int(random() % 4));
     }
     for (TBookmarkSortType type : {bstNone, bstName, bstUrl, bstLastVisitied})
