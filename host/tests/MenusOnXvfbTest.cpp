@@ -306,7 +306,14 @@ TEST(MenusOnXvfb, ThePlusButtonGoesBackToItsNormalFaceOnceThePointerIsOffItAfter
     // Straight from the page onto the button: the bar's first move is over it.
     if (!browser.MoveTo(POINT{window.left + 450, window.top + 400}) || !browser.MoveTo(*plus)) return false;
     if (!host_testing::WaitUntilSeen([&] { return PlusFace(browser, window) == kPlusHoverGreen; })) {
-      ADD_FAILURE() << "the button under the pointer is not lit";
+      // Where the pointer and the button were, for the next look at a failure.
+      const std::optional<POINT> pointer = browser.PointerAt();
+      const auto shot = browser.Capture();
+      const std::optional<POINT> now = shot ? PlusButtonMiddle(*shot, window) : std::nullopt;
+      ADD_FAILURE() << "the button under the pointer is not lit: face 0x" << std::hex << PlusFace(browser, window)
+                    << std::dec << ", pointer at " << (pointer ? pointer->x : -1) << "," << (pointer ? pointer->y : -1)
+                    << ", button at " << (now ? now->x : -1) << "," << (now ? now->y : -1) << ", moved to " << plus->x
+                    << "," << plus->y;
       return false;
     }
     return browser.Xdotool({"click", "1"});
