@@ -234,7 +234,9 @@ TEST(MenusOnXvfb, EntriesWhoseCommandsDoNotRunAreGreyedAndAClickOnOneDoesNothing
 
 // The middle of the "+" button in the caption line: the last run of columns holding the
 // buttons' greens (in any of their faces) gives its left and right, its middle column its top
-// and bottom.
+// and bottom. The group button at the strip's left is as green: only a run whose middle is the
+// white of the plus's glyph is the "+" (the group button's grid has green there). While the
+// strip moves the "+" after a tab's close, the last green run may be the group button's.
 std::optional<POINT> PlusButtonMiddle(const tw::testing::ScreenPixels& shot, const RECT& window) {
   const int top = std::max<int>(window.top, 0), bottom = std::min<int>(window.top + host_testing::kCaptionLineHeight, shot.height);
   auto green = [&](int x, int y) {
@@ -257,7 +259,9 @@ std::optional<POINT> PlusButtonMiddle(const tw::testing::ScreenPixels& shot, con
   int highest = bottom, lowest = top;
   for (int y = top; y < bottom; ++y)
     if (green(middleX, y)) highest = std::min(highest, y), lowest = y;
-  return POINT{middleX, (highest + lowest) / 2};
+  const POINT middle{middleX, (highest + lowest) / 2};
+  if (!host_testing::NearColour(shot.At(middle.x, middle.y), 0xFFFFFF, 24)) return std::nullopt;
+  return middle;
 }
 
 // The face the "+" button shows: the colour of most of its round beside its glyph; 0 when it
