@@ -142,6 +142,13 @@ POINT PlaceOf(const ScreenPixels& screen, POINT near, const ScreenPixels& pictur
 
 // The screen as it is now (a PNG), or a picture taken of it earlier (a PPM), for a person to
 // look at, when TARNWICK_TEST_SCREENSHOTS names a folder.
+// The pointer rests off the window while the page comes: left where an earlier test ended it,
+// it may rest on the tab, whose title then shows in a bubble over the page's top rows, as it
+// does for a user who points at the tab.
+bool PointerOffTheWindow(XvfbBrowser& browser) {
+  return browser.MoveTo(POINT{host_testing::kSavedPlacement.right + 100, host_testing::kSavedPlacement.bottom + 100});
+}
+
 void KeepScreen(const XvfbBrowser& browser, const std::string& name, const ScreenPixels* shot = nullptr) {
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");
   if (!folder || !*folder) return;
@@ -160,6 +167,7 @@ TEST(PagePictureOnXvfb, APageOfThinColouredLinesAtRestShowsChromiumsOwnPixels) {
   XvfbBrowser browser;
   browser.pages().AddPage("/lines", ThinLinesPage());
   const std::string address = browser.pages().Url("/lines");
+  ASSERT_TRUE(PointerOffTheWindow(browser));
   ASSERT_EQ(browser.InstallAndStart("", {address}), "");
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
@@ -256,6 +264,7 @@ TEST(PagePictureOnXvfb, EveryPictureShownWhileTheWheelScrollsIsWhole) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   XvfbBrowser browser;
   browser.pages().AddPage("/bands", BandsPage());
+  ASSERT_TRUE(PointerOffTheWindow(browser));
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/bands")}), "");
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
