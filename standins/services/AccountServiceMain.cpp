@@ -2,29 +2,14 @@
 // account until it is ended. Writes its port to --port-file, its certificate to --cert-file (for
 // TARNWICK_TEST_TRUST_ANCHOR) and one line per request, "path<TAB>body", to --log-file.
 // --user, --pass, --document-file and --hash set up the account.
-#include <sys/stat.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "AccountServiceStandIn.h"
-
-namespace {
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  ::chmod(path.c_str(), 0644);
-  return static_cast<bool>(out);
-}
-
-}  // namespace
+#include "StandInPublication.h"
 
 int main(int argc, char** argv) {
   std::string portFile, certFile, logFile, user = "tarnwick_user", pass = "secret", documentFile, hash = "hash-0";
@@ -57,9 +42,5 @@ int main(int argc, char** argv) {
     out << path << '\t' << (log.empty() ? std::string() : log.back().body) << '\n';
   });
   if (!service.Start()) return 1;
-  if (!certFile.empty() && !WriteFile(certFile, service.CertificatePem())) return 1;
-  // The port file comes last: once it exists, the service answers.
-  if (!portFile.empty() && !WriteFile(portFile + ".tmp", std::to_string(service.port()) + "\n")) return 1;
-  if (!portFile.empty() && std::rename((portFile + ".tmp").c_str(), portFile.c_str()) != 0) return 1;
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  return tw::standins::PublishAndServe(service.port(), service.CertificatePem(), certFile, portFile);
 }

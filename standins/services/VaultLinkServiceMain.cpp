@@ -2,28 +2,13 @@
 // is ended. Writes its port to --port-file, its certificate to --cert-file (for
 // TARNWICK_TEST_TRUST_ANCHOR) and one line per request (VaultLinkServiceStandIn::LogLine) to
 // --log-file. --service=CLASS:NAME[:AUTH] lists a service; --reply=PATH=REPLY sets a switch.
-#include <sys/stat.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "StandInPublication.h"
 #include "VaultLinkServiceStandIn.h"
-
-namespace {
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  ::chmod(path.c_str(), 0644);
-  return static_cast<bool>(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string portFile, certFile, logFile;
@@ -52,9 +37,5 @@ int main(int argc, char** argv) {
     std::ofstream(logFile, std::ios::app) << tw::standins::VaultLinkServiceStandIn::LogLine(logged) << '\n';
   });
   if (!service.Start()) return 1;
-  if (!certFile.empty() && !WriteFile(certFile, service.CertificatePem())) return 1;
-  // The port file comes last: once it exists, the service answers.
-  if (!portFile.empty() && !WriteFile(portFile + ".tmp", std::to_string(service.port()) + "\n")) return 1;
-  if (!portFile.empty() && std::rename((portFile + ".tmp").c_str(), portFile.c_str()) != 0) return 1;
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  return tw::standins::PublishAndServe(service.port(), service.CertificatePem(), certFile, portFile);
 }
