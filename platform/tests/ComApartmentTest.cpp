@@ -425,6 +425,28 @@ TEST_F(ComApartments, ARejectedCallIsRetriedOrGivenUpAsTheCallersFilterSays) {
   }
 }
 
+// A single-threaded apartment's thread has its queue from CoInitializeEx on: what another thread
+// posts to it before it has touched a window or a message reaches it (a callee telling its caller
+// that it took the call does so while the caller may not yet have looked at its queue).
+TEST_F(ComApartments, AThreadJustMadeASingleThreadedApartmentTakesWhatIsPostedToIt) {
+  std::promise<DWORD> initialized;
+  std::promise<void> posted;
+  std::atomic<UINT> received{0};
+  std::thread apartment([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    initialized.set_value(GetCurrentThreadId());
+    posted.get_future().wait();
+    MSG m;
+    if (PeekMessageW(&m, nullptr, kCalleeTook, kCalleeTook, PM_REMOVE)) received = m.message;
+    CoUninitialize();
+  });
+  const DWORD thread = initialized.get_future().get();
+  EXPECT_TRUE(PostThreadMessageW(thread, kCalleeTook, 0, 0));
+  posted.set_value();
+  apartment.join();
+  EXPECT_EQ(received.load(), kCalleeTook);
+}
+
 TEST_F(ComApartments, CallsIntoAnEndedApartmentFailAndFiltersNeedASingleThreadedOne) {
   Held<IDispatch> proxy;
   {

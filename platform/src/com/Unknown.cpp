@@ -100,7 +100,14 @@ HRESULT CoInitializeEx(LPVOID, DWORD coInit) {
   }
   a.model = model;
   a.comCount = 1;
-  if (model == COINIT_MULTITHREADED) ++g_multithreadedThreads;
+  if (model == COINIT_MULTITHREADED) {
+    ++g_multithreadedThreads;
+  } else {
+    // A single-threaded apartment has its hidden window, and with it a message queue, from the
+    // start: a thread told of the apartment may post to it at once (a callee telling its caller
+    // it took the call), and a post to a thread without a queue is lost.
+    tw::com_detail::EnsureChannel();
+  }
   return S_OK;
 }
 
