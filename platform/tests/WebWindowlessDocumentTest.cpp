@@ -346,7 +346,7 @@ TEST_F(DocumentFromMoniker, LoadsThePageAloneWithTheSitesAgentAndTellsTheReadySt
   CoUninitialize();
 }
 
-TEST_F(DocumentFromMoniker, ErrorPagesCharsetsAndUnreachableAddressesComeComplete) {
+TEST_F(DocumentFromMoniker, ACharsetIsReadAndAPageNotThereComesCompleteWithoutElements) {
   LoopbackHttpServer gone;
   ASSERT_TRUE(gone.Start());
   const std::string unreachable = gone.Url("/page.html");
@@ -354,9 +354,9 @@ TEST_F(DocumentFromMoniker, ErrorPagesCharsetsAndUnreachableAddressesComeComplet
   struct Case {
     std::string url, title, tags;
   } cases[] = {
-      {server_.Url("/missing"), "Not here", "HTML HEAD TITLE BODY"},
       {server_.Url("/sjis.html"), "\xe6\x97\xa5\xe6\x9c\xac", "HTML HEAD TITLE BODY"},
-      {unreachable, "", "HTML HEAD BODY"},
+      {server_.Url("/missing"), "", ""},
+      {unreachable, "", ""},
   };
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   for (const Case& c : cases) {

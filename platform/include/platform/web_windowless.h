@@ -19,8 +19,8 @@
 // and builds it on the thread that made it, in that thread's messages: a thread in a
 // single-threaded apartment pumps them until the ready state is "complete", which sinks of
 // IPropertyNotifySink hear as DISPID_READYSTATE; in the multithreaded apartment the page is
-// loaded within Load. Pages end at 8 MiB; an address that cannot be reached gives an empty document,
-// complete. The document's URL is the address that answered, after the redirects followed.
+// loaded within Load. Pages end at 8 MiB; an address that cannot be reached or answers with an
+// error status gives a document without elements, complete. The document's URL is the address that answered, after the redirects followed.
 inline constexpr CLSID CLSID_HTMLDocument = tw::GuidFromText("25336920-03F9-11CF-8FD0-00AA00686F13");
 
 namespace tw::web {

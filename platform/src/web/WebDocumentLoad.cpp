@@ -228,14 +228,15 @@ void WebDocument::PageFetched(const std::string& url, FetchResult fetched) {
   ComRef<WebDocument> self = ComRef<WebDocument>::Adopt((AddRef(), this));
   const std::string address = fetched.finalUrl.empty() ? url : fetched.finalUrl;
   try {
-    // A server's error page is the page a reader gets, as a browser shows it; an address that
-    // gave nothing leaves the document empty.
-    const std::string html =
-        fetched.error ? std::string("<html><head></head><body></body></html>")
-                      : PageTextAsUtf8(fetched.body, fetched.contentType);
-    SetPage(WindowlessPage(address, fetched.contentType.empty() ? "text/html" : fetched.contentType, html));
+    // A page that is not there (no answer, or the server's refusal) leaves the document without
+    // elements, so that a reader tells it from a page it can read.
+    if (!fetched.Ok())
+      SetPage(Page{address, "text/html", 0, nullptr, nullptr});
+    else
+      SetPage(WindowlessPage(address, fetched.contentType.empty() ? "text/html" : fetched.contentType,
+                             PageTextAsUtf8(fetched.body, fetched.contentType)));
   } catch (const std::bad_alloc&) {
-    page_.url = address;
+    SetPage(Page{address, "text/html", 0, nullptr, nullptr});
   }
   SetReadyState(READYSTATE_INTERACTIVE);
   SetReadyState(READYSTATE_COMPLETE);
