@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
+#include "platform/net.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"
@@ -234,7 +237,7 @@ class DocumentFromMoniker : public ::testing::Test {
       {
         std::lock_guard<std::mutex> hold(lock_);
         seen_.push_back(request.target);
-        if (request.target == "/dir/page.html") pageHead_ = request.head;
+        heads_[request.target] = request.head;
       }
       if (request.target == "/moved") return LoopbackHttpServer::MakeResponse(302, "", "Location: /dir/page.html\r\n");
       if (request.target == "/twice") return LoopbackHttpServer::MakeResponse(308, "", "Location: /moved\r\n");
@@ -310,7 +313,7 @@ class DocumentFromMoniker : public ::testing::Test {
   LoopbackHttpServer server_;
   std::mutex lock_;
   std::vector<std::string> seen_;
-  std::string pageHead_;
+  std::map<std::string, std::string> heads_;  // the last request of each path
 };
 
 TEST_F(DocumentFromMoniker, LoadsThePageAloneWithTheSitesAgentAndTellsTheReadyState) {
@@ -342,7 +345,8 @@ TEST_F(DocumentFromMoniker, LoadsThePageAloneWithTheSitesAgentAndTellsTheReadySt
   EXPECT_EQ(Seen(), (std::vector<std::string>{"/twice", "/moved", "/dir/page.html"}))
       << "only the page and its redirects are fetched: no sheet, script, frame or picture";
   std::lock_guard<std::mutex> hold(lock_);
-  EXPECT_NE(pageHead_.find("User-Agent: Reader/1.0 (test; Scout/6.5.0)\r\n"), std::string::npos) << pageHead_;
+  EXPECT_NE(heads_["/dir/page.html"].find("User-Agent: Reader/1.0 (test; Scout/6.5.0)\r\n"), std::string::npos)
+      << heads_["/dir/page.html"];
   CoUninitialize();
 }
 
@@ -372,6 +376,14 @@ TEST_F(DocumentFromMoniker, ACharsetIsReadAndAPageNotThereComesCompleteWithoutEl
     for (const std::string& tag : Elements(document.Get(), {})) tags += (tags.empty() ? "" : " ") + tag;
     EXPECT_EQ(tags, c.tags) << c.url;
   }
+  // A site that gives no agent leaves the session's own.
+  DWORD length = 0;
+  ASSERT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, nullptr, 0, &length, 0), E_OUTOFMEMORY);
+  std::string agent(length, '\0');
+  ASSERT_EQ(UrlMkGetSessionOption(URLMON_OPTION_USERAGENT, agent.data(), length, &length, 0), S_OK);
+  agent.resize(std::strlen(agent.c_str()));
+  std::lock_guard<std::mutex> hold(lock_);
+  EXPECT_NE(heads_["/sjis.html"].find("User-Agent: " + agent + "\r\n"), std::string::npos) << heads_["/sjis.html"];
   CoUninitialize();
 }
 
