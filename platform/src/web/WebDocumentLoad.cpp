@@ -121,7 +121,6 @@ struct WebDocument::MonikerLoad {
   ComRef<IOleClientSite> site;
   ComRef<IMoniker> moniker;
   ComRef<NotifyPoint> notify;
-  DWORD downloadFlags = 0;
   std::string userAgent;
   HINTERNET session = nullptr;
   std::thread fetcher;
@@ -175,8 +174,10 @@ HRESULT WebDocument::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VA
 
 void WebDocument::AskAmbient() {
   MonikerLoad& load = Loading();
+  // The download flags are asked as a site expects; a window-less page fetches nothing beyond
+  // itself whatever they allow (it is never laid out, so it wants no picture or frame), so they
+  // change nothing here.
   VARIANT flags = AmbientOf(load.site.Get(), DISPID_AMBIENT_DLCONTROL);
-  load.downloadFlags = flags.vt == VT_I4 || flags.vt == VT_UI4 ? DWORD(flags.lVal) : 0;
   VariantClear(&flags);
   VARIANT agent = AmbientOf(load.site.Get(), DISPID_AMBIENT_USERAGENT);
   std::string text = agent.vt == VT_BSTR ? TextOf(agent.bstrVal) : std::string();
