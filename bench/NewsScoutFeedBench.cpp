@@ -77,7 +77,7 @@ BENCHMARK(LoadTheBigFeedsDocumentFloor)->Unit(benchmark::kMillisecond);
 
 void CandidatesOfA5000ElementPage(benchmark::State& state) {
   for (auto _ : state) {
-    const THtmlPage page = ParseHtmlPage(data->page, u"http://news.test/page", u"text/html");
+    const THtmlPage page = ParseHtmlPage(data->page, u"http://news.test/page");
     benchmark::DoNotOptimize(BuildCandidateList(page));
   }
 }

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Workspace::Instance();
-  const THtmlPage page = ParseHtmlPage(std::string(fuzz::Bytes(data, size)), u"https://pages.test/dir/page.html", u"");
+  const THtmlPage page = ParseHtmlPage(std::string(fuzz::Bytes(data, size)), u"https://pages.test/dir/page.html");
   std::vector<std::u16string> rss, atom;
   CollectFeedLinks(page, u"https://pages.test/dir/page.html", rss, atom);
   for (const auto& link : rss) fuzz::Check(IsNotCommentFeed(link), "a comment feed collected");

@@ -8,7 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/com/moniker.h"
+#include "platform/com/ole.h"
 #include "platform/web_window.h"
+
+// The HTML document made on its own through CoCreateInstance (IHTMLDocument2, IPersistMoniker,
+// IOleObject, IOleControl, IConnectionPointContainer): given a client site and loaded from a
+// URL moniker, it fetches the page alone, on a thread of its own, with the user agent the site's
+// ambient DISPID_AMBIENT_USERAGENT gives (its "\r\n" end left off; the session's when empty),
+// and builds it on the thread that made it, in that thread's messages: a thread in a
+// single-threaded apartment pumps them until the ready state is "complete", which sinks of
+// IPropertyNotifySink hear as DISPID_READYSTATE; in the multithreaded apartment the page is
+// loaded within Load. Pages end at 8 MiB; an address that cannot be reached or answers with an
+// error status gives a document without elements, complete. The document's URL is the address that answered, after the redirects followed.
+inline constexpr CLSID CLSID_HTMLDocument = tw::GuidFromText("25336920-03F9-11CF-8FD0-00AA00686F13");
 
 namespace tw::web {
 

@@ -120,6 +120,7 @@ struct RequestTransfer {
   std::uint64_t lastActivity = 0;
   // the response
   int status = 0;
+  std::string effectiveUrl;  // the address answered after the redirects followed
   std::string version;
   std::string reason;
   std::string rawHeaders;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "net/InternetHandles.h"
+#include "platform/utf16.h"
 
 namespace tw::net {
 
@@ -181,6 +182,16 @@ BOOL InternetQueryOptionW(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD
                                                                : Options().maxConnsPer10Server;
       }
       return answer(&value, sizeof value);
+    }
+    case INTERNET_OPTION_URL: {
+      // A request's address as answered: after the redirects it followed, once its headers came.
+      if (!object || !object->transfer) break;
+      std::u16string url;
+      {
+        std::lock_guard<std::mutex> guard(object->transfer->lock);
+        url = tw::Utf8ToUtf16(object->transfer->effectiveUrl);
+      }
+      return answer(url.c_str(), DWORD((url.size() + 1) * sizeof(char16_t)));
     }
     case INTERNET_OPTION_CONNECTED_STATE: {
       INTERNET_CONNECTED_INFO info;

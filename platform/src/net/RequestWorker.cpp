@@ -79,6 +79,7 @@ class Worker {
 
   void Run() {
     CURL* curl = curl_easy_init();
+    curl_ = curl;
     CURLcode code = CURLE_FAILED_INIT;
     curl_slist* headerList = nullptr;
     if (curl) {
@@ -198,6 +199,9 @@ class Worker {
         t.rawHeaders += line;
         if (t.status >= 200 && !IsFollowedRedirect(t) && !t.headersDone) {
           t.headersDone = true;
+          char* effective = nullptr;
+          if (curl_easy_getinfo(worker->curl_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            t.effectiveUrl = effective;
           completeSend = t.pending == RequestTransfer::Pending::kSend;
           if (completeSend) t.pending = RequestTransfer::Pending::kNone;
         }
@@ -277,6 +281,7 @@ class Worker {
   }
 
   std::shared_ptr<InternetObject> request_;
+  CURL* curl_ = nullptr;  // the transfer's handle, while Run runs
   std::shared_ptr<RequestTransfer> transfer_;
   std::string url_;
   Timeouts timeouts_;

@@ -33,9 +33,6 @@ const char* ReadyStateText(READYSTATE state) {
 
 }  // namespace
 
-WebDocument::WebDocument(WebBrowserControl* control, Page page) : control_(control), page_(std::move(page)) {}
-
-WebDocument::~WebDocument() = default;
 
 void WebDocument::ContentChanged() {
   if (control_) control_->DocumentContentChanged();

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "platform/com/object.h"
+#include "platform/com/ole.h"
 #include "platform/web.h"
 #include "platform/web_host.h"
 #include "web/WebDocumentContainer.h"
+#include "web/WebFetch.h"
 #include "web/WebOwnerThread.h"
 #include "web/WebScriptless.h"
 
@@ -23,7 +25,7 @@ class WebDocument final
     : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
                                                          tw::kInterfaceId<IDispatch>,
                                                          tw::kInterfaceId<IAgileObject>>,
-                           IOleCommandTarget> {
+                           IOleCommandTarget, IPersistMoniker, IOleObject, IOleControl, IConnectionPointContainer> {
  public:
   struct Page {
     std::string url;
@@ -42,7 +44,10 @@ class WebDocument final
   void Detach() { control_ = nullptr; }
   // The control that shows the page; null once it let it go.
   WebBrowserControl* Control() const { return control_; }
-  void SetReadyState(READYSTATE state) { readyState_ = state; }
+  // The ready state changes; the sinks of property changes hear of it.
+  void SetReadyState(READYSTATE state);
+  // The page a load from a moniker brought, in place of the one the document had.
+  void SetPage(Page page);
   // The tree changed under an element: the control shows the page laid out again.
   void ContentChanged();
   const std::string& Title() const;
@@ -71,6 +76,57 @@ class WebDocument final
   // the control keeps across its pages.
   STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
   STDMETHOD(Exec)(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) override;
+
+  // The ready state by its id (DISPID_READYSTATE, a READYSTATE number), as a site's property
+  // sink reads it; other ids are not found.
+  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO* exception, UINT* argumentError) override;
+
+  // Loading from a moniker, for a document made on its own (CLSID_HTMLDocument): the address its
+  // display name gives is fetched on a thread of its own through the web area's requests, with
+  // the user agent the client site's ambient properties give; the page is built on the
+  // document's thread, where the ready state goes to "complete". Nothing but the page itself is
+  // fetched. A control's document loads by the control's navigation (E_NOTIMPL here).
+  STDMETHOD(GetClassID)(CLSID* clsid) override;
+  STDMETHOD(IsDirty)() override;
+  STDMETHOD(Load)(BOOL fullyAvailable, IMoniker* name, LPBC context, DWORD mode) override;
+  STDMETHOD(Save)(IMoniker* name, LPBC context, BOOL remember) override;
+  STDMETHOD(SaveCompleted)(IMoniker* name, LPBC context) override;
+  STDMETHOD(GetCurMoniker)(IMoniker** name) override;
+
+  // The client site, whose IDispatch answers the ambient properties; the rest of the embedding
+  // does not apply to a document without a window.
+  STDMETHOD(SetClientSite)(IOleClientSite* site) override;
+  STDMETHOD(GetClientSite)(IOleClientSite** site) override;
+  STDMETHOD(SetHostNames)(LPCOLESTR application, LPCOLESTR document) override;
+  STDMETHOD(Close)(DWORD saveOption) override;
+  STDMETHOD(SetMoniker)(DWORD which, IMoniker* moniker) override;
+  STDMETHOD(GetMoniker)(DWORD assign, DWORD which, IMoniker** moniker) override;
+  STDMETHOD(InitFromData)(IDataObject* data, BOOL creation, DWORD reserved) override;
+  STDMETHOD(GetClipboardData)(DWORD reserved, IDataObject** data) override;
+  STDMETHOD(DoVerb)(LONG verb, MSG* message, IOleClientSite* site, LONG index, HWND parent, const RECT* bounds) override;
+  STDMETHOD(EnumVerbs)(IEnumOLEVERB** verbs) override;
+  STDMETHOD(Update)() override;
+  STDMETHOD(IsUpToDate)() override;
+  STDMETHOD(GetUserClassID)(CLSID* clsid) override;
+  STDMETHOD(GetUserType)(DWORD form, LPOLESTR* type) override;
+  STDMETHOD(SetExtent)(DWORD aspect, SIZEL* size) override;
+  STDMETHOD(GetExtent)(DWORD aspect, SIZEL* size) override;
+  STDMETHOD(Advise)(IAdviseSink* sink, DWORD* connection) override;
+  STDMETHOD(Unadvise)(DWORD connection) override;
+  STDMETHOD(EnumAdvise)(IEnumSTATDATA** advises) override;
+  STDMETHOD(GetMiscStatus)(DWORD aspect, DWORD* status) override;
+  STDMETHOD(SetColorScheme)(LOGPALETTE* palette) override;
+
+  // An ambient property changed: the download flags are asked again.
+  STDMETHOD(GetControlInfo)(CONTROLINFO* info) override;
+  STDMETHOD(OnMnemonic)(MSG* message) override;
+  STDMETHOD(OnAmbientPropertyChange)(DISPID id) override;
+  STDMETHOD(FreezeEvents)(BOOL freeze) override;
+
+  // The one connection point: IPropertyNotifySink, told of each change of the ready state.
+  STDMETHOD(EnumConnectionPoints)(IEnumConnectionPoints** points) override;
+  STDMETHOD(FindConnectionPoint)(REFIID iid, IConnectionPoint** point) override;
 
   STDMETHOD(get_Script)(IDispatch** script) override;
   STDMETHOD(get_all)(IHTMLElementCollection** all) override;
@@ -183,7 +239,11 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
+  struct MonikerLoad;
   HRESULT GiveElements(const char* tag, IHTMLElementCollection** out);
+  MonikerLoad& Loading();
+  void PageFetched(const std::string& url, FetchResult fetched);
+  void AskAmbient();
 
   const WebOwnerThread ownerThread_;
   WebBrowserControl* control_;
@@ -200,6 +260,7 @@ class WebDocument final
   };
   std::map<const litehtml::element*, ElementHandlers> elementHandlers_;
   ComRef<IHTMLEventObj> currentEvent_;
+  std::unique_ptr<MonikerLoad> load_;  // made at the first use of the loading interfaces
 };
 
 }  // namespace tw::web

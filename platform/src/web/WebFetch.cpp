@@ -47,8 +47,8 @@ namespace {
 
 // The header line of the user agent the URL moniker session gives the engine's requests, read
 // again for each request so that a change of the setting takes effect from the next one.
-std::u16string UserAgentLine() {
-  const std::string text = SessionUserAgent();
+std::u16string UserAgentLine(const FetchSend& send) {
+  const std::string text = send.userAgent.empty() ? SessionUserAgent() : send.userAgent;
   return text.empty() ? std::u16string() : u"User-Agent: " + AnsiToWide(text) + u"\r\n";
 }
 
@@ -86,6 +86,14 @@ FetchResult FetchFile(const std::string& url) {
   return result;
 }
 
+// Whether the body has reached the fetch's bound: then it is cut there and reading ends.
+bool Bounded(const FetchSend& send, FetchResult& result) {
+  if (!send.maxBody || result.body.size() < send.maxBody) return false;
+  result.body.resize(send.maxBody);
+  result.cut = true;
+  return true;
+}
+
 // The web area's own side of a request through a protocol handler: the sink the handler reports
 // to, the bind information and the negotiation that adds the request's headers.
 class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServiceProvider, IHttpNegotiate,
@@ -113,7 +121,7 @@ class FetchSink final : public tw::OwnedComObject<IInternetProtocolSink, IServic
   // The request goes out with the session's user agent, which a handler may change.
   STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additionalHeaders) override {
     if (!additionalHeaders) return E_POINTER;
-    const std::u16string headers = UserAgentLine() + cookieLine_ + send_.headers;
+    const std::u16string headers = UserAgentLine(send_) + cookieLine_ + send_.headers;
     *additionalHeaders = static_cast<LPWSTR>(CoTaskMemAlloc((headers.size() + 1) * sizeof(char16_t)));
     if (!*additionalHeaders) return E_OUTOFMEMORY;
     std::copy(headers.c_str(), headers.c_str() + headers.size() + 1, *additionalHeaders);
@@ -180,7 +188,7 @@ std::optional<FetchResult> FetchThroughHandler(const std::u16string& url, const 
     read = 0;
     more = protocol->Read(buffer, sizeof(buffer), &read);
     result.body.append(buffer, read);
-  } while (more == S_OK && read > 0);
+  } while (more == S_OK && read > 0 && !Bounded(send, result));
   void* info = nullptr;
   DWORD status = 200, size = sizeof(status);
   if (SUCCEEDED(protocol->QueryInterface(__uuidof(IWinInetHttpInfo), &info)) && info) {
@@ -249,7 +257,7 @@ FetchResult FetchFromServer(HINTERNET session, const std::string& url, const Fet
   FetchResult result;
   HINTERNET connection = nullptr;
   FetchSend sent = send;
-  sent.headers = UserAgentLine() + cookieLine + send.headers;
+  sent.headers = UserAgentLine(send) + cookieLine + send.headers;
   HINTERNET request =
       send.post ? OpenPost(session, wide, sent, &connection)
                 : InternetOpenUrlW(session, reinterpret_cast<LPCWSTR>(wide.c_str()),
@@ -271,9 +279,16 @@ FetchResult FetchFromServer(HINTERNET session, const std::string& url, const Fet
   }
   result.contentType = ContentType(request);
   result.headers = RawHeaders(request);
+  char16_t answered[2048] = {};
+  DWORD answeredSize = sizeof(answered);
+  if (InternetQueryOptionW(request, INTERNET_OPTION_URL, answered, &answeredSize))
+    result.finalUrl = Utf16ToUtf8(answered);
   char buffer[16384];
   DWORD read = 0;
-  while (InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0) result.body.append(buffer, read);
+  while (InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0) {
+    result.body.append(buffer, read);
+    if (Bounded(send, result)) break;
+  }
   InternetCloseHandle(request);
   if (connection) InternetCloseHandle(connection);
   return result;
@@ -288,7 +303,10 @@ FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend&
     if (std::optional<FetchResult> cached = FreshCachedFetch(url)) return *cached;
   FetchResult result = FetchFromServer(session, url, send, CookieHeaderLine(url, send.firstParty));
   if (result.error == 0) KeepResponseCookies(url, send.firstParty, result.headers);
-  if (cacheable) KeepFetched(url, result);
+  if (result.finalUrl.empty()) result.finalUrl = url;
+  // A cut body is not the answer, and a redirected one is another address's: the next fetch
+  // asks the server again.
+  if (cacheable && !result.cut && result.finalUrl == url) KeepFetched(url, result);
   return result;
 }
 

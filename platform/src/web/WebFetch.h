@@ -17,6 +17,8 @@ struct FetchResult {
   std::string body;
   std::string headers;  // the response's raw header lines, CR LF ended
   bool fromCache = false;  // answered by the URL cache without a request
+  std::string finalUrl;  // the address that answered, after the redirects followed
+  bool cut = false;  // the body stopped at the bound the fetch was given
   bool Ok() const { return error == 0 && status >= 200 && status < 300; }
 };
 
@@ -28,6 +30,8 @@ struct FetchSend {
   std::u16string headers;
   bool reload = false;  // asked again of the server even while the cache holds a fresh answer
   std::string firstParty;  // the page a part of it is fetched for (its cookies' party); empty for a page
+  std::string userAgent;  // sent in place of the session's when not empty
+  std::size_t maxBody = 0;  // the most of the body read (the rest is left unread); 0 for all of it
 };
 
 FetchResult FetchUrl(HINTERNET session, const std::string& url, const FetchSend& send = {});

@@ -14,6 +14,7 @@
 #include "framework/WICImage.h"
 #include "framework/WebUtilities.h"
 #include "helper/SiteUpdatesUtils.h"
+#include "helper/UILessSiteUpdates.h"
 #include "platform/codepage.h"
 #include "platform/crypt.h"
 #include "platform/gdi/gdiplus.h"
@@ -25,40 +26,13 @@
 
 namespace {
 
-constexpr long long kMaxPageBytes = 8LL * 1024 * 1024;
-constexpr DWORD kPageTimeout = 20000;
+constexpr DWORD kPageTimeoutSeconds = 20;
 constexpr int kMaxWalkDepth = 50;
 constexpr int kThumbnailWidth = 280, kThumbnailHeight = 195;
 
 bool NoCase(std::u16string_view a, std::u16string_view b) { return tw::WideCompareNoCase(a, b) == 0; }
 bool Contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
 std::u16string Trimmed(std::u16string_view text) { return std::u16string(tw::WideTrim(text)); }
-
-// The charset a Content-Type value or the page's first meta elements name; empty for none.
-std::string CharsetOf(std::string_view text) {
-  std::string lower(text.substr(0, 4096));
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  const std::size_t at = lower.find("charset=");
-  if (at == std::string::npos) return {};
-  std::size_t start = at + 8;
-  while (start < lower.size() && (lower[start] == '"' || lower[start] == '\'')) ++start;
-  std::size_t end = start;
-  while (end < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[end])) || lower[end] == '-' || lower[end] == '_'))
-    ++end;
-  return lower.substr(start, end - start);
-}
-
-UINT CodePageOfCharset(const std::string& charset) {
-  if (charset == "utf-8" || charset == "utf8") return 65001;
-  if (charset == "shift_jis" || charset == "shift-jis" || charset == "sjis" || charset == "windows-31j" ||
-      charset == "x-sjis" || charset == "cp932")
-    return 932;
-  if (charset == "euc-jp" || charset == "x-euc-jp") return 51932;
-  if (charset == "iso-2022-jp") return 50220;
-  if (charset == "iso-8859-1" || charset == "windows-1252" || charset == "latin1" || charset == "us-ascii") return 1252;
-  return 0;
-}
-
 
 // Element patterns, made once; the wrapper serialises its matches.
 struct ElementPatterns {
@@ -138,66 +112,72 @@ std::u16string THtmlElement::Attribute(std::u16string_view name) const {
   return {};
 }
 
-THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, const std::u16string& contentType) {
+THtmlPage ReadHtmlDocument(IHTMLDocument2* document, IHTMLElementCollection* all) {
   THtmlPage page;
-  page.url = url;
-  UINT codePage = CodePageOfCharset(CharsetOf(tw::Utf16ToUtf8(contentType)));
-  if (!codePage) codePage = CodePageOfCharset(CharsetOf(bytes));
-  if (!codePage) codePage = tw::IsValidUtf8(bytes) ? 65001 : tw::DetectCodePage(bytes);
-  const std::string utf8 = codePage == 65001 || codePage == 0 ? bytes : tw::Utf16ToUtf8(tw::CodePageToWide(codePage, bytes));
-  // The document and its elements belong to this thread and go with this call.
-  {
-    ComPtr<IHTMLDocument2> document;
-    ComPtr<IHTMLElementCollection> all;
-    LONG count = 0;
-    if (SUCCEEDED(tw::web::CreateWindowlessDocument(url, utf8, document.Put())) && document &&
-        SUCCEEDED(document->get_all(all.Put())) && all && SUCCEEDED(all->get_length(&count))) {
-      BSTR title = nullptr;
-      document->get_title(&title);
-      page.title = Trimmed(Take(title));
-      page.elements.reserve(std::size_t(count));
-      // `all` is in document order: the elements still open around the next one are a stack.
-      std::vector<std::pair<ComPtr<IHTMLElement>, int>> open;
-      for (LONG i = 0; i < count; ++i) {
-        VARIANT index;
-        VariantInit(&index);
-        index.vt = VT_I4;
-        index.lVal = i;
-        ComPtr<IDispatch> item;
-        if (FAILED(all->item(index, VARIANT{}, item.Put())) || !item) continue;
-        ComPtr<IHTMLElement> element = item.As<IHTMLElement>();
-        if (!element) continue;
-        while (!open.empty() && !Holds(open.back().first.Get(), element.Get())) open.pop_back();
-        THtmlElement read = ReadElement(element.Get());
-        read.depth = int(open.size());
-        const int at = int(page.elements.size());
-        if (!open.empty()) page.elements[std::size_t(open.back().second)].children.push_back(at);
-        if (read.tag == u"body" && page.body < 0) page.body = at;
-        page.elements.push_back(std::move(read));
-        open.emplace_back(std::move(element), at);
-      }
-    }
+  BSTR text = nullptr;
+  document->get_URL(&text);
+  page.url = Take(text);
+  document->get_title(&text);
+  page.title = Trimmed(Take(text));
+  LONG count = 0;
+  if (FAILED(all->get_length(&count))) return page;
+  page.elements.reserve(std::size_t(count));
+  // `all` is in document order: the elements still open around the next one are a stack.
+  std::vector<std::pair<ComPtr<IHTMLElement>, int>> open;
+  for (LONG i = 0; i < count; ++i) {
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = i;
+    ComPtr<IDispatch> item;
+    if (FAILED(all->item(index, VARIANT{}, item.Put())) || !item) continue;
+    ComPtr<IHTMLElement> element = item.As<IHTMLElement>();
+    if (!element) continue;
+    while (!open.empty() && !Holds(open.back().first.Get(), element.Get())) open.pop_back();
+    THtmlElement read = ReadElement(element.Get());
+    read.depth = int(open.size());
+    const int at = int(page.elements.size());
+    if (!open.empty()) page.elements[std::size_t(open.back().second)].children.push_back(at);
+    if (read.tag == u"body" && page.body < 0) page.body = at;
+    page.elements.push_back(std::move(read));
+    open.emplace_back(std::move(element), at);
   }
   return page;
 }
 
-bool LoadHtmlPage(const std::u16string& url, const std::u16string& userAgent, THtmlPage& page) {
-  std::u16string finalUrl = url;
-  ComPtr<IStream> body;
-  ComPtr<ISharedWICImage> image;
-  int status = 0;
-  std::map<std::u16string, std::u16string> headers;
-  TDownloadLimits limits;
-  limits.OverallMilliseconds = kPageTimeout;
-  if (DownloadUrlToStream(finalUrl, u"", body, userAgent, kMaxPageBytes, status, &headers, {u"Content-Type"}, {}, true,
-                          image, limits) != drSuccess)
-    return false;
-  std::string bytes;
-  char buffer[16384];
-  ULONG read = 0;
-  while (SUCCEEDED(body->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.append(buffer, read);
-  page = ParseHtmlPage(bytes, finalUrl, headers[u"Content-Type"]);
-  return true;
+THtmlPage ParseHtmlPage(const std::string& html, const std::u16string& url) {
+  // The document and its elements belong to this thread and go with this call.
+  ComPtr<IHTMLDocument2> document;
+  ComPtr<IHTMLElementCollection> all;
+  if (FAILED(tw::web::CreateWindowlessDocument(url, html, document.Put())) || !document ||
+      FAILED(document->get_all(all.Put())) || !all)
+    return THtmlPage{url, u"", {}, -1};
+  return ReadHtmlDocument(document.Get(), all.Get());
+}
+
+bool LoadHtmlPage(const std::u16string& url, const std::u16string& userAgent, THtmlPage& page,
+                  const std::function<bool()>& canceled) {
+  // The document answers its page in this thread's messages, which an apartment of its own
+  // gives it (a pool worker has one already).
+  const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool loaded = false;
+  {
+    auto loader = TUILess_SiteUpdates::Make(userAgent, true);
+    if (!loader) return false;
+    loader->SetTimeOut(kPageTimeoutSeconds);
+    ComPtr<IHTMLElementCollection> all;
+    ComPtr<IHTMLDocument2> document;
+    try {
+      loader->LoadDocument(url, true, all, document, canceled);
+    } catch (const std::runtime_error&) {
+    }
+    if (all && document) {
+      page = ReadHtmlDocument(document.Get(), all.Get());
+      loaded = true;
+    }
+  }
+  if (SUCCEEDED(apartment)) CoUninitialize();
+  return loaded;
 }
 
 // --- feed discovery ---
@@ -260,7 +240,7 @@ bool TFindRSSTask::ExecuteTask() {
   bool loaded = false;
   for (int attempt = 0; attempt < 3 && !loaded && !Canceled(); ++attempt) {
     if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    loaded = LoadHtmlPage(URL, userAgent_, page);
+    loaded = LoadHtmlPage(URL, userAgent_, page, [this] { return Canceled(); });
   }
   if (!loaded) return false;
   std::vector<std::u16string> rss, atom;
@@ -574,7 +554,7 @@ bool TAnalyzeUrlTask::ExecuteTask() {
   ErrorMsg.clear();
   try {
     THtmlPage page;
-    if (Canceled() || !LoadHtmlPage(URL, userAgent_, page) || page.elements.empty()) {
+    if (Canceled() || !LoadHtmlPage(URL, userAgent_, page, [this] { return Canceled(); }) || page.elements.empty()) {
       Result = aurNoDocument;
       return false;
     }

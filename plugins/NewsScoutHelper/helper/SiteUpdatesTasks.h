@@ -1,17 +1,21 @@
 // The page tasks of the site-updates worker: feed discovery (a page's announced feed, Atom
 // before RSS) and page analysis (title, favicon and a representative picture stored as a
-// 280 x 195 PNG with its colour), over a window-less reading of the page's HTML: fetched once
-// within the download limits, read through the web area's window-less document, never shown,
-// with no script, frame or image of the page fetched. Made on the UI
+// 280 x 195 PNG with its colour), over a window-less reading of the page's HTML: loaded into
+// the web area's window-less document from a URL moniker, never shown, with no script, frame or
+// image of the page fetched. Made on the UI
 // thread, run once on a pool worker, read back by the completion on the UI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Graphics.h"
 #include "helper/TaskThreadMgr.h"
+
+class IHTMLDocument2;
+class IHTMLElementCollection;
 
 // One element of a page, in document order.
 struct THtmlElement {
@@ -31,11 +35,15 @@ struct THtmlPage {
   int body = -1;  // index of the body element
 };
 
-// Reads the page's bytes (UTF-8 or the charset its header or meta element names) through a
-// window-less document; a page nested past the document's bound is read up to that point.
-THtmlPage ParseHtmlPage(const std::string& bytes, const std::u16string& url, const std::u16string& contentType);
-// Fetches and parses the page; false when it cannot be fetched within the time-out.
-bool LoadHtmlPage(const std::u16string& url, const std::u16string& userAgent, THtmlPage& page);
+// The page as its window-less document gives it: address, title and elements in document order.
+THtmlPage ReadHtmlDocument(IHTMLDocument2* document, IHTMLElementCollection* all);
+// Reads the page's UTF-8 text through a window-less document; a page nested past the
+// document's bound is read up to that point.
+THtmlPage ParseHtmlPage(const std::string& html, const std::u16string& url);
+// Loads the page through the UI-less loader (its bytes decoded by the charset its header or
+// meta element names); false when it is not ready within 20 s or `canceled` answers true first.
+bool LoadHtmlPage(const std::u16string& url, const std::u16string& userAgent, THtmlPage& page,
+                  const std::function<bool()>& canceled = {});
 
 // Feed discovery.
 std::u16string ResolveUrl(const std::u16string& base, const std::u16string& href);

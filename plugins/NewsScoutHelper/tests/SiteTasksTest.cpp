@@ -14,6 +14,7 @@
 #include "helper/NewsScoutHelperMain.h"
 #include "helper/SiteUpdatesTasks.h"
 #include "helper/SiteUpdatesUtils.h"
+#include "helper/UILessSiteUpdates.h"
 #include "helper/UpdateRSSEntryTask.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/kernel/file.h"
@@ -246,7 +247,7 @@ TEST(FeedDiscovery, ResolvesLinksAsThePageDoes) {
 }
 
 std::vector<std::u16string> CandidatesOf(const std::string& head, const std::string& body) {
-  const THtmlPage page = ParseHtmlPage(Page(head, body), u"http://host/page.html", u"text/html");
+  const THtmlPage page = ParseHtmlPage(Page(head, body), u"http://host/page.html");
   std::vector<std::u16string> urls;
   for (const TImageCandidate& c : BuildCandidateList(page)) urls.push_back(c.imageUrl);
   return urls;
@@ -431,6 +432,54 @@ TEST(PageAnalysis, PicturesWhoseAddressesDifferBeyondAsciiGetFilesOfTheirOwn) {
   }
   ASSERT_FALSE(paths[0].empty());
   EXPECT_NE(paths[0], paths[1]);
+}
+
+TEST(PageLoader, APageThatNeverCompletesEndsByTheCancelQueryOrCancelWithNothing) {
+  tw::testing::ScopedPlatformRoot root;
+  std::atomic<int> asked{0};
+  Site site([&](const LoopbackRequest& request) -> std::optional<std::string> {
+    if (request.target != "/never") return std::nullopt;
+    ++asked;
+    while (site.server.Pause(50)) {
+    }
+    return std::string();
+  });
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    auto loader = TUILess_SiteUpdates::Make(u"agent", true);
+    ComPtr<IHTMLElementCollection> all;
+    ComPtr<IHTMLDocument2> document;
+    int queries = 0;
+    loader->LoadDocument(site.Url("/never"), true, all, document, [&] { return asked > 0 && ++queries == 3; });
+    EXPECT_FALSE(all);
+    EXPECT_FALSE(document);
+    EXPECT_EQ(queries, 3);
+    // Cancelled before it starts, a load ends at its first look.
+    loader->Cancel();
+    loader->LoadDocument(site.Url("/never"), false, all, document);
+    EXPECT_FALSE(all);
+  }
+  CoUninitialize();
+  site.server.Stop();
+}
+
+TEST(PageLoader, TheSiteGivesTheFlagsThatLetOnlyThePageBeFetchedAndTheAgentAsAHeaderLine) {
+  struct Case {
+    std::u16string agent, answered;
+  } cases[] = {{u"Agent/1.0", u"Agent/1.0\r\n"}, {u"", u""}};
+  for (const Case& c : cases) {
+    auto loader = TUILess_SiteUpdates::Make(c.agent, false);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    ASSERT_EQ(loader->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr), S_OK);
+    ASSERT_EQ(value.vt, VT_BSTR);
+    EXPECT_EQ(value.bstrVal ? std::u16string(value.bstrVal, SysStringLen(value.bstrVal)) : u"", c.answered);
+    VariantClear(&value);
+    ASSERT_EQ(loader->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr), S_OK);
+    EXPECT_EQ(value.lVal, 0x40001F80);
+    EXPECT_EQ(loader->Invoke(DISPID_READYSTATE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+  }
 }
 
 }  // namespace

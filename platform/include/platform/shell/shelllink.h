@@ -4,6 +4,7 @@
 // registered with the platform's class table from the start. An object belongs to one thread.
 #pragma once
 
+#include "platform/com/persist.h"
 #include "platform/com/propsys.h"
 #include "platform/kernel/file.h"
 
@@ -60,12 +61,6 @@ class IShellLinkW : public IUnknown {
 };
 TW_DECLARE_INTERFACE_ID(IShellLinkW, "000214F9-0000-0000-C000-000000000046")
 inline constexpr IID IID_IShellLinkW = tw::GuidFromText("000214F9-0000-0000-C000-000000000046");
-
-class IPersist : public IUnknown {
- public:
-  STDMETHOD(GetClassID)(CLSID* clsid) = 0;
-};
-TW_DECLARE_INTERFACE_ID(IPersist, "0000010C-0000-0000-C000-000000000046")
 
 class IPersistFile : public IPersist {
  public:
