@@ -317,21 +317,23 @@ TEST(CabinetOnXvfb, TheCabinetBarShowsItsTwoButtonsAndItsBookmarksButtonOpensThe
   const auto first = browser.WaitForColour(*page, kFirstColour, kCovered);
   ASSERT_TRUE(first && *first >= kCovered) << "the page is not shown";
   // The bar lies right above the page and its line: 「閉じたお気にタブ」 and 「ブックマーク」 at its
-  // right end.
-  const auto shown = browser.Capture();
-  ASSERT_TRUE(shown);
+  // right end. The page's top is looked for in each picture: the first ones may come before the
+  // bar has its room.
   const int middle = (page->left + page->right) / 2;
-  int pageTop = page->top;
-  while (pageTop < page->bottom && !host_testing::NearColour(shown->At(middle, pageTop), kFirstColour, 12)) ++pageTop;
-  while (pageTop > 0 && host_testing::NearColour(shown->At(middle, pageTop - 1), kFirstColour, 12)) --pageTop;
-  const RECT bar{middle, pageTop - 1 - 24, page->right - 12, pageTop - 1};
+  RECT bar{};
   // The bar is laid out again once its captions are measured: they are where two looks in a row
   // find them.
   std::vector<std::pair<int, int>> captions, before;
   const bool seen = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     before = std::move(captions);
-    captions = shot ? host_testing::TextColumnRuns(*shot, bar, 7) : std::vector<std::pair<int, int>>{};
+    captions.clear();
+    if (!shot) return false;
+    int pageTop = page->top;
+    while (pageTop < page->bottom && !host_testing::NearColour(shot->At(middle, pageTop), kFirstColour, 12)) ++pageTop;
+    while (pageTop > 0 && host_testing::NearColour(shot->At(middle, pageTop - 1), kFirstColour, 12)) --pageTop;
+    bar = RECT{middle, pageTop - 1 - 24, page->right - 12, pageTop - 1};
+    captions = host_testing::TextColumnRuns(*shot, bar, 7);
     return captions.size() >= 2 && captions == before;
   });
   SaveScreen(browser, "cabinet-bar.png");

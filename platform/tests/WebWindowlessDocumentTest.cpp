@@ -5,6 +5,9 @@
 // property sinks, the address that answered after redirects. And the URL moniker and bind
 // context it is loaded with.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -355,12 +358,15 @@ TEST_F(DocumentFromMoniker, ACharsetIsReadAndAPageNotThereComesCompleteWithoutEl
   ASSERT_TRUE(gone.Start());
   const std::string unreachable = gone.Url("/page.html");
   gone.Stop();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tw-folder-page-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
   struct Case {
     std::string url, title, tags;
   } cases[] = {
       {server_.Url("/sjis.html"), "\xe6\x97\xa5\xe6\x9c\xac", "HTML HEAD TITLE BODY"},
       {server_.Url("/missing"), "", ""},
       {unreachable, "", ""},
+      {"file://" + folder.string(), "", ""},  // a folder is no page
   };
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   for (const Case& c : cases) {
@@ -385,6 +391,7 @@ TEST_F(DocumentFromMoniker, ACharsetIsReadAndAPageNotThereComesCompleteWithoutEl
   std::lock_guard<std::mutex> hold(lock_);
   EXPECT_NE(heads_["/sjis.html"].find("User-Agent: " + agent + "\r\n"), std::string::npos) << heads_["/sjis.html"];
   CoUninitialize();
+  std::filesystem::remove(folder);
 }
 
 TEST_F(DocumentFromMoniker, InTheMultithreadedApartmentThePageLoadsWithinTheCall) {

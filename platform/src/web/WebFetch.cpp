@@ -71,7 +71,7 @@ std::string RawHeaders(HINTERNET request) {
   return Utf16ToUtf8(text);
 }
 
-// A local file ("file:///path", escapes undone): its bytes, or ERROR_FILE_NOT_FOUND.
+// A local file ("file:///path", escapes undone): its bytes, or ERROR_FILE_NOT_FOUND (a folder too).
 FetchResult FetchFile(const std::string& url) {
   FetchResult result;
   std::string rest = url.substr(url.rfind("file://", 0) == 0 ? 7 : 5);
@@ -81,7 +81,15 @@ FetchResult FetchFile(const std::string& url) {
     result.error = ERROR_FILE_NOT_FOUND;
     return result;
   }
-  result.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  try {
+    result.body.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A folder opens but cannot be read (the stream's buffer throws then): it is no page, and a
+    // read error of the file none either.
+    result.body.clear();
+    result.error = ERROR_FILE_NOT_FOUND;
+    return result;
+  }
   result.status = 200;
   return result;
 }

@@ -94,6 +94,15 @@ TEST_F(ResourceManagerTest, MagentaInBitmapsIsTransparentButNotInPng) {
   EXPECT_EQ(nullptr, Images()->LoadSkinImage(u"common/missing.png"));
 }
 
+// A skin that names a folder where a picture belongs (or no name, which is the skin's own folder)
+// gets no picture, and the program goes on.
+TEST_F(ResourceManagerTest, ANameThatIsAFolderGivesNoPicture) {
+  std::filesystem::create_directories(WidgetFile("common/folder.png"));
+  EXPECT_EQ(nullptr, Images()->LoadSkinImage(u"common/folder.png"));
+  EXPECT_EQ(nullptr, Images()->LoadSkinImage(u"common/"));
+  EXPECT_EQ(nullptr, Images()->LoadSkinImage(u""));
+}
+
 TEST_F(ResourceManagerTest, PointDrawingRefusesCountsOtherThanThreeOrFour) {
   WritePicture(WidgetFile("common/red.png"), PixelTable{2, 2, std::vector<std::uint32_t>(4, 0xFF0000)});
   YIImage* image = Images()->LoadSkinImage(u"common/red.png");

@@ -2,12 +2,12 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core_library/ScreenDpi.h"
 #include "ombrixlib/YMisc.h"
 #include "platform/com/stream.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
 
@@ -281,10 +281,10 @@ bool SkinImage::LoadIconFile(const WCHAR* path) {
 }
 
 bool SkinImage::LoadEncodedFile(const WCHAR* path) {
-  std::ifstream file(tw::NativePath(path), std::ios::binary);
-  if (!file) return false;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.empty()) return false;
+  // A skin may name a folder where a picture belongs (an empty name resolves to its own folder):
+  // that is no picture, where a stream read of it threw out of the start-up.
+  std::string bytes;
+  if (!path || !tw::ReadWholeFile(path, bytes) || bytes.empty()) return false;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!block) return false;
   std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
