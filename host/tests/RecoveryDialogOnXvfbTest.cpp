@@ -30,7 +30,7 @@ constexpr TitledPage kPages[] = {{"/ash", "Ash page", 0x2E8B57},
 
 // The dialog's client area and its tree rows, in pixels as the dialog lays them out.
 constexpr int kClientWidth = 442, kClientHeight = 410;
-constexpr int kTreeLeftInClient = 9 + 18, kTreeWidth = 385;
+constexpr int kTreeLeftInClient = 9 + 18, kTreeWidth = 385, kTreeHeight = 234;
 constexpr int kRowHeight = 22;
 
 void Shot(const XvfbBrowser& browser, const char* name) {
@@ -109,21 +109,29 @@ struct DialogPlaces {
 std::optional<DialogPlaces> PlacesOf(XvfbBrowser& browser, const RECT& dialog) {
   const int border = ((dialog.right - dialog.left) - kClientWidth) / 2;
   const POINT client{dialog.left + border, dialog.bottom - border - kClientHeight};
+  // The column through the backup list and the tree. Until the dialog has painted whole, the
+  // page behind it or a control not drawn yet shows there: the places are read once the column
+  // shows the list's field, the page's grey under it and then the tree's whole height, with the
+  // grey again below it.
   const int x = client.x + kTreeLeftInClient + kTreeWidth / 2;
   std::optional<DialogPlaces> places;
   WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     if (!shot) return false;
-    // The first run of white taller than the list box, from the dialog's top down.
-    int run = 0;
-    for (int y = client.y; y < client.y + kClientHeight; ++y) {
-      run = host_testing::NearColour(shot->At(x, y), 0xFFFFFF, 4) ? run + 1 : 0;
-      if (run == 120) {
-        const int top = y - run + 1;
-        places = DialogPlaces{RECT{client.x + kTreeLeftInClient + 1, top, client.x + kTreeLeftInClient + kTreeWidth - 1, top + 232},
-                              POINT{client.x + kTreeLeftInClient + 100, top - 23}, POINT{client.x + 9 + 359, top - 59 + 320}};
-        return true;
-      }
+    const auto grey = [&](int y) { return host_testing::NearColour(shot->At(x, y), 0xF0F0F0, 4); };
+    const auto greyRun = [&](int from, int to) {
+      for (int y = from; y < to; ++y)
+        if (!grey(y)) return false;
+      return true;
+    };
+    for (int top = client.y + 40; top + kTreeHeight + 3 < client.y + kClientHeight; ++top) {
+      if (grey(top) || !greyRun(top - 8, top) || grey(top - 20) || !greyRun(top + kTreeHeight, top + kTreeHeight + 3)) continue;
+      bool inside = true;
+      for (int y = top; y < top + kTreeHeight && inside; ++y) inside = !grey(y);
+      if (!inside) continue;
+      places = DialogPlaces{RECT{client.x + kTreeLeftInClient + 1, top, client.x + kTreeLeftInClient + kTreeWidth - 1, top + kTreeHeight},
+                            POINT{client.x + kTreeLeftInClient + 100, top - 22}, POINT{client.x + 9 + 359, top - 58 + 320}};
+      return true;
     }
     return false;
   });

@@ -57,33 +57,56 @@ void TBackupDropDown::Open() {
   const int rowHeight = std::max(1, int(SendMessageW(FList, LB_GETITEMHEIGHT, 0, 0)));
   const int height = rowHeight * std::min(count, kMostRows) + 2;
   SetWindowPos(FList, HWND_TOPMOST, box.left, box.bottom, box.right - box.left, height, SWP_NOACTIVATE);
-  ShowWindow(FList, SW_SHOW);
-  SetFocus(FList);
+  ShowWindow(FList, SW_SHOWNA);
+  SetCapture(FList);
 }
 
 void TBackupDropDown::Close(bool choose) {
   if (!IsOpen() || FClosing) return;
   FClosing = true;
   const int chosen = int(SendMessageW(FList, LB_GETCURSEL, 0, 0));
+  if (GetCapture() == FList) ReleaseCapture();
   ShowWindow(FList, SW_HIDE);
-  if (GetFocus() == FList || !GetFocus()) SetFocus(FCombo);
   FClosing = false;
   if (!choose || chosen < 0 || chosen == int(SendMessageW(FCombo, CB_GETCURSEL, 0, 0))) return;
   SendMessageW(FCombo, CB_SETCURSEL, chosen, 0);
   SendMessageW(GetParent(FCombo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(FCombo), CBN_SELCHANGE), reinterpret_cast<LPARAM>(FCombo));
 }
 
+void TBackupDropDown::MoveSelection(int by) {
+  const int count = int(SendMessageW(FList, LB_GETCOUNT, 0, 0));
+  const int current = int(SendMessageW(FList, LB_GETCURSEL, 0, 0));
+  if (count > 0) SendMessageW(FList, LB_SETCURSEL, std::clamp(current + by, 0, count - 1), 0);
+}
+
 LRESULT TBackupDropDown::ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<TBackupDropDown*>(data);
-  if (message == WM_LBUTTONDOWN) {
-    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-    if (self->IsOpen()) self->Close(false);
-    else self->Open();
-    return result;
-  }
-  if ((message == WM_KEYDOWN && wParam == VK_F4) || (message == WM_SYSKEYDOWN && wParam == VK_DOWN)) {
-    self->Open();
-    return 0;
+  switch (message) {
+    case WM_LBUTTONDOWN: {
+      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      self->Open();
+      return result;
+    }
+    case WM_GETDLGCODE:
+      // While the list is open the keys are the list's, Enter and Esc too.
+      if (self->IsOpen()) return DLGC_WANTALLKEYS;
+      break;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_DOWN || wParam == VK_UP) {
+        self->IsOpen() ? self->Close(true) : self->Open();
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_F4) {
+        self->IsOpen() ? self->Close(true) : self->Open();
+        return 0;
+      }
+      if (!self->IsOpen()) break;
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) self->Close(wParam == VK_RETURN);
+      else if (wParam == VK_UP || wParam == VK_DOWN) self->MoveSelection(wParam == VK_DOWN ? 1 : -1);
+      return 0;
+    default: break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -91,19 +114,24 @@ LRESULT TBackupDropDown::ComboProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT TBackupDropDown::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
   auto* self = reinterpret_cast<TBackupDropDown*>(data);
   switch (message) {
+    case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-      self->Close(true);
-      return result;
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        self->Close(wParam == VK_RETURN);
+      // The list holds the pointer: a press outside it closes it, a release on a row chooses it.
+      const LRESULT hit = SendMessageW(window, LB_ITEMFROMPOINT, 0, lParam);
+      const bool outside = HIWORD(hit) != 0;
+      if (outside) {
+        if (message == WM_LBUTTONDOWN) self->Close(false);
         return 0;
       }
+      SendMessageW(window, LB_SETCURSEL, LOWORD(hit), 0);
+      if (message == WM_LBUTTONUP) self->Close(true);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != window) self->Close(false);
       break;
-    case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
-    case WM_KILLFOCUS: self->Close(false); break;
     default: break;
   }
   return DefSubclassProc(window, message, wParam, lParam);

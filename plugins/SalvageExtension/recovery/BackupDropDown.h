@@ -1,8 +1,11 @@
 // The open list of a backup list box. The platform's combo box shows the chosen entry and moves
 // it with the arrow keys but opens no list: a click on the box (or Alt+Down, F4) opens this one
-// below it, with the box's entries, where a click on a row or Enter chooses it as the box's
-// arrow keys do (CBN_SELCHANGE to the box's parent); Esc, or the keyboard going elsewhere,
-// closes it unchanged. UI thread; owns the list's window.
+// below it, with the box's entries, where a click on a row, or the arrow keys and Enter, choose
+// as the box's arrow keys do (CBN_SELCHANGE to the box's parent). The list holds the pointer
+// while it is open, as a system's drop-down does: a click outside it, Esc, or the pointer taken
+// elsewhere closes it unchanged. The keyboard stays on the box, so that the dialog's activation
+// never closes the list it opened. UI thread; owns the list's
+// window.
 #pragma once
 
 #include "platform/user.h"
@@ -22,6 +25,7 @@ class TBackupDropDown {
   static LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
   static LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
   void Close(bool choose);
+  void MoveSelection(int by);
 
   HWND FCombo;
   HWND FList = nullptr;
