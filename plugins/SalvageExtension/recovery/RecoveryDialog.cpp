@@ -16,6 +16,7 @@
 #include "platform/kernel/system.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/nonclient.h"
+#include "platform/utf16.h"
 
 namespace {
 
