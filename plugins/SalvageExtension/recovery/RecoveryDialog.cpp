@@ -162,6 +162,18 @@ bool TRecoveryDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         *answer = TreeCustomDraw(*reinterpret_cast<const NMTVCUSTOMDRAW*>(lParam));
         return true;
       }
+      if ((header->idFrom == IDC_TAB_TREE || header->idFrom == IDC_BOOKMARK_TREE) && header->code == TVN_GETINFOTIPW) {
+        // A row's hint: its title, and its address on a line of its own.
+        auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(lParam);
+        auto* node = reinterpret_cast<TTarnwickTreeViewNode*>(tip->lParam);
+        const std::u16string hint = node ? GetNodeHint(node) : std::u16string();
+        if (tip->pszText && tip->cchTextMax > 0) {
+          const std::size_t length = std::min<std::size_t>(hint.size(), std::size_t(tip->cchTextMax - 1));
+          std::copy_n(hint.c_str(), length, tip->pszText);
+          tip->pszText[length] = u'\0';
+        }
+        return true;
+      }
       if ((header->idFrom == IDC_TAB_TREE || header->idFrom == IDC_BOOKMARK_TREE) && header->code == NM_CLICK) {
         // One click opens or closes a row's children.
         TVHITTESTINFO hit{};
@@ -222,7 +234,8 @@ void TRecoveryDialog::CreateControls() {
   }
   RECT display = pagesRect;
   SendMessageW(pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
-  const DWORD treeStyle = WS_BORDER | WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT | TVS_TRACKSELECT | TVS_NOHSCROLL;
+  const DWORD treeStyle =
+      WS_BORDER | WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT | TVS_TRACKSELECT | TVS_NOHSCROLL | TVS_INFOTIP;
   const int rowHeight = ScaleForDpi(kRowHeight);
   for (Page& page : FPages) {
     const bool bookmarks = page.kind == TBackupList::Bookmark;
@@ -235,6 +248,8 @@ void TRecoveryDialog::CreateControls() {
     HWND tree = MakeControl(FWindow, WC_TREEVIEWW, u"", treeStyle, page.tree, At(display, 18, 58, 385, 234), FFont);
     SendMessageW(tree, TVM_SETITEMHEIGHT, rowHeight, 0);
     SendMessageW(tree, TVM_SETINDENT, 16, 0);
+    // Multi-line hints: the title, and the address on a line of its own.
+    if (HWND tips = reinterpret_cast<HWND>(SendMessageW(tree, TVM_GETTOOLTIPS, 0, 0))) SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, 1000);
     page.controls = {title, page.list, page.tree, button};
     if (bookmarks) {
       const bool label = FArguments.BookmarkManagementMode == bmmLabel;
@@ -336,7 +351,7 @@ void TRecoveryDialog::ShowTabTree() {
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM;
     insert.item.pszText = row.text.data();
-    insert.item.lParam = reinterpret_cast<LPARAM>(&row.node);
+    insert.item.lParam = reinterpret_cast<LPARAM>(static_cast<TTarnwickTreeViewNode*>(&row.node));
     auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     if (row.level == 0) group = item;
     if (!first) first = item;
@@ -357,7 +372,7 @@ void TRecoveryDialog::InsertBookmarkNodes(HWND tree, HTREEITEM parent,
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM;
     insert.item.pszText = node->Text.data();
-    insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
+    insert.item.lParam = reinterpret_cast<LPARAM>(static_cast<TTarnwickTreeViewNode*>(node.get()));
     auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     InsertBookmarkNodes(tree, item, node->Children());
   }
@@ -423,10 +438,10 @@ LRESULT TRecoveryDialog::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
   TTarnwickTreeViewLook::TRow row;
   if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.lItemlParam) {
     if (tabs) {
-      auto* node = reinterpret_cast<TTabTreeViewNode*>(draw.nmcd.lItemlParam);
+      auto* node = static_cast<TTabTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(draw.nmcd.lItemlParam));
       row = {node, false, TabGroupIconIndex(*node, look.TabGroupIconCount())};
     } else {
-      auto* node = reinterpret_cast<TBookmarkTreeViewNode*>(draw.nmcd.lItemlParam);
+      auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(draw.nmcd.lItemlParam));
       row = {node, FBookmarkNodes.Mode() == bmmFolder && node->IsSeparator(), -1};
     }
   }
