@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core_library/ValueObjects.h"
@@ -118,6 +119,64 @@ TEST_F(RecoveryDialogTest, ABackupThatIsNoJsonIsReportedOnceAndNothingIsRestored
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(message, lang->GetBACKUP_FILE_LOAD_FAILED());
   EXPECT_EQ(Fired(u"ClientWidgetFactory.RecoveryUserData"), nullptr);
+}
+
+// The root rows' texts of a tree, in order.
+std::vector<std::u16string> RootTexts(HWND tree) {
+  std::vector<std::u16string> texts;
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
+       item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    WCHAR text[64] = {};
+    TVITEMW row{};
+    row.mask = TVIF_TEXT;
+    row.hItem = item;
+    row.pszText = text;
+    row.cchTextMax = 64;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+// What the dialog's test timer runs at each tick, on the dialog's thread.
+std::function<void()> g_tick;
+void Tick(HWND, UINT, UINT_PTR, DWORD) { g_tick(); }
+
+void Click(HWND dialog, int button) {
+  for (int each : {TRecoveryDialog::IDC_RB_FOLDER, TRecoveryDialog::IDC_RB_LABEL})
+    CheckDlgButton(dialog, each, each == button ? BST_CHECKED : BST_UNCHECKED);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
+// The view chosen before the backup has loaded is the one it shows; a switch after the load
+// shows the other at once.
+TEST_F(RecoveryDialogTest, TheBookmarkViewChosenBeforeTheLoadIsShownAndASwitchAfterItRebuildsTheTree) {
+  bookmarkLang->Set_BOOKMARK_BOOKMARKBAR(u"bar");
+  bookmarkLang->Set_BOOKMARK_ALLITEMS(u"all");
+  bookmarkLang->Set_BOOKMARK_NOLABELS(u"none");
+  Backup("favorite3_20240101.json",
+         R"({"Items":{"{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"root","permanent":1},)"
+         R"("{00000000-0000-0000-1000-000000000004}":{"type":"folder","name":"Bookmark bar","permanent":1}},)"
+         R"("TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":[]}]}})");
+  std::vector<std::u16string> labelView, folderView;
+  boxes.Do([&](const tw::ModalBoxInfo& shown) {
+    HWND dialog = shown.box, tree = GetDlgItem(dialog, TRecoveryDialog::IDC_BOOKMARK_TREE);
+    Click(dialog, TRecoveryDialog::IDC_RB_LABEL);
+    g_tick = [=, &labelView, &folderView] {
+      if (RootTexts(tree).empty()) return;
+      labelView = RootTexts(tree);
+      Click(dialog, TRecoveryDialog::IDC_RB_FOLDER);
+      folderView = RootTexts(tree);
+      KillTimer(dialog, 1);
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    SetTimer(dialog, 1, 1, &Tick);
+  });
+  Run(false, true);
+  g_tick = nullptr;
+
+  EXPECT_EQ(labelView, (std::vector<std::u16string>{u"all", u"none"}));
+  EXPECT_EQ(folderView, std::vector<std::u16string>{u"bar"});
 }
 
 }  // namespace
