@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core_library/RefHolder.h"
 #include "framework/Graphics.h"
 #include "platform/com/object.h"
 

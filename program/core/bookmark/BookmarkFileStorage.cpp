@@ -77,6 +77,9 @@ std::vector<std::u16string> BookmarkFileStorage::DatedBackups() const {
 void BookmarkFileStorage::RotateBackups() {
   const std::u16string folder = BackupFolder();
   std::vector<std::u16string> names = DatedBackups();
+  // A run that began with a restore leaves the backups that were there to the next run's
+  // rotation: they neither count nor go, so the user can still choose among them.
+  if (keptBackup_) std::erase_if(names, [&](const std::u16string& name) { return keptBackup_(name); });
   if (names.size() <= kKeptBackups) return;
   std::sort(names.begin(), names.end());
   for (std::size_t i = 0; i + kKeptBackups < names.size(); ++i) {

@@ -527,9 +527,13 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
   if (std::find(backupsBeforeRestore_.begin(), backupsBeforeRestore_.end(), timedName) == backupsBeforeRestore_.end())
     CopyFileDurably(sessionFile_, JoinPath(backups, {timedName}));
   SaveStep(7);
+  // A run that began with a restore leaves the backups that were there to the next run's
+  // rotation: they neither count nor go, so the user can still choose among them.
   std::vector<std::u16string> timed;
   for (auto& each : ListFiles(backups, u"tab_????????_???0.json"))
-    if (backup_names::IsTabBackupName(each)) timed.push_back(each);
+    if (backup_names::IsTabBackupName(each) &&
+        std::find(backupsBeforeRestore_.begin(), backupsBeforeRestore_.end(), each) == backupsBeforeRestore_.end())
+      timed.push_back(each);
   if (timed.size() > kKeptTimedBackups) {
     std::sort(timed.begin(), timed.end());
     for (std::size_t i = 0; i + kKeptTimedBackups < timed.size(); ++i) DeleteFileW(JoinPath(backups, {timed[i]}).c_str());

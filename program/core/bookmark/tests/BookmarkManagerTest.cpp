@@ -143,7 +143,7 @@ TEST_F(BookmarkManagerTest, ThirtyDatedBackupsAreKeptAndForeignNamesAreNeverTouc
 
 // The user picked an older backup over a damaged store: the restored run's saves must not put
 // the older bookmarks over today's backup, which the damaged run had written and which may hold
-// what the user still wants.
+// what the user still wants; nor does their rotation take a backup of a folder that was full.
 TEST_F(BookmarkManagerTest, ARunThatBeganWithARestoreLeavesTheDatedBackupsThatWereThere) {
   client::ForgetKeptBookmarkBackupsForTesting();
   const std::string today = std::string(kGoodStore).replace(std::string(kGoodStore).find("kept"), 4, "today");
@@ -151,6 +151,13 @@ TEST_F(BookmarkManagerTest, ARunThatBeganWithARestoreLeavesTheDatedBackupsThatWe
   WriteBytes(Backups() / TodaysBackupName(), today);
   WriteBytes(Backups() / "favorite3_20240101.json", kGoodStore);
   WriteBytes(Backups() / "favorite3_20240102.json", other);
+  std::vector<std::string> older;
+  for (int day = 1; day <= 30; ++day) {
+    char name[32];
+    std::snprintf(name, sizeof name, "favorite3_201901%02d.json", day);
+    older.push_back(name);
+    WriteBytes(Backups() / name, "older " + std::to_string(day));
+  }
   WriteBytes(Main(), "{\"Items\":{\"{B0");
   ASSERT_EQ(client::RestoreBookmarkBackup(u"favorite3_20240101.json"), S_OK);
   StartWith("");
@@ -161,6 +168,7 @@ TEST_F(BookmarkManagerTest, ARunThatBeganWithARestoreLeavesTheDatedBackupsThatWe
   EXPECT_EQ(ReadBytes(Backups() / TodaysBackupName()), today);
   EXPECT_EQ(ReadBytes(Backups() / "favorite3_20240101.json"), kGoodStore);
   EXPECT_EQ(ReadBytes(Backups() / "favorite3_20240102.json"), other);
+  for (int day = 1; day <= 30; ++day) EXPECT_EQ(ReadBytes(Backups() / older[day - 1]), "older " + std::to_string(day));
   client::ForgetKeptBookmarkBackupsForTesting();
 }
 

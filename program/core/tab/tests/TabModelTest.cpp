@@ -756,15 +756,21 @@ std::string FileBytes(const std::filesystem::path& path) {
 }
 
 // The restored tabs are saved again and again in the run that follows: never over a timed backup
-// that was there before it, not even the current ten minutes' one that the damaged run wrote.
+// that was there before it, not even the current ten minutes' one that the damaged run wrote, and
+// the rotation of the run's own backups takes none of them though the folder was full.
 TEST_F(StartupTest, ARunThatBeganWithARestoreLeavesTheTimedBackupsThatWereThere) {
   const std::filesystem::path folder = root.path(), backups = folder / "backup";
   std::filesystem::create_directories(backups);
-  const std::map<std::string, std::string> before = {
+  std::map<std::string, std::string> before = {
       {CurrentTimedBackupName(), OneTabSession("http://newest.example/")},
       {"tab_20200101_1200.json", OneTabSession("http://chosen.example/")},
       {"tab_20200101_1100.json", OneTabSession("http://oldest.example/")},
   };
+  for (int day = 1; day <= 30; ++day) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tab_201901%02d_1200.json", day);
+    before[name] = OneTabSession("http://older.example/" + std::to_string(day));
+  }
   for (const auto& [name, bytes] : before) std::ofstream(backups / name, std::ios::binary) << bytes;
   const std::string live = OneTabSession("http://damaged.example/");
   std::ofstream(folder / "tab.json", std::ios::binary) << live.substr(0, live.size() / 2);

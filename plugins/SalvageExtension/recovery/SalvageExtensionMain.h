@@ -1,0 +1,45 @@
+// The "RecoveryManager" plug-in: opens the recovery dialog when the core asks for it after a
+// damaged session or bookmark file or from the title menu, and owns the language objects the
+// module's windows share. The event only stores its arguments and arms a 1 ms timer, so that
+// the modal dialog opens from the message loop once the event's dispatch has returned. UI
+// thread.
+#pragma once
+
+#include <string>
+
+#include "framework/PluginImpl.h"
+#include "framework/ThreadTimer.h"
+#include "model/BookmarkDataUnit.h"
+#include "model/TabGroupDataUnit.h"
+#include "recovery/RecoveryManLang.h"
+#include "recovery/RecoveryRequest.h"
+
+class TSalvageExtensionImpl : public TYzIPluginImpl {
+ public:
+  explicit TSalvageExtensionImpl(YzIServiceCore* serviceCore);
+  ~TSalvageExtensionImpl();
+
+  // The plug-in has no version and no GUID of its own: asked, it answers E_FAIL and no text.
+  STDMETHODIMP GetGUID(YzIString** guid) override;
+  STDMETHODIMP GetVersion(YzIString** version) override;
+
+  // Whether a recovery dialog of the module is open now.
+  static bool RecoveryDialogOpen();
+
+ protected:
+  std::u16string GetVersionText() override { return {}; }
+  std::u16string GetGUIDText() override { return {}; }
+  void RegisterClientEvents() override;
+  void UnregisterClientEvents() override;
+
+ private:
+  void OnOpenRecoveryManager(const std::u16string& eventId, YzIEvent* event);
+  void OpenRecoveryDialog();
+
+  TRecoveryManLangEx* FLang = nullptr;  // the factory's, never freed here
+  ComPtr<IBookmarkItemLang> FBookmarkItemLang;
+  ComPtr<ITabItemLang> FTabItemLang;
+  TRecoveryRequest FRequest;
+  TThreadTimer FTimer;
+  ComPtr<YzIEventListener> FOpenRecoveryManagerListener;
+};
