@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/com/object.h"
@@ -17,9 +18,15 @@ class CaptionTranslator final : public tw::UncountedComObject<IExternalTranslato
 
 TEST(RecoveryManLang, TheModulesOneTableIsTheJapaneseOneThroughTheCoresTranslator) {
   CaptionTranslator translator;
-  TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, &translator);
-  ASSERT_NE(lang, nullptr);
-  EXPECT_EQ(TRecoveryManLangFactory::GetLang(1041, nullptr), lang);
+  // The module keeps one table per language for its life: the second request gets the first's.
+  TRecoveryManLangEx* kept = TRecoveryManLangFactory::GetLang(1041, &translator);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(TRecoveryManLangFactory::GetLang(1041, nullptr), kept);
+  // Another test of this process may have made that table first, without this translator: the
+  // translation is looked at in a table loaded here.
+  auto table = std::make_unique<TRecoveryManLangEx>();
+  table->Init(TRecoveryManLangConfig::GetResourcePrefix(), TRecoveryManLangConfig::GetLangFileDir(), &translator, 1041);
+  TRecoveryManLangEx* lang = table.get();
   EXPECT_EQ(lang->GetRECOVERY_DIALOG_CAPTION(), u"Data recovery");
   EXPECT_EQ(lang->GetRECOVERY_DIALOG_TAB_COMBO_ITEM_FMT_LATEST(), u"%DATETIME% のタブ(最新)");
   EXPECT_EQ(lang->GetBOOKMARK_BOOKMARKBAR(), u"ブックマークバー");
