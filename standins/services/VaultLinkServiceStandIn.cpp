@@ -166,6 +166,19 @@ std::optional<std::string> VaultLinkServiceStandIn::Answer(const LoopbackRequest
                   R"(","message":"failed"}])");
   if (path == "/connect/setting.php/read") return json(settings);
   if (path == "/tovr/check/") return json(R"({"result_value":false,"err_num":50301,"err_str":"no device"})");
+  // The service requests answer per service named.
+  if (path == "/connect/trigger.php" || path == "/connect/authenticate.php") {
+    std::string services, list;
+    for (const auto& [name, value] : logged.fields)
+      if (name == "service") services = value;
+    for (std::size_t at = 0; at < services.size();) {
+      std::size_t end = services.find(',', at);
+      if (end == std::string::npos) end = services.size();
+      list += (list.empty() ? "" : ",") + std::string(R"({"name":")") + services.substr(at, end - at) + R"(","result_value":true})";
+      at = end + 1;
+    }
+    return json("[" + list + "]");
+  }
   return json(R"({"result_value":true})");
 }
 
