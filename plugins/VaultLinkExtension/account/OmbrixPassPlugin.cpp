@@ -12,6 +12,7 @@
 #include "framework/ShellUtilities.h"
 #include "framework/StringList.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -132,6 +133,7 @@ TOmbrixPassPluginImpl::TOmbrixPassPluginImpl(YzIServiceCore* serviceCore)
 // The client goes first, so that no reply reaches a half-destroyed object.
 TOmbrixPassPluginImpl::~TOmbrixPassPluginImpl() {
   notificationTimer_.SetEnabled(false);
+  downloadIconThread_.reset();
   api_.reset();
 }
 
@@ -172,6 +174,8 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
       api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
   }
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
+  if (const std::u16string icons = GetServiceIconDir(ServiceCoreWrap().Get()); !icons.empty() && !PathFileExistsW(icons.c_str()))
+    SHCreateDirectoryExW(nullptr, icons.c_str(), nullptr);
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
@@ -466,8 +470,9 @@ void TOmbrixPassPluginImpl::HandleReply(const IVaultLinkApiData& data, const TVa
       }
       return;
     case stMetadata:
-      // The icons it names are the service icon manager's.
-      if (object && JsonGetBool(object.Get(), u"result_value")) metaDataChecked_ = true;
+      if (ComPtr<IJSONValue> state; object && JsonGetBool(object.Get(), u"result_value") && object->TryGetValue(u"state", state) &&
+                                    state->IsObject())
+        StartIconDownload(state->QueryObject().Get());
       return;
     case stAuthenticate:
     case stRead:
@@ -601,6 +606,40 @@ void TOmbrixPassPluginImpl::RegisterError(const IVaultLinkApiData& data, TVaultL
     notificationList_.push_back(TNotificationListItem{serviceClass, kind, error, bfnError, u"", u""});
     notificationTimer_.SetEnabled(true);
   }
+}
+
+void TOmbrixPassPluginImpl::StartIconDownload(IJSONObject* state) {
+  if (metaDataChecked_) return;
+  metaDataChecked_ = true;
+  IServiceCoreWrap* wrap = ServiceCoreWrap().Get();
+  // Without a folder to keep them in, the skin's icons serve.
+  if (GetServiceIconDir(wrap).empty()) return;
+  downloadIconThread_ = std::make_unique<TDownloadIconThread>(
+      CollectIconDownloads(state, GetServiceIconIniPath(wrap)),
+      [this](const std::u16string& name, IStream* data, bool enabled, const std::u16string& stamp) {
+        IconDownloaded(name, data, enabled, stamp);
+      });
+  downloadIconThread_->Start();
+}
+
+// The stamp is kept only with its file: a stamp without the icon would make the server answer
+// "not modified" for an icon never stored.
+void TOmbrixPassPluginImpl::IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled,
+                                           const std::u16string& lastModified) {
+  IServiceCoreWrap* wrap = ServiceCoreWrap().Get();
+  const std::u16string path = GetServiceIconPath(wrap, serviceName, enabled);
+  STATSTG stat{};
+  if (path.empty() || !data || FAILED(data->Stat(&stat, STATFLAG_NONAME))) return;
+  std::string bytes(std::size_t(stat.cbSize.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  ULONG read = 0;
+  if (FAILED(data->Seek(start, STREAM_SEEK_SET, nullptr)) || FAILED(data->Read(bytes.data(), ULONG(bytes.size()), &read)) ||
+      read != bytes.size())
+    return;
+  ComPtr<ISharedWICImage> image = LoadPngIcon(bytes);
+  if (!image || !tw::ReplaceFileContents(path.c_str(), bytes)) return;
+  serviceIconMgr_.UpdateIcon(serviceName, image, enabled);
+  if (!lastModified.empty()) WriteServiceIconStamp(GetServiceIconIniPath(wrap), serviceName, enabled, lastModified);
 }
 
 // The notice window is the Sharing UI's; until it exists the notice asked for is only kept.

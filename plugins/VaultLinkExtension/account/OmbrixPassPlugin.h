@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "account/ServiceIcons.h"
 #include "account/VaultExtLang.h"
 #include "api/VaultLinkAPI.h"
 #include "api/VaultLinkTypes.h"
 #include "framework/Json.h"
 #include "framework/LockedStringList.h"
+#include "framework/MainThreadWake.h"
 #include "framework/PluginImpl.h"
 #include "framework/ThreadTimer.h"
 
@@ -125,6 +127,9 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   // long enough ago. The error window of a notification is shown modally.
   void NotificationTick();
   bool NotificationTimerEnabled() const { return notificationTimer_.GetEnabled(); }
+  TServiceIconMgr& ServiceIconMgr() { return serviceIconMgr_; }
+  // The icon download the metadata started, once per object; null before.
+  const TDownloadIconThread* DownloadIconThread() const { return downloadIconThread_.get(); }
 
  protected:
   ~TOmbrixPassPluginImpl() override;
@@ -148,6 +153,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TResponseWaitData WaitForReply(const std::u16string& key, unsigned boundMillis);
   std::u16string Text(const char16_t* key) const { return lang_ ? (*lang_)[key] : std::u16string(); }
   void ShowErrorNotification(const TNotificationListItem& item);
+  void StartIconDownload(IJSONObject* state);
+  void IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled, const std::u16string& lastModified);
   void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);
   void ReadSettings(IJSONObject* state);
   // The definitions of one class from the reply's "state"; the names it dropped are added to
@@ -157,7 +164,11 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
                      const std::vector<std::u16string>& services, const IVaultLinkApiData& retry, int errorNo,
                      const std::u16string& message, TVaultLinkApiErrorType type, TVaultLinkDetailedServiceType kind);
 
+  // First made, last gone: worker threads hand their results to the UI thread through it.
+  const std::unique_ptr<TReplaceWakeMainThread> replaceWakeMainThread_ = std::make_unique<TReplaceWakeMainThread>();
   std::unique_ptr<TOmbrixPassAPI> api_;
+  TServiceIconMgr serviceIconMgr_;
+  std::unique_ptr<TDownloadIconThread> downloadIconThread_;
   TVaultExtLangEx* lang_ = nullptr;  // the factory's
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> prefferedServices_;
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> knownServices_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +57,7 @@ class VaultLinkServiceTest : public ::testing::Test {
     properties_.values[u"client.BookmarkV3-Pass3UserName"] = u"user@example.com";
     core_.core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory_));
     core_.core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
+    core_.core.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
     core_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&account_));
     plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
     plugin_->Initialize();
@@ -90,6 +92,7 @@ class VaultLinkServiceTest : public ::testing::Test {
   ValueObjectFactory factory_;
   core_library::testing::FakePropertyService properties_;
   AccountStatus account_;
+  core_library::testing::FakeDirectoryService directories_;
   FrameworkTestCore core_;  // after the services it hands out: it releases them as it goes
   ComPtr<TOmbrixPassPluginImpl> plugin_;
 };
@@ -277,6 +280,66 @@ TEST_F(VaultLinkServiceClockTest, QueuedErrorsAreShownOneAtATimeAtLeastTwoSecond
   EXPECT_TRUE(plugin_->NotificationList().empty());
   tw::testing::PumpMessages();
   EXPECT_FALSE(plugin_->NotificationTimerEnabled()) << "the timer runs on with nothing queued";
+}
+
+}  // namespace
+
+namespace {
+
+// With a client settings folder, the icons are kept there.
+class VaultLinkServiceIconTest : public VaultLinkServiceTest {
+ protected:
+  VaultLinkServiceIconTest() { directories_.paths[u"user.setting.client"] = tw::Utf8ToUtf16(root_.path()) + u"/settings/"; }
+  std::string IconFolder() const { return root_.path() + "/settings/vaultlink/serviceicons/"; }
+  std::vector<std::string> IconRequests() {
+    std::vector<std::string> lines;
+    for (const std::string& line : LogLines())
+      if (line.rfind("/icons/", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+};
+
+TEST_F(VaultLinkServiceIconTest, TheMetadataFillsTheIconFolderOnceAndALaterRunAsksOnlyForNewerIcons) {
+  const char* files[] = {"ws_x.png", "ws_x_Disable.png", "ws_diary.png", "ws_diary_Disable.png", "ws_drive.png", "ws_drive_Disable.png"};
+  LogIn();
+  SendAndWait(NewApiData(stSetting, sdstSetting));
+  ASSERT_TRUE(plugin_->DownloadIconThread());
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    for (const char* name : files)
+      if (Read(IconFolder() + name).empty()) return false;
+    return plugin_->DownloadIconThread()->Finished();
+  }));
+  EXPECT_EQ(IconRequests().size(), 6u);
+  EXPECT_EQ(IconRequests().front(), "/icons/x_enable.png\t") << "no stamp yet";
+  EXPECT_EQ(Read(IconFolder() + "ws_x.png"), VaultLinkServiceStandIn::IconPng(16, VaultLinkServiceStandIn::kIconEnabledRgb));
+  EXPECT_NE(Read(IconFolder() + "service_icons.ini").find(std::string("x_disable=") + VaultLinkServiceStandIn::kIconLastModified),
+            std::string::npos);
+  EXPECT_TRUE(plugin_->ServiceIconMgr().GetIcon(u"X", true)) << "names are looked up in any case";
+  // A second metadata reply in the same run fetches nothing.
+  const TDownloadIconThread* first = plugin_->DownloadIconThread();
+  SendAndWait(NewApiData(stMetadata, sdstMetadata));
+  EXPECT_EQ(plugin_->DownloadIconThread(), first);
+  EXPECT_EQ(IconRequests().size(), 6u);
+
+  // The next run sends each stamp back; "not modified" keeps the files.
+  plugin_.Reset();
+  std::ofstream(IconFolder() + "ws_drive.png") << "damaged";
+  plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+  plugin_->Initialize();
+  auto parameters = YziStringDictionary::Create();
+  core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    return IconRequests().size() == 12 && plugin_->DownloadIconThread() && plugin_->DownloadIconThread()->Finished();
+  }));
+  EXPECT_EQ(IconRequests().back(), std::string("/icons/drive_disable.png\tIf-Modified-Since=") + VaultLinkServiceStandIn::kIconLastModified);
+  EXPECT_EQ(Read(IconFolder() + "ws_x.png"), VaultLinkServiceStandIn::IconPng(16, VaultLinkServiceStandIn::kIconEnabledRgb));
+  EXPECT_TRUE(GetServiceIcon(plugin_->ServiceCoreWrap().Get(), plugin_->ServiceIconMgr(), false, u"x"));
+  EXPECT_FALSE(GetServiceIcon(plugin_->ServiceCoreWrap().Get(), plugin_->ServiceIconMgr(), true, u"drive"))
+      << "a damaged file is passed over";
 }
 
 }  // namespace
