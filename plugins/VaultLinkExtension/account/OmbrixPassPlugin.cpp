@@ -192,24 +192,32 @@ void TOmbrixPassPluginImpl::HandleClientFinalize(const std::u16string& eventId, 
 void TOmbrixPassPluginImpl::ReadServiceLists() {
   const auto& wrap = ServiceCoreWrap();
   if (!wrap) return;
+  auto read = [&](const std::u16string& key, const char16_t* defaultValue) {
+    return readSettings_[key] = wrap->GetProperty(key.c_str(), defaultValue);
+  };
   for (int c = 0; c < kVaultLinkListClassCount; ++c) {
-    prefferedServices_[c]->SetCommaText(wrap->GetProperty(SelectedKey(c).c_str(), u""));
-    knownServices_[c]->SetCommaText(wrap->GetProperty(KnownKey(c).c_str(), u""));
+    prefferedServices_[c]->SetCommaText(read(SelectedKey(c), u""));
+    knownServices_[c]->SetCommaText(read(KnownKey(c), u""));
   }
-  shareIncludeURL_ = wrap->GetProperty(kShareIncludeURLKey, u"false") == u"true";
-  shareImageIncludeURL_ = wrap->GetProperty(kShareImageIncludeURLKey, u"false") == u"true";
+  shareIncludeURL_ = read(kShareIncludeURLKey, u"false") == u"true";
+  shareImageIncludeURL_ = read(kShareImageIncludeURLKey, u"false") == u"true";
 }
 
-// Written even when empty, so that a list the user emptied stays empty.
+// Only what changed since the lists were read is written: a list the user emptied is written
+// empty, while a profile that never had the lists gets none of them. Nothing is written for
+// lists that were never read.
 void TOmbrixPassPluginImpl::WriteServiceLists() {
   const auto& wrap = ServiceCoreWrap();
-  if (!wrap) return;
+  if (!wrap || readSettings_.empty()) return;
+  auto write = [&](const std::u16string& key, const std::u16string& value) {
+    if (readSettings_[key] != value) wrap->SetProperty(key.c_str(), value.c_str());
+  };
   for (int c = 0; c < kVaultLinkListClassCount; ++c) {
-    wrap->SetProperty(SelectedKey(c).c_str(), prefferedServices_[c]->GetCommaText().c_str());
-    wrap->SetProperty(KnownKey(c).c_str(), knownServices_[c]->GetCommaText().c_str());
+    write(SelectedKey(c), prefferedServices_[c]->GetCommaText());
+    write(KnownKey(c), knownServices_[c]->GetCommaText());
   }
-  wrap->SetProperty(kShareIncludeURLKey, shareIncludeURL_ ? u"true" : u"false");
-  wrap->SetProperty(kShareImageIncludeURLKey, shareImageIncludeURL_ ? u"true" : u"false");
+  write(kShareIncludeURLKey, shareIncludeURL_ ? u"true" : u"false");
+  write(kShareImageIncludeURLKey, shareImageIncludeURL_ ? u"true" : u"false");
 }
 
 // The system's touch keyboard, when the user has asked for it.

@@ -175,6 +175,7 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   std::array<TVaultLinkServiceDefList, kVaultLinkListClassCount> serviceDefs_;
   std::array<int, kVaultLinkListClassCount> activeServiceCount_{};
   std::map<std::u16string, std::u16string> serviceDisplayNameDict_;
+  std::map<std::u16string, std::u16string> readSettings_;  // the lists' and flags' texts as read, by key
   std::map<std::u16string, TResponseWaitData> apiResponseGuidMap_;
   std::vector<IVaultLinkErrorInfo> errorInfoList_;
   std::vector<TNotificationListItem> notificationList_;
