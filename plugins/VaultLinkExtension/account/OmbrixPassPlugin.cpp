@@ -342,13 +342,13 @@ bool TOmbrixPassPluginImpl::RequestSettings(const std::u16string& key, unsigned 
 TResponseWaitData TOmbrixPassPluginImpl::WaitForReply(const std::u16string& key, unsigned boundMillis) {
   const ULONGLONG start = GetTickCount64();
   // Replies, events and timers go on being handled while the caller waits.
-  while (!apiResponseGuidMap_[key].Responded && !finishing_ && GetTickCount64() - start < boundMillis) {
+  for (ULONGLONG waited; !apiResponseGuidMap_[key].Responded && !finishing_ && (waited = GetTickCount64() - start) < boundMillis;) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(boundMillis - (GetTickCount64() - start)), QS_ALLINPUT);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(boundMillis - waited), QS_ALLINPUT);
     }
   }
   const TResponseWaitData reply = apiResponseGuidMap_[key];
