@@ -336,8 +336,12 @@ TEST_F(VaultLinkApiTest, AnUnansweredRequestEndsAtItsTimeOutAndDestructionDoesNo
   IVaultLinkApiData data = NewApiData(stSetting, sdstSetting);
   api_->Send(data, nullptr);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return Requests().size() == 1; }));
-  clock.Advance(kRequestTimeoutMillis + 1000);
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() == 1; }));
+  // The transfer notes its last activity when it sees its upload done, which may come after
+  // the service has the request: time goes on past the time-out until the request gives up.
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    if (responses_.empty()) clock.Advance(kRequestTimeoutMillis + 1000);
+    return responses_.size() == 1;
+  }));
   const TVaultLinkApiFields f = data->Copy();
   EXPECT_EQ(f.StatusCode, 200);
   EXPECT_EQ(f.Response.rfind(u"{\"message\":\"send failed", 0), 0u) << tw::Utf16ToUtf8(f.Response);

@@ -333,7 +333,8 @@ TEST_F(VaultLinkServiceIconTest, TheMetadataFillsTheIconFolderOnceAndALaterRunAs
   auto parameters = YziStringDictionary::Create();
   core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
   ASSERT_TRUE(tw::testing::PumpUntil([&] {
-    return IconRequests().size() == 12 && plugin_->DownloadIconThread() && plugin_->DownloadIconThread()->Finished();
+    return IconRequests().size() == 12 && plugin_->DownloadIconThread() && plugin_->DownloadIconThread()->Finished() &&
+           plugin_->Api().ActiveCount() == 0;
   }));
   EXPECT_EQ(IconRequests().back(), std::string("/icons/drive_disable.png\tIf-Modified-Since=") + VaultLinkServiceStandIn::kIconLastModified);
   EXPECT_EQ(Read(IconFolder() + "ws_x.png"), VaultLinkServiceStandIn::IconPng(16, VaultLinkServiceStandIn::kIconEnabledRgb));
