@@ -85,10 +85,10 @@ TEST(VaultLinkAccountOnXvfb, ASignedInStartReadsTheServicesAndKeepsTheirIconsAnd
     unsetenv("TARNWICK_TEST_VAULTLINK_SERVICE");
     return started;
   };
-  auto closeWithAltF4 = [&] {
-    ASSERT_TRUE(browser.FocusMainWindow());
-    ASSERT_TRUE(browser.Keys({"alt+F4"}));
-    EXPECT_EQ(browser.WaitForEnd(std::chrono::seconds(30)), 0) << browser.errors();
+  auto closeWithAltF4 = [&](const char* which) {
+    ASSERT_TRUE(browser.FocusMainWindow()) << which;
+    ASSERT_TRUE(browser.Keys({"alt+F4"})) << which;
+    EXPECT_EQ(browser.WaitForEnd(std::chrono::seconds(30)), 0) << which << ": " << browser.errors();
   };
   ASSERT_EQ(start(), "");
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
@@ -108,7 +108,7 @@ TEST(VaultLinkAccountOnXvfb, ASignedInStartReadsTheServicesAndKeepsTheirIconsAnd
   EXPECT_EQ(enabledIcon.substr(0, 4), "\x89PNG");
   EXPECT_EQ(CountLogged(service.Lines(), "/icons/x_enable.png\t"), 1u);
 
-  closeWithAltF4();
+  closeWithAltF4("the first close");
   const std::string settings = FileContents(browser.UserSettings());
   EXPECT_NE(settings.find("SelectedServiceShare=\"x\""), std::string::npos) << settings;
   EXPECT_NE(settings.find("KnownServiceShare=\"x\""), std::string::npos) << settings;
@@ -122,7 +122,7 @@ TEST(VaultLinkAccountOnXvfb, ASignedInStartReadsTheServicesAndKeepsTheirIconsAnd
     return CountLogged(lines, "/icons/x_enable.png" + since) == 1 && CountLogged(lines, "/icons/x_disable.png" + since) == 1;
   })) << "the next start did not send the icons' stamps back";
   EXPECT_EQ(FileContents(icons / "ws_x.png"), enabledIcon);
-  closeWithAltF4();
+  closeWithAltF4("the second close");
 }
 
 }  // namespace
