@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,13 +115,22 @@ TEST(VaultLinkAccountOnXvfb, ASignedInStartReadsTheServicesAndKeepsTheirIconsAnd
   EXPECT_NE(settings.find("KnownServiceShare=\"x\""), std::string::npos) << settings;
   EXPECT_EQ(settings.find("ShareImageIncludeURL"), std::string::npos) << "a setting the user never changed was written";
 
-  // The stamps go back, the stand-in answers "not modified" and the files stay.
+  // The next start sends the stamp it has back and keeps the file the stand-in answers "not
+  // modified" for; an icon whose file and stamp went is fetched again.
+  fs::remove(icons / "ws_x_Disable.png");
+  std::string stamps = FileContents(icons / "service_icons.ini");
+  const std::size_t disabledStamp = stamps.find("x_disable=");
+  ASSERT_NE(disabledStamp, std::string::npos) << stamps;
+  stamps.erase(disabledStamp, stamps.find('\n', disabledStamp) + 1 - disabledStamp);
+  std::ofstream(icons / "service_icons.ini", std::ios::binary | std::ios::trunc) << stamps;
   ASSERT_EQ(start(), "");
   const std::string since = std::string("\tIf-Modified-Since=") + "Fri, 01 Jan 2027 00:00:00 GMT";
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] {
     const std::vector<std::string> lines = service.Lines();
-    return CountLogged(lines, "/icons/x_enable.png" + since) == 1 && CountLogged(lines, "/icons/x_disable.png" + since) == 1;
-  })) << "the next start did not send the icons' stamps back";
+    return CountLogged(lines, "/icons/x_enable.png" + since) == 1 && CountLogged(lines, "/icons/x_disable.png\t") == 2 &&
+           !FileContents(icons / "ws_x_Disable.png").empty() &&
+           FileContents(icons / "service_icons.ini").find("x_disable=") != std::string::npos;
+  })) << "the next start did not send the kept stamp back or did not fetch the icon that went";
   EXPECT_EQ(FileContents(icons / "ws_x.png"), enabledIcon);
   closeWithAltF4("the second close");
 }
