@@ -1,5 +1,7 @@
 #include "VaultLinkServiceStandIn.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -60,7 +62,30 @@ std::vector<std::pair<std::string, std::string>> MultipartFields(const std::stri
   return fields;
 }
 
+std::string BigEndian32(std::uint32_t value) {
+  return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
 }  // namespace
+
+std::string VaultLinkServiceStandIn::IconPng(int size, std::uint32_t rgb) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    const std::string typed = type + data;
+    const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+    return BigEndian32(std::uint32_t(data.size())) + typed + BigEndian32(crc);
+  };
+  std::string rows;
+  for (int y = 0; y < size; ++y) {
+    rows += char(0);  // no filter
+    for (int x = 0; x < size; ++x) rows += {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+  }
+  uLongf packedSize = compressBound(uLong(rows.size()));
+  std::string packed(packedSize, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+  packed.resize(packedSize);
+  const std::string header = BigEndian32(std::uint32_t(size)) + BigEndian32(std::uint32_t(size)) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
 
 VaultLinkServiceStandIn::VaultLinkServiceStandIn() = default;
 
@@ -87,6 +112,7 @@ std::string VaultLinkServiceStandIn::HostPort() const { return "127.0.0.1:" + st
 
 void VaultLinkServiceStandIn::AddService(const std::string& serviceClass, const std::string& name, const std::string& auth) {
   std::lock_guard<std::mutex> guard(lock_);
+  names_.emplace_back(serviceClass, name);
   services_.emplace_back(serviceClass, R"({"name":")" + name + R"(","disp_name":")" + name + R"(","activate":true,"auth":")" +
                                            auth + R"(","limit":140})");
 }
@@ -124,8 +150,27 @@ std::string VaultLinkServiceStandIn::SettingsReply() const {
   return R"({"result_value":true,"state":{)" + state + "}}";
 }
 
+// Every service has its two icons; the metadata lists their addresses.
+std::string VaultLinkServiceStandIn::MetadataReply() const {
+  std::string state;
+  for (const char* serviceClass : {"share", "save", "readlater", "subscribe"}) {
+    std::string list;
+    for (const auto& [owner, name] : names_)
+      if (owner == serviceClass)
+        list += (list.empty() ? "" : ",") + std::string(R"({"name":")") + name + R"(","icon_enable":"https://)" + HostPort() +
+                "/icons/" + name + R"(_enable.png","icon_disable":"https://)" + HostPort() + "/icons/" + name + R"(_disable.png"})";
+    state += std::string(state.empty() ? "" : ",") + "\"" + serviceClass + "\":[" + list + "]";
+  }
+  return R"({"result_value":true,"state":{)" + state + "}}";
+}
+
 std::optional<std::string> VaultLinkServiceStandIn::Answer(const LoopbackRequest& request) {
   const std::string& path = request.target;
+  if (path.rfind("/icons/", 0) == 0) return AnswerIcon(request);
+  if (path == "/attachment/never") {
+    WaitUntilStopping();
+    return std::string();
+  }
   if (path.rfind("/attachment/", 0) == 0) {
     const std::size_t bytes = std::strtoul(request.query.c_str() + (request.query.rfind("bytes=", 0) == 0 ? 6 : 0), nullptr, 10);
     const std::string body(bytes, 'x');
@@ -152,8 +197,7 @@ std::optional<std::string> VaultLinkServiceStandIn::Answer(const LoopbackRequest
   if (onRequest) onRequest(logged);
   auto json = [](const std::string& body) { return LoopbackHttpServer::MakeResponse(200, body, "", "application/json"); };
   if (reply == "never") {
-    std::unique_lock<std::mutex> guard(neverLock_);
-    neverReleased_.wait(guard, [&] { return stopping_; });
+    WaitUntilStopping();
     return std::string();
   }
   if (reply.rfind("status:", 0) == 0) return LoopbackHttpServer::MakeResponse(std::atoi(reply.c_str() + 7), "error");
@@ -165,8 +209,52 @@ std::optional<std::string> VaultLinkServiceStandIn::Answer(const LoopbackRequest
       return json(R"([{"name":")" + reply.substr(std::string(action).size() + 1) + R"(","result_value":false,"action":")" + action +
                   R"(","message":"failed"}])");
   if (path == "/connect/setting.php/read") return json(settings);
+  if (path == "/connect/metadata.php") {
+    std::lock_guard<std::mutex> guard(lock_);
+    return json(MetadataReply());
+  }
   if (path == "/tovr/check/") return json(R"({"result_value":false,"err_num":50301,"err_str":"no device"})");
+  // The service requests answer per service named.
+  if (path == "/connect/trigger.php" || path == "/connect/authenticate.php") {
+    std::string services, list;
+    for (const auto& [name, value] : logged.fields)
+      if (name == "service") services = value;
+    for (std::size_t at = 0; at < services.size();) {
+      std::size_t end = services.find(',', at);
+      if (end == std::string::npos) end = services.size();
+      list += (list.empty() ? "" : ",") + std::string(R"({"name":")") + services.substr(at, end - at) + R"(","result_value":true})";
+      at = end + 1;
+    }
+    return json("[" + list + "]");
+  }
   return json(R"({"result_value":true})");
+}
+
+}  // namespace tw::standins
+
+namespace tw::standins {
+
+void VaultLinkServiceStandIn::WaitUntilStopping() {
+  std::unique_lock<std::mutex> guard(neverLock_);
+  neverReleased_.wait(guard, [&] { return stopping_; });
+}
+
+// Logged with the stamp the browser sends back; answered 304 when it is the icon's own.
+std::optional<std::string> VaultLinkServiceStandIn::AnswerIcon(const LoopbackRequest& request) {
+  Logged logged{request.target, {}};
+  const std::string since = HeaderValue(request.head, "If-Modified-Since");
+  if (!since.empty()) logged.fields.emplace_back("If-Modified-Since", since);
+  std::function<void(const Logged&)> onRequest;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    log_.push_back(logged);
+    onRequest = onRequest_;
+  }
+  if (onRequest) onRequest(logged);
+  if (since == kIconLastModified) return LoopbackHttpServer::MakeResponse(304, "");
+  const bool enabled = request.target.find("_enable.png") != std::string::npos;
+  return LoopbackHttpServer::MakeResponse(200, IconPng(16, enabled ? kIconEnabledRgb : kIconDisabledRgb),
+                                          std::string("Last-Modified: ") + kIconLastModified + "\r\n", "image/png");
 }
 
 }  // namespace tw::standins

@@ -3,7 +3,9 @@
 // made at start. The settings read lists the services it is given; every request is logged
 // with its path and its decoded fields or parts. Switches make one path answer a status, an
 // empty, non-JSON or array reply, a failure of one service ("retry", "reaccreditation"), or no
-// reply at all; "/attachment/..." serves bytes whose Content-Length is missing or false.
+// reply at all; "/attachment/..." serves bytes whose Content-Length is missing or false, or
+// never answers. The metadata lists two icons of each service under "/icons/", served with a
+// Last-Modified stamp and answered 304 when the stamp comes back; icon requests are logged too.
 // Requests are served on the server's threads; every member may be called from any thread.
 #pragma once
 
@@ -48,15 +50,23 @@ class VaultLinkServiceStandIn {
   std::vector<Logged> Log() const;
   // One log line: the path, a tab, then "name=value" pairs joined by "&".
   static std::string LogLine(const Logged& logged);
+  // A PNG of one colour, as the icons are served.
+  static std::string IconPng(int size, std::uint32_t rgb);
+  static constexpr std::uint32_t kIconEnabledRgb = 0x2A7FFF, kIconDisabledRgb = 0x808080;
+  static constexpr const char* kIconLastModified = "Fri, 01 Jan 2027 00:00:00 GMT";
 
  private:
   std::optional<std::string> Answer(const LoopbackRequest& request);
   std::string SettingsReply() const;
+  std::string MetadataReply() const;  // under lock_
+  std::optional<std::string> AnswerIcon(const LoopbackRequest& request);
+  void WaitUntilStopping();
 
   LoopbackHttpServer server_;
   LoopbackCertificate certificate_;
   mutable std::mutex lock_;
   std::vector<std::pair<std::string, std::string>> services_;  // class, JSON object
+  std::vector<std::pair<std::string, std::string>> names_;     // class, service name
   std::map<std::string, std::string> replies_;
   std::vector<Logged> log_;
   std::function<void(const Logged&)> onRequest_;

@@ -1,6 +1,7 @@
 #include "account/FileNames.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "framework/DataProtection.h"
@@ -159,6 +160,24 @@ ComPtr<IStream> LoadStreamFromUrl(const std::u16string& address) {
   LARGE_INTEGER start{};
   stream->Seek(start, STREAM_SEEK_SET, nullptr);
   return stream;
+}
+
+void LoadImageFromUrl(const std::u16string& address, ComPtr<IStream>& stream, ComPtr<ISharedWICImage>& image) {
+  stream.Reset();
+  image.Reset();
+  try {
+    ComPtr<IStream> bytes = LoadStreamFromUrl(address);
+    if (!bytes) return;
+    auto decoded = std::make_unique<TWICShellImageFromIStream>(bytes.Get(), wioNone);
+    if (decoded->Empty() || decoded->Width() <= 0) return;
+    LARGE_INTEGER start{};
+    bytes->Seek(start, STREAM_SEEK_SET, nullptr);
+    image = CreateSharedWICImage(std::move(decoded));
+    stream = image ? bytes : nullptr;
+  } catch (const std::exception&) {
+    stream.Reset();
+    image.Reset();
+  }
 }
 
 std::u16string NewGuidString() {

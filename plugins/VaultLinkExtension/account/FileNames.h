@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core_library/RefHolder.h"
+#include "framework/WICImage.h"
 #include "platform/com/stream.h"
 
 // The first 25 characters of the title, or "notitle".
@@ -25,6 +26,9 @@ std::u16string CleanFileName(const std::u16string& text);
 // The bytes behind an address at position 0: a "file:///" path, a "data:" address, or the local
 // file of the address in the system's URL cache; null when there are none.
 ComPtr<IStream> LoadStreamFromUrl(const std::u16string& address);
+// The picture behind an address (as LoadStreamFromUrl finds its bytes) with its stream; both
+// null when there are no bytes or they are no picture the loader reads.
+void LoadImageFromUrl(const std::u16string& address, ComPtr<IStream>& stream, ComPtr<ISharedWICImage>& image);
 // The local file of the first URL cache entry whose source is exactly the address, or empty.
 std::u16string FindUrlCacheFile(const std::u16string& address);
 // A new GUID in its braced form, or empty.

@@ -1,6 +1,8 @@
 #include "account/OmbrixPassPlugin.h"
 
 #include <algorithm>
+
+#include "account/FileNames.h"
 #include <chrono>
 
 #include "core_library/YzIEventService.h"
@@ -10,6 +12,7 @@
 #include "framework/ShellUtilities.h"
 #include "framework/StringList.h"
 #include "platform/kernel.h"
+#include "platform/shell.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -31,6 +34,7 @@ constexpr char16_t kShareImageIncludeURLKey[] = u"client.OmbrixVaultLink-ShareIm
 constexpr char16_t kUseSoftwareKeyboardKey[] = u"client.ClientSetting-UseSoftwareKeyboard";
 constexpr char16_t kAccountIdKey[] = u"client.VaultLinkServiceAccounts-id_";
 constexpr char16_t kAccountPassKey[] = u"client.VaultLinkServiceAccounts-pass_";
+constexpr char16_t kUseOmbrixConnectKey[] = u"client.OmbrixPass-UseOmbrixConnect";
 constexpr unsigned kDefaultWaitMillis = 10000;
 
 constexpr int kStandardOmbrixPassLogout = 12;
@@ -54,7 +58,42 @@ bool ListsWord(const std::u16string& list, const char16_t* word) {
   return words.IndexOf(word) >= 0;
 }
 
+// The title of the error window: what the user's action failed to do.
+const char16_t* ErrorTitleKey(TVaultLinkDetailedServiceType kind) {
+  switch (kind) {
+    case sdstSubscribe: return u"NOTIFY_ADD_FEED_ERROR";
+    case sdstPageShare: return u"NOTIFY_SHARE_PAGE_ERROR";
+    case sdstPageReadLater: return u"NOTIFY_PAGE_READ_LATER_ERROR";
+    case sdstPageSave: return u"NOTIFY_PAGE_SAVE_ERROR";
+    case sdstLinkSave: return u"NOTIFY_LINK_SAVE_ERROR";
+    case sdstSelectedText: return u"NOTIFY_SELECTED_TEXT_ERROR";
+    case sdstLinkShare: return u"NOTIFY_LINK_SHARE_ERROR";
+    case sdstLinkReadLater: return u"NOTIFY_LINK_READ_LATER_ERROR";
+    case sdstImageShare: return u"NOTIFY_IMAGE_SHARE_ERROR";
+    case sdstImageSave: return u"NOTIFY_IMAGE_SAVE_ERROR";
+    case sdstMobilePage:
+    case sdstMobileLink:
+    case sdstMobilePhoneNo:
+    case sdstMobileText:
+    case sdstMobileMemo:
+    case sdstMobileEditText: return u"NOTIFY_MOBILE_ERROR";
+    default: return nullptr;
+  }
+}
+
+// Keeps a nested tick (a modal window's message loop) from showing a second notification.
+bool g_notificationTicking = false;
+
 }  // namespace
+
+TNotificationFormType NotificationFormTypeOf(TVaultLinkServiceType serviceType) {
+  switch (serviceType) {
+    case stMobileNotify: return ntMobile;
+    case stRead: return ntReadLater;
+    case stSave: return ntSave;
+    default: return ntNone;
+  }
+}
 
 std::u16string HttpStatusText(int status) {
   static const std::map<int, const char16_t*> kTexts = {
@@ -86,10 +125,17 @@ TOmbrixPassPluginImpl::TOmbrixPassPluginImpl(YzIServiceCore* serviceCore)
     knownServices_[c] = CreateLockedStringList();
   }
   api_->OnResponse = [this](const IVaultLinkApiData& data) { ApiResponse(data); };
+  api_->OnNotifyBeforeSendRequest = [this](TVaultLinkServiceType type) { NotifyBeforeSendRequest(type); };
+  notificationTimer_.SetInterval(kNotificationTickMillis);
+  notificationTimer_.SetOnTimer([this](TThreadTimer&) { NotificationTick(); });
 }
 
 // The client goes first, so that no reply reaches a half-destroyed object.
-TOmbrixPassPluginImpl::~TOmbrixPassPluginImpl() { api_.reset(); }
+TOmbrixPassPluginImpl::~TOmbrixPassPluginImpl() {
+  notificationTimer_.SetEnabled(false);
+  downloadIconThread_.reset();
+  api_.reset();
+}
 
 void TOmbrixPassPluginImpl::RegisterClientEvents() {
   TYzIPluginImpl::RegisterClientEvents();
@@ -128,6 +174,8 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
       api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
   }
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
+  if (const std::u16string icons = GetServiceIconDir(ServiceCoreWrap().Get()); !icons.empty() && !PathFileExistsW(icons.c_str()))
+    SHCreateDirectoryExW(nullptr, icons.c_str(), nullptr);
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
@@ -137,30 +185,39 @@ void TOmbrixPassPluginImpl::HandleClientFinalize(const std::u16string& eventId, 
   finishing_ = true;
   WriteServiceLists();
   balloonExists_ = false;
+  api_->OnNotifyBeforeSendRequest = nullptr;
   TYzIPluginImpl::HandleClientFinalize(eventId, event);
 }
 
 void TOmbrixPassPluginImpl::ReadServiceLists() {
   const auto& wrap = ServiceCoreWrap();
   if (!wrap) return;
+  auto read = [&](const std::u16string& key, const char16_t* defaultValue) {
+    return readSettings_[key] = wrap->GetProperty(key.c_str(), defaultValue);
+  };
   for (int c = 0; c < kVaultLinkListClassCount; ++c) {
-    prefferedServices_[c]->SetCommaText(wrap->GetProperty(SelectedKey(c).c_str(), u""));
-    knownServices_[c]->SetCommaText(wrap->GetProperty(KnownKey(c).c_str(), u""));
+    prefferedServices_[c]->SetCommaText(read(SelectedKey(c), u""));
+    knownServices_[c]->SetCommaText(read(KnownKey(c), u""));
   }
-  shareIncludeURL_ = wrap->GetProperty(kShareIncludeURLKey, u"false") == u"true";
-  shareImageIncludeURL_ = wrap->GetProperty(kShareImageIncludeURLKey, u"false") == u"true";
+  shareIncludeURL_ = read(kShareIncludeURLKey, u"false") == u"true";
+  shareImageIncludeURL_ = read(kShareImageIncludeURLKey, u"false") == u"true";
 }
 
-// Written even when empty, so that a list the user emptied stays empty.
+// Only what changed since the lists were read is written: a list the user emptied is written
+// empty, while a profile that never had the lists gets none of them. Nothing is written for
+// lists that were never read.
 void TOmbrixPassPluginImpl::WriteServiceLists() {
   const auto& wrap = ServiceCoreWrap();
-  if (!wrap) return;
+  if (!wrap || readSettings_.empty()) return;
+  auto write = [&](const std::u16string& key, const std::u16string& value) {
+    if (readSettings_[key] != value) wrap->SetProperty(key.c_str(), value.c_str());
+  };
   for (int c = 0; c < kVaultLinkListClassCount; ++c) {
-    wrap->SetProperty(SelectedKey(c).c_str(), prefferedServices_[c]->GetCommaText().c_str());
-    wrap->SetProperty(KnownKey(c).c_str(), knownServices_[c]->GetCommaText().c_str());
+    write(SelectedKey(c), prefferedServices_[c]->GetCommaText());
+    write(KnownKey(c), knownServices_[c]->GetCommaText());
   }
-  wrap->SetProperty(kShareIncludeURLKey, shareIncludeURL_ ? u"true" : u"false");
-  wrap->SetProperty(kShareImageIncludeURLKey, shareImageIncludeURL_ ? u"true" : u"false");
+  write(kShareIncludeURLKey, shareIncludeURL_ ? u"true" : u"false");
+  write(kShareImageIncludeURLKey, shareImageIncludeURL_ ? u"true" : u"false");
 }
 
 // The system's touch keyboard, when the user has asked for it.
@@ -200,15 +257,69 @@ bool TOmbrixPassPluginImpl::IsLoggedIn() {
   return wrap && wrap->IsAccountConnected() && wrap->IsConnectServiceEnabled();
 }
 
+bool TOmbrixPassPluginImpl::EnsureLoggedIn() {
+  if (IsLoggedIn()) return true;
+  const ComPtr<IServiceCoreWrap> wrap = ServiceCoreWrap();
+  if (!wrap) return false;
+  // The core's account plug-in logs in while the event is fired.
+  if (!wrap->IsAccountConnected()) wrap->FireAccountLogin();
+  if (wrap->IsAccountConnected() && !wrap->IsConnectServiceEnabled() &&
+      MessageBoxW(wrap->GetMainWindowHandle(), Text(u"QUERY_SERVICE_ON").c_str(), u"Ombrix Pass", MB_YESNO) == IDYES)
+    wrap->SetProperty(kUseOmbrixConnectKey, u"true");
+  return IsLoggedIn();
+}
+
+bool TOmbrixPassPluginImpl::AuthenticateService(HWND owner, const std::u16string& service, const std::u16string& userName,
+                                                const std::u16string& protectedPassword) {
+  const HCURSOR cursor = GetCursor();
+  struct RestoreCursor {
+    HCURSOR cursor;
+    ~RestoreCursor() { SetCursor(cursor); }
+  } restore{cursor};
+  TVaultLinkServiceDef* def = IsLoggedIn() ? FindServiceDef(service) : nullptr;
+  if (!def) return false;
+  IVaultLinkApiData data = NewApiData(stAuthenticate, sdstAuthenticate);
+  data->GetServices()->Add(service);
+  // The client takes the account to try from the definition when it sends.
+  def->ServiceUserName = userName;
+  def->ServicePassword = protectedPassword;
+  const std::u16string displayName = def->ServiceDisplayName;
+  const std::u16string key = NewGuidString();
+  data->Change([&](TVaultLinkApiFields& f) { f.ApiDataGuid = key; });
+  apiResponseGuidMap_[key] = TResponseWaitData{};
+  SendRequestWithList(data, def->ServiceType);
+  const TResponseWaitData reply = WaitForReply(key, kDefaultWaitMillis);
+  const bool succeeded = reply.Responded && reply.ErrorType == vleNoError;
+  if (!succeeded && !finishing_) {
+    std::u16string text = Text(u"ACC_DLG_AUTH_FAILED");
+    if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) text.replace(at, 2, displayName);
+    MessageBoxW(owner, text.c_str(), u"Ombrix Pass", MB_OK);
+  }
+  // A settings reply may have rebuilt the definitions while the caller waited.
+  if (finishing_ || !(def = FindServiceDef(service))) return succeeded;
+  if (succeeded) {
+    def->ServiceUserName = userName;
+    def->ServicePassword = protectedPassword;
+    SetServiceAccount(service, userName, protectedPassword);
+  } else {
+    def->ServiceUserName.clear();
+    def->ServicePassword.clear();
+  }
+  return succeeded;
+}
+
 void TOmbrixPassPluginImpl::SendRequest(const IVaultLinkApiData& data) {
+  if (data) SendRequestWithList(data, data->Copy().ServiceType);
+}
+
+void TOmbrixPassPluginImpl::SendRequestWithList(const IVaultLinkApiData& data, TVaultLinkServiceType listType) {
   const auto& wrap = ServiceCoreWrap();
   if (!wrap || finishing_) return;
   api_->UserName = wrap->GetAccountUserName();
   api_->Password = wrap->GetAccountPassword();
   const INT language = wrap->GetLanguageId();
   data->Change([&](TVaultLinkApiFields& f) { f.Locale = language > 0 ? unsigned(language) : 1033u; });
-  const TVaultLinkServiceType type = data->Copy().ServiceType;
-  api_->Send(data, IsServiceClass(type) ? &serviceDefs_[ListClassOf(type)] : nullptr);
+  api_->Send(data, IsServiceClass(listType) ? &serviceDefs_[ListClassOf(listType)] : nullptr);
 }
 
 void TOmbrixPassPluginImpl::RequestMobileCheck() {
@@ -225,21 +336,24 @@ bool TOmbrixPassPluginImpl::RequestSettings(const std::u16string& key, unsigned 
   }
   SendRequest(data);
   if (key.empty()) return true;
+  return WaitForReply(key, timeoutMillis ? timeoutMillis : kDefaultWaitMillis).Responded;
+}
+
+TResponseWaitData TOmbrixPassPluginImpl::WaitForReply(const std::u16string& key, unsigned boundMillis) {
   const ULONGLONG start = GetTickCount64();
-  const ULONGLONG bound = timeoutMillis ? timeoutMillis : kDefaultWaitMillis;
   // Replies, events and timers go on being handled while the caller waits.
-  while (!apiResponseGuidMap_[key].Responded && !finishing_ && GetTickCount64() - start < bound) {
+  for (ULONGLONG waited; !apiResponseGuidMap_[key].Responded && !finishing_ && (waited = GetTickCount64() - start) < boundMillis;) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(boundMillis - waited), QS_ALLINPUT);
     }
   }
-  const bool responded = apiResponseGuidMap_[key].Responded;
+  const TResponseWaitData reply = apiResponseGuidMap_[key];
   apiResponseGuidMap_.erase(key);
-  return responded;
+  return reply;
 }
 
 void TOmbrixPassPluginImpl::RequestMetadata() {
@@ -364,8 +478,9 @@ void TOmbrixPassPluginImpl::HandleReply(const IVaultLinkApiData& data, const TVa
       }
       return;
     case stMetadata:
-      // The icons it names are the service icon manager's.
-      if (object && JsonGetBool(object.Get(), u"result_value")) metaDataChecked_ = true;
+      if (ComPtr<IJSONValue> state; object && JsonGetBool(object.Get(), u"result_value") && object->TryGetValue(u"state", state) &&
+                                    state->IsObject())
+        StartIconDownload(state->QueryObject().Get());
       return;
     case stAuthenticate:
     case stRead:
@@ -495,5 +610,79 @@ void TOmbrixPassPluginImpl::RegisterError(const IVaultLinkApiData& data, TVaultL
   if (type == vleRetriableError) error->RetryData = retry;
   error->ServiceList = services;
   errorInfoList_.push_back(error);
-  if (notify) notificationList_.push_back(TNotificationListItem{serviceClass, kind, error});
+  if (notify) {
+    notificationList_.push_back(TNotificationListItem{serviceClass, kind, error, bfnError, u"", u""});
+    notificationTimer_.SetEnabled(true);
+  }
+}
+
+void TOmbrixPassPluginImpl::StartIconDownload(IJSONObject* state) {
+  if (metaDataChecked_) return;
+  metaDataChecked_ = true;
+  IServiceCoreWrap* wrap = ServiceCoreWrap().Get();
+  // Without a folder to keep them in, the skin's icons serve.
+  if (GetServiceIconDir(wrap).empty()) return;
+  downloadIconThread_ = std::make_unique<TDownloadIconThread>(
+      CollectIconDownloads(state, GetServiceIconIniPath(wrap)),
+      [this](const std::u16string& name, IStream* data, bool enabled, const std::u16string& stamp) {
+        IconDownloaded(name, data, enabled, stamp);
+      });
+  downloadIconThread_->Start();
+}
+
+// The stamp is kept only with its file: a stamp without the icon would make the server answer
+// "not modified" for an icon never stored.
+void TOmbrixPassPluginImpl::IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled,
+                                           const std::u16string& lastModified) {
+  IServiceCoreWrap* wrap = ServiceCoreWrap().Get();
+  const std::u16string path = GetServiceIconPath(wrap, serviceName, enabled);
+  STATSTG stat{};
+  if (path.empty() || !data || FAILED(data->Stat(&stat, STATFLAG_NONAME))) return;
+  std::string bytes(std::size_t(stat.cbSize.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  ULONG read = 0;
+  if (FAILED(data->Seek(start, STREAM_SEEK_SET, nullptr)) || FAILED(data->Read(bytes.data(), ULONG(bytes.size()), &read)) ||
+      read != bytes.size())
+    return;
+  ComPtr<ISharedWICImage> image = LoadPngIcon(bytes);
+  if (!image || !tw::ReplaceFileContents(path.c_str(), bytes)) return;
+  serviceIconMgr_.UpdateIcon(serviceName, image, enabled);
+  if (!lastModified.empty()) WriteServiceIconStamp(GetServiceIconIniPath(wrap), serviceName, enabled, lastModified);
+}
+
+// The notice window is the Sharing UI's; until it exists the notice asked for is only kept.
+void TOmbrixPassPluginImpl::NotifyBeforeSendRequest(TVaultLinkServiceType serviceType) {
+  if (finishing_ || !balloonExists_) return;
+  if (const TNotificationFormType type = NotificationFormTypeOf(serviceType); type != ntNone) lastBeforeSendNotice_ = type;
+}
+
+void TOmbrixPassPluginImpl::NotificationTick() {
+  notificationTimer_.SetEnabled(false);
+  if (!balloonExists_) return;
+  if (g_notificationTicking) {
+    notificationTimer_.SetEnabled(true);
+    return;
+  }
+  g_notificationTicking = true;
+  const DWORD now = GetTickCount();
+  if (!notificationList_.empty() && now - lastNotification_ > kNotificationSpacingMillis &&
+      now - lastBalloonCloseTick_ > kBalloonCloseQuietMillis) {
+    const TNotificationListItem item = notificationList_.front();
+    notificationList_.erase(notificationList_.begin());
+    if (item.NotificationType == bfnError) ShowErrorNotification(item);
+    lastNotification_ = GetTickCount();
+  }
+  g_notificationTicking = false;
+  if (!notificationList_.empty() && balloonExists_) notificationTimer_.SetEnabled(true);
+}
+
+// Until the error window of the Sharing UI exists, a message box shows what the action failed
+// to do and the service's message.
+void TOmbrixPassPluginImpl::ShowErrorNotification(const TNotificationListItem& item) {
+  const ComPtr<IServiceCoreWrap> wrap = ServiceCoreWrap();
+  if (!wrap || !item.ErrorInfo) return;
+  const char16_t* titleKey = ErrorTitleKey(item.DetailedServiceType);
+  std::u16string text = titleKey ? Text(titleKey) : std::u16string();
+  if (!item.ErrorInfo->ErrorMsg.empty()) text += (text.empty() ? u"" : u"\r\n") + item.ErrorInfo->ErrorMsg;
+  MessageBoxW(wrap->GetMainWindowHandle(), text.c_str(), wrap->GetProductName().c_str(), MB_OK);
 }

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "account/ServiceIcons.h"
 #include "account/VaultExtLang.h"
 #include "api/VaultLinkAPI.h"
 #include "api/VaultLinkTypes.h"
 #include "framework/Json.h"
 #include "framework/LockedStringList.h"
+#include "framework/MainThreadWake.h"
 #include "framework/PluginImpl.h"
+#include "framework/ThreadTimer.h"
 
 inline constexpr char16_t kOmbrixPassPluginGuid[] = u"{F736B07A-4A52-4F18-9839-9C45A722B788}";
 
@@ -39,11 +42,26 @@ struct TVaultLinkErrorInfo {
 };
 using IVaultLinkErrorInfo = std::shared_ptr<TVaultLinkErrorInfo>;
 
+enum TBalloonFormNotificationType : unsigned char { bfnError, bfnSuccess, bfnServicePagePopup };
+
 struct TNotificationListItem {
   TVaultLinkServiceType Action = stRead;
   TVaultLinkDetailedServiceType DetailedServiceType = sdstSetting;
   IVaultLinkErrorInfo ErrorInfo;
+  TBalloonFormNotificationType NotificationType = bfnError;
+  std::u16string ServicePagePopupService;
+  std::u16string ServicePageBrowserId;
 };
+
+// The notice played just before a request is sent, by the request's class.
+enum TNotificationFormType : unsigned char { ntNone, ntSave, ntReadLater, ntMobile };
+TNotificationFormType NotificationFormTypeOf(TVaultLinkServiceType serviceType);
+
+// How often the notification queue is looked at, how far apart two notifications are shown at
+// least, and how long after the balloon closed none is shown.
+inline constexpr DWORD kNotificationTickMillis = 200;
+inline constexpr DWORD kNotificationSpacingMillis = 2000;
+inline constexpr DWORD kBalloonCloseQuietMillis = 500;
 
 // The record a caller waits on for the reply of one request.
 struct TResponseWaitData {
@@ -75,6 +93,14 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TVaultExtLangEx* Lang() const { return lang_; }
 
   bool IsLoggedIn();
+  // Logged in at the end: asks the core to log in when the account is not connected, and the
+  // user to turn the feature on when it is off.
+  bool EnsureLoggedIn();
+  // Whether the service accepts the account (its password protected), waiting for the answer
+  // at most 10 s; a refusal is told in a box owned by `owner`. The account is kept with the
+  // service's definition on success and cleared on failure.
+  bool AuthenticateService(HWND owner, const std::u16string& service, const std::u16string& userName,
+                           const std::u16string& protectedPassword);
   void RequestMobileCheck();
   // With a key, waits (handling messages) for the reply, the time-out (10 s for 0) or the end
   // of the client, and answers whether the reply came.
@@ -94,6 +120,16 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
 
   // The client's OnResponse.
   void ApiResponse(const IVaultLinkApiData& data);
+  // The client's OnNotifyBeforeSendRequest; the notice it plays is the last one asked for.
+  void NotifyBeforeSendRequest(TVaultLinkServiceType serviceType);
+  TNotificationFormType LastBeforeSendNotice() const { return lastBeforeSendNotice_; }
+  // The notification timer's tick: shows the oldest queued notification when the last one is
+  // long enough ago. The error window of a notification is shown modally.
+  void NotificationTick();
+  bool NotificationTimerEnabled() const { return notificationTimer_.GetEnabled(); }
+  TServiceIconMgr& ServiceIconMgr() { return serviceIconMgr_; }
+  // The icon download the metadata started, once per object; null before.
+  const TDownloadIconThread* DownloadIconThread() const { return downloadIconThread_.get(); }
 
  protected:
   ~TOmbrixPassPluginImpl() override;
@@ -110,6 +146,15 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   void OnSoftKeyboard(const std::u16string& eventId, YzIEvent* event);
   void OnLogin(const std::u16string& eventId, YzIEvent* event);
   void OnLogout(const std::u16string& eventId, YzIEvent* event);
+  // Sends with the service list of a class (none for another type).
+  void SendRequestWithList(const IVaultLinkApiData& data, TVaultLinkServiceType listType);
+  // Handles messages until the reply of the request with this key came, the bound passed or
+  // the client finishes; the record is then removed. Answers the record as it was.
+  TResponseWaitData WaitForReply(const std::u16string& key, unsigned boundMillis);
+  std::u16string Text(const char16_t* key) const { return lang_ ? (*lang_)[key] : std::u16string(); }
+  void ShowErrorNotification(const TNotificationListItem& item);
+  void StartIconDownload(IJSONObject* state);
+  void IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled, const std::u16string& lastModified);
   void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);
   void ReadSettings(IJSONObject* state);
   // The definitions of one class from the reply's "state"; the names it dropped are added to
@@ -119,13 +164,18 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
                      const std::vector<std::u16string>& services, const IVaultLinkApiData& retry, int errorNo,
                      const std::u16string& message, TVaultLinkApiErrorType type, TVaultLinkDetailedServiceType kind);
 
+  // First made, last gone: worker threads hand their results to the UI thread through it.
+  const std::unique_ptr<TReplaceWakeMainThread> replaceWakeMainThread_ = std::make_unique<TReplaceWakeMainThread>();
   std::unique_ptr<TOmbrixPassAPI> api_;
+  TServiceIconMgr serviceIconMgr_;
+  std::unique_ptr<TDownloadIconThread> downloadIconThread_;
   TVaultExtLangEx* lang_ = nullptr;  // the factory's
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> prefferedServices_;
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> knownServices_;
   std::array<TVaultLinkServiceDefList, kVaultLinkListClassCount> serviceDefs_;
   std::array<int, kVaultLinkListClassCount> activeServiceCount_{};
   std::map<std::u16string, std::u16string> serviceDisplayNameDict_;
+  std::map<std::u16string, std::u16string> readSettings_;  // the lists' and flags' texts as read, by key
   std::map<std::u16string, TResponseWaitData> apiResponseGuidMap_;
   std::vector<IVaultLinkErrorInfo> errorInfoList_;
   std::vector<TNotificationListItem> notificationList_;
@@ -135,7 +185,11 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   bool shareIncludeURL_ = false;
   bool shareImageIncludeURL_ = false;
   bool finishing_ = false;
-  bool balloonExists_ = false;  // the balloon's stand-in: from Client.Loaded to Client.Finalize
+  bool balloonExists_ = false;
+  TThreadTimer notificationTimer_;
+  DWORD lastNotification_ = 0;
+  DWORD lastBalloonCloseTick_ = 0;
+  TNotificationFormType lastBeforeSendNotice_ = ntNone;  // the balloon's stand-in: from Client.Loaded to Client.Finalize
   ComPtr<YzIEventListener> portalFieldSoftKeyboardListener_;
   ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
   ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;

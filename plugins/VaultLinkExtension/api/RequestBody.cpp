@@ -124,7 +124,7 @@ TLocalError WaitForChromiumDownload(TOmbrixPassAPIDataImpl& data, const std::fun
   return error;
 }
 
-TLocalError DownloadAttachment(TOmbrixPassAPIDataImpl& data) {
+TLocalError DownloadAttachment(TOmbrixPassAPIDataImpl& data, TDownloadCancel* cancel) {
   const TVaultLinkApiFields f = data.Copy();
   std::u16string url = f.DetailedServiceType == sdstImageSave ? f.ImageDownloadUrl : f.URL;
   ComPtr<IStream> stream;
@@ -133,6 +133,7 @@ TLocalError DownloadAttachment(TOmbrixPassAPIDataImpl& data) {
   std::map<std::u16string, std::u16string> headers;
   TDownloadLimits limits;
   limits.MaxRedirects = 5;
+  limits.Cancel = cancel;
   const TDownloadResult result =
       DownloadUrlToStream(url, f.RefererForDownloadData, stream, u"", kMaxAttachmentBytes, status, &headers,
                           {u"Content-Length", u"Content-Disposition", u"Content-Type"}, {}, true, image, limits);
@@ -171,7 +172,7 @@ std::u16string RequestUrl(TVaultLinkServiceType serviceType) {
   return u"https://" + tw::Utf8ToUtf16(host) + (endpoint.push ? u"/" : u"/connect/") + endpoint.path;
 }
 
-TRequestBody BuildRequestBody(TOmbrixPassAPIDataImpl& data, const std::function<bool()>& terminated,
+TRequestBody BuildRequestBody(TOmbrixPassAPIDataImpl& data, const std::function<bool()>& terminated, TDownloadCancel* cancel,
                               const std::u16string& userName, const std::u16string& protectedPassword) {
   TRequestBody result;
   {
@@ -179,7 +180,7 @@ TRequestBody BuildRequestBody(TOmbrixPassAPIDataImpl& data, const std::function<
     if (f.PageDirectSave && !f.SaveData) {
       result.LocalError = !f.ChromiumDownloadId.empty() && !f.ChromiumDownloadStorageId.empty()
                               ? WaitForChromiumDownload(data, terminated)
-                              : DownloadAttachment(data);
+                              : DownloadAttachment(data, cancel);
       if (result.LocalError != leNone) return result;
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/VaultLinkApiData.h"
+#include "framework/DownloadData.h"
 
 // The largest attachment a service takes.
 inline constexpr long long kMaxAttachmentBytes = 0x500000;
@@ -27,8 +28,9 @@ struct TRequestBody {
 // phone's; TARNWICK_TEST_VAULTLINK_SERVICE (a loopback "host:port") replaces both hosts.
 std::u16string RequestUrl(TVaultLinkServiceType serviceType);
 
-// `terminated` tells when the request's thread is asked to end, for the long waits.
-TRequestBody BuildRequestBody(TOmbrixPassAPIDataImpl& data, const std::function<bool()>& terminated,
+// `terminated` tells when the request's thread is asked to end, for the long waits; `cancel`
+// ends the attachment's download then.
+TRequestBody BuildRequestBody(TOmbrixPassAPIDataImpl& data, const std::function<bool()>& terminated, TDownloadCancel* cancel,
                               const std::u16string& userName, const std::u16string& protectedPassword);
 
 // A form value as the URL-encoded body carries it.

@@ -40,8 +40,8 @@ void Check(HRESULT hr, const char* what) {
 
 }  // namespace
 
-// One request's thread: builds the body, posts it and queues the reply. Its XMLHTTP object is
-// aborted from the UI thread when the client goes.
+// One request's thread: builds the body, posts it and queues the reply. Its attachment download
+// is cancelled and its XMLHTTP object aborted from the UI thread when the client goes.
 class TOmbrixPassAPISendThread {
  public:
   TOmbrixPassAPISendThread(TOmbrixPassAPI* api, IVaultLinkApiData data, std::u16string userName, std::u16string password)
@@ -53,6 +53,7 @@ class TOmbrixPassAPISendThread {
   void Start() { thread_ = std::thread([this] { Execute(); }); }
   void Terminate() {
     terminated_ = true;
+    cancel_.Cancel();
     std::lock_guard<std::mutex> guard(lock_);
     if (request_) request_->abort();
   }
@@ -74,6 +75,7 @@ class TOmbrixPassAPISendThread {
   const std::u16string userName_, password_;
   std::thread thread_;
   std::atomic<bool> terminated_{false};
+  TDownloadCancel cancel_;  // the attachment's download
   bool finished_ = false;
   std::mutex lock_;  // request_, which Terminate reaches from the UI thread
   ComPtr<IServerXMLHTTPRequest> request_;
@@ -105,7 +107,7 @@ void TOmbrixPassAPISendThread::Execute() {
 
 void TOmbrixPassAPISendThread::SendRequest(TLocalError& localError) {
   const TVaultLinkServiceType type = data_->Copy().ServiceType;
-  const TRequestBody body = BuildRequestBody(*data_, [this] { return terminated_.load(); }, userName_, password_);
+  const TRequestBody body = BuildRequestBody(*data_, [this] { return terminated_.load(); }, &cancel_, userName_, password_);
   localError = body.LocalError;
   if (!body.Body) {
     if (localError == leNone) localError = leUnknown;

@@ -172,16 +172,17 @@ TEST_F(OmbrixPassPluginTest, PhoneCheckRepliesSetThePhoneStatus) {
   EXPECT_TRUE(plugin_->ErrorInfoList().empty());
 }
 
-TEST_F(OmbrixPassPluginTest, TheServiceListsAndFlagsAreWrittenAtFinalizeEvenEmptyAndReadBack) {
+TEST_F(OmbrixPassPluginTest, TheServiceListsAndFlagsAreReadBackAndOnlyWhatChangedIsWrittenAtFinalize) {
+  const char16_t* keys[] = {u"SelectedServiceShare", u"SelectedServiceSave", u"SelectedServiceReadLater",
+                            u"SelectedServiceSubscribe", u"KnownServiceShare", u"KnownServiceSave",
+                            u"KnownServiceReadLater", u"KnownServiceSubscribe", u"ShareIncludeURL", u"ShareImageIncludeURL"};
   Fire(u"Client.Finalize");
-  for (const char16_t* key : {u"SelectedServiceShare", u"SelectedServiceSave", u"SelectedServiceReadLater",
-                              u"SelectedServiceSubscribe", u"KnownServiceShare", u"KnownServiceSave",
-                              u"KnownServiceReadLater", u"KnownServiceSubscribe"})
-    EXPECT_EQ(Setting(std::u16string(u"client.OmbrixVaultLink-") + key), u"") << tw::Utf16ToUtf8(key);
-  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-ShareIncludeURL"), u"false");
-  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-ShareImageIncludeURL"), u"false");
+  for (const char16_t* key : keys)
+    EXPECT_EQ(Setting(std::u16string(u"client.OmbrixVaultLink-") + key), u"(absent)")
+        << tw::Utf16ToUtf8(key) << ": a profile that never had the key got it";
 
   properties_.values[u"client.OmbrixVaultLink-SelectedServiceShare"] = u"x,\"with blank\"";
+  properties_.values[u"client.OmbrixVaultLink-KnownServiceShare"] = u"x,\"with blank\"";
   properties_.values[u"client.OmbrixVaultLink-KnownServiceSave"] = u"drive";
   properties_.values[u"client.OmbrixVaultLink-ShareIncludeURL"] = u"true";
   plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
@@ -190,8 +191,16 @@ TEST_F(OmbrixPassPluginTest, TheServiceListsAndFlagsAreWrittenAtFinalizeEvenEmpt
   EXPECT_EQ(Names(plugin_->PrefferedServices(lcShare)), (std::vector<std::u16string>{u"x", u"with blank"}));
   EXPECT_EQ(Names(plugin_->KnownServices(lcSave)), std::vector<std::u16string>{u"drive"});
   EXPECT_TRUE(plugin_->ShareIncludeURL());
+  // The user unselects both share services; a new save service joins.
+  plugin_->PrefferedServices(lcShare)->Clear();
+  Reply(stSetting, 200, uR"({"result_value":true,"state":{"save":[{"name":"drive"},{"name":"diary"}]}})");
   Fire(u"Client.Finalize");
-  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-SelectedServiceShare"), u"x,\"with blank\"");
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-SelectedServiceShare"), u"") << "an emptied list stays empty";
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-KnownServiceSave"), u"drive,diary");
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-SelectedServiceSave"), u"diary");
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-KnownServiceShare"), u"x,\"with blank\"");
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-ShareIncludeURL"), u"true");
+  EXPECT_EQ(Setting(u"client.OmbrixVaultLink-ShareImageIncludeURL"), u"(absent)");
 }
 
 TEST_F(OmbrixPassPluginTest, TheSoftKeyboardEventStartsTheTouchKeyboardOnlyWhenTheUserAskedForIt) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackHttpServer.h"
@@ -19,6 +20,7 @@
 #include "api/VaultLinkAPI.h"
 #include "core_library/StringEncoding.h"
 #include "framework/DataProtection.h"
+#include "framework/DownloadData.h"
 #include "platform/testing/ScopedEnvironment.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/VirtualClock.h"
@@ -86,6 +88,15 @@ class VaultLinkApiTest : public ::testing::Test {
     EXPECT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() > before; }));
     return data;
   }
+  // Every file is fetched but never answered, until released.
+  void HoldFiles() {
+    files_.SetHandler([this](const LoopbackRequest&) -> std::optional<std::string> {
+      ++heldFiles_;
+      std::unique_lock<std::mutex> guard(lock_);
+      changed_.wait(guard, [&] { return released_; });
+      return std::string();
+    });
+  }
   std::vector<Recorded> Requests() {
     std::lock_guard<std::mutex> guard(lock_);
     return recorded_;
@@ -100,6 +111,7 @@ class VaultLinkApiTest : public ::testing::Test {
   std::condition_variable changed_;
   std::vector<Recorded> recorded_;
   bool released_ = false;
+  std::atomic<int> heldFiles_{0};
   std::function<bool(const LoopbackRequest&)> hold_;  // requests answered only once released
   std::string reply_ = R"({"result_value":true})";
   std::unique_ptr<TOmbrixPassAPI> api_;
@@ -324,8 +336,12 @@ TEST_F(VaultLinkApiTest, AnUnansweredRequestEndsAtItsTimeOutAndDestructionDoesNo
   IVaultLinkApiData data = NewApiData(stSetting, sdstSetting);
   api_->Send(data, nullptr);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return Requests().size() == 1; }));
-  clock.Advance(kRequestTimeoutMillis + 1000);
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return responses_.size() == 1; }));
+  // The transfer notes its last activity when it sees its upload done, which may come after
+  // the service has the request: time goes on past the time-out until the request gives up.
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    if (responses_.empty()) clock.Advance(kRequestTimeoutMillis + 1000);
+    return responses_.size() == 1;
+  }));
   const TVaultLinkApiFields f = data->Copy();
   EXPECT_EQ(f.StatusCode, 200);
   EXPECT_EQ(f.Response.rfind(u"{\"message\":\"send failed", 0), 0u) << tw::Utf16ToUtf8(f.Response);
@@ -338,6 +354,51 @@ TEST_F(VaultLinkApiTest, AnUnansweredRequestEndsAtItsTimeOutAndDestructionDoesNo
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDetachThreadsMillis));
   tw::testing::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(responses_.size(), 1u);
+}
+
+TEST_F(VaultLinkApiTest, AnAttachmentDownloadThatHangsIsCancelledWithTheClient) {
+  HoldFiles();
+  IVaultLinkApiData data = NewApiData(stSave, sdstLinkSave);
+  data->GetServices()->Add(u"drive");
+  data->Change([&](TVaultLinkApiFields& f) {
+    f.URL = tw::Utf8ToUtf16(files_.Url("/slow.pdf"));
+    f.PageDirectSave = true;
+  });
+  api_->Send(data, nullptr);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return heldFiles_.load() == 1; }));
+  // The download's own time-outs are longer than the bound the client waits for its threads.
+  const auto start = std::chrono::steady_clock::now();
+  api_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDetachThreadsMillis));
+  EXPECT_TRUE(Requests().empty()) << "the request went out without its attachment";
+  EXPECT_TRUE(responses_.empty());
+}
+
+TEST_F(VaultLinkApiTest, ACancelledDownloadEndsAtOnceAndOneCancelledBeforeItStartsSendsNothing) {
+  HoldFiles();
+  auto download = [&](TDownloadCancel& cancel) {
+    std::u16string url = tw::Utf8ToUtf16(files_.Url("/slow"));
+    ComPtr<IStream> data;
+    ComPtr<ISharedWICImage> image;
+    int status = 0;
+    TDownloadLimits limits;
+    limits.Cancel = &cancel;
+    return DownloadUrlToStream(url, u"", data, u"", 0, status, nullptr, {}, {}, true, image, limits);
+  };
+  TDownloadCancel running;
+  TDownloadResult result = drSuccess;
+  std::thread worker([&] { result = download(running); });
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return heldFiles_.load() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  running.Cancel();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDetachThreadsMillis));
+  EXPECT_EQ(result, drFailed);
+
+  TDownloadCancel early;
+  early.Cancel();
+  EXPECT_EQ(download(early), drFailed);
+  EXPECT_EQ(heldFiles_.load(), 1);
 }
 
 TEST(VaultLinkMultipart, PartsBetweenDelimitersAndTheClosingOne) {

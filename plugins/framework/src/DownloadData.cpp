@@ -65,6 +65,50 @@ std::map<std::u16string, std::u16string> ParseRawHeaders(const std::u16string& r
   return headers;
 }
 
+}  // namespace
+
+// Lends the download's internet handle to its cancel object for the download's life. Whoever
+// comes first closes it: Cancel, or the download's end, which then must not close it again.
+class TDownloadCancelBinding {
+ public:
+  TDownloadCancelBinding(TDownloadCancel* cancel, HINTERNET& internet) : cancel_(cancel), internet_(internet) {
+    if (!cancel_) return;
+    std::lock_guard<std::mutex> guard(cancel_->lock_);
+    if (cancel_->cancelled_) return;
+    cancel_->internet_ = internet;
+    lent_ = true;
+  }
+  ~TDownloadCancelBinding() {
+    if (!cancel_) return;
+    std::lock_guard<std::mutex> guard(cancel_->lock_);
+    if (lent_ && !cancel_->internet_) internet_ = nullptr;  // Cancel closed it
+    cancel_->internet_ = nullptr;
+  }
+  TDownloadCancelBinding(const TDownloadCancelBinding&) = delete;
+  TDownloadCancelBinding& operator=(const TDownloadCancelBinding&) = delete;
+  bool Cancelled() const { return cancel_ && cancel_->Cancelled(); }
+
+ private:
+  TDownloadCancel* const cancel_;
+  HINTERNET& internet_;
+  bool lent_ = false;
+};
+
+void TDownloadCancel::Cancel() {
+  std::lock_guard<std::mutex> guard(lock_);
+  cancelled_ = true;
+  // Closing the internet handle closes its requests: a wait for headers or data ends at once.
+  if (internet_) InternetCloseHandle(internet_);
+  internet_ = nullptr;
+}
+
+bool TDownloadCancel::Cancelled() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return cancelled_;
+}
+
+namespace {
+
 DWORD Remaining(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : DWORD(left);
@@ -83,10 +127,13 @@ TDownloadResult InternetDownload(std::u16string& url, const std::u16string& refe
   InternetHandle internet(InternetOpenW(agent.empty() ? nullptr : agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                                         nullptr, 0));
   if (!internet.handle) return drFailed;
+  const TDownloadCancelBinding binding(limits.Cancel, internet.handle);
+  if (binding.Cancelled()) return drFailed;
   std::u16string headers = u"Accept: */*\r\n";
   if (!referer.empty()) headers += u"Referer: " + referer + u"\r\n";
   for (const auto& [name, value] : extraHeaders) headers += name + u": " + value + u"\r\n";
   for (int redirects = 0;; ++redirects) {
+    if (binding.Cancelled()) return drFailed;
     DWORD retries = 3, timeout = std::min(limits.TimeoutMilliseconds, Remaining(deadline));
     if (timeout == 0) return drFailed;
     InternetSetOptionW(internet.handle, INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
@@ -118,6 +165,7 @@ TDownloadResult InternetDownload(std::u16string& url, const std::u16string& refe
       left = std::min(left, limits.TimeoutMilliseconds);
       InternetSetOptionW(request.handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &left, sizeof left);
       DWORD read = 0;
+      if (binding.Cancelled()) return drFailed;
       if (!InternetReadFile(request.handle, buffer, sizeof buffer, &read)) return drFailed;
       if (read == 0) break;
       fetched.body.append(buffer, read);

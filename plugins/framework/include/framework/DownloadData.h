@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +17,27 @@
 
 enum TDownloadResult : int { drFailed = 0, drSuccess = 1, drTooLarge = 2 };
 
+// Ends a download from another thread: the transfer in progress stops at once and the download
+// fails; a download started after the cancel fails at once. The caller owns it and lends it to
+// one download at a time. Any thread.
+class TDownloadCancel {
+ public:
+  void Cancel();
+  bool Cancelled() const;
+
+ private:
+  friend class TDownloadCancelBinding;
+  mutable std::mutex lock_;
+  bool cancelled_ = false;
+  void* internet_ = nullptr;  // the running download's HINTERNET, closed by Cancel
+};
+
 struct TDownloadLimits {
   DWORD OverallMilliseconds = 60000;
   DWORD TimeoutMilliseconds = 20000;  // connect, and each wait for data
   int MaxRedirects = 10;
   LONGLONG MaxImagePixels = 40LL * 1000 * 1000;
+  TDownloadCancel* Cancel = nullptr;  // lent; none: the download runs to its end or its time-outs
 };
 
 using THeaderList = std::vector<std::pair<std::u16string, std::u16string>>;
