@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -357,6 +360,50 @@ TEST_F(NetWinInet, AnAsynchronousFailureIsReportedInTheCompletion) {
   ASSERT_TRUE(notes.WaitForCompletion(1));
   EXPECT_EQ(notes.completions[0].dwResult, static_cast<DWORD_PTR>(FALSE));
   EXPECT_EQ(notes.completions[0].dwError, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+}
+
+
+// The threads in this process now.
+int ThreadCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A process that ends while a transfer still waits for its answer stops that transfer and ends its
+// thread before the exit's clean-up runs (the TLS library's and the leak checker's, which a thread
+// still on its way out crashed): a handler of the exit registered before the first request, and so
+// run after the platform's, finds no thread beyond those that were there before the request.
+TEST(NetWinInetExit, ATransferStillWaitingAtTheExitEndsWithItsThreadBeforeTheExitsCleanUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int silent = socket(AF_INET, SOCK_STREAM, 0);  // takes the connection and never answers
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(silent, 4);
+        getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+        static int before = 0;
+        before = ThreadCount();
+        std::atexit([] { std::fprintf(stderr, "threads %s\n", ThreadCount() == before ? "ended" : "left running"); });
+        HINTERNET internet = InternetOpenW(u"TwTest/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+        HINTERNET connect = InternetConnectW(internet, u"127.0.0.1", ntohs(address.sin_port), nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequestW(connect, u"GET", u"/", nullptr, nullptr, nullptr, INTERNET_FLAG_RELOAD, 0);
+        HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+        // The request has reached the peer, which keeps it unanswered.
+        const int taken = accept(silent, nullptr, nullptr);
+        char head[64];
+        const bool sent = taken >= 0 && recv(taken, head, sizeof head, 0) > 0;
+        std::exit(sent ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "threads ended");
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +80,16 @@ class Worker {
       : request_(std::move(request)), transfer_(request_->transfer), url_(std::move(url)), timeouts_(timeouts),
         agent_(std::move(agent)), accessType_(accessType), proxy_(std::move(proxy)), userName_(std::move(userName)),
         password_(std::move(password)) {}
+
+  // The process ends: the transfer stops as a closed handle's does, reporting nothing more.
+  void EndForExit() {
+    {
+      std::lock_guard<std::mutex> guard(transfer_->lock);
+      transfer_->closed = true;
+      transfer_->pending = RequestTransfer::Pending::kNone;
+    }
+    transfer_->changed.notify_all();
+  }
 
   void Run() {
     CURL* curl = curl_easy_init();
@@ -293,6 +307,81 @@ class Worker {
   curl_off_t lastUpload_ = 0;
 };
 
+// The workers' threads, kept joinable rather than detached: a thread still on its way out while
+// the process's exit clean-up runs (the TLS library's, registered when curl starts, and the leak
+// checker's, which stops and scans every thread) crashed that clean-up. One that ended is joined
+// at the next start; at the exit the transfers still running stop and their threads are joined,
+// those that do not end within the bound are left.
+class WorkerThreads {
+ public:
+  static WorkerThreads& Instance() {
+    static WorkerThreads* const threads = new WorkerThreads;  // lives past every static's end
+    return *threads;
+  }
+
+  bool Start(const std::shared_ptr<Worker>& worker) {
+    std::vector<std::thread> ended;
+    std::unique_lock<std::mutex> guard(lock_);
+    if (ending_) return false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.done) {
+        ended.push_back(std::move(it->second.thread));
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    const std::uint64_t id = next_++;
+    Entry& entry = entries_[id];
+    entry.worker = worker;
+    entry.thread = std::thread([this, worker, id] {
+      worker->Run();
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(id);
+      if (it != entries_.end()) it->second.done = true;
+      ended_.notify_all();
+    });
+    guard.unlock();
+    for (std::thread& thread : ended) thread.join();
+    return true;
+  }
+
+  // At the process's exit, before the TLS library's clean-up.
+  void EndAll() {
+    std::map<std::uint64_t, Entry> entries;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      ending_ = true;
+      for (auto& [id, entry] : entries_)
+        if (!entry.done) entry.worker->EndForExit();
+      ended_.wait_for(guard, std::chrono::milliseconds(kExitWaitMillis), [&] {
+        for (const auto& [id, entry] : entries_)
+          if (!entry.done) return false;
+        return true;
+      });
+      entries = std::move(entries_);
+      for (auto& [id, entry] : entries)
+        if (!entry.done) entry.thread.detach();
+    }
+    for (auto& [id, entry] : entries)
+      if (entry.thread.joinable()) entry.thread.join();
+  }
+
+ private:
+  // A transfer told to stop ends at its next progress call, within a second.
+  static constexpr int kExitWaitMillis = 3000;
+  struct Entry {
+    std::shared_ptr<Worker> worker;
+    std::thread thread;
+    bool done = false;
+  };
+  std::mutex lock_;
+  std::condition_variable ended_;
+  std::map<std::uint64_t, Entry> entries_;  // under lock_
+  std::uint64_t next_ = 0;
+  bool ending_ = false;
+};
+
 // The scheme and host of the whole address a request is sent to (brackets of an IPv6 literal
 // kept), lower case as written by the URL cracker.
 std::string SchemeOf(const std::string& url) {
@@ -311,7 +400,11 @@ std::string HostOf(const std::string& url) {
 
 void EnsureCurl() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Registered after the TLS library's own exit handler, so that it runs before it.
+    std::atexit([] { WorkerThreads::Instance().EndAll(); });
+  });
 }
 
 // Starts the request's worker and, for a synchronous handle, waits for the response headers.
@@ -389,7 +482,7 @@ BOOL StartRequest(const std::shared_ptr<InternetObject>& request, const std::str
   auto worker = std::make_shared<Worker>(request, std::move(url), timeouts, std::move(agent), accessType,
                                          std::move(proxy), std::move(userName), std::move(password));
   try {
-    std::thread([worker] { worker->Run(); }).detach();
+    if (!WorkerThreads::Instance().Start(worker)) std::thread([worker] { worker->Run(); }).detach();
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
