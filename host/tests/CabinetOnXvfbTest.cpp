@@ -134,13 +134,20 @@ TEST(CabinetOnXvfb, TheCabinetPageShowsTheSitesReadMostAndASiteRemovedThereStays
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 }
 
-constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
+// The cabinet page's bar between its buttons and its check boxes: its colour stays whatever
+// picture the page shows behind itself (the blurred page the user came from).
+constexpr std::uint32_t kCabinetBar = 0xFAFBFC;
 constexpr std::uint32_t kFirstColour = 0xB03A8E, kSecondColour = 0x3A5EB0;
+
+RECT CabinetBarGap(const RECT& page) { return RECT{page.left + 360, page.top + 8, page.left + 520, page.top + 28}; }
 
 // Waits until the page area shows the cabinet page with a tile of each of the colours.
 ::testing::AssertionResult CabinetShown(const XvfbBrowser& browser, RECT page, std::initializer_list<std::uint32_t> tiles) {
-  const auto background = browser.WaitForColour(page, kCabinetBackground, 0.3);
-  if (!background || *background < 0.3) return ::testing::AssertionFailure() << "the cabinet page is not shown";
+  const bool bar = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, CabinetBarGap(page), kCabinetBar, 2) > 0.95;
+  });
+  if (!bar) return ::testing::AssertionFailure() << "the cabinet page is not shown";
   for (const std::uint32_t colour : tiles) {
     const auto tile = browser.WaitForColour(page, colour, kTileShown);
     if (!tile || *tile < kTileShown) return ::testing::AssertionFailure() << "no tile of " << std::hex << colour;
@@ -162,12 +169,9 @@ void StartOnTwoPages(XvfbBrowser& browser, std::optional<RECT>& page) {
   ASSERT_TRUE(second && *second >= kCovered) << "the second page is not in front";
 }
 
-TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
-  XvfbBrowser browser;
-  std::optional<RECT> page;
-  ASSERT_NO_FATAL_FAILURE(StartOnTwoPages(browser, page));
-  // The user looks at the first tab too, left of the second one's picture in the tab bar, and
-  // goes back to the second.
+// The user looks at the first tab too, left of the second one's picture in the tab bar; and
+// goes back to the second when `back`.
+void LookAtTheFirstTab(XvfbBrowser& browser, const RECT& page, bool back) {
   const auto window = browser.WindowRectangle();
   ASSERT_TRUE(window);
   const RECT captionLine{window->left, window->top, window->right, window->top + host_testing::kCaptionLineHeight};
@@ -178,11 +182,19 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   })) << "no picture of the second tab in the tab bar";
   const LONG tabWidth = secondTab->right - secondTab->left;
   ASSERT_TRUE(browser.Click(POINT{secondTab->left - tabWidth / 2, (secondTab->top + secondTab->bottom) / 2}));
-  const auto firstShown = browser.WaitForColour(*page, kFirstColour, kCovered);
+  const auto firstShown = browser.WaitForColour(page, kFirstColour, kCovered);
   ASSERT_TRUE(firstShown && *firstShown >= kCovered) << "the first tab did not come to the front";
+  if (!back) return;
   ASSERT_TRUE(browser.Click(POINT{(secondTab->left + secondTab->right) / 2, (secondTab->top + secondTab->bottom) / 2}));
-  const auto secondAgain = browser.WaitForColour(*page, kSecondColour, kCovered);
+  const auto secondAgain = browser.WaitForColour(page, kSecondColour, kCovered);
   ASSERT_TRUE(secondAgain && *secondAgain >= kCovered) << "the second tab did not come to the front again";
+}
+
+TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTheFront) {
+  XvfbBrowser browser;
+  std::optional<RECT> page;
+  ASSERT_NO_FATAL_FAILURE(StartOnTwoPages(browser, page));
+  ASSERT_NO_FATAL_FAILURE(LookAtTheFirstTab(browser, *page, true));
 
   std::optional<POINT> group = GroupButton(browser);
   ASSERT_TRUE(group) << "no group button";
@@ -221,6 +233,8 @@ TEST(CabinetOnXvfb, ATabsTileShowsItsTitleUnderItsPicture) {
   XvfbBrowser browser;
   std::optional<RECT> page;
   ASSERT_NO_FATAL_FAILURE(StartOnTwoPages(browser, page));
+  // The cabinet opened from the first tab shows that page blurred behind the second's tile.
+  ASSERT_NO_FATAL_FAILURE(LookAtTheFirstTab(browser, *page, false));
   const std::optional<POINT> group = GroupButton(browser);
   ASSERT_TRUE(group) << "no group button";
   ASSERT_TRUE(browser.Click(*group));
@@ -277,6 +291,54 @@ TEST(CabinetOnXvfb, ARightClickOnAClosedTopSiteOpensItsMenuThereAndItsRemoveItem
   ASSERT_TRUE(browser.MoveTo(POINT{remove.x - 6, remove.y}));
   ASSERT_TRUE(browser.Click(remove));
   EXPECT_TRUE(RemovedSiteGone(browser, *page, client));
+}
+
+// Behind its tiles the cabinet page shows the page the user came from, blurred: the sharp edge
+// between the page's two colours comes out as a soft run of colours between them.
+TEST(CabinetOnXvfb, TheCabinetShowsThePageItWasOpenedFromBlurredBehindItsTiles) {
+  constexpr std::uint32_t kLeft = 0xD03030, kRight = 0xFFFFFF;
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/edge", "<html><head><title>Edge page</title><style>html,body{margin:0;height:100%;"
+                         "background:linear-gradient(to right,#d03030 0,#d03030 70%,#ffffff 70%,#ffffff 100%)}"
+                         "</style></head><body></body></html>");
+  ASSERT_EQ(browser.InstallAndStart("", {pages.Url("/edge")}), "");
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const auto drawn = browser.WaitForColour(*page, kLeft, 0.6);
+  ASSERT_TRUE(drawn && *drawn >= 0.6) << "the page is not shown";
+  // Where the edge stands, clear of the page's own edge; a row right of the tiles and texts.
+  const LONG width = page->right - page->left;
+  const int row = page->top + (page->bottom - page->top) / 2;
+  const auto between = [&](std::uint32_t rgb) {
+    return !host_testing::NearColour(rgb, kLeft, 40) && !host_testing::NearColour(rgb, kRight, 40);
+  };
+  const auto sharp = browser.Capture();
+  ASSERT_TRUE(sharp);
+  int before = 0;
+  for (LONG x = page->left + width / 2; x < page->left + width * 9 / 10; ++x) before += between(sharp->At(x, row));
+  ASSERT_LE(before, 2) << "the page's own edge is not sharp";
+
+  std::optional<POINT> group = GroupButton(browser);
+  ASSERT_TRUE(group) << "no group button";
+  ASSERT_TRUE(browser.Click(*group));
+  ASSERT_TRUE(CabinetShown(browser, *page, {}));
+  int soft = 0;
+  bool reddish = false;
+  const bool blurred = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    soft = 0;
+    for (LONG x = page->left + width / 2; x < page->left + width * 9 / 10; ++x) soft += between(shot->At(x, row));
+    reddish = host_testing::NearColour(shot->At(page->left + width * 55 / 100, row), kLeft, 40);
+    return reddish && soft >= 8;
+  });
+  if (!blurred && std::getenv("TARNWICK_TEST_SCREENSHOTS"))
+    browser.SaveScreenshot(fs::path(std::getenv("TARNWICK_TEST_SCREENSHOTS")) / "cabinet-blur.png");
+  EXPECT_TRUE(blurred) << "no blurred page behind the cabinet: the left colour " << (reddish ? "shows" : "does not show")
+                       << ", " << soft << " pixels between the colours";
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
 }
 
 TEST(CabinetOnXvfb, WithTheStartupScreenSetTheProgramStartsOnTheCabinet) {

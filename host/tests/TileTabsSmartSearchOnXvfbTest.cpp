@@ -61,8 +61,6 @@ TEST(TileTabsSmartSearchOnXvfb, AWordSelectedWithTheMouseIsSearchedOnTheSiteFrom
   pages.AddPage("/search", host_testing::ColouredPage("Search results", kResultColour));
   ASSERT_EQ(browser.Install(), "");
   ASSERT_TRUE(browser.SetUserSetting("SearchBarSetting", "ShowSmartSearch", "true"));
-  // The user opens what the browser opens in new tabs: the site search is one of them.
-  ASSERT_TRUE(browser.SetUserSetting("TabDockSetting", "OpenNewWindow", "true"));
   const std::string port = std::to_string(pages.port());
   std::ofstream(browser.UserSettings().parent_path() / "client" / "site_search_list.json", std::ios::binary)
       << R"([{"name":"Pages","query":")" << pages.Url("/search?q={searchTerms}")

@@ -437,6 +437,7 @@ void ChromiumTabs::CloseTab(uint32_t id) {
     KillTimer(nullptr, tab->inputTimer);
     inputTimers_.erase(tab->inputTimer);
   }
+  DropScriptsAfterInput(*tab);
   Json::Value close;
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
@@ -582,12 +583,23 @@ std::string ChromiumTabs::Evaluate(uint32_t id, const std::string& script) {
 void ChromiumTabs::EvaluateLater(uint32_t id, const std::string& script, std::function<void(const std::string& json)> done) {
   Tab* tab = ById(id);
   if (!tab) return done("null");
+  // A page's own thread runs a script after the input it was given before: chromium runs one at
+  // once, ahead of a press or a release still held here or on its way with the moves behind it,
+  // and a selection made by a drag was not there yet for the script asked on its release.
+  if (InputBusy(*tab)) {
+    tab->scriptsAfterInput.emplace_back(script, std::move(done));
+    return;
+  }
   pipe_.CallLater("Runtime.evaluate", EvaluationOf(script), tab->session,
                   [this, done](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Runtime.evaluate: " + error);
                     const std::string text = EvaluationText(result);
                     post_([done, text] { done(text); });
                   });
+}
+
+void ChromiumTabs::DropScriptsAfterInput(Tab& tab) {
+  for (auto& [script, done] : std::exchange(tab.scriptsAfterInput, {})) done("null");
 }
 
 void ChromiumTabs::RemoveBrowsingData(bool cookies, bool cache, bool history) {
@@ -963,6 +975,8 @@ void ChromiumTabs::SendInput(Tab& tab, std::vector<HeldInput::Message> ready) {
   }
   if (buttons_.Any(tab.session)) return;
   const uint32_t id = tab.id;
+  for (auto& [script, done] : std::exchange(tab.scriptsAfterInput, {})) EvaluateLater(id, script, std::move(done));
+  if (!ById(id)) return;
   if (std::exchange(tab.pictureAfterInput, false)) PictureInsteadOfFrame(tab, std::exchange(tab.freshPictureAfterInput, false));
   if (Tab* settling = ById(id); settling && std::exchange(settling->settleAfterInput, false)) Settle(id);
 }
@@ -1272,6 +1286,7 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
       closed.tab_id = it->first;
       const uint32_t id = it->first;
       blocks_.DropTab(id);
+      DropScriptsAfterInput(it->second);
       tabs_.erase(it);
       emit_(id, {MakeMessage("TabClosed", closed)});
       return;

@@ -170,10 +170,14 @@ class ChromiumTabs {
     bool pictureAfterInput = false;
     bool freshPictureAfterInput = false;
     bool settleAfterInput = false;
+    // Scripts asked while a press or a release waits or is on its way, run once it has gone.
+    std::vector<std::pair<std::string, std::function<void(const std::string& json)>>> scriptsAfterInput;
   };
   void OnEvent(const std::string& method, const Json::Value& params, const std::string& session);
   Tab* BySession(const std::string& session);
   Tab* ById(uint32_t tab);
+  // A tab that goes answers the scripts that waited for its input with "null".
+  static void DropScriptsAfterInput(Tab& tab);
   void Committed(Tab& tab, const std::string& url);
   void Finished(Tab& tab);
   std::optional<Json::Value> Call(Tab& tab, const std::string& method, const Json::Value& params = Json::objectValue);

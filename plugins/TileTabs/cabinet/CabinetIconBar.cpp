@@ -33,6 +33,29 @@ TRectD IconAreaOfTab(const TTabImage& view, bool dragTarget, double height) {
                     : TRectD(view.VisibleFrame.Left, 0, view.VisibleFrame.Right, height);
 }
 
+std::vector<TIconStatePicture> IconStatePictures(const RECT& content, int faviconLeft, bool title, bool pressed, bool hovered,
+                                                 const std::function<SIZE(const std::u16string&)>& sizeOf) {
+  std::vector<TIconStatePicture> pictures;
+  const auto add = [&](const std::u16string& name, int left, int width) {
+    const SIZE size = sizeOf(name);
+    if (size.cx <= 0 || size.cy <= 0 || width <= 0) return;
+    const int top = content.top + (int(content.bottom - content.top) - int(size.cy)) / 2;
+    pictures.push_back({name, RECT{left, top, left + width, top + size.cy}});
+  };
+  const std::u16string state = pressed ? u"Pressed" : hovered ? u"Hovered" : u"";
+  if (title && !state.empty()) {
+    const std::u16string back = u"CabinetbarItem" + state;
+    const int leftWidth = int(sizeOf(back + u"Left").cx), rightWidth = int(sizeOf(back + u"Right").cx);
+    const int right = std::max<int>(content.left + leftWidth, content.right - rightWidth);
+    add(back + u"Left", content.left, leftWidth);
+    add(back + u"Fill", content.left + leftWidth, right - content.left - leftWidth);
+    add(back + u"Right", right, rightWidth);
+  }
+  if (!state.empty()) add(u"CabinetbarItemMin" + state, faviconLeft, int(sizeOf(u"CabinetbarItemMin" + state).cx));
+  add(u"FaviconBase" + state, faviconLeft, int(sizeOf(u"FaviconBase" + state).cx));
+  return pictures;
+}
+
 TBitmap* TCabinetIconBarImageRes::Image(const std::u16string& name) {
   std::unique_ptr<TBitmap>& slot = Images_[name];
   if (slot) return slot.get();
@@ -328,22 +351,20 @@ void TCabinetIconBarForm::PaintIcon(Gdiplus::Graphics& canvas, const TCabinetIco
   }
   const bool pressed = Pressed_ == icon.TabId, hovered = Hovered_ == icon.TabId;
   const int x = r.left + int(std::lround(left));
-  if (title && (pressed || hovered)) {
-    const std::u16string state = pressed ? u"CabinetbarItemPressed" : u"CabinetbarItemHovered";
-    TBitmap* fill = image((state + u"Fill").c_str());
-    const int backHeight = fill ? int(fill->GetHeight()) : 0, y = r.top + int((h - backHeight) / 2);
-    if (fill) canvas.DrawImage(fill, Gdiplus::Rect(x, y, int(std::lround(content)), backHeight));
-  }
-  TBitmap* min = !title && pressed ? image(u"CabinetbarItemMinPressed") : !title && hovered ? image(u"CabinetbarItemMinHovered") : nullptr;
-  TBitmap* base = image(pressed ? u"FaviconBasePressed" : hovered ? u"FaviconBaseHovered" : u"FaviconBase");
   const int iconX = x + ((title || lines) ? ScaleInt(4) : 0);
-  if (min) canvas.DrawImage(min, Gdiplus::Rect(iconX, r.top + int((h - min->GetHeight()) / 2), int(min->GetWidth()), int(min->GetHeight())));
-  if (base) {
-    const int by = r.top + int((h - base->GetHeight()) / 2);
-    canvas.DrawImage(base, Gdiplus::Rect(iconX, by, int(base->GetWidth()), int(base->GetHeight())));
+  const RECT area{x, r.top, x + int(std::lround(content)), r.bottom};
+  const auto sizeOf = [&](const std::u16string& name) {
+    TBitmap* picture = image(name.c_str());
+    return picture ? SIZE{LONG(picture->GetWidth()), LONG(picture->GetHeight())} : SIZE{0, 0};
+  };
+  for (const TIconStatePicture& part : IconStatePictures(area, iconX, title, pressed, hovered, sizeOf)) {
+    TBitmap* picture = image(part.Name.c_str());
+    canvas.DrawImage(picture, Gdiplus::Rect(part.Rect.left, part.Rect.top, part.Rect.right - part.Rect.left, part.Rect.bottom - part.Rect.top));
+    if (part.Name.rfind(u"FaviconBase", 0) != 0) continue;
     if (TBitmap* favicon = view.Favicon ? view.Favicon->GetBitmap() : nullptr)
-      canvas.DrawImage(favicon, Gdiplus::Rect(iconX + ScaleInt(2), by + ScaleInt(2), int(base->GetWidth()) - 2 * ScaleInt(2),
-                                              int(base->GetHeight()) - 2 * ScaleInt(2)));
+      canvas.DrawImage(favicon, Gdiplus::Rect(part.Rect.left + ScaleInt(2), part.Rect.top + ScaleInt(2),
+                                              part.Rect.right - part.Rect.left - 2 * ScaleInt(2),
+                                              part.Rect.bottom - part.Rect.top - 2 * ScaleInt(2)));
   }
 }
 

@@ -5,9 +5,11 @@
 // ITileTabs. UI thread; the plug-in owns its window, the window its icons and favicon cache.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cabinet/CabinetIconLayout.h"
 #include "framework/FloatAnimation.h"
@@ -36,6 +38,19 @@ TW_DECLARE_INTERFACE_ID(ICabinetIconBar, "4A0F3061-066D-4007-BBDC-C831D8984873")
 // The part of the strip an icon of the tab may use: its visible part, or for the dragged tab its
 // whole picture where the pointer carries it, the standard tab's width.
 TRectD IconAreaOfTab(const TTabImage& view, bool dragTarget, double height);
+
+// One picture of an icon's state and where it goes, in the bar's coordinates.
+struct TIconStatePicture {
+  std::u16string Name;
+  RECT Rect;
+};
+// The pictures of an icon's state over its content (the favicon, and the title when `title`),
+// lowest first: a shown title's back of three slices across the content while hovered or
+// pressed, the small back at the favicon's place while hovered or pressed, and the favicon's
+// base; each vertically centred in the content. `faviconLeft` is the favicon's left; `sizeOf`
+// gives a picture's size, empty when the skin lacks it.
+std::vector<TIconStatePicture> IconStatePictures(const RECT& content, int faviconLeft, bool title, bool pressed, bool hovered,
+                                                 const std::function<SIZE(const std::u16string&)>& sizeOf);
 
 inline constexpr char16_t kCabinetIconBarControlId[] = u"{24EFC42F-EFBA-48E1-BD98-02D213D883DD}";
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "core_library/YzITabModel.h"
 #include "framework/Json.h"
 #include "framework/WebUtilities.h"
 #include "platform/kernel.h"

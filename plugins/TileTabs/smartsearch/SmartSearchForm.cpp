@@ -21,7 +21,15 @@ namespace {
 constexpr char16_t kFormClass[] = u"TSmartSearchForm";
 constexpr char16_t kFormCaption[] = u"SmartSearch";
 constexpr char16_t kSearchEngineSkin[] = u"skin://widget/module/SearchEngine/";
-constexpr UINT_PTR kHoverTimer = 1;
+constexpr UINT_PTR kHoverTimer = 1, kAutoSearchMenuShowTimer = 2, kCheckEngineMenuMouseLeaveTimer = 3;
+// The "more" button hovered this long opens its menu; the menu left this long closes.
+constexpr UINT kAutoShowMenuMillis = 600, kMenuLeaveMillis = 600, kMenuLeaveCheckMillis = 20;
+// A press on "more" closes the menu only after this long open, and the menu's own closing over
+// "more" is refused before the other: the press that follows an automatic opening is no
+// request to close it again.
+constexpr DWORD kPressClosesAfterMillis = 300, kMenuHideAllowedAfterMillis = 499;
+constexpr int kMenuLeaveMargin = 10;
+constexpr INT kPageSearchToolId = 301, kFirstEngineToolId = 401, kToolTipMaxWidth = 400;
 constexpr int kDesignWidth = 347, kDesignHeight = 90;
 constexpr int kButtonStep = 22;
 constexpr int kMostFaviconRetries = 5;
@@ -143,7 +151,9 @@ TSmartSearchForm::~TSmartSearchForm() {
   if (ServiceCore_) ServiceCore_->GetXmlWidgetPopup(popup.Put());
   if (popup) popup->RemoveMenuSource(kEngineMenuId);
   RemoveHooks();
-  if (Handle()) KillTimer(Handle(), kHoverTimer);
+  if (Handle())
+    for (UINT_PTR timer : {kHoverTimer, kAutoSearchMenuShowTimer, kCheckEngineMenuMouseLeaveTimer}) KillTimer(Handle(), timer);
+  ToolTip_.reset();
   if (g_smartSearchForm == this) g_smartSearchForm = nullptr;
   UnRegisterEvents();
 }
@@ -184,6 +194,7 @@ void TSmartSearchForm::ShowForm(const std::u16string& keyword, POINT pt) {
     PageSearchButton_->Icon =
         PageSearchButton_->FaviconUrl.empty() ? ComPtr<ISharedFMXBitmap>() : GetIcon(u"favicon://" + PageSearchButton_->FaviconUrl);
   }
+  UpdateToolTips();
   ComPtr<YzITab> tab;
   ServiceCore_->GetActiveTab(tab.Put());
   CurrentTabId_ = tab ? ServiceCore_->GetItemId(tab.Get()) : std::u16string();
@@ -395,11 +406,14 @@ void TSmartSearchForm::HideForm() {
 }
 
 void TSmartSearchForm::FormHide() {
-  if (Handle()) KillTimer(Handle(), kHoverTimer);
+  if (Handle())
+    for (UINT_PTR timer : {kHoverTimer, kAutoSearchMenuShowTimer, kCheckEngineMenuMouseLeaveTimer}) KillTimer(Handle(), timer);
+  AutoShowTimerRunning_ = false;
   if (ShowingMenu_ && EngineMenuWindowHandle_ && IsWindow(EngineMenuWindowHandle_)) {
     PostMessageW(EngineMenuWindowHandle_, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(EngineMenuWindowHandle_, WM_KEYUP, VK_ESCAPE, 0);
   }
+  ToolTip_.reset();
   Hovered_ = Pressed_ = THit{};
 }
 
@@ -482,14 +496,93 @@ void TSmartSearchForm::OpenEngineMenu() {
   POINT corner{LONG(std::lround(MoreButton_.X)), LONG(std::lround(MoreButton_.Y))};
   ClientToScreen(Handle(), &corner);
   if (ParentHandle_) ScreenToClient(ParentHandle_, &corner);
+  if (AutoShowTimerRunning_) KillTimer(Handle(), kAutoSearchMenuShowTimer);
+  AutoShowTimerRunning_ = false;
   ShowingMenu_ = true;
+  EngineMenuShowTime_ = GetTickCount();
+  EngineMenuMouseLeaveTime_ = 0;
+  SetTimer(Handle(), kCheckEngineMenuMouseLeaveTimer, kMenuLeaveCheckMillis, nullptr);
+  // The menu is modal: the call returns once it has closed.
   ServiceCore_->FireEventWithArgs(
       u"XmlWidget.MenuOpen",
       {u"window-id", u"menu-id", u"popup-pos", u"owner-left", u"owner-top", u"owner-width", u"owner-height"},
       {u"MainWindow", kEngineMenuId, u"top-left", Number(corner.x), Number(corner.y),
        Number(std::lround(MoreButton_.Width)), Number(std::lround(MoreButton_.Height))});
+  if (Handle()) KillTimer(Handle(), kCheckEngineMenuMouseLeaveTimer);
   ShowingMenu_ = false;
+  EngineMenuShowTime_ = EngineMenuMouseLeaveTime_ = 0;
   EngineMenuWindowHandle_ = nullptr;
+}
+
+void TSmartSearchForm::CloseEngineMenu() {
+  if (ShowingMenu_) ServiceCore_->FireEventWithArgs(u"XmlWidget.MenuHide", {u"id"}, {kEngineMenuId});
+}
+
+void TSmartSearchForm::FollowMoreButtonHover(bool hovered) {
+  if (!Handle()) return;
+  if (hovered && !ShowingMenu_ && !StopAutoShowMenu_) {
+    if (!AutoShowTimerRunning_) SetTimer(Handle(), kAutoSearchMenuShowTimer, kAutoShowMenuMillis, nullptr);
+    AutoShowTimerRunning_ = true;
+    return;
+  }
+  if (AutoShowTimerRunning_) KillTimer(Handle(), kAutoSearchMenuShowTimer);
+  AutoShowTimerRunning_ = false;
+  if (!hovered && !ShowingMenu_) StopAutoShowMenu_ = false;
+}
+
+bool TSmartSearchForm::CursorOverMoreButton() const {
+  if (!MoreButtonVisible_ || !Handle()) return false;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(Handle(), &cursor);
+  return Inside(MoreButton_, cursor);
+}
+
+void TSmartSearchForm::CheckEngineMenuLeave() {
+  if (!ShowingMenu_ || !EngineMenuWindowHandle_ || !IsWindowVisible(EngineMenuWindowHandle_)) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  RECT menu{};
+  GetWindowRect(EngineMenuWindowHandle_, &menu);
+  InflateRect(&menu, ScaleInt(kMenuLeaveMargin), ScaleInt(kMenuLeaveMargin));
+  if (CursorOverMoreButton() || PtInRect(&menu, cursor)) {
+    EngineMenuMouseLeaveTime_ = 0;
+    return;
+  }
+  const DWORD now = GetTickCount();
+  if (!EngineMenuMouseLeaveTime_) EngineMenuMouseLeaveTime_ = now;
+  else if (now - EngineMenuMouseLeaveTime_ > kMenuLeaveMillis) {
+    // Asked once: the menu is on its way out.
+    KillTimer(Handle(), kCheckEngineMenuMouseLeaveTimer);
+    CloseEngineMenu();
+  }
+}
+
+void TSmartSearchForm::OnDoMenuHide(YzIEvent* event) {
+  if (!ShowingMenu_ || !event || !CursorOverMoreButton()) return;
+  if (GetTickCount() - EngineMenuShowTime_ > kMenuHideAllowedAfterMillis) StopAutoShowMenu_ = true;
+  else event->AddResult(u"false");
+}
+
+void TSmartSearchForm::UpdateToolTips() {
+  if (SearchButtons_.empty() && !ShowPageSearchButton()) {
+    ToolTip_.reset();
+    return;
+  }
+  if (!ToolTip_) ToolTip_ = std::make_unique<TCustomControlToolTip>(Handle(), kToolTipMaxWidth);
+  ToolTip_->ClearTools();
+  for (std::size_t i = 0; i < SearchButtons_.size(); ++i) {
+    TControlBounds bounds = SearchButtons_[i]->Bounds;
+    bounds.X += SearchButtonsLayout_.X;
+    bounds.Y += SearchButtonsLayout_.Y;
+    ToolTip_->UpdateTool(kFirstEngineToolId + INT(i), SearchButtons_[i]->Engine.DisplayName, RectOf(bounds));
+  }
+  if (ShowPageSearchButton() && PageSearchButton_) {
+    TControlBounds bounds = PageSearchButton_->Bounds;
+    bounds.X += PageSearchButtonLayout_.X;
+    ToolTip_->UpdateTool(kPageSearchToolId, ServiceCore_->Translate(u"このサイトで検索", nullptr) + u"\r" + PageSearchRequest_,
+                         RectOf(bounds));
+  }
 }
 
 bool TSmartSearchForm::IsOpaqueAt(POINT client) const {
@@ -519,6 +612,7 @@ TSmartSearchForm::THit TSmartSearchForm::HitTest(POINT p) const {
 }
 
 void TSmartSearchForm::SetHovered(THit hit) {
+  FollowMoreButtonHover(hit.Control == TControl::More);
   if (hit == Hovered_) return;
   Hovered_ = hit;
   Invalidate();
@@ -528,7 +622,7 @@ void TSmartSearchForm::ClickControl(THit hit) {
   switch (hit.Control) {
     case TControl::Default: return DefaultSearchButtonClick();
     case TControl::Engine: return SearchButtonClick(hit.Index);
-    case TControl::More: return OpenEngineMenu();
+    case TControl::More: return;  // on its press
     case TControl::Page: return PageSearchButtonClick();
     case TControl::None: return;
   }
@@ -549,6 +643,16 @@ bool TSmartSearchForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case WM_LBUTTONDOWN:
       Pressed_ = HitTest(at);
       Invalidate();
+      // "more" answers the press itself: its menu opens at once, or an open one closes.
+      if (Pressed_.Control == TControl::More) {
+        Pressed_ = THit{};
+        if (!ShowingMenu_) {
+          OpenEngineMenu();
+        } else if (GetTickCount() - EngineMenuShowTime_ > kPressClosesAfterMillis) {
+          StopAutoShowMenu_ = true;
+          CloseEngineMenu();
+        }
+      }
       return false;
     case WM_LBUTTONUP: {
       const THit hit = HitTest(at);
@@ -572,6 +676,16 @@ bool TSmartSearchForm::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam,
         GetCursorPos(&cursor);
         ScreenToClient(Handle(), &cursor);
         SetHovered(HitTest(cursor));
+        return true;
+      }
+      if (wParam == kAutoSearchMenuShowTimer) {
+        KillTimer(Handle(), kAutoSearchMenuShowTimer);
+        AutoShowTimerRunning_ = false;
+        if (Visible() && Hovered_.Control == TControl::More) OpenEngineMenu();
+        return true;
+      }
+      if (wParam == kCheckEngineMenuMouseLeaveTimer) {
+        CheckEngineMenuLeave();
         return true;
       }
       return false;
@@ -710,6 +824,7 @@ void TSmartSearchForm::RegisterEvents() {
   });
   listen(u"TabGroup.Changed", [this](const std::u16string&, YzIEvent* event) { OnTabGroupChanged(event); });
   listen(u"XmlWidgetPopup.DoModal", [this](const std::u16string&, YzIEvent* event) { OnDoModal(event); });
+  listen(u"XmlWidget.DoMenuHide", [this](const std::u16string&, YzIEvent* event) { OnDoMenuHide(event); });
 }
 
 void TSmartSearchForm::UnRegisterEvents() {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/ControlToolTip.h"
 #include "images/SharedBitmap.h"
 #include "smartsearch/SiteSearchList.h"
 #include "tabbar/BaseForm.h"
@@ -94,6 +95,8 @@ class TSmartSearchForm final : public TBaseFormXE7 {
   // Whether a press at the client point lands on the pop-up's picture rather than beside it.
   bool IsOpaqueAt(POINT client) const;
   const TSiteSearchList& SiteSearchList() const { return SiteSearchList_; }
+  // The buttons' tips while the pop-up shows; null without buttons that have one.
+  const TCustomControlToolTip* ToolTip() const { return ToolTip_.get(); }
 
  private:
   enum class TControl { None, Default, Engine, More, Page };
@@ -118,6 +121,15 @@ class TSmartSearchForm final : public TBaseFormXE7 {
   void EngineSearch(const std::u16string& guid, const std::u16string& action);
   void AfterSearch();
   void OpenEngineMenu();
+  // Closes the open engine menu at once.
+  void CloseEngineMenu();
+  // The "more" button under the cursor opens the menu by itself after a while; a menu the
+  // cursor has left for a while closes.
+  void FollowMoreButtonHover(bool hovered);
+  void CheckEngineMenuLeave();
+  bool CursorOverMoreButton() const;
+  void OnDoMenuHide(YzIEvent* event);
+  void UpdateToolTips();
   THit HitTest(POINT client) const;
   void SetHovered(THit hit);
   void ClickControl(THit hit);
@@ -151,6 +163,10 @@ class TSmartSearchForm final : public TBaseFormXE7 {
   std::u16string CurrentTabId_;
   std::u16string EngineMenuXml_;
   bool ShowingMenu_ = false;
+  DWORD EngineMenuShowTime_ = 0, EngineMenuMouseLeaveTime_ = 0;  // tick counts; 0 for none
+  bool StopAutoShowMenu_ = false;  // the user closed the menu over "more": hovering it does not open it again
+  bool AutoShowTimerRunning_ = false;
+  std::unique_ptr<TCustomControlToolTip> ToolTip_;
   HWND EngineMenuWindowHandle_ = nullptr;
   std::u16string PageSearchRequest_, PageSearchCharSet_;
   TSiteSearchList SiteSearchList_;

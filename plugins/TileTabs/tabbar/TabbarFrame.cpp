@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "cabinet/BlurImage.h"
 #include "cabinet/CabinetIconBar.h"
 #include "core_library/Contract.h"
 #include "core_library/YzICabinetManager.h"
@@ -218,10 +219,11 @@ void TTabbarFrame::ListenForGroupBar() {
     listeners_.emplace_back(name, listener);
   };
   add(u"Cabinet.DragAndDrop", [this](const std::u16string&, YzIEvent* event) { HandleCabinetDragAndDrop(event); });
-  // The tab's snapshot the cabinet hands over holds no page picture yet (the engine's pages give
-  // none): blurred on white it would only hide the cabinet page's own background, so the strip
-  // hears the request and leaves the background to the page until the snapshot has the page.
-  add(u"Cabinet.CreateBlurImage", [](const std::u16string&, YzIEvent*) {});
+  add(u"Cabinet.CreateBlurImage", [this](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> parameters = ServiceCore_->GetEventParameters(event);
+    if (parameters)
+      CreateBlurImage(parameters->GetValue(u"source"), parameters->GetValue(u"dest"), ServiceCore_->GetDirectory(u"user.caches", false));
+  });
   add(u"YzCabinetDataManager.Cabinet.Enter", [this](const std::u16string&, YzIEvent*) {
     if (ParentForm && !ParentForm->ShowingTabgroupBar()) ParentForm->ShowTabGroupbar();
   });

@@ -3,6 +3,9 @@
 // control contract and icon-bar calls, before, with and after its window.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "BuilderFactory.h"
 #include "cabinet/CabinetIconBar.h"
 #include "core_library/ValueObjects.h"
@@ -127,6 +130,58 @@ TEST_F(CabinetIconLayoutTest, AnIconShowsItsTitleAndLinesOnlyWhenItIsWideEnough)
   ASSERT_EQ(Shown(layout).size(), 1u);
   EXPECT_DOUBLE_EQ(Shown(layout)[0]->Left, 10);
   EXPECT_DOUBLE_EQ(Shown(layout)[0]->Width, 22);
+}
+
+// A hovered or pressed icon with its title lights the title's whole width with the back's three
+// slices, and the favicon's place with its small back; without a title only the favicon's place
+// lights; pressed wins over hovered; a picture the skin lacks is left out.
+TEST(CabinetIconStatePictures, TheTitlesBackSpansTheContentInThreeSlicesWhileHoveredOrPressed) {
+  const std::map<std::u16string, SIZE> skin = {
+      {u"CabinetbarItemHoveredLeft", {6, 22}}, {u"CabinetbarItemHoveredFill", {1, 22}}, {u"CabinetbarItemHoveredRight", {6, 22}},
+      {u"CabinetbarItemPressedLeft", {6, 22}}, {u"CabinetbarItemPressedFill", {1, 22}}, {u"CabinetbarItemPressedRight", {6, 22}},
+      {u"CabinetbarItemMinHovered", {26, 26}}, {u"CabinetbarItemMinPressed", {26, 26}},
+      {u"FaviconBase", {20, 20}},             {u"FaviconBaseHovered", {20, 20}},     {u"FaviconBasePressed", {20, 20}}};
+  std::map<std::u16string, SIZE> lacking = skin;
+  lacking.erase(u"CabinetbarItemMinHovered");
+  const RECT content{100, 0, 200, 30};
+  using Parts = std::vector<std::pair<std::u16string, RECT>>;
+  const struct {
+    const char* what;
+    bool title, pressed, hovered;
+    const std::map<std::u16string, SIZE>* sizes;
+    Parts parts;
+  } cases[] = {
+      {"titled, hovered", true, false, true, &skin,
+       {{u"CabinetbarItemHoveredLeft", {100, 4, 106, 26}}, {u"CabinetbarItemHoveredFill", {106, 4, 194, 26}},
+        {u"CabinetbarItemHoveredRight", {194, 4, 200, 26}}, {u"CabinetbarItemMinHovered", {104, 2, 130, 28}},
+        {u"FaviconBaseHovered", {104, 5, 124, 25}}}},
+      {"titled, pressed and hovered", true, true, true, &skin,
+       {{u"CabinetbarItemPressedLeft", {100, 4, 106, 26}}, {u"CabinetbarItemPressedFill", {106, 4, 194, 26}},
+        {u"CabinetbarItemPressedRight", {194, 4, 200, 26}}, {u"CabinetbarItemMinPressed", {104, 2, 130, 28}},
+        {u"FaviconBasePressed", {104, 5, 124, 25}}}},
+      {"untitled, hovered", false, false, true, &skin,
+       {{u"CabinetbarItemMinHovered", {104, 2, 130, 28}}, {u"FaviconBaseHovered", {104, 5, 124, 25}}}},
+      {"titled, at rest", true, false, false, &skin, {{u"FaviconBase", {104, 5, 124, 25}}}},
+      {"a skin without the small back", false, false, true, &lacking, {{u"FaviconBaseHovered", {104, 5, 124, 25}}}},
+  };
+  for (const auto& c : cases) {
+    const auto sizeOf = [&](const std::u16string& name) {
+      const auto it = c.sizes->find(name);
+      return it == c.sizes->end() ? SIZE{0, 0} : it->second;
+    };
+    Parts parts;
+    for (const TIconStatePicture& picture : IconStatePictures(content, 104, c.title, c.pressed, c.hovered, sizeOf))
+      parts.emplace_back(picture.Name, picture.Rect);
+    ASSERT_EQ(parts.size(), c.parts.size()) << c.what;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].first, c.parts[i].first) << c.what;
+      const RECT& got = parts[i].second;
+      const RECT& want = c.parts[i].second;
+      EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right && got.bottom == want.bottom)
+          << c.what << ": " << tw::Utf16ToUtf8(parts[i].first) << " at " << got.left << "," << got.top << "," << got.right
+          << "," << got.bottom;
+    }
+  }
 }
 
 TEST_F(CabinetIconLayoutTest, TheDraggedTabsIconTakesItsWholePictureWhereThePointerCarriesIt) {

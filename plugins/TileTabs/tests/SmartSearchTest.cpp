@@ -19,9 +19,13 @@
 #include "core_library/testing/TestServiceCore.h"
 #include "framework/ResourceReleaser.h"
 #include "framework/ServiceCoreWrap.h"
+#include "framework/ValueWrappers.h"
 #include "layout/ModuleDpi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/TestWindow.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
 #include "platform/utf16.h"
 #include "smartsearch/SmartSearch.h"
 
@@ -261,6 +265,11 @@ TEST_F(SmartSearchTest, EnginesBecomeButtonsUpToTheCountAndTheRestGoIntoTheMenuW
   for (const char16_t* left : {u"TarnwickSearch", u"NoRequest", u"Off", u"First"})
     EXPECT_EQ(menu.find(u"id=\"" + std::u16string(left) + u"\""), std::u16string::npos) << Narrow(left);
   const int withMenu = form->Width();
+  // The engine button's tip is its engine's name; without a page search there is no other.
+  ASSERT_TRUE(form->ToolTip());
+  ASSERT_EQ(form->ToolTip()->ToolCount(), 1);
+  EXPECT_EQ(form->ToolTip()->Tool(0).Id, 401);
+  EXPECT_EQ(form->ToolTip()->Tool(0).HintText, u"First name");
 
   // The menu's choice searches with the original texts.
   ComPtr<YziStringDictionary> chosen = YziStringDictionary::Create();
@@ -268,6 +277,7 @@ TEST_F(SmartSearchTest, EnginesBecomeButtonsUpToTheCountAndTheRestGoIntoTheMenuW
   chosen->SetValue(u"id", u"{3}");
   events.FireEventNow(u"SmartSearch.MenuSelect", chosen.Get(), nullptr);
   EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->ToolTip()) << "the tips outlived the pop-up";
   EXPECT_EQ(properties.values[u"client.SmartSearch-MenuSearch"], u"1");
 
   // Every engine as a button: no menu, no "more", a narrower row.
@@ -279,6 +289,97 @@ TEST_F(SmartSearchTest, EnginesBecomeButtonsUpToTheCountAndTheRestGoIntoTheMenuW
   EXPECT_FALSE(form->MoreButtonVisible());
   EXPECT_TRUE(form->EngineMenuXml().empty());
   EXPECT_EQ(form->Width(), withMenu + 22 - 15);
+}
+
+// The "more" button under a resting cursor opens its menu after 600 ms; the open menu, modal,
+// closes once the cursor has been away from it and from "more" for 600 ms; the menu's own
+// closing over "more" is refused right after an opening, and once let through, "more" opens
+// nothing more until the cursor has left it.
+TEST_F(SmartSearchTest, TheMoreButtonOpensItsMenuUnderARestingCursorAndTheMenuClosesOnceTheCursorStaysAway) {
+  tw::testing::VirtualClock clock;
+  Engines({Engine(u"First", u"{1}"), Engine(u"Second", u"{2}")}, 1);
+  TSmartSearch& smart = Search();
+  smart.ShowSmartSearch(POINT{300, 200});
+  TSmartSearchForm* form = smart.Form();
+  ASSERT_TRUE(form && form->MoreButtonVisible());
+  const TControlBounds& more = form->MoreButtonBounds();
+  POINT overMore{LONG(more.X + more.Width / 2), LONG(more.Y + more.Height / 2)};
+  ClientToScreen(form->Handle(), &overMore);
+  tw::testing::TestWindow menuWindow(tw::testing::TestWindowOptions{WS_POPUP | WS_VISIBLE, 0, 700, 500, 120, 160});
+  const POINT inMenu{760, 580}, nearMenu{700 - 8, 580}, away{20, 20};
+
+  int opened = 0, hidden = 0;
+  std::function<void()> whileOpen;
+  ComPtr<YzIEventListener> openListener, hideListener;
+  wrap->AddEventHandler(false, u"XmlWidget.MenuOpen", openListener.Put(), true, [&](const std::u16string&, YzIEvent*) {
+    ++opened;
+    events.Fire(u"XmlWidgetPopup.DoModal", {{u"timing", u"before"}, {u"id", TSmartSearchForm::kEngineMenuId},
+                                            {u"menu-window-handle", tw::Utf8ToUtf16(std::to_string(std::intptr_t(menuWindow.hwnd())))}});
+    if (whileOpen) whileOpen();
+  });
+  wrap->AddEventHandler(false, u"XmlWidget.MenuHide", hideListener.Put(), true, [&](const std::u16string&, YzIEvent* event) {
+    ComPtr<IYzIStringDictionaryWrap> p = wrap->GetEventParameters(event);
+    if (p && p->GetValue(u"id") == TSmartSearchForm::kEngineMenuId) ++hidden;
+  });
+  const auto wait = [&](DWORD millis) {
+    for (DWORD step = 0; step < millis; step += 20) {
+      clock.Advance(20);
+      tw::testing::PumpMessages();
+    }
+  };
+
+  // Resting on "more": nothing before 600 ms, the menu then; the cursor stays over "more", goes
+  // into the menu and beside it, and the menu stays.
+  whileOpen = [&] {
+    wait(1000);
+    SetCursorPos(inMenu.x, inMenu.y);
+    wait(1000);
+    SetCursorPos(nearMenu.x, nearMenu.y);
+    wait(1000);
+    EXPECT_EQ(hidden, 0) << "closed while the cursor was on it";
+    // Away: still open after 600 ms, closed by 700.
+    SetCursorPos(away.x, away.y);
+    wait(600);
+    EXPECT_EQ(hidden, 0) << "closed too soon";
+    wait(100);
+    EXPECT_EQ(hidden, 1) << "not closed once the cursor stayed away";
+  };
+  SetCursorPos(overMore.x, overMore.y);
+  wait(560);
+  EXPECT_EQ(opened, 0);
+  wait(100);
+  ASSERT_EQ(opened, 1);
+
+  // The menu asks whether it may close while the cursor is over "more": not right after it
+  // opened, later yes, and "more" then stays shut while the cursor rests on it.
+  const auto mayHide = [&] {
+    ComPtr<YzIStringArray> results;
+    events.FireEventNow(u"XmlWidget.DoMenuHide", nullptr, results.Put());
+    UINT count = 0;
+    if (results) results->GetCount(&count);
+    return count == 0;
+  };
+  whileOpen = [&] {
+    wait(200);
+    EXPECT_FALSE(mayHide()) << "the menu closed right after it opened";
+    wait(400);
+    EXPECT_TRUE(mayHide());
+  };
+  SetCursorPos(away.x, away.y);
+  wait(100);
+  SetCursorPos(overMore.x, overMore.y);
+  wait(700);
+  ASSERT_EQ(opened, 2);
+  wait(2000);
+  EXPECT_EQ(opened, 2) << "the menu the user closed over \"more\" opened again";
+  whileOpen = nullptr;
+  SetCursorPos(away.x, away.y);
+  wait(100);
+  SetCursorPos(overMore.x, overMore.y);
+  wait(700);
+  EXPECT_EQ(opened, 3) << "coming back onto \"more\" did not open its menu";
+  wrap->RemoveEventListener(u"XmlWidget.MenuOpen", openListener.Get());
+  wrap->RemoveEventListener(u"XmlWidget.MenuHide", hideListener.Get());
 }
 
 TEST(SmartSearchPlacement, ThePopUpOpensBelowThePointOrAboveItNearTheBottomAndStaysInsideTheArea) {

@@ -162,6 +162,7 @@ void CabinetWindow::SetCurtain(std::shared_ptr<DibImage> image) {
 
 void CabinetWindow::Show(bool entering) {
   cabinetShown_ = entering;
+  focusAtCover_ = GetFocus();
   HWND main = GetWidgetHwnd(u"MainWindow");
   const Tabs tabs = CurrentTabs();
   YzITab* source = entering ? tabs.active.Get() : tabs.cabinet.Get();
@@ -300,9 +301,18 @@ void CabinetWindow::FadeStep() {
 void CabinetWindow::Uncover(bool cabinetPage) {
   if (auto tasks = ServiceByName<YzITaskService>("TaskService"); tasks && !cabinetPage) tasks->CancelTask(kLeaveHedgeTask);
   ShowWindow(window_, SW_HIDE);
-  // The page now in front takes the user's keys.
+  // The page now in front takes the user's keys, unless the user has put them elsewhere while
+  // the cover faded: its end comes a while after the switch, and would take the keyboard from a
+  // name being typed.
+  if (KeyboardMovedSinceCover()) return;
   const Tabs tabs = CurrentTabs();
   FocusPage(cabinetPage ? tabs.cabinetBrowser.Get() : tabs.activeBrowser.Get());
+}
+
+bool CabinetWindow::KeyboardMovedSinceCover() const {
+  const HWND now = GetFocus();
+  // The main window taking the keyboard is its activation, not a user's choice.
+  return now && now != focusAtCover_ && now != GetWidgetHwnd(u"MainWindow");
 }
 
 }  // namespace cabinet

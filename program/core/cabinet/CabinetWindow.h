@@ -45,6 +45,9 @@ class CabinetWindow {
   void OnAcknowledged();
   void FadeStep();
   void Uncover(bool cabinetPage);
+  // Whether the user gave the keyboard to another window than the main window since the cover
+  // went up (a group's name to rename, the address field).
+  bool KeyboardMovedSinceCover() const;
   void SetCurtain(std::shared_ptr<DibImage> image);
 
   HWND window_ = nullptr;
@@ -58,6 +61,7 @@ class CabinetWindow {
   bool firstEntry_ = true;
   RECT barsRect_{0, 0, 0, 0};
   HBITMAP curtainBitmap_ = nullptr;
+  HWND focusAtCover_ = nullptr;  // where the keyboard was when the cover went up
   std::shared_ptr<DibImage> curtain_;
   ComPtr<IUnknown> snapshot_;
   ComPtr<EventSubscriptions> subscriptions_;

@@ -65,11 +65,9 @@ void BrowserPageImages::CaptureEngineWindow() {
   HBITMAP bitmap = CreateCompatibleBitmap(hostDc, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
   PrintWindow(host, memory, 2);
-  HDC target = CreateCompatibleDC(hostDc);
-  HGDIOBJ oldTarget = SelectObject(target, image.image);
-  BitBlt(target, 0, 0, width - 1, height, memory, 1, 0, SRCCOPY);
-  SelectObject(target, oldTarget);
-  DeleteDC(target);
+  // Into the image's own DC: its bitmap is selected there, and a bitmap goes into one DC at a
+  // time, so another DC took none and the copy went nowhere (the snapshot stayed empty).
+  BitBlt(image.dc, 0, 0, width - 1, height, memory, 1, 0, SRCCOPY);
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);

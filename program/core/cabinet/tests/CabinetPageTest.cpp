@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -359,6 +360,29 @@ TEST(CabinetWindow, TheCoverFadesInSevenStepsAfterTheHedgeOrThePagesAcknowledgem
   EXPECT_EQ(tasks.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetWindow.Cabinet.activeCabinetACK"}));
   EXPECT_EQ(fade(), (std::vector<int>{255, 215, 175, 135, 95, 55, 15, 0}));
   EXPECT_EQ(window.barsRect().right, 0);  // no bar was shown: nothing cropped
+}
+
+// The cover's end gives the cabinet page the keyboard as the page comes into view, unless the
+// user gave it to another window while the cover faded: a group's name being typed keeps it.
+TEST_F(CabinetPageTest, TheCoversEndFocusesTheCabinetPageUnlessTheUserMovedTheKeyboardMeanwhile) {
+  tw::testing::TestWindow field(tw::testing::TestWindowOptions{WS_POPUP | WS_VISIBLE});
+  tw::testing::TestWindow before(tw::testing::TestWindowOptions{WS_POPUP | WS_VISIBLE});
+  const struct {
+    const char* what;
+    HWND typingIn;  // the window the user gives the keyboard to during the fade; null for none
+    std::size_t focused;
+  } cases[] = {{"the keyboard left alone", nullptr, 1}, {"a field clicked into", field, 0}};
+  for (const auto& c : cases) {
+    CabinetWindow window;
+    SetFocus(before);
+    window.Show(true);
+    if (c.typingIn) SetFocus(c.typingIn);
+    tabs_.page->commands.clear();
+    while (tasks_.RunQueued() > 0) {
+    }
+    EXPECT_EQ(std::count(tabs_.page->commands.begin(), tabs_.page->commands.end(), u"SetFocus"), c.focused) << c.what;
+    EXPECT_EQ(GetFocus(), c.typingIn ? c.typingIn : before.hwnd()) << c.what;
+  }
 }
 
 TEST_F(CabinetPageTest, ClosingASitesTabsLeavesProtectedOnesAndAsksWhenAllAre) {

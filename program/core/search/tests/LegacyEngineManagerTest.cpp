@@ -442,4 +442,25 @@ TEST_F(LegacyEngineManagerTest, ADirectSearchEventRunsTheGivenRequest) {
   EXPECT_EQ(fields.UriOf(tab.Get()), u"https://d.test/?q=a+b");
 }
 
+// A direct search asking for a new tab gets one whatever the user's setting for opened pages,
+// and the page the user is on stays.
+TEST_F(LegacyEngineManagerTest, ADirectSearchForANewTabLeavesTheActiveTabsPage) {
+  Manager();
+  auto tab = fields.OpenActiveTab();
+  const std::u16string before = fields.UriOf(tab.Get());
+  INT tabs = 0;
+  fields.model.manager->GetTabCount(&tabs);
+  tab::FireNow(u"SearchEngineManager.SearchDirect",
+               tab::MakeParameters({{u"request", u"https://d.test/?q={all}"}, {u"encode", u"256"}, {u"keyword", u"w"},
+                                    {u"new", u"true"}, {u"activate", u"true"}})
+                   .Get());
+  INT after = 0;
+  fields.model.manager->GetTabCount(&after);
+  ASSERT_EQ(after, tabs + 1);
+  EXPECT_EQ(fields.UriOf(tab.Get()), before);
+  ComPtr<YzITab> opened;
+  fields.model.manager->GetTabAt(after - 1, opened.Put());
+  EXPECT_EQ(tab::TabText(opened.Get(), u"uri"), u"https://d.test/?q=w");
+}
+
 }  // namespace

@@ -130,6 +130,9 @@ YIWindow* OpenInNewTab(const std::u16string& address, const LegacyOpening& openi
   auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   ComPtr<YzITabGroup> group =
       properties ? ResultGroup(properties.Get(), tabs.Get(), controller.Get(), opening.keyword) : ComPtr<YzITabGroup>();
+  // The caller asked for a tab of its own: without saying so, the controller would follow the
+  // user's setting for opened pages and load the search over the page the user is on.
+  options->SetValue(u"new", u"true");
   if (properties) options->SetValue(u"activate", opening.activate ? u"true" : u"false");
   if (!opening.fromTabGuid.empty()) options->SetValue(u"from-tab-guid", opening.fromTabGuid.c_str());
   ComPtr<YzITab> tab;
