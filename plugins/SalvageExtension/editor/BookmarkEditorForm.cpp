@@ -1,0 +1,647 @@
+#include "editor/BookmarkEditorForm.h"
+
+#include <algorithm>
+
+#include "core_library/YzIBookmarkManagerV3.h"
+#include "core_library/YzIEventService.h"
+#include "core_library/YzIValueObjects.h"
+#include "core_library/YzIGraphicsService.h"
+#include "framework/Application.h"
+#include "framework/MessageDialogs.h"
+#include "framework/WindowClass.h"
+#include "framework/WindowUtilities.h"
+#include "platform/commctrl/listview.h"
+#include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
+#include "platform/user/nonclient.h"
+#include "platform/utf16.h"
+#include "views/FormHelpers.h"
+
+namespace {
+
+constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
+// The form's design at 96 DPI: its client area, its least size, the tool bar's height and the
+// list's first two columns.
+constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
+constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
+constexpr COLORREF kFormColour = 0xF0F0F0;
+constexpr WORD kKeyF2 = 0x71;  // VK_F2, which the platform's key names leave out
+
+std::u16string SettingKey(const char16_t* name) { return std::u16string(u"client.BookmarkEditor-") + name; }
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+HWND MakeControl(HWND parent, const char16_t* className, DWORD style, DWORD extended, int id, HFONT font) {
+  HWND control = CreateWindowExW(extended, className, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+void InsertColumn(HWND list, int index, const std::u16string& caption, int width) {
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.cx = width;
+  column.pszText = const_cast<LPWSTR>(caption.c_str());
+  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+}
+
+TBookmarkTreeViewNode* NodeOf(HWND tree, HTREEITEM item) {
+  if (!item) return nullptr;
+  TVITEMW read{};
+  read.mask = TVIF_PARAM | TVIF_HANDLE;
+  read.hItem = item;
+  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read))) return nullptr;
+  return static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+}
+
+HTREEITEM NextTreeItem(HWND tree, HTREEITEM item, UINT how) {
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+}
+
+}  // namespace
+
+TBookmarkEditorForm::TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND owner, IBookmarkItemLang* bookmarkItemLang,
+                                         TRecoveryManLangEx* lang)
+    : FServiceCore(serviceCore), FOwner(owner), FBookmarkItemLang(bookmarkItemLang), FLang(lang) {
+  ComPtr<YzIGraphicsService> graphics;
+  if (FServiceCore) FServiceCore->GetGraphicsService(graphics.Put());
+  ApplyDefaultUiFont(graphics.Get());
+  FFont = CreateModuleFont();
+  RegisterWindowClassOnce(kClassName, &WindowProc, LoadCursorW(nullptr, IDC_ARROW));
+  // No owner: the editor is a window of its own on the task bar, beside the browser.
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  RECT frame{0, 0, ScaleForDpi(kClientWidth), ScaleForDpi(kClientHeight)};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  CreateWindowExW(0, kClassName, FLang ? FLang->GetBOOKMARK_EDITOR_TITLE().c_str() : u"", style, 0, 0,
+                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr, this);
+  if (!FWindow) return;
+  CreateControls();
+  FTreeNodes.OnNodesChanged = [this](TBookmarkTreeViewNode*) { RebuildTree(); };
+  FTreeLook.LoadSkinImages(FServiceCore);
+  if (FOwner)
+    if (auto icon = reinterpret_cast<HICON>(SendMessageW(FOwner, WM_GETICON, ICON_SMALL, 0)))
+      SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CopyIcon(icon)));
+}
+
+TBookmarkEditorForm::~TBookmarkEditorForm() {
+  FFinalizing = true;
+  Close();
+  FTreeNodes.OnNodesChanged = nullptr;
+  if (FWindow) {
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    DestroyWindow(FWindow);
+  }
+  if (FFont) DeleteObject(FFont);
+}
+
+LRESULT TBookmarkEditorForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<TBookmarkEditorForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->FWindow = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TBookmarkEditorForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  LRESULT answer = 0;
+  bool handled = false;
+  if (self) CallAtModuleBoundary([&] { handled = self->Handle(message, wParam, lParam, &answer); });
+  return handled ? answer : DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+  switch (message) {
+    case WM_SIZE: Layout(); return true;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = POINT{ScaleForDpi(kMinWidth), ScaleForDpi(kMinHeight)};
+      return true;
+    }
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(FWindow, &client);
+      HBRUSH brush = CreateSolidBrush(kFormColour);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      DeleteObject(brush);
+      *answer = 1;
+      return true;
+    }
+    case WM_CLOSE: Close(); return true;
+    case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
+    default: return false;
+  }
+}
+
+bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer) {
+  if (header.idFrom == IDC_LIST) {
+    switch (header.code) {
+      case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
+      case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
+      case NM_DBLCLK: OnListDoubleClick(); return true;
+      default: return false;
+    }
+  }
+  if (header.idFrom != IDC_TREE) return false;
+  switch (header.code) {
+    case NM_CUSTOMDRAW: *answer = TreeCustomDraw(*reinterpret_cast<const NMTVCUSTOMDRAW*>(lParam)); return true;
+    case TVN_SELCHANGEDW: {
+      if (FRebuilding) return true;
+      const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+      OnTreeSelChanged(static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(change->itemNew.lParam)));
+      return true;
+    }
+    case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
+    default: return false;
+  }
+}
+
+void TBookmarkEditorForm::CreateControls() {
+  const DWORD treeStyle = WS_TABSTOP | TVS_SHOWSELALWAYS | TVS_HASBUTTONS | TVS_FULLROWSELECT | TVS_NOHSCROLL;
+  FTree = MakeControl(FWindow, WC_TREEVIEWW, treeStyle, WS_EX_CLIENTEDGE, IDC_TREE, FFont);
+  SendMessageW(FTree, TVM_SETITEMHEIGHT, ScaleForDpi(kRowHeight), 0);
+  SendMessageW(FTree, TVM_SETINDENT, 16, 0);
+  FList = MakeControl(FWindow, WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
+                      IDC_LIST, FFont);
+  SendMessageW(FList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  InsertColumn(FList, 0, FLang ? FLang->GetBOOKMARK_LISTVIEW_TITLE_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
+  InsertColumn(FList, 1, FLang ? FLang->GetBOOKMARK_LISTVIEW_URL_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
+  InsertColumn(FList, 2, FLang ? FLang->GetBOOKMARK_LISTVIEW_COMMENT_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
+}
+
+// The tree on the left at its width, the list beside it to the right edge, both under the tool
+// bar; the comment column takes what the list has left.
+void TBookmarkEditorForm::Layout() {
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  const int top = ScaleForDpi(kToolbarHeight);
+  const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
+  MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
+  const int listLeft = treeWidth + kSplitter;
+  MoveWindow(FList, listLeft, top, client.right - listLeft, client.bottom - top, TRUE);
+  const int used = int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, 0, 0) + SendMessageW(FList, LVM_GETCOLUMNWIDTH, 1, 0));
+  SendMessageW(FList, LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(std::max(20, int(client.right) - listLeft - used - 4), 0));
+}
+
+ComPtr<YzIBookmarkManagerV3> TBookmarkEditorForm::Store() {
+  ComPtr<YzIBookmarkManagerV3> store;
+  if (FServiceCore) FServiceCore->GetBookmarkManagerV3(store.Put());
+  return store;
+}
+
+void TBookmarkEditorForm::ShowForm() {
+  if (!FWindow) return;
+  LoadSettings();
+  ComPtr<IBookmarkData> data;
+  if (auto store = Store()) {
+    ComPtr<YzIString> text;
+    if (SUCCEEDED(store->ExportJson(text.Put())) && text) {
+      LPCWSTR json = nullptr;
+      if (SUCCEEDED(text->GetBuffer(&json)) && json && *json) data = CreateBookmarkDataFromText(json, FBookmarkItemLang.Get());
+    }
+  }
+  if (!data) {
+    ShowMessageDlg(FLang ? &FLang->MsgDlgLang() : nullptr, FLang ? FLang->GetBOOKMARK_EDITOR_DATA_READ_FAILED() : u"",
+                   mtConfirmation, {}, FWindow);
+    return;
+  }
+  SetBookmarkData(data.Get(), true, true);
+  FDataChanged = false;
+  if (FOwner && IsWindow(FOwner) && !IsIconic(FOwner)) CenterFormOnWindow(FOwner, FWindow);
+  KeepOnDesktop(FWindow);
+  ShowWindow(FWindow, SW_SHOW);
+  SetForegroundWindow(FWindow);
+  SetFocus(FTree);
+  OnShowForm();
+}
+
+void TBookmarkEditorForm::OnShowForm() {
+  FShowing = true;
+  if (auto store = Store()) store->SetEnabled(FALSE);
+}
+
+bool TBookmarkEditorForm::Visible() const { return FWindow && IsWindowVisible(FWindow); }
+
+void TBookmarkEditorForm::BringToFront() {
+  if (!FWindow) return;
+  if (IsIconic(FWindow)) ShowWindow(FWindow, SW_RESTORE);
+  SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(FWindow);
+}
+
+void TBookmarkEditorForm::Close() {
+  if (FEdit) EndEditTitle(true);
+  if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
+  if (!FShowing) return;
+  FShowing = false;
+  if (auto store = Store()) store->SetEnabled(TRUE);
+  SaveBookmarkData();
+  StoreSettings();
+}
+
+// Only a changed document goes back: an import saves the bookmark file at once, which would
+// otherwise replace its backup and any sync that ran meanwhile with an unchanged copy.
+void TBookmarkEditorForm::SaveBookmarkData() {
+  if (!FBookmarkData || !FDataChanged) return;
+  const std::u16string text = FBookmarkData->GetJSONText();
+  FDataChanged = false;
+  if (auto store = Store()) store->ImportJson(text.c_str());
+  ComPtr<YzIEventService> events;
+  FServiceCore->GetEventService(events.Put());
+  ComPtr<YzIStringDictionary> parameters;
+  FServiceCore->CreateStringDictionary(parameters.Put());
+  if (events) events->FireEvent(u"BookmarkManagerV3.Update", u"", parameters.Get(), false, false, nullptr);
+}
+
+void TBookmarkEditorForm::LoadSettings() {
+  FDblClickNavigate = FServiceCore->GetPropertyBool(SettingKey(u"DblClickNavigate").c_str(), true);
+  FConfirmOnDelete = FServiceCore->GetPropertyBool(SettingKey(u"ConfirmOnDelete").c_str(), true);
+  RECT frame{};
+  GetWindowRect(FWindow, &frame);
+  const int width = FServiceCore->GetPropertyInt(SettingKey(u"Width").c_str(), frame.right - frame.left);
+  const int height = FServiceCore->GetPropertyInt(SettingKey(u"Height").c_str(), frame.bottom - frame.top);
+  for (int column = 0; column < 2; ++column) {
+    const std::u16string key = SettingKey(column ? u"Column_1" : u"Column_0");
+    const int current = int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, column, 0));
+    SendMessageW(FList, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(FServiceCore->GetPropertyInt(key.c_str(), current), 0));
+  }
+  FTreeWidth = FServiceCore->GetPropertyInt(SettingKey(u"FolderTreeWidth").c_str(), FTreeWidth);
+  SetWindowPos(FWindow, nullptr, 0, 0, std::max(width, ScaleForDpi(kMinWidth)), std::max(height, ScaleForDpi(kMinHeight)),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+}
+
+void TBookmarkEditorForm::StoreSettings() {
+  FServiceCore->SetPropertyBool(SettingKey(u"DblClickNavigate").c_str(), FDblClickNavigate);
+  FServiceCore->SetPropertyBool(SettingKey(u"ConfirmOnDelete").c_str(), FConfirmOnDelete);
+  RECT frame{};
+  GetWindowRect(FWindow, &frame);
+  FServiceCore->SetPropertyInt(SettingKey(u"Width").c_str(), frame.right - frame.left);
+  FServiceCore->SetPropertyInt(SettingKey(u"Height").c_str(), frame.bottom - frame.top);
+  FServiceCore->SetPropertyInt(SettingKey(u"Column_0").c_str(), int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, 0, 0)));
+  FServiceCore->SetPropertyInt(SettingKey(u"Column_1").c_str(), int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, 1, 0)));
+  FServiceCore->SetPropertyInt(SettingKey(u"FolderTreeWidth").c_str(), FTreeWidth);
+}
+
+void TBookmarkEditorForm::SetBookmarkData(IBookmarkData* data, bool clearUndo, bool selectFirst) {
+  if (clearUndo) FUndoList.Clear();
+  // The tree's rows point at the nodes: they go before the nodes are made again.
+  FRebuilding = true;
+  SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  FTreeItemIds.clear();
+  FRebuilding = false;
+  ShowFolder(nullptr);
+  FBookmarkData = ComPtr<IBookmarkData>(data);
+  if (FBookmarkData) {
+    FBookmarkData->Set_BookmarkManagementMode(bmmFolder);
+    FTreeNodes.BookmarkTreeViewUpdateUseRootFolder(FBookmarkData->Get_RootFolder().Get(), BookmarkTypes({bdtFolder}));
+  }
+  if (!selectFirst) return;
+  if (auto first = NextTreeItem(FTree, nullptr, TVGN_ROOT)) {
+    SendMessageW(FTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(first));
+    SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+  }
+}
+
+void TBookmarkEditorForm::ForEachTreeItem(const std::function<void(HTREEITEM, const std::u16string&)>& visit) {
+  std::vector<HTREEITEM> pending;
+  for (HTREEITEM item = NextTreeItem(FTree, nullptr, TVGN_ROOT); item; item = NextTreeItem(FTree, item, TVGN_NEXT))
+    pending.push_back(item);
+  // Parents before their children.
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const auto found = FTreeItemIds.find(pending[i]);
+    visit(pending[i], found == FTreeItemIds.end() ? std::u16string() : found->second);
+    for (HTREEITEM child = NextTreeItem(FTree, pending[i], TVGN_CHILD); child; child = NextTreeItem(FTree, child, TVGN_NEXT))
+      pending.push_back(child);
+  }
+}
+
+HTREEITEM TBookmarkEditorForm::TreeItemOf(const std::u16string& id) {
+  HTREEITEM found = nullptr;
+  if (id.empty()) return nullptr;
+  ForEachTreeItem([&](HTREEITEM item, const std::u16string& itemId) {
+    if (!found && tw::WideCompareNoCase(itemId, id) == 0) found = item;
+  });
+  return found;
+}
+
+// The nodes changed under the tree: its rows are made again from them, with the same folders
+// open and the same folder chosen where they still exist.
+void TBookmarkEditorForm::RebuildTree() {
+  TIdSet expanded;
+  std::u16string selected;
+  HTREEITEM caret = NextTreeItem(FTree, nullptr, TVGN_CARET);
+  ForEachTreeItem([&](HTREEITEM item, const std::u16string& id) {
+    if (SendMessageW(FTree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) expanded.Add(id);
+    if (item == caret) selected = id;
+  });
+  const bool first = FTreeItemIds.empty();
+  FRebuilding = true;
+  SendMessageW(FTree, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  FTreeItemIds.clear();
+  InsertNodes(TVI_ROOT, FTreeNodes.Roots(), expanded);
+  SendMessageW(FTree, WM_SETREDRAW, TRUE, 0);
+  FRebuilding = false;
+  // A folder that is gone leaves the history; so does one whose node the new tree lacks.
+  std::vector<std::u16string> gone;
+  for (const std::u16string& id : FOpenFolderHistory.Ids())
+    if (!TreeItemOf(id)) gone.push_back(id);
+  for (const std::u16string& id : gone) FOpenFolderHistory.Remove(id);
+  if (first) return;
+  HTREEITEM target = TreeItemOf(selected);
+  if (!target) target = NextTreeItem(FTree, nullptr, TVGN_ROOT);
+  FOpenFolderHistory.Stopped = true;
+  SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+  FOpenFolderHistory.Stopped = false;
+  InvalidateRect(FTree, nullptr, TRUE);
+}
+
+void TBookmarkEditorForm::InsertNodes(HTREEITEM parent, std::vector<std::unique_ptr<TBookmarkTreeViewNode>>& nodes,
+                                      const TIdSet& expanded) {
+  for (auto& node : nodes) {
+    HTREEITEM item = InsertTreeNode(FTree, parent, node.get(), node->Text);
+    if (!item) continue;
+    const std::u16string id = node->BookmarkItem() ? node->BookmarkItem()->Get_GuidStr() : std::u16string();
+    FTreeItemIds[item] = id;
+    InsertNodes(item, node->Children(), expanded);
+    if (expanded.Contains(id)) SendMessageW(FTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  }
+}
+
+void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
+  ComPtr<IBookmarkFolder> folder;
+  if (node && node->BookmarkItem()) {
+    folder = node->BookmarkItem()->AsFolder();
+    FOpenFolderHistory.Push(node->BookmarkItem()->Get_GuidStr());
+  }
+  ShowFolder(folder.Get());
+}
+
+void TBookmarkEditorForm::ShowFolder(IBookmarkFolder* folder) {
+  if (FEdit) EndEditTitle(false);
+  FListFolder = ComPtr<IBookmarkFolder>(folder);
+  FListItems = folder ? folder->Get_Items() : ComPtr<IBookmarkItemList>();
+  SendMessageW(FList, LVM_SETITEMCOUNT, 0, 0);
+  ResetList();
+}
+
+void TBookmarkEditorForm::ResetList() {
+  const int count = FListItems ? FListItems->Count() : 0;
+  SendMessageW(FList, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
+  InvalidateRect(FList, nullptr, TRUE);
+}
+
+IBookmarkItem* TBookmarkEditorForm::RowItem(int row) {
+  if (!FListItems || row < 0 || row >= FListItems->Count()) return nullptr;
+  return FListItems->Get_Item(row).Get();  // the list holds it
+}
+
+void TBookmarkEditorForm::GiveRowText(NMLVDISPINFOW& info) {
+  IBookmarkItem* item = RowItem(info.item.iItem);
+  if (!item || !(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
+  std::u16string text;
+  if (info.item.iSubItem == 0) {
+    text = item->Get_Name();
+  } else if (info.item.iSubItem == 1) {
+    if (item->IsFolder()) text = FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
+    else if (auto bookmark = item->AsBookmark()) text = bookmark->Get_URL();
+  } else {
+    text = item->Get_Comment();
+    std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+  }
+  const std::size_t length = std::min<std::size_t>(text.size(), std::size_t(info.item.cchTextMax - 1));
+  std::copy_n(text.c_str(), length, info.item.pszText);
+  info.item.pszText[length] = 0;
+}
+
+bool TBookmarkEditorForm::ListFocused() const { return GetFocus() == FList; }
+
+void TBookmarkEditorForm::OnListKey(WORD key) {
+  if (key == kKeyF2) BeginEditTitle();
+  else if (key == VK_DELETE) DeleteSelected();
+  else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
+  else if (key == VK_BACK || (key == VK_LEFT && KeyDown(VK_MENU))) MoveInHistory(-1);
+  else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
+  else if (key == VK_RETURN) OnListDoubleClick();
+}
+
+void TBookmarkEditorForm::OnTreeKey(WORD key) {
+  if (key == VK_DELETE) DeleteSelected();
+  else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
+  else if (key == VK_LEFT && KeyDown(VK_MENU)) MoveInHistory(-1);
+  else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
+}
+
+// A folder's row opens the folder.
+void TBookmarkEditorForm::OnListDoubleClick() {
+  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  IBookmarkItem* item = RowItem(row);
+  if (item && item->IsFolder()) SelectFolder(item);
+}
+
+bool TBookmarkEditorForm::SelectFolder(IBookmarkItem* folder) {
+  HTREEITEM item = folder ? TreeItemOf(folder->Get_GuidStr()) : nullptr;
+  if (!item) return false;
+  SendMessageW(FTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  return true;
+}
+
+void TBookmarkEditorForm::MoveInHistory(int delta) {
+  FOpenFolderHistory.Stopped = true;
+  if (auto id = FOpenFolderHistory.Move(delta))
+    if (HTREEITEM item = TreeItemOf(*id)) {
+      SendMessageW(FTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+      SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    }
+  FOpenFolderHistory.Stopped = false;
+}
+
+void TBookmarkEditorForm::BeginEdit() {
+  TUndoItem item;
+  item.JSONText = FBookmarkData ? FBookmarkData->GetJSONText() : std::u16string();
+  HTREEITEM caret = NextTreeItem(FTree, nullptr, TVGN_CARET);
+  ForEachTreeItem([&](HTREEITEM treeItem, const std::u16string& id) {
+    if (id.empty()) return;
+    if (SendMessageW(FTree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(treeItem), TVIS_EXPANDED) & TVIS_EXPANDED)
+      item.ExpandedState.Add(id);
+    if (treeItem == caret) item.SelectedFolderId = id;
+  });
+  for (int row = -1; (row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) >= 0;)
+    if (IBookmarkItem* selected = RowItem(row)) item.SelectedItemList.Add(selected->Get_GuidStr());
+  item.OpenFolderHistory = FOpenFolderHistory.Ids();
+  item.OpenFolderPosition = FOpenFolderHistory.Position();
+  FUndoList.BeginEdit(std::move(item));
+}
+
+void TBookmarkEditorForm::EndEdit(bool changed) {
+  if (FUndoList.EndEdit(changed)) FDataChanged = true;
+}
+
+void TBookmarkEditorForm::Undo() {
+  if (FEdit) EndEditTitle(false);
+  auto item = FUndoList.Take();
+  if (!item || item->JSONText.empty()) return;
+  ComPtr<IBookmarkData> data = CreateBookmarkDataFromText(item->JSONText, FBookmarkItemLang.Get());
+  if (!data) return;
+  SetBookmarkData(data.Get(), false, false);
+  // The saved folders open again, and the saved folder is chosen, which shows it in the list.
+  HTREEITEM chosen = nullptr;
+  ForEachTreeItem([&](HTREEITEM treeItem, const std::u16string& id) {
+    SendMessageW(FTree, TVM_EXPAND, item->ExpandedState.Contains(id) ? TVE_EXPAND : TVE_COLLAPSE,
+                 reinterpret_cast<LPARAM>(treeItem));
+    if (!chosen && !item->SelectedFolderId.empty() && tw::WideCompareNoCase(id, item->SelectedFolderId) == 0) chosen = treeItem;
+  });
+  FOpenFolderHistory.Stopped = true;
+  if (chosen) SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
+  FOpenFolderHistory.Stopped = false;
+  int firstRow = -1, lastRow = -1;
+  const int count = FListItems ? FListItems->Count() : 0;
+  for (int row = 0; row < count; ++row) {
+    IBookmarkItem* rowItem = RowItem(row);
+    if (!rowItem || !item->SelectedItemList.Contains(rowItem->Get_GuidStr())) continue;
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED;
+    SendMessageW(FList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+    if (firstRow < 0) firstRow = row;
+    lastRow = row;
+  }
+  if (lastRow >= 0) SendMessageW(FList, LVM_ENSUREVISIBLE, lastRow, FALSE);
+  if (firstRow >= 0) {
+    SendMessageW(FList, LVM_ENSUREVISIBLE, firstRow, FALSE);
+    LVITEMW focus{};
+    focus.state = focus.stateMask = LVIS_FOCUSED;
+    SendMessageW(FList, LVM_SETITEMSTATE, firstRow, reinterpret_cast<LPARAM>(&focus));
+  }
+  FOpenFolderHistory.Restore(item->OpenFolderHistory, item->OpenFolderPosition);
+  FDataChanged = true;
+}
+
+bool TBookmarkEditorForm::Confirm(const std::u16string& question) {
+  if (!FConfirmOnDelete) return true;
+  return ConfirmDlg(FLang ? &FLang->MsgDlgLang() : nullptr, question, mtConfirmation, {}, FWindow);
+}
+
+void TBookmarkEditorForm::DeleteSelected() {
+  if (FEdit) return;  // Delete deletes characters while a title is edited
+  const bool list = ListFocused();
+  BeginEdit();
+  const bool changed = list ? DeleteFromListView() : DeleteFromTree();
+  EndEdit(changed);
+  if (changed) ResetList();
+}
+
+bool TBookmarkEditorForm::DeleteFromTree() {
+  TBookmarkTreeViewNode* node = NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
+  if (!node || !node->BookmarkItem() || node->BookmarkItem()->Get_Permanent() || !node->Parent()) return false;
+  IBookmarkItem* parentItem = node->Parent()->BookmarkItem();
+  ComPtr<IBookmarkContainer> parent = parentItem ? parentItem->AsContainer() : ComPtr<IBookmarkContainer>();
+  if (!parent) return false;
+  const ComPtr<IBookmarkItem> item(node->BookmarkItem());
+  if (!Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_DELETE_CONFIRM() : u"")) return false;
+  auto items = parent->Get_Items();
+  items->BeginUpdate();
+  items->Remove(item.Get());
+  items->EndUpdate();
+  return true;
+}
+
+bool TBookmarkEditorForm::DeleteFromListView() {
+  if (!FListItems) return false;
+  std::vector<int> rows;
+  for (int row = -1; (row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) >= 0;)
+    if (IBookmarkItem* item = RowItem(row); item && !item->Get_Permanent()) rows.push_back(row);
+  if (rows.empty()) return false;
+  const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (!Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_DELETE_CONFIRM() : u"")) return false;
+  const ComPtr<IBookmarkItemList> items = FListItems;  // the walk keeps the list it began with
+  items->BeginUpdate();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) items->Delete(*row);
+  items->EndUpdate();
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+  ResetList();
+  const int index = std::min(std::max(focused, 0), items->Count() - 1);
+  if (index >= 0) {
+    LVITEMW focus{};
+    focus.state = focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(FList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&focus));
+  }
+  return true;
+}
+
+// The focused row's title in an editor over its cell: Enter keeps the text, Escape drops it,
+// and so does a permanent item, which is never renamed.
+void TBookmarkEditorForm::BeginEditTitle() {
+  if (FEdit) return;
+  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  IBookmarkItem* item = RowItem(row);
+  if (!item || item->Get_Permanent() || item->IsSeparator()) return;
+  SendMessageW(FList, LVM_ENSUREVISIBLE, row, FALSE);
+  RECT cell{LVIR_LABEL, 0, 0, 0};
+  SendMessageW(FList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+  FEdit = CreateWindowExW(0, u"Edit", item->Get_Name().c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                          cell.left, cell.top, std::max(int(cell.right - cell.left), ScaleForDpi(120)),
+                          cell.bottom - cell.top, FList, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TITLE_EDITOR)),
+                          nullptr, nullptr);
+  if (!FEdit) return;
+  FEditRow = row;
+  SendMessageW(FEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+  SetWindowLongPtrW(FEdit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  FEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+  SendMessageW(FEdit, EM_SETSEL, 0, -1);
+  SetFocus(FEdit);
+}
+
+void TBookmarkEditorForm::EndEditTitle(bool keep) {
+  HWND edit = FEdit;
+  if (!edit) return;
+  FEdit = nullptr;
+  std::vector<char16_t> text(std::size_t(GetWindowTextLengthW(edit)) + 1);
+  GetWindowTextW(edit, text.data(), int(text.size()));
+  const std::u16string name(text.data());
+  const bool hadFocus = GetFocus() == edit;
+  DestroyWindow(edit);
+  if (hadFocus) SetFocus(FList);
+  IBookmarkItem* item = RowItem(FEditRow);
+  if (!keep || !item || item->Get_Name() == name) return;
+  BeginEdit();
+  item->Set_Name(name);
+  EndEdit(true);
+  InvalidateRect(FList, nullptr, TRUE);
+  InvalidateRect(FTree, nullptr, TRUE);
+}
+
+LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<TBookmarkEditorForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  const WNDPROC base = self->FEditProc;
+  if (self->FEdit == window) {
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+      CallAtModuleBoundary([&] { self->EndEditTitle(wParam == VK_RETURN); });
+      return 0;
+    }
+    if (message == WM_CHAR && (wParam == u'\r' || wParam == 0x1B)) return 0;
+    if (message == WM_KILLFOCUS) {
+      const LRESULT answer = CallWindowProcW(base, window, message, wParam, lParam);
+      CallAtModuleBoundary([&] { self->EndEditTitle(true); });
+      return answer;
+    }
+  }
+  return CallWindowProcW(base, window, message, wParam, lParam);
+}
+
+ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
+  if (!FTarnwickImageCacheManager) FTarnwickImageCacheManager = CreateSkinIconCache(FServiceCore);
+  return FTarnwickImageCacheManager.Get();
+}
+
+LRESULT TBookmarkEditorForm::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
+  TTarnwickTreeViewLook::TRow row;
+  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.lItemlParam && !FRebuilding) {
+    auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(draw.nmcd.lItemlParam));
+    row = {node, false, -1};
+  }
+  return FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, draw, row, IconCache(), FFont);
+}

@@ -1,0 +1,115 @@
+// The Bookmark Editor: an owner-less top-level window holding the whole bookmark store as one
+// document, its folder tree on the left and the chosen folder's contents on the right (title,
+// URL, comment). Titles are renamed in place (F2, Enter), rows deleted after a question (Delete)
+// and every change undone step by step (Ctrl+Z). While it is shown the browser's own bookmark
+// commands are off; at its close a changed document goes back to the store whole. Closing only
+// hides the window; the plug-in owns it. UI thread; owns its controls, the document and the
+// trees' nodes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/BookmarkEditorUndo.h"
+#include "framework/ServiceCoreWrap.h"
+#include "model/BookmarkDataUnit.h"
+#include "model/ImageCache.h"
+#include "platform/commctrl.h"
+#include "recovery/RecoveryManLang.h"
+#include "views/BookmarkTreeNodes.h"
+#include "views/TarnwickTreeView.h"
+
+class YzIBookmarkManagerV3;
+
+class TBookmarkEditorForm {
+ public:
+  TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND owner, IBookmarkItemLang* bookmarkItemLang, TRecoveryManLangEx* lang);
+  ~TBookmarkEditorForm();
+  TBookmarkEditorForm(const TBookmarkEditorForm&) = delete;
+  TBookmarkEditorForm& operator=(const TBookmarkEditorForm&) = delete;
+
+  // Loads the store and shows the window; a store that cannot be read is told and the window
+  // stays hidden.
+  void ShowForm();
+  bool Visible() const;
+  void BringToFront();
+  // Hides the window as its close does, giving a changed document back to the store.
+  void Close();
+
+  HWND Window() const { return FWindow; }
+  HWND Tree() const { return FTree; }
+  HWND List() const { return FList; }
+  HWND TitleEditor() const { return FEdit; }
+  std::size_t UndoCount() const { return FUndoList.Count(); }
+  const TOpenFolderHistory& FolderHistory() const { return FOpenFolderHistory; }
+  IBookmarkData* Document() const { return FBookmarkData.Get(); }
+  IBookmarkItemList* ListItems() const { return FListItems.Get(); }
+
+  // The commands, as their keys run them.
+  void BeginEditTitle();
+  void EndEditTitle(bool keep);
+  void DeleteSelected();
+  void Undo();
+  void MoveInHistory(int delta);
+  // Opens the folder in the tree (its node chosen), which shows it in the list.
+  bool SelectFolder(IBookmarkItem* folder);
+
+  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202 };
+
+ private:
+  static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
+  void CreateControls();
+  void Layout();
+  void LoadSettings();
+  void StoreSettings();
+  void OnShowForm();
+  void SaveBookmarkData();
+  ComPtr<YzIBookmarkManagerV3> Store();
+  void SetBookmarkData(IBookmarkData* data, bool clearUndo, bool selectFirst);
+  void RebuildTree();
+  void InsertNodes(HTREEITEM parent, std::vector<std::unique_ptr<TBookmarkTreeViewNode>>& nodes, const TIdSet& expanded);
+  void ForEachTreeItem(const std::function<void(HTREEITEM item, const std::u16string& id)>& visit);
+  HTREEITEM TreeItemOf(const std::u16string& id);
+  void OnTreeSelChanged(TBookmarkTreeViewNode* node);
+  void ShowFolder(IBookmarkFolder* folder);
+  void ResetList();
+  IBookmarkItem* RowItem(int row);
+  bool ListFocused() const;
+  void OnListKey(WORD key);
+  void OnTreeKey(WORD key);
+  void OnListDoubleClick();
+  void GiveRowText(NMLVDISPINFOW& info);
+  LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
+  ITarnwickImageCacheManager* IconCache();
+  void BeginEdit();
+  void EndEdit(bool changed);
+  bool DeleteFromTree();
+  bool DeleteFromListView();
+  bool Confirm(const std::u16string& question);
+
+  IServiceCoreWrap* FServiceCore;  // the plug-in's
+  HWND FOwner;
+  ComPtr<IBookmarkItemLang> FBookmarkItemLang;
+  TRecoveryManLangEx* FLang;  // the language factory's
+  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr;
+  WNDPROC FEditProc = nullptr;
+  int FEditRow = -1;
+  HFONT FFont = nullptr;
+  int FTreeWidth = 200;
+  bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
+  bool FConfirmOnDelete = true, FDblClickNavigate = true;
+  ComPtr<IBookmarkData> FBookmarkData;
+  ComPtr<IBookmarkFolder> FListFolder;
+  ComPtr<IBookmarkItemList> FListItems;
+  TBookmarkTreeNodes FTreeNodes;
+  std::unordered_map<HTREEITEM, std::u16string> FTreeItemIds;  // kept apart from the nodes, which go first
+  TTarnwickTreeViewLook FTreeLook;
+  ComPtr<ITarnwickImageCacheManager> FTarnwickImageCacheManager;
+  TUndoList FUndoList;
+  TOpenFolderHistory FOpenFolderHistory;
+};

@@ -1,0 +1,323 @@
+// The Bookmark Editor over a store that serves one small document: the browser's bookmark
+// commands off while it is shown, a rename, a delete and its undo given back to the store at the
+// close (and nothing when nothing changed), a store that cannot be read, the sizes kept for the
+// next show, and the limits of the undo list and the folder history.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_library/ValueObjects.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullPlugins.h"
+#include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "editor/BookmarkEditorForm.h"
+#include "platform/commctrl/listview.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/Wait.h"
+#include "recovery/SalvageExtensionMain.h"
+#include "platform/user/edit_listbox.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using core_library::testing::FakeEventService;
+using core_library::testing::FakePropertyService;
+
+constexpr char16_t kWork[] = u"{10000000-0000-0000-0000-000000000001}";
+constexpr char16_t kAlpha[] = u"{10000000-0000-0000-0000-000000000002}";
+constexpr char16_t kBeta[] = u"{10000000-0000-0000-0000-000000000003}";
+
+// The root holds the folder "Work" (the bookmarks "alpha" and "beta") and the bookmark "gamma".
+constexpr char16_t kDocument[] = uR"({"Items":{
+  "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+  "{10000000-0000-0000-0000-000000000001}":{"type":"folder","name":"Work"},
+  "{10000000-0000-0000-0000-000000000002}":{"type":"item","name":"alpha","uri":"http://alpha.example/"},
+  "{10000000-0000-0000-0000-000000000003}":{"type":"item","name":"beta","uri":"http://beta.example/"},
+  "{10000000-0000-0000-0000-000000000004}":{"type":"item","name":"gamma","uri":"http://gamma.example/"}},
+ "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+  {"{10000000-0000-0000-0000-000000000001}":["{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]},
+  "{10000000-0000-0000-0000-000000000004}"]}})";
+
+class FakeStore final : public core_library::testing::NullBookmarkManager {
+ public:
+  STDMETHODIMP ExportJson(YzIString** json) override {
+    *json = nullptr;
+    if (FAILED(exportResult)) return exportResult;
+    *json = YziString::FromStdString(document);
+    return S_OK;
+  }
+  STDMETHODIMP ImportJson(LPCWSTR json) override {
+    imported.emplace_back(json);
+    return S_OK;
+  }
+  STDMETHODIMP SetEnabled(BOOL enabled) override {
+    this->enabled.push_back(enabled != FALSE);
+    return S_OK;
+  }
+  std::u16string document = kDocument;
+  HRESULT exportResult = S_OK;
+  std::vector<std::u16string> imported;
+  std::vector<bool> enabled;
+};
+
+// The event parameters the editor makes through the plug-in's wrapper.
+class DictionaryFactory final : public tw::UncountedComObject<YzIFactoryService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override {
+    *out = nullptr;
+    if (tw::Utf16ToUtf8(contract) != MakeContract("YzIStringDictionary")) return E_FAIL;
+    *out = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get())).Detach();
+    return S_OK;
+  }
+};
+
+class BookmarkEditorFormTest : public ::testing::Test {
+ protected:
+  BookmarkEditorFormTest() {
+    plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
+    core.Add("EventService", static_cast<YzIEventService*>(&events));
+    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+    wrap = CreateServiceCoreWrap(&core, false);
+  }
+
+  // The row of the list whose title is the text; -1 when there is none.
+  static int RowOf(TBookmarkEditorForm& form, const std::u16string& title) {
+    for (int row = 0; row < int(SendMessageW(form.List(), LVM_GETITEMCOUNT, 0, 0)); ++row) {
+      char16_t text[64] = {};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendMessageW(form.List(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      if (title == text) return row;
+    }
+    return -1;
+  }
+  static void Choose(TBookmarkEditorForm& form, const std::u16string& title) {
+    const int row = RowOf(form, title);
+    ASSERT_GE(row, 0) << tw::Utf16ToUtf8(title);
+    SetFocus(form.List());
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(form.List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+  }
+  static void OpenWork(TBookmarkEditorForm& form) {
+    Choose(form, u"Work");
+    SendMessageW(form.List(), WM_KEYDOWN, VK_RETURN, 0);
+  }
+  // F2, the new title typed over the old, Enter.
+  static void Rename(TBookmarkEditorForm& form, const std::u16string& title, const std::u16string& renamed) {
+    Choose(form, title);
+    SendMessageW(form.List(), WM_KEYDOWN, 0x71, 0);
+    ASSERT_TRUE(form.TitleEditor());
+    SetWindowTextW(form.TitleEditor(), renamed.c_str());
+    SendMessageW(form.TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(form.TitleEditor());
+  }
+  std::size_t Updates() const {
+    std::size_t count = 0;
+    for (const auto& fired : events.fired) count += fired.id == u"BookmarkManagerV3.Update";
+    return count;
+  }
+  std::unique_ptr<TBookmarkEditorForm> MakeForm() {
+    return std::make_unique<TBookmarkEditorForm>(wrap.Get(), nullptr, bookmarkLang.Get(), lang);
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  FakeStore store;
+  core_library::testing::TestPluginService plugins;
+  DictionaryFactory factory;
+  FakeEventService events{FakeEventService::HoldPosted};
+  FakePropertyService properties;
+  TestServiceCore core;
+  ComPtr<IServiceCoreWrap> wrap;
+  TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
+  ComPtr<IBookmarkItemLang> bookmarkLang = TBookmarkItemLangImpl::Make();
+  tw::testing::ScriptedBoxes boxes;
+};
+
+TEST_F(BookmarkEditorFormTest, ARenameGoesBackToTheStoreAsTheWholeDocumentAtTheClose) {
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_TRUE(form->Visible());
+  EXPECT_EQ(store.enabled, std::vector<bool>{false});
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+  OpenWork(*form);
+  ASSERT_EQ(RowOf(*form, u"alpha"), 0);
+  Rename(*form, u"alpha", u"Renamed");
+  EXPECT_EQ(RowOf(*form, u"Renamed"), 0);
+  // What the store is given is the loaded document with the rename, and nothing else.
+  auto expected = CreateBookmarkDataFromText(kDocument, nullptr);
+  ComPtr<IBookmarkContainer> work = expected->Get_RootFolder()->Get_Items()->Get_Item(0)->AsContainer();
+  work->Get_Items()->Get_Item(0)->Set_Name(u"Renamed");
+  EXPECT_TRUE(store.imported.empty());
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+  ASSERT_EQ(store.imported.size(), 1u);
+  auto imported = CreateBookmarkDataFromText(store.imported[0], nullptr);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->GetJSONText(), expected->GetJSONText());
+  EXPECT_EQ(Updates(), 1u);
+}
+
+TEST_F(BookmarkEditorFormTest, OpeningAndClosingWithoutAnEditOrWithAnUnchangedTitleGivesNothingBack) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Rename(*form, u"beta", u"beta");
+  // Escape leaves the title as it was.
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  SetWindowTextW(form->TitleEditor(), u"dropped");
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  EXPECT_EQ(form->UndoCount(), 0u);
+  form->Close();
+  EXPECT_TRUE(store.imported.empty());
+  EXPECT_EQ(Updates(), 0u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+}
+
+TEST_F(BookmarkEditorFormTest, AStoreThatCannotBeReadIsToldAndTheWindowStaysHidden) {
+  for (const HRESULT result : {E_FAIL, S_OK}) {
+    store.exportResult = result;
+    store.document = u"not json";
+    std::u16string message;
+    boxes.Do([&](const tw::ModalBoxInfo& shown) {
+      WCHAR text[256] = {};
+      GetWindowTextW(GetDlgItem(shown.box, 0xFFFF), text, 256);
+      message = text;
+      PostMessageW(shown.box, WM_COMMAND, IDOK, 0);
+    });
+    auto form = MakeForm();
+    form->ShowForm();
+    EXPECT_EQ(message, lang->GetBOOKMARK_EDITOR_DATA_READ_FAILED());
+    EXPECT_FALSE(form->Visible());
+    form->Close();
+    EXPECT_TRUE(store.enabled.empty());
+    EXPECT_TRUE(store.imported.empty());
+  }
+}
+
+TEST_F(BookmarkEditorFormTest, DeleteAsksFirstAndUndoBringsTheRowBackChosen) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  // No leaves the document and the undo list as they were.
+  boxes.Press(IDNO);
+  Choose(*form, u"beta");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(RowOf(*form, u"beta"), 1);
+  EXPECT_EQ(form->UndoCount(), 0u);
+  boxes.Press(IDYES);
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(RowOf(*form, u"beta"), -1);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  form->Undo();
+  EXPECT_EQ(form->UndoCount(), 0u);
+  ASSERT_EQ(RowOf(*form, u"beta"), 1);  // the same folder shown again, the row chosen again
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+  // The undo changed the document: it goes back, holding "beta" again.
+  form->Close();
+  ASSERT_EQ(store.imported.size(), 1u);
+  EXPECT_NE(store.imported[0].find(u"\"beta\""), std::u16string::npos);
+}
+
+TEST_F(BookmarkEditorFormTest, PermanentItemsAreNeitherDeletedNorRenamed) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{00000000-0000-0000-1000-000000000004}":{"type":"folder","name":"Bar","permanent":1}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":["{00000000-0000-0000-1000-000000000004}"]}})";
+  bookmarkLang->Set_BOOKMARK_BOOKMARKBAR(u"Bar");  // a permanent folder shows its text of the language
+  auto form = MakeForm();
+  form->ShowForm();
+  Choose(*form, u"Bar");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_TRUE(boxes.shown().empty());  // not even asked
+  EXPECT_EQ(RowOf(*form, u"Bar"), 0);
+  form->Close();
+  EXPECT_TRUE(store.imported.empty());
+}
+
+TEST_F(BookmarkEditorFormTest, TheSizesOfTheLastCloseComeBackAndMissingOnesKeepTheDesign) {
+  auto form = MakeForm();
+  form->ShowForm();
+  RECT design{};
+  GetWindowRect(form->Window(), &design);
+  const LRESULT titleWidth = SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 0, 0);
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-Width"], tw::Utf8ToUtf16(std::to_string(design.right - design.left)));
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-Column_0"], tw::Utf8ToUtf16(std::to_string(titleWidth)));
+  properties.values[u"client.BookmarkEditor-Width"] = u"500";
+  properties.values[u"client.BookmarkEditor-Height"] = u"420";
+  properties.values[u"client.BookmarkEditor-Column_0"] = u"90";
+  properties.values[u"client.BookmarkEditor-Column_1"] = u"110";
+  properties.values[u"client.BookmarkEditor-FolderTreeWidth"] = u"140";
+  form->ShowForm();
+  RECT shown{};
+  GetWindowRect(form->Window(), &shown);
+  EXPECT_EQ(shown.right - shown.left, 500);
+  EXPECT_EQ(shown.bottom - shown.top, 420);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 0, 0), 90);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 1, 0), 110);
+  RECT tree{};
+  GetWindowRect(form->Tree(), &tree);
+  EXPECT_EQ(tree.right - tree.left, 140);
+}
+
+TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoingThemAllReturnsToTheSecond) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  std::u16string title = u"alpha";
+  for (int i = 1; i <= 22; ++i) {
+    const std::u16string next = u"alpha " + tw::Utf8ToUtf16(std::to_string(i));
+    Rename(*form, title, next);
+    title = next;
+  }
+  EXPECT_EQ(form->UndoCount(), 20u);
+  for (int i = 0; i < 25; ++i) form->Undo();
+  EXPECT_EQ(form->UndoCount(), 0u);
+  EXPECT_EQ(RowOf(*form, u"alpha 2"), 0);
+}
+
+// The plug-in's side: one window however often it is asked for, kept through the client's
+// "before" closing and gone after it, and a new one later that reads the store again.
+TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
+  auto* made = new TSalvageExtensionImpl(&core);
+  made->Initialize();
+  auto plugin = tw::ComRef<TSalvageExtensionImpl>::Adopt(made);
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return plugin->BookmarkEditor() && plugin->BookmarkEditor()->Visible(); }));
+  TBookmarkEditorForm* first = plugin->BookmarkEditor();
+  OpenWork(*first);
+  Rename(*first, u"alpha", u"Renamed");
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetForegroundWindow() == first->Window(); }));
+  EXPECT_EQ(plugin->BookmarkEditor(), first);
+  EXPECT_EQ(first->UndoCount(), 1u);  // not loaded again
+  EXPECT_EQ(store.enabled, std::vector<bool>{false});
+  events.Fire(u"Client.Closing", {{u"timing", u"before"}});
+  EXPECT_EQ(plugin->BookmarkEditor(), first);
+  events.Fire(u"Client.Closing", {{u"timing", u"after"}});
+  EXPECT_EQ(plugin->BookmarkEditor(), nullptr);
+  // Freed while shown, it gave its edit back and the store is available again.
+  EXPECT_EQ(store.imported.size(), 1u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return plugin->BookmarkEditor() && plugin->BookmarkEditor()->Visible(); }));
+  EXPECT_EQ(plugin->BookmarkEditor()->UndoCount(), 0u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true, false}));
+  plugin->BookmarkEditor()->Close();
+}
+
+}  // namespace
