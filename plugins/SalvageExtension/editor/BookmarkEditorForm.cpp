@@ -127,6 +127,13 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return true;
     }
     case WM_CLOSE: Close(); return true;
+    case WM_ACTIVATE:
+      // The control with the keyboard gets it back when the window is active again, as after a
+      // question box closes.
+      if (LOWORD(wParam) == WA_INACTIVE) RememberFocus();
+      else RestoreFocus();
+      return false;
+    case WM_SETFOCUS: RestoreFocus(); return true;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
     default: return false;
   }
@@ -519,7 +526,20 @@ void TBookmarkEditorForm::Undo() {
 
 bool TBookmarkEditorForm::Confirm(const std::u16string& question) {
   if (!FConfirmOnDelete) return true;
-  return ConfirmDlg(FLang ? &FLang->MsgDlgLang() : nullptr, question, mtConfirmation, {}, FWindow);
+  RememberFocus();
+  const bool yes = ConfirmDlg(FLang ? &FLang->MsgDlgLang() : nullptr, question, mtConfirmation, {}, FWindow);
+  RestoreFocus();
+  return yes;
+}
+
+void TBookmarkEditorForm::RememberFocus() {
+  HWND focused = GetFocus();
+  if (focused && (focused == FTree || focused == FList || IsChild(FList, focused))) FFocused = focused;
+}
+
+void TBookmarkEditorForm::RestoreFocus() {
+  HWND target = FFocused && IsWindow(FFocused) ? FFocused : FTree;
+  if (target && GetFocus() != target) SetFocus(target);
 }
 
 void TBookmarkEditorForm::DeleteSelected() {

@@ -91,12 +91,15 @@ class TBookmarkEditorForm {
   bool DeleteFromTree();
   bool DeleteFromListView();
   bool Confirm(const std::u16string& question);
+  void RememberFocus();
+  void RestoreFocus();
 
   IServiceCoreWrap* FServiceCore;  // the plug-in's
   HWND FOwner;
   ComPtr<IBookmarkItemLang> FBookmarkItemLang;
   TRecoveryManLangEx* FLang;  // the language factory's
   HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr;
+  HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FEditProc = nullptr;
   int FEditRow = -1;
   HFONT FFont = nullptr;
