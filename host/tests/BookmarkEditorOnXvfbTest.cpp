@@ -3,7 +3,8 @@
 // tree and the chosen folder's rows; a title renamed in place (F2, typing, Enter) and the window
 // closed with Alt+F4 leave the bookmark file holding the new title beside the untouched one; a
 // row deleted after the question comes back with Ctrl+Z, and deleted again it is gone from the
-// file.
+// file; typing in the search box lists the bookmark found under a results node, and Enter on its
+// row opens the page in a new tab in front.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,10 @@ constexpr int kSubmenuOffsetX = 150, kOrganiseBelowFolder = 19;
 // root, the bookmark bar and the unclassified folder) and the list's first and second rows.
 constexpr POINT kWorkInTree{53, 129};
 constexpr POINT kFirstRow{241, 79}, kSecondRow{241, 97};
+// The tree's fifth row, where the results node comes after "Work", and the search box at the tool
+// bar's right, from the window's top right.
+constexpr POINT kResultsInTree{53, 150};
+constexpr POINT kSearchBoxFromRight{-94, 40};
 constexpr int kRowHalfHeight = 6;
 
 constexpr char kEditorCaption[] = "^ブックマークの整理$";
@@ -83,13 +88,14 @@ class BookmarkEditorOnXvfb : public ::testing::Test {
   // Installs, puts the bookmarks in place and starts on the test's page.
   std::string Start() {
     browser.pages().AddPage("/alpha", host_testing::ColouredPage("Alpha page", kPageColour));
+    browser.pages().AddPage("/start", host_testing::ColouredPage("Start page", 0xC0C0E0));
     if (std::string failed = browser.Install(); !failed.empty()) return failed;
     if (!browser.SetUserSetting("BookmarkPanelSetting", "ActivateNewWindow", "true")) return "no setting";
     const fs::path client = browser.UserSettings().parent_path() / "client";
     fs::create_directories(client);
     std::ofstream(client / "favorite3.json", std::ios::binary) << Bookmarks(browser.pages().Url("/alpha"));
-    if (std::string failed = browser.Start({browser.pages().Url("/alpha")}); !failed.empty()) return failed;
-    if (!browser.WaitForTitle([](const std::string& now) { return now.find("Alpha page") != std::string::npos; }))
+    if (std::string failed = browser.Start({browser.pages().Url("/start")}); !failed.empty()) return failed;
+    if (!browser.WaitForTitle([](const std::string& now) { return now.find("Start page") != std::string::npos; }))
       return "the page did not load: " + browser.errors();
     return "";
   }
@@ -198,6 +204,42 @@ TEST_F(BookmarkEditorOnXvfb, ADeletedRowComesBackWithCtrlZAndDeletedAgainIsGoneF
   const std::string saved = Saved();
   EXPECT_EQ(saved.find("\"name\":\"beta\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"name\":\"alpha\""), std::string::npos) << saved;
+}
+
+// The dark pixels of a row of the tree, where a node's title is written.
+int InkOfTreeRow(const XvfbBrowser& browser, const RECT& editor, POINT row) {
+  const auto shot = browser.Capture();
+  if (!shot) return 0;
+  const POINT at = At(editor, row);
+  int dark = 0;
+  for (LONG y = at.y - kRowHalfHeight; y < at.y + kRowHalfHeight; ++y)
+    for (LONG x = at.x - 20; x < at.x + 120; ++x) {
+      const std::uint32_t pixel = shot->At(int(x), int(y));
+      if (((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60) ++dark;
+    }
+  return dark;
+}
+
+TEST_F(BookmarkEditorOnXvfb, ABookmarkFoundByTheSearchOpensInANewTabInFront) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(Start(), "");
+  const std::optional<RECT> editor = OpenEditor();
+  ASSERT_TRUE(editor) << "no editor window with its rows";
+  EXPECT_LT(InkOfTreeRow(browser, *editor, kResultsInTree), 10) << "a results node before any search";
+  ASSERT_TRUE(browser.Click(POINT{editor->right + kSearchBoxFromRight.x, editor->top + kSearchBoxFromRight.y}));
+  ASSERT_TRUE(browser.Type("alp"));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfTreeRow(browser, *editor, kResultsInTree) > 30; }))
+      << "no results node";
+  Shot(browser, "bookmark-editor-search.png");
+  ASSERT_TRUE(browser.Click(At(*editor, kFirstRow)));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return ChosenShare(browser, *editor, kFirstRow) > 0.3; }))
+      << "the row found is not chosen";
+  EXPECT_LT(ChosenShare(browser, *editor, kSecondRow), 0.05) << "more than alpha was found";
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  std::string title;
+  EXPECT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Alpha page") != std::string::npos; }, &title))
+      << title << "\n" << browser.errors();
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 
 }  // namespace

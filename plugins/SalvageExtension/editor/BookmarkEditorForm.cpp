@@ -26,6 +26,15 @@ constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeig
 constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
 constexpr COLORREF kFormColour = 0xF0F0F0;
 constexpr WORD kKeyF2 = 0x71;  // VK_F2, which the platform's key names leave out
+// The search box's place at the tool bar's right, and the search's timers: a search starts this
+// long after the last key stroke, and one that waits for a running one looks again this often;
+// the walk lets messages through this often.
+constexpr int kSearchWidth = 177, kSearchHeight = 22;
+constexpr UINT_PTR kSearchTimerLong = 1, kSearchTimerShort = 2;
+constexpr UINT kSearchDelayLong = 200, kSearchDelayShort = 50;
+constexpr DWORD kSearchPumpInterval = 50;
+
+bool g_searchRunning = false;  // one search at a time in the module
 
 std::u16string SettingKey(const char16_t* name) { return std::u16string(u"client.BookmarkEditor-") + name; }
 
@@ -135,6 +144,15 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return false;
     case WM_SETFOCUS: RestoreFocus(); return true;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDC_SEARCH || HIWORD(wParam) != EN_CHANGE) return false;
+      KillTimer(FWindow, kSearchTimerLong);
+      SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
+      return true;
+    case WM_TIMER:
+      if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
+      OnSearchTimer(wParam);
+      return true;
     default: return false;
   }
 }
@@ -173,6 +191,9 @@ void TBookmarkEditorForm::CreateControls() {
   InsertColumn(FList, 0, FLang ? FLang->GetBOOKMARK_LISTVIEW_TITLE_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 1, FLang ? FLang->GetBOOKMARK_LISTVIEW_URL_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 2, FLang ? FLang->GetBOOKMARK_LISTVIEW_COMMENT_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
+  FSearch = MakeControl(FWindow, u"Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, IDC_SEARCH, FFont);
+  SetWindowLongPtrW(FSearch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  FSearchProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FSearch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -181,6 +202,8 @@ void TBookmarkEditorForm::Layout() {
   RECT client{};
   GetClientRect(FWindow, &client);
   const int top = ScaleForDpi(kToolbarHeight);
+  const int searchWidth = ScaleForDpi(kSearchWidth), searchHeight = ScaleForDpi(kSearchHeight);
+  MoveWindow(FSearch, std::max(0, int(client.right) - searchWidth - 2), (top - searchHeight) / 2, searchWidth, searchHeight, TRUE);
   const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
   MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
   const int listLeft = treeWidth + kSplitter;
@@ -439,11 +462,27 @@ void TBookmarkEditorForm::OnTreeKey(WORD key) {
   else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
 }
 
-// A folder's row opens the folder.
+// A folder's row opens the folder; a bookmark's opens the page while the option says so.
 void TBookmarkEditorForm::OnListDoubleClick() {
-  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
   IBookmarkItem* item = RowItem(row);
-  if (item && item->IsFolder()) SelectFolder(item);
+  if (!item || item->IsSeparator()) return;
+  if (item->IsFolder()) SelectFolder(item);
+  else if (auto bookmark = item->AsBookmark(); bookmark && FDblClickNavigate) Navigate(bookmark.Get());
+}
+
+void TBookmarkEditorForm::Navigate(IBookmark* bookmark) {
+  if (!bookmark) return;
+  const bool activate = FServiceCore->GetPropertyBool(u"client.BookmarkPanelSetting-ActivateNewWindow", false);
+  // The options of the bookmark, else of the nearest folder above it that has some.
+  std::u16string individual = bookmark->Get_Individual();
+  for (IBookmarkContainer* parent = bookmark->Get_Parent(); individual.empty() && parent; parent = parent->Get_Parent())
+    individual = parent->Get_Individual();
+  const std::u16string url = bookmark->Get_URL();
+  IServiceCoreWrap* serviceCore = FServiceCore;
+  FDelayTasks.AddAnonTask(u"TBookmarkEditorForm.Navigate", [serviceCore, url, individual, activate] {
+    serviceCore->OpenUri(url.c_str(), individual.c_str(), activate, false, nullptr);
+  });
 }
 
 bool TBookmarkEditorForm::SelectFolder(IBookmarkItem* folder) {
@@ -486,6 +525,7 @@ void TBookmarkEditorForm::EndEdit(bool changed) {
 }
 
 void TBookmarkEditorForm::Undo() {
+  if (DeferWhileSearching([this] { Undo(); })) return;
   if (FEdit) EndEditTitle(false);
   auto item = FUndoList.Take();
   if (!item || item->JSONText.empty()) return;
@@ -542,9 +582,23 @@ void TBookmarkEditorForm::RestoreFocus() {
   if (target && GetFocus() != target) SetFocus(target);
 }
 
+bool TBookmarkEditorForm::SearchRunning() { return g_searchRunning; }
+
+bool TBookmarkEditorForm::DeferWhileSearching(std::function<void()> command) {
+  if (!g_searchRunning) return false;
+  FSearchAbortFlag = true;
+  FAfterSearch.push_back(std::move(command));
+  return true;
+}
+
 void TBookmarkEditorForm::DeleteSelected() {
   if (FEdit) return;  // Delete deletes characters while a title is edited
   const bool list = ListFocused();
+  if (DeferWhileSearching([this, list] {
+        if (list) SetFocus(FList);
+        DeleteSelected();
+      }))
+    return;
   BeginEdit();
   const bool changed = list ? DeleteFromListView() : DeleteFromTree();
   EndEdit(changed);
@@ -575,9 +629,25 @@ bool TBookmarkEditorForm::DeleteFromListView() {
   const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
   if (!Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_DELETE_CONFIRM() : u"")) return false;
   const ComPtr<IBookmarkItemList> items = FListItems;  // the walk keeps the list it began with
+  // Rows of the search results leave their real folders as well.
+  std::vector<ComPtr<IBookmarkItemList>> parents;
+  if (ListShowsSearchResults())
+    for (int row : rows)
+      if (IBookmarkContainer* parent = RowItem(row)->Get_Parent()) {
+        auto parentItems = parent->Get_Items();
+        if (std::none_of(parents.begin(), parents.end(), [&](const auto& kept) { return kept.Get() == parentItems.Get(); })) {
+          parentItems->BeginUpdate();
+          parents.push_back(parentItems);
+        }
+      }
   items->BeginUpdate();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) items->Delete(*row);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const ComPtr<IBookmarkItem> item(RowItem(*row));
+    items->Delete(*row);
+    if (!parents.empty() && item && item->Get_Parent()) item->Get_Parent()->Get_Items()->Remove(item.Get());
+  }
   items->EndUpdate();
+  for (const auto& parentItems : parents) parentItems->EndUpdate();
   LVITEMW none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
@@ -636,6 +706,14 @@ void TBookmarkEditorForm::EndEditTitle(bool keep) {
 LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TBookmarkEditorForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (window == self->FSearch) {
+    // Down goes from the search box to the rows found.
+    if (message == WM_KEYDOWN && wParam == VK_DOWN && self->Visible()) {
+      SetFocus(self->FList);
+      return 0;
+    }
+    return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  }
   const WNDPROC base = self->FEditProc;
   if (self->FEdit == window) {
     if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
@@ -664,4 +742,107 @@ LRESULT TBookmarkEditorForm::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
     row = {node, false, -1};
   }
   return FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, draw, row, IconCache(), FFont);
+}
+
+bool TBookmarkEditorForm::ListShowsSearchResults() { return FListFolder && FListFolder->IsTemporary(); }
+
+void TBookmarkEditorForm::OnSearchTimer(UINT_PTR timer) {
+  KillTimer(FWindow, timer);
+  if (!ExecuteSearch()) SetTimer(FWindow, kSearchTimerShort, kSearchDelayShort, nullptr);
+}
+
+// False when another search still runs: that one is asked to stop, and this one waits.
+bool TBookmarkEditorForm::ExecuteSearch() {
+  if (g_searchRunning) {
+    FSearchAbortFlag = true;
+    return false;
+  }
+  g_searchRunning = true;
+  struct Done {
+    TBookmarkEditorForm* form;
+    ~Done() {
+      form->FSearchAbortFlag = false;
+      g_searchRunning = false;
+    }
+  };
+  {
+    Done done{this};
+    InternalExecuteSearch();
+  }
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(FAfterSearch);
+  for (auto& command : waiting) command();
+  return true;
+}
+
+void TBookmarkEditorForm::InternalExecuteSearch() {
+  std::vector<char16_t> chars(std::size_t(GetWindowTextLengthW(FSearch)) + 1);
+  GetWindowTextW(FSearch, chars.data(), int(chars.size()));
+  const std::u16string text(chars.data());
+  if (text == FLastSearchKeyword) return;
+  FLastSearchKeyword = text;
+  if (text.empty()) {
+    MoveInHistory(-1);
+    FTreeNodes.SetSearchFolder(nullptr);
+    return;
+  }
+  if (!FBookmarkData) return;
+  ComPtr<IBookmarkFolder> results = TBookmarkItemFactory::CreateTemporaryFolder(FBookmarkItemLang.Get());
+  if (!results) return;
+  std::u16string name = FLang ? FLang->GetBOOKMARK_EDITOR_SEARCH_FOLDER_NAME_FMT() : u"%s";
+  if (const auto at = name.find(u"%s"); at != std::u16string::npos) name.replace(at, 2, text);
+  results->Set_Name(name);
+  FTreeNodes.SetSearchFolder(results.Get());
+  if (HTREEITEM node = TreeItemOf(results->Get_GuidStr())) {
+    if (NextTreeItem(FTree, nullptr, TVGN_CARET) == node) ShowFolder(results.Get());
+    else SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
+    SendMessageW(FTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node));
+  }
+  CollectResults(results.Get(), text);
+}
+
+// The walk lets messages through now and then, so that typing goes on; a new search or a
+// command meanwhile stops it, and what was found so far stays.
+void TBookmarkEditorForm::CollectResults(IBookmarkFolder* results, const std::u16string& text) {
+  const ComPtr<IBookmarkItemList> found = results->Get_Items();
+  const ComPtr<IBookmarkFolder> root = FBookmarkData->Get_RootFolder();
+  if (!found || !root) return;
+  const bool all = IsSearchAll(text);
+  const TTestBookmarkFunc test = CreateFindBookmarkFunc(text);
+  int count = 0;
+  DWORD lastPump = GetTickCount();
+  const auto shown = [&] { return FListFolder && FListFolder.Get() == results; };
+  found->BeginUpdate();
+  bool stop = false;
+  root->ForEach(
+      [&](IBookmarkItem* item, bool& stopWalk) {
+        if (GetTickCount() - lastPump > kSearchPumpInterval) {
+          if (shown()) ResetList();
+          MSG message{};
+          while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+              PostQuitMessage(int(message.wParam));
+              FSearchAbortFlag = true;
+              break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+          }
+          lastPump = GetTickCount();
+        }
+        if (FSearchAbortFlag) {
+          stopWalk = true;
+          return;
+        }
+        if (!item->IsBookmark()) return;
+        if (all) {
+          found->Add(item);
+          if (++count >= kSearchAllLimit) stopWalk = true;
+        } else if (test(item->AsBookmark().Get())) {
+          found->Add(item);
+        }
+      },
+      stop);
+  found->EndUpdate();
+  if (shown()) ResetList();
 }

@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/BookmarkEditorSearch.h"
 #include "editor/BookmarkEditorUndo.h"
+#include "framework/DelayTask.h"
 #include "framework/ServiceCoreWrap.h"
 #include "model/BookmarkDataUnit.h"
 #include "model/ImageCache.h"
@@ -42,6 +44,9 @@ class TBookmarkEditorForm {
   HWND Tree() const { return FTree; }
   HWND List() const { return FList; }
   HWND TitleEditor() const { return FEdit; }
+  HWND SearchBox() const { return FSearch; }
+  // Whether a search walks the document now (it lets messages through while it does).
+  static bool SearchRunning();
   std::size_t UndoCount() const { return FUndoList.Count(); }
   const TOpenFolderHistory& FolderHistory() const { return FOpenFolderHistory; }
   IBookmarkData* Document() const { return FBookmarkData.Get(); }
@@ -55,8 +60,10 @@ class TBookmarkEditorForm {
   void MoveInHistory(int delta);
   // Opens the folder in the tree (its node chosen), which shows it in the list.
   bool SelectFolder(IBookmarkItem* folder);
+  // Opens the bookmark in a new tab from the task queue, activated as the panel's setting says.
+  void Navigate(IBookmark* bookmark);
 
-  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202 };
+  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203 };
 
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,6 +98,13 @@ class TBookmarkEditorForm {
   bool DeleteFromTree();
   bool DeleteFromListView();
   bool Confirm(const std::u16string& question);
+  void OnSearchTimer(UINT_PTR timer);
+  bool ExecuteSearch();
+  void InternalExecuteSearch();
+  void CollectResults(IBookmarkFolder* results, const std::u16string& text);
+  bool ListShowsSearchResults();
+  // A command that changes the lists the running search walks waits until it has ended.
+  bool DeferWhileSearching(std::function<void()> command);
   void RememberFocus();
   void RestoreFocus();
 
@@ -98,9 +112,9 @@ class TBookmarkEditorForm {
   HWND FOwner;
   ComPtr<IBookmarkItemLang> FBookmarkItemLang;
   TRecoveryManLangEx* FLang;  // the language factory's
-  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr;
+  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
-  WNDPROC FEditProc = nullptr;
+  WNDPROC FEditProc = nullptr, FSearchProc = nullptr;
   int FEditRow = -1;
   HFONT FFont = nullptr;
   int FTreeWidth = 200;
@@ -113,6 +127,10 @@ class TBookmarkEditorForm {
   std::unordered_map<HTREEITEM, std::u16string> FTreeItemIds;  // kept apart from the nodes, which go first
   TTarnwickTreeViewLook FTreeLook;
   ComPtr<ITarnwickImageCacheManager> FTarnwickImageCacheManager;
+  std::u16string FLastSearchKeyword;
+  bool FSearchAbortFlag = false;
+  std::vector<std::function<void()>> FAfterSearch;
+  TDelayTaskList FDelayTasks;
   TUndoList FUndoList;
   TOpenFolderHistory FOpenFolderHistory;
 };

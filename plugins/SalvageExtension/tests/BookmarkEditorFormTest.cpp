@@ -17,6 +17,7 @@
 #include "platform/commctrl/listview.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
 #include "platform/user/edit_listbox.h"
@@ -288,6 +289,68 @@ TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoin
   for (int i = 0; i < 25; ++i) form->Undo();
   EXPECT_EQ(form->UndoCount(), 0u);
   EXPECT_EQ(RowOf(*form, u"alpha 2"), 0);
+}
+
+int TreeRoots(HWND tree) {
+  int count = 0;
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
+       item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+    ++count;
+  return count;
+}
+
+void Pump() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void TypeInto(HWND box, const std::u16string& text) {
+  for (char16_t c : text) SendMessageW(box, WM_CHAR, c, 0);
+}
+
+// The search starts 200 ms after the last key stroke, lists what it found under a results node
+// of its own, and an emptied box goes back to the folder shown before and drops the node.
+TEST_F(BookmarkEditorFormTest, TheSearchStartsAfterTheTypingPausesAndAnEmptiedBoxGoesBack) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(TreeRoots(form->Tree()), 1);
+  TypeInto(form->SearchBox(), u"a");
+  clock.Advance(150);
+  Pump();
+  TypeInto(form->SearchBox(), u"LP");
+  clock.Advance(150);
+  Pump();
+  EXPECT_EQ(TreeRoots(form->Tree()), 1) << "searched before the typing paused";
+  clock.Advance(60);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  // A result deleted leaves its real folder too.
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0);
+  // The whole text chosen and rubbed out, as a user empties the box.
+  SendMessageW(form->SearchBox(), EM_SETSEL, 0, -1);
+  SendMessageW(form->SearchBox(), WM_CHAR, VK_BACK, 0);
+  clock.Advance(200);
+  Pump();
+  EXPECT_EQ(TreeRoots(form->Tree()), 1);
+  EXPECT_EQ(RowOf(*form, u"beta"), 0);  // Work again, without alpha
+  EXPECT_EQ(RowOf(*form, u"alpha"), -1);
+  // "*" lists every bookmark, in the tree's order.
+  TypeInto(form->SearchBox(), u"*");
+  clock.Advance(200);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(RowOf(*form, u"beta"), 0);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 1);
 }
 
 // The plug-in's side: one window however often it is asked for, kept through the client's
