@@ -450,6 +450,9 @@ void TBookmarkEditorForm::OnListKey(WORD key) {
   if (key == kKeyF2) BeginEditTitle();
   else if (key == VK_DELETE) DeleteSelected();
   else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
+  else if (key == 'X' && KeyDown(VK_CONTROL)) Cut();
+  else if (key == 'C' && KeyDown(VK_CONTROL)) Copy();
+  else if (key == 'V' && KeyDown(VK_CONTROL)) Paste();
   else if (key == VK_BACK || (key == VK_LEFT && KeyDown(VK_MENU))) MoveInHistory(-1);
   else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
   else if (key == VK_RETURN) OnListDoubleClick();
@@ -458,6 +461,9 @@ void TBookmarkEditorForm::OnListKey(WORD key) {
 void TBookmarkEditorForm::OnTreeKey(WORD key) {
   if (key == VK_DELETE) DeleteSelected();
   else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
+  else if (key == 'X' && KeyDown(VK_CONTROL)) Cut();
+  else if (key == 'C' && KeyDown(VK_CONTROL)) Copy();
+  else if (key == 'V' && KeyDown(VK_CONTROL)) Paste();
   else if (key == VK_LEFT && KeyDown(VK_MENU)) MoveInHistory(-1);
   else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
 }
@@ -620,16 +626,17 @@ bool TBookmarkEditorForm::DeleteFromTree() {
   return true;
 }
 
-bool TBookmarkEditorForm::DeleteFromListView() {
-  if (!FListItems) return false;
+std::vector<int> TBookmarkEditorForm::ChosenEditableRows() {
   std::vector<int> rows;
   for (int row = -1; (row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) >= 0;)
     if (IBookmarkItem* item = RowItem(row); item && !item->Get_Permanent()) rows.push_back(row);
-  if (rows.empty()) return false;
-  const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
-  if (!Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_DELETE_CONFIRM() : u"")) return false;
+  return rows;
+}
+
+void TBookmarkEditorForm::RemoveRows(const std::vector<int>& rows) {
   const ComPtr<IBookmarkItemList> items = FListItems;  // the walk keeps the list it began with
-  // Rows of the search results leave their real folders as well.
+  // Rows of the search results leave their real folders as well; each folder's list is told of
+  // its changes once.
   std::vector<ComPtr<IBookmarkItemList>> parents;
   if (ListShowsSearchResults())
     for (int row : rows)
@@ -648,17 +655,97 @@ bool TBookmarkEditorForm::DeleteFromListView() {
   }
   items->EndUpdate();
   for (const auto& parentItems : parents) parentItems->EndUpdate();
+}
+
+void TBookmarkEditorForm::ChooseRowAfterRemoval(int row) {
   LVITEMW none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
   ResetList();
-  const int index = std::min(std::max(focused, 0), items->Count() - 1);
-  if (index >= 0) {
-    LVITEMW focus{};
-    focus.state = focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
-    SendMessageW(FList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&focus));
-  }
+  const int index = std::min(std::max(row, 0), (FListItems ? FListItems->Count() : 0) - 1);
+  if (index < 0) return;
+  LVITEMW focus{};
+  focus.state = focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  SendMessageW(FList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&focus));
+}
+
+bool TBookmarkEditorForm::DeleteFromListView() {
+  if (!FListItems) return false;
+  const std::vector<int> rows = ChosenEditableRows();
+  if (rows.empty()) return false;
+  const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (!Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_DELETE_CONFIRM() : u"")) return false;
+  RemoveRows(rows);
+  ChooseRowAfterRemoval(focused);
   return true;
+}
+
+// The items themselves go to the editor's clipboard, in the list's order: the first paste puts
+// these very items back, later ones copies of them.
+void TBookmarkEditorForm::Cut() {
+  if (FEdit) return;
+  const bool list = ListFocused();
+  if (!list && GetFocus() != FTree) return;
+  if (DeferWhileSearching([this, list] {
+        SetFocus(list ? FList : FTree);
+        Cut();
+      }))
+    return;
+  TBookmarkTreeViewNode* node = list ? nullptr : NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
+  const std::vector<int> rows = list ? ChosenEditableRows() : std::vector<int>();
+  const bool any = list ? !rows.empty() : node && node->BookmarkItem() && !node->BookmarkItem()->Get_Permanent();
+  if (!any || !Confirm(FLang ? FLang->GetBOOKMARK_EDITOR_CUT_CONFIRM() : u"")) return;
+  BeginEdit();
+  FClipItemList.clear();
+  if (list) {
+    for (int row : rows) FClipItemList.emplace_back(RowItem(row));
+    const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+    RemoveRows(rows);
+    ChooseRowAfterRemoval(focused);
+  } else {
+    const ComPtr<IBookmarkItem> item(node->BookmarkItem());
+    FClipItemList.push_back(item);
+    if (IBookmarkContainer* parent = item->Get_Parent()) {
+      auto items = parent->Get_Items();
+      items->BeginUpdate();
+      items->Remove(item.Get());
+      items->EndUpdate();
+    }
+    ResetList();
+  }
+  EndEdit(true);
+}
+
+// Copies with new ids go to the clipboard; the document does not change.
+void TBookmarkEditorForm::Copy() {
+  if (FEdit) return;
+  const bool list = ListFocused();
+  if (!list && GetFocus() != FTree) return;
+  FClipItemList.clear();
+  if (list) {
+    for (int row : ChosenEditableRows())
+      if (auto clone = RowItem(row)->Clone()) FClipItemList.push_back(clone);
+  } else if (TBookmarkTreeViewNode* node = NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
+             node && node->BookmarkItem() && !node->BookmarkItem()->Get_Permanent()) {
+    if (auto clone = node->BookmarkItem()->Clone()) FClipItemList.push_back(clone);
+  }
+}
+
+// To the end of the folder the list shows, whichever view has the keyboard; an entry placed
+// before (it has a folder now) goes in as a copy.
+void TBookmarkEditorForm::Paste() {
+  if (FEdit || FClipItemList.empty() || !FListItems || ListShowsSearchResults()) return;
+  if (DeferWhileSearching([this] { Paste(); })) return;
+  BeginEdit();
+  const ComPtr<IBookmarkItemList> items = FListItems;
+  items->BeginUpdate();
+  for (const ComPtr<IBookmarkItem>& entry : FClipItemList) {
+    if (!entry->Get_Parent()) items->Add(entry.Get());
+    else if (auto clone = entry->Clone()) items->Add(clone.Get());
+  }
+  items->EndUpdate();
+  ResetList();
+  EndEdit(true);
 }
 
 // The focused row's title in an editor over its cell: Enter keeps the text, Escape drops it,

@@ -56,6 +56,10 @@ class TBookmarkEditorForm {
   void BeginEditTitle();
   void EndEditTitle(bool keep);
   void DeleteSelected();
+  void Cut();
+  void Copy();
+  void Paste();
+  std::size_t ClipboardCount() const { return FClipItemList.size(); }
   void Undo();
   void MoveInHistory(int delta);
   // Opens the folder in the tree (its node chosen), which shows it in the list.
@@ -97,6 +101,11 @@ class TBookmarkEditorForm {
   void EndEdit(bool changed);
   bool DeleteFromTree();
   bool DeleteFromListView();
+  // The rows chosen whose items are not permanent, first to last.
+  std::vector<int> ChosenEditableRows();
+  // Takes the rows out of the list's folder, and for search results out of their real folders.
+  void RemoveRows(const std::vector<int>& rows);
+  void ChooseRowAfterRemoval(int row);
   bool Confirm(const std::u16string& question);
   void OnSearchTimer(UINT_PTR timer);
   bool ExecuteSearch();
@@ -131,6 +140,7 @@ class TBookmarkEditorForm {
   bool FSearchAbortFlag = false;
   std::vector<std::function<void()>> FAfterSearch;
   TDelayTaskList FDelayTasks;
+  std::vector<ComPtr<IBookmarkItem>> FClipItemList;  // the editor's own clipboard, kept while it lives
   TUndoList FUndoList;
   TOpenFolderHistory FOpenFolderHistory;
 };

@@ -231,7 +231,7 @@ TEST_F(BookmarkEditorFormTest, DeleteAsksFirstAndUndoBringsTheRowBackChosen) {
   EXPECT_NE(store.imported[0].find(u"\"beta\""), std::u16string::npos);
 }
 
-TEST_F(BookmarkEditorFormTest, PermanentItemsAreNeitherDeletedNorRenamed) {
+TEST_F(BookmarkEditorFormTest, PermanentItemsAreNeitherDeletedCutCopiedNorRenamed) {
   store.document = uR"({"Items":{
     "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
     "{00000000-0000-0000-1000-000000000004}":{"type":"folder","name":"Bar","permanent":1}},
@@ -243,6 +243,9 @@ TEST_F(BookmarkEditorFormTest, PermanentItemsAreNeitherDeletedNorRenamed) {
   SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
   SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
   EXPECT_FALSE(form->TitleEditor());
+  form->Cut();
+  form->Copy();
+  EXPECT_EQ(form->ClipboardCount(), 0u);
   EXPECT_TRUE(boxes.shown().empty());  // not even asked
   EXPECT_EQ(RowOf(*form, u"Bar"), 0);
   form->Close();
@@ -289,6 +292,46 @@ TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoin
   for (int i = 0; i < 25; ++i) form->Undo();
   EXPECT_EQ(form->UndoCount(), 0u);
   EXPECT_EQ(RowOf(*form, u"alpha 2"), 0);
+}
+
+// The ids of the rows the list shows, in order.
+std::vector<std::u16string> RowIds(TBookmarkEditorForm& form) {
+  std::vector<std::u16string> ids;
+  for (INT i = 0; form.ListItems() && i < form.ListItems()->Count(); ++i) ids.push_back(form.ListItems()->Get_Item(i)->Get_GuidStr());
+  return ids;
+}
+
+// A cut moves the very items at the first paste and copies at later ones; a copy pastes new
+// copies each time.
+TEST_F(BookmarkEditorFormTest, TheFirstPasteOfACutMovesTheItemsAndLaterOnesPasteCopies) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  form->Cut();
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kBeta});
+  EXPECT_EQ(form->ClipboardCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  SetFocus(form->List());
+  form->Paste();
+  form->Paste();
+  std::vector<std::u16string> root = RowIds(*form);
+  ASSERT_EQ(root.size(), 4u);  // Work, gamma, then alpha itself and a copy of it
+  EXPECT_EQ(root[2], kAlpha);
+  EXPECT_NE(root[3], kAlpha);
+  EXPECT_EQ(form->ListItems()->Get_Item(3)->Get_Name(), u"alpha");
+  // Copied entries are copies from the start: no paste places the original.
+  Choose(*form, u"gamma");
+  form->Copy();
+  form->Paste();
+  EXPECT_NE(RowIds(*form).back(), u"{10000000-0000-0000-0000-000000000004}");
+  EXPECT_EQ(form->ListItems()->Get_Item(4)->Get_Name(), u"gamma");
+  EXPECT_EQ(form->UndoCount(), 4u);  // the cut and three pastes; the copy changed nothing
+  form->Undo();
+  form->Undo();
+  form->Undo();
+  EXPECT_EQ(RowOf(*form, u"alpha"), -1);
 }
 
 int TreeRoots(HWND tree) {
