@@ -149,6 +149,17 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       KillTimer(FWindow, kSearchTimerLong);
       SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
       return true;
+    case WM_MOUSEMOVE:
+      if (!FDragging) return false;
+      SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(TreeItemAt(lParam)));
+      return true;
+    case WM_LBUTTONUP:
+      if (!FDragging) return false;
+      EndListDrag(true, lParam, (wParam & MK_CONTROL) != 0);
+      return true;
+    case WM_CAPTURECHANGED:
+      if (FDragging) EndListDrag(false, 0, false);
+      return false;
     case WM_TIMER:
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
@@ -163,6 +174,11 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
       case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
       case NM_DBLCLK: OnListDoubleClick(); return true;
+      case LVN_BEGINDRAG:
+        if (FEdit || ChosenEditableRows().empty()) return true;
+        FDragging = true;
+        SetCapture(FWindow);
+        return true;
       default: return false;
     }
   }
@@ -932,4 +948,62 @@ void TBookmarkEditorForm::CollectResults(IBookmarkFolder* results, const std::u1
       stop);
   found->EndUpdate();
   if (shown()) ResetList();
+}
+
+// The tree's row under a point of the window's client area; null off the rows.
+HTREEITEM TBookmarkEditorForm::TreeItemAt(LPARAM clientPoint) {
+  TVHITTESTINFO hit{};
+  hit.pt = POINT{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+  MapWindowPoints(FWindow, FTree, &hit.pt, 1);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  return item && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? item : nullptr;
+}
+
+void TBookmarkEditorForm::EndListDrag(bool drop, LPARAM clientPoint, bool copy) {
+  FDragging = false;
+  SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+  HTREEITEM target = drop ? TreeItemAt(clientPoint) : nullptr;
+  if (GetCapture() == FWindow) ReleaseCapture();
+  if (target) DropFromList(target, copy);
+}
+
+// The chosen rows go into the folder of the tree's row (copies with Ctrl): never into the
+// folder they come from, never a folder into itself or below itself, never a built-in item.
+bool TBookmarkEditorForm::DropFromList(HTREEITEM target, bool copy) {
+  TBookmarkTreeViewNode* node = NodeOf(FTree, target);
+  IBookmarkItem* targetItem = node ? node->BookmarkItem() : nullptr;
+  ComPtr<IBookmarkFolder> folder = targetItem ? targetItem->AsFolder() : ComPtr<IBookmarkFolder>();
+  if (!folder || folder->IsTemporary() || !FListItems || (FListFolder && folder->IsSame(FListFolder.Get()))) return false;
+  if (DeferWhileSearching([this, target, copy] { DropFromList(target, copy); })) return false;
+  BeginEdit();
+  const bool results = ListShowsSearchResults();
+  std::vector<ComPtr<IBookmarkItem>> moved;
+  const ComPtr<IBookmarkItemList> items = FListItems;
+  items->BeginUpdate();
+  const std::vector<int> rows = ChosenEditableRows();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const ComPtr<IBookmarkItem> item(RowItem(*row));
+    if (!item || item->IsSame(folder.Get()) || item->Contains(folder.Get())) continue;
+    if (copy) {
+      if (auto clone = item->Clone()) moved.insert(moved.begin(), clone);
+      continue;
+    }
+    moved.insert(moved.begin(), item);
+    items->Delete(*row);
+    // A search result leaves its real folder as well.
+    if (results && item->Get_Parent()) item->Get_Parent()->Get_Items()->Remove(item.Get());
+  }
+  const ComPtr<IBookmarkItemList> destination = folder->Get_Items();
+  destination->BeginUpdate();
+  for (const auto& item : moved) destination->Add(item.Get());
+  destination->EndUpdate();
+  items->EndUpdate();
+  EndEdit(!moved.empty());
+  if (!copy && !moved.empty()) {
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+  }
+  ResetList();
+  return !moved.empty();
 }

@@ -107,6 +107,9 @@ class TBookmarkEditorForm {
   void RemoveRows(const std::vector<int>& rows);
   void ChooseRowAfterRemoval(int row);
   bool Confirm(const std::u16string& question);
+  HTREEITEM TreeItemAt(LPARAM clientPoint);
+  void EndListDrag(bool drop, LPARAM clientPoint, bool copy);
+  bool DropFromList(HTREEITEM target, bool copy);
   void OnSearchTimer(UINT_PTR timer);
   bool ExecuteSearch();
   void InternalExecuteSearch();
@@ -129,6 +132,7 @@ class TBookmarkEditorForm {
   int FTreeWidth = 200;
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
+  bool FDragging = false;  // rows of the list are being dragged, with the mouse captured
   ComPtr<IBookmarkData> FBookmarkData;
   ComPtr<IBookmarkFolder> FListFolder;
   ComPtr<IBookmarkItemList> FListItems;

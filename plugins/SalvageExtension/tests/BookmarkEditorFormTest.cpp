@@ -334,6 +334,68 @@ TEST_F(BookmarkEditorFormTest, TheFirstPasteOfACutMovesTheItemsAndLaterOnesPaste
   EXPECT_EQ(RowOf(*form, u"alpha"), -1);
 }
 
+// The middle of a row of the list, in the list's client area.
+LPARAM ListRowPoint(HWND list, int row) {
+  RECT rect{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  return MAKELPARAM(10, (rect.top + rect.bottom) / 2);
+}
+
+// The middle of the tree's row of the folder, in the form's client area.
+LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
+  HTREEITEM found = nullptr;
+  std::vector<HTREEITEM> pending{reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+  while (!pending.empty() && !found) {
+    HTREEITEM item = pending.back();
+    pending.pop_back();
+    if (!item) continue;
+    TVITEMW read{};
+    read.mask = TVIF_PARAM | TVIF_HANDLE;
+    read.hItem = item;
+    SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read));
+    auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+    if (node && node->BookmarkItem() && node->BookmarkItem()->Get_GuidStr() == id) found = item;
+    pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
+    pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
+  }
+  RECT rect{};
+  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  SendMessageW(form.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  MapWindowPoints(form.Tree(), form.Window(), &at, 1);
+  return MAKELPARAM(at.x, at.y);
+}
+
+// A row pressed, dragged and let go over a folder of the tree, with the keys given at the release.
+void DragRowToFolder(TBookmarkEditorForm& form, int row, const std::u16string& folder, WPARAM keys) {
+  SetFocus(form.List());
+  SendMessageW(form.List(), WM_LBUTTONDOWN, MK_LBUTTON, ListRowPoint(form.List(), row));
+  SendMessageW(form.List(), WM_MOUSEMOVE, MK_LBUTTON, ListRowPoint(form.List(), row) + 40);
+  const LPARAM over = TreeRowPoint(form, folder);
+  SendMessageW(form.Window(), WM_MOUSEMOVE, MK_LBUTTON | keys, over);
+  SendMessageW(form.Window(), WM_LBUTTONUP, keys, over);
+}
+
+// Rows dragged onto a folder of the tree move into it, or go as copies with Ctrl; a folder is
+// never dropped into itself.
+TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(RowOf(*form, u"gamma"), 1);
+  DragRowToFolder(*form, 1, kWork, 0);
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kWork});
+  DragRowToFolder(*form, 0, kWork, 0);  // Work onto itself
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kWork});
+  EXPECT_EQ(form->UndoCount(), 1u);
+  OpenWork(*form);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 2);
+  DragRowToFolder(*form, 0, u"{00000000-0000-0000-1000-000000000001}", MK_CONTROL);
+  EXPECT_EQ(RowIds(*form).size(), 3u);  // alpha stays in Work
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  ASSERT_EQ(RowOf(*form, u"alpha"), 1);
+  EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
+}
+
 int TreeRoots(HWND tree) {
   int count = 0;
   for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
