@@ -192,6 +192,28 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       return true;
     }
     case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
+    case TVN_BEGINLABELEDITW: {
+      // Built-in folders and the results node keep their names.
+      const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
+      auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(info->item.lParam));
+      IBookmarkItem* item = node ? node->BookmarkItem() : nullptr;
+      *answer = !item || item->Get_Permanent() || node->IsSearchFolder || g_searchRunning;
+      return true;
+    }
+    case TVN_ENDLABELEDITW: {
+      const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
+      auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(info->item.lParam));
+      IBookmarkItem* item = node ? node->BookmarkItem() : nullptr;
+      *answer = FALSE;
+      if (!info->item.pszText || !item || item->Get_Name() == info->item.pszText) return true;
+      BeginEdit();
+      item->Set_Name(info->item.pszText);
+      node->Text = info->item.pszText;
+      EndEdit(true);
+      ResetList();
+      *answer = TRUE;
+      return true;
+    }
     default: return false;
   }
 }
@@ -475,7 +497,8 @@ void TBookmarkEditorForm::OnListKey(WORD key) {
 }
 
 void TBookmarkEditorForm::OnTreeKey(WORD key) {
-  if (key == VK_DELETE) DeleteSelected();
+  if (key == kKeyF2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
+  else if (key == VK_DELETE) DeleteSelected();
   else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
   else if (key == 'X' && KeyDown(VK_CONTROL)) Cut();
   else if (key == 'C' && KeyDown(VK_CONTROL)) Copy();

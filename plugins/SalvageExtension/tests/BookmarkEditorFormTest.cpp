@@ -396,6 +396,29 @@ TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
   EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
 }
 
+// F2 in the tree renames the chosen folder in place; the built-in root keeps its name.
+TEST_F(BookmarkEditorFormTest, F2InTheTreeRenamesTheChosenFolderButNotABuiltInOne) {
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  SendMessageW(form->Tree(), WM_KEYDOWN, 0x71, 0);  // on the root
+  EXPECT_EQ(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0), 0);
+  OpenWork(*form);
+  SetFocus(form->Tree());
+  SendMessageW(form->Tree(), WM_KEYDOWN, 0x71, 0);
+  auto editor = reinterpret_cast<HWND>(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(editor);
+  SetWindowTextW(editor, u"Jobs");
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  EXPECT_EQ(RowOf(*form, u"Jobs"), 0);
+  form->Undo();  // back in the renamed folder, chosen when the step began
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+}
+
 int TreeRoots(HWND tree) {
   int count = 0;
   for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
