@@ -35,6 +35,7 @@ constexpr UINT kSearchDelayLong = 200, kSearchDelayShort = 50;
 constexpr DWORD kSearchPumpInterval = 50;
 
 bool g_searchRunning = false;  // one search at a time in the module
+TBookmarkEditorForm* g_currentEditor = nullptr;  // the shown editor, for the thread's message hook
 
 std::u16string SettingKey(const char16_t* name) { return std::u16string(u"client.BookmarkEditor-") + name; }
 
@@ -284,6 +285,8 @@ void TBookmarkEditorForm::ShowForm() {
 
 void TBookmarkEditorForm::OnShowForm() {
   FShowing = true;
+  g_currentEditor = this;
+  if (!FGetMessageHook) FGetMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
   if (auto store = Store()) store->SetEnabled(FALSE);
 }
 
@@ -301,6 +304,9 @@ void TBookmarkEditorForm::Close() {
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
   FShowing = false;
+  if (FGetMessageHook) UnhookWindowsHookEx(FGetMessageHook);
+  FGetMessageHook = nullptr;
+  if (g_currentEditor == this) g_currentEditor = nullptr;
   if (auto store = Store()) store->SetEnabled(TRUE);
   SaveBookmarkData();
   StoreSettings();
@@ -1029,4 +1035,25 @@ bool TBookmarkEditorForm::DropFromList(HTREEITEM target, bool copy) {
   }
   ResetList();
   return !moved.empty();
+}
+
+// The wheel scrolls the view under the pointer, not the one with the keyboard: a wheel message
+// taken from the queue for another window goes to the editor's window under the pointer instead.
+LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  TBookmarkEditorForm* self = g_currentEditor;
+  HHOOK hook = self ? self->FGetMessageHook : nullptr;
+  auto* message = reinterpret_cast<MSG*>(lParam);
+  bool consumed = false;
+  if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
+    CallAtModuleBoundary([&] {
+      POINT at{};
+      GetCursorPos(&at);
+      HWND under = WindowFromPoint(at);
+      if (!under || under == message->hwnd || (under != self->FWindow && !IsChild(self->FWindow, under))) return;
+      SendMessageW(under, WM_MOUSEWHEEL, message->wParam, message->lParam);
+      *message = MSG{};
+      consumed = true;
+    });
+  }
+  return consumed ? 0 : CallNextHookEx(hook, code, wParam, lParam);
 }

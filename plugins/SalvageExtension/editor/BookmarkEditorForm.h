@@ -72,6 +72,7 @@ class TBookmarkEditorForm {
  private:
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
   void CreateControls();
@@ -127,6 +128,7 @@ class TBookmarkEditorForm {
   HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FEditProc = nullptr, FSearchProc = nullptr;
+  HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
   int FEditRow = -1;
   HFONT FFont = nullptr;
   int FTreeWidth = 200;

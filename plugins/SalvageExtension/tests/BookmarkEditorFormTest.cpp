@@ -481,6 +481,35 @@ TEST_F(BookmarkEditorFormTest, TheSearchStartsAfterTheTypingPausesAndAnEmptiedBo
   EXPECT_EQ(RowOf(*form, u"gamma"), 1);
 }
 
+// The wheel scrolls the view under the pointer, whichever has the keyboard.
+TEST_F(BookmarkEditorFormTest, TheWheelScrollsTheListUnderThePointerWhileTheTreeHasTheKeyboard) {
+  std::u16string items, tree;
+  for (int i = 10; i < 50; ++i) {
+    const std::u16string id = u"{20000000-0000-0000-0000-0000000000" + tw::Utf8ToUtf16(std::to_string(i)) + u"}";
+    items += u",\"" + id + u"\":{\"type\":\"item\",\"name\":\"row\",\"uri\":\"http://row.example/\"}";
+    tree += (tree.empty() ? u"\"" : u",\"") + id + u"\"";
+  }
+  store.document = u"{\"Items\":{\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1}" +
+                   items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[" + tree + u"]}}";
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 40);
+  SetFocus(form->Tree());
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  const POINT middle{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+  SetCursorPos(middle.x, middle.y);
+  PostMessageW(form->Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), MAKELPARAM(middle.x, middle.y));
+  Pump();
+  EXPECT_GT(SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0), 0);
+  form->Close();
+  // Once the editor is closed, the wheel goes where it was sent.
+  PostMessageW(form->Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(120)), MAKELPARAM(middle.x, middle.y));
+  const LRESULT top = SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0), top);
+}
+
 // The plug-in's side: one window however often it is asked for, kept through the client's
 // "before" closing and gone after it, and a new one later that reads the store again.
 TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
