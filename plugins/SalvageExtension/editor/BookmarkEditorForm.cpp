@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/nonclient.h"
+#include "model/SalvageHelpers.h"
 #include "platform/utf16.h"
 #include "views/FormHelpers.h"
 
@@ -490,27 +491,100 @@ void TBookmarkEditorForm::GiveRowText(NMLVDISPINFOW& info) {
 
 bool TBookmarkEditorForm::ListFocused() const { return GetFocus() == FList; }
 
+// The shortcuts both views share; false for a key that is none of them.
+bool TBookmarkEditorForm::OnCommandKey(WORD key) {
+  if (KeyDown(VK_CONTROL) && !KeyDown(VK_MENU)) {
+    switch (key) {
+      case 'Z': Undo(); return true;
+      case 'X': Cut(); return true;
+      case 'C': Copy(); return true;
+      case 'V': Paste(); return true;
+      case 'D': AddNewItem(TNewItem::Folder); return true;
+      case 'B': AddNewItem(TNewItem::Bookmark); return true;
+      case 'E': AddNewItem(TNewItem::Separator); return true;
+      case 'A': SelectAll(); return true;
+      case 'F': SetFocus(FSearch); return true;
+      case 'N': OpenSelection(); return true;
+      default: return false;
+    }
+  }
+  if (KeyDown(VK_MENU) && (key == VK_LEFT || key == VK_RIGHT)) {
+    MoveInHistory(key == VK_LEFT ? -1 : 1);
+    return true;
+  }
+  if (key != VK_DELETE) return false;
+  DeleteSelected();
+  return true;
+}
+
 void TBookmarkEditorForm::OnListKey(WORD key) {
+  if (OnCommandKey(key)) return;
   if (key == kKeyF2) BeginEditTitle();
-  else if (key == VK_DELETE) DeleteSelected();
-  else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
-  else if (key == 'X' && KeyDown(VK_CONTROL)) Cut();
-  else if (key == 'C' && KeyDown(VK_CONTROL)) Copy();
-  else if (key == 'V' && KeyDown(VK_CONTROL)) Paste();
-  else if (key == VK_BACK || (key == VK_LEFT && KeyDown(VK_MENU))) MoveInHistory(-1);
-  else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
   else if (key == VK_RETURN) OnListDoubleClick();
 }
 
 void TBookmarkEditorForm::OnTreeKey(WORD key) {
+  if (OnCommandKey(key)) return;
   if (key == kKeyF2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
-  else if (key == VK_DELETE) DeleteSelected();
-  else if (key == 'Z' && KeyDown(VK_CONTROL)) Undo();
-  else if (key == 'X' && KeyDown(VK_CONTROL)) Cut();
-  else if (key == 'C' && KeyDown(VK_CONTROL)) Copy();
-  else if (key == 'V' && KeyDown(VK_CONTROL)) Paste();
-  else if (key == VK_LEFT && KeyDown(VK_MENU)) MoveInHistory(-1);
-  else if (key == VK_RIGHT && KeyDown(VK_MENU)) MoveInHistory(1);
+}
+
+void TBookmarkEditorForm::SelectAll() {
+  if (GetFocus() != FList) return;
+  LVITEMW all{};
+  all.state = all.stateMask = LVIS_SELECTED;
+  SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&all));
+}
+
+// Every chosen bookmark opens, one after another from the task queue.
+void TBookmarkEditorForm::OpenSelection() {
+  if (GetFocus() != FList) return;
+  for (int row = -1; (row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(row), LVNI_SELECTED))) >= 0;)
+    if (IBookmarkItem* item = RowItem(row))
+      if (auto bookmark = item->AsBookmark()) Navigate(bookmark.Get());
+}
+
+// A new folder, bookmark or separator at the end of the folder the list shows, chosen, and (but
+// for a separator) its title opened for editing: in the tree when it has the keyboard and the new
+// item is a folder, else in the list.
+void TBookmarkEditorForm::AddNewItem(TNewItem kind) {
+  if (FEdit || !FListItems || ListShowsSearchResults()) return;
+  TBookmarkTreeViewNode* node = NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
+  if (!node || node->IsSearchFolder) return;
+  if (DeferWhileSearching([this, kind] { AddNewItem(kind); })) return;
+  const bool treeFocused = GetFocus() == FTree;
+  BeginEdit();
+  const ComPtr<IBookmarkItem> item =
+      TBookmarkItemFactory::CreateItem(kind == TNewItem::Folder ? bdtFolder : bdtBookmark, NewGuidText(), FBookmarkItemLang.Get());
+  if (!item) {
+    EndEdit(false);
+    return;
+  }
+  const long long now = NowUnixTime();
+  item->Set_AddTime(now);
+  item->Set_LastUpdateTime(now);
+  if (kind == TNewItem::Folder) item->Set_Name(FLang ? FLang->GetBOOKMARK_EDITOR_NEW_FOLDER_CAPTION() : u"");
+  if (kind == TNewItem::Bookmark) item->Set_Name(FLang ? FLang->GetBOOKMARK_EDITOR_NEW_BOOKMARK_CAPTION() : u"");
+  if (kind == TNewItem::Separator) item->Set_Name(u"-");
+  if (auto bookmark = item->AsBookmark()) bookmark->Set_URL(kind == TNewItem::Bookmark ? u"http://www." : u"");
+  const ComPtr<IBookmarkItemList> items = FListItems;
+  items->BeginUpdate();
+  items->Add(item.Get());
+  items->EndUpdate();
+  ResetList();
+  const int row = items->IndexOf(item.Get());
+  ChooseRowAfterRemoval(row);
+  SendMessageW(FList, LVM_ENSUREVISIBLE, row, FALSE);
+  EndEdit(true);
+  if (kind == TNewItem::Separator) return;
+  if (treeFocused && kind == TNewItem::Folder) {
+    if (HTREEITEM created = TreeItemOf(item->Get_GuidStr())) {
+      SendMessageW(FTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(created));
+      SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(created));
+      return;
+    }
+  }
+  SetFocus(FList);
+  BeginEditTitle();
 }
 
 // A folder's row opens the folder; a bookmark's opens the page while the option says so.

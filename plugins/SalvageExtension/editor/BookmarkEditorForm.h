@@ -61,6 +61,10 @@ class TBookmarkEditorForm {
   void Paste();
   std::size_t ClipboardCount() const { return FClipItemList.size(); }
   void Undo();
+  enum class TNewItem { Folder, Bookmark, Separator };
+  void AddNewItem(TNewItem kind);
+  void SelectAll();
+  void OpenSelection();
   void MoveInHistory(int delta);
   // Opens the folder in the tree (its node chosen), which shows it in the list.
   bool SelectFolder(IBookmarkItem* folder);
@@ -92,6 +96,7 @@ class TBookmarkEditorForm {
   void ResetList();
   IBookmarkItem* RowItem(int row);
   bool ListFocused() const;
+  bool OnCommandKey(WORD key);
   void OnListKey(WORD key);
   void OnTreeKey(WORD key);
   void OnListDoubleClick();

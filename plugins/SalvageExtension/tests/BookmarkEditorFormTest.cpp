@@ -510,6 +510,30 @@ TEST_F(BookmarkEditorFormTest, TheWheelScrollsTheListUnderThePointerWhileTheTree
   EXPECT_EQ(SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0), top);
 }
 
+// New items go to the end of the folder shown, chosen, with their title open for editing; a new
+// folder made from the tree is renamed in the tree, a separator not at all.
+TEST_F(BookmarkEditorFormTest, NewItemsGoToTheEndOfTheFolderShownWithTheirTitleOpenForEditing) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Bookmark);
+  ASSERT_TRUE(form->TitleEditor());
+  SetWindowTextW(form->TitleEditor(), u"Fresh");
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(RowOf(*form, u"Fresh"), 2);
+  EXPECT_EQ(form->ListItems()->Get_Item(2)->AsBookmark()->Get_URL(), u"http://www.");
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Separator);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_TRUE(form->ListItems()->Get_Item(3)->IsSeparator());
+  SetFocus(form->Tree());
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Folder);
+  auto treeEditor = reinterpret_cast<HWND>(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(treeEditor);
+  SendMessageW(treeEditor, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(RowOf(*form, lang->GetBOOKMARK_EDITOR_NEW_FOLDER_CAPTION()), 4);
+  EXPECT_EQ(form->UndoCount(), 4u);  // the bookmark, its title, the separator, the folder
+}
+
 // The plug-in's side: one window however often it is asked for, kept through the client's
 // "before" closing and gone after it, and a new one later that reads the store again.
 TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
