@@ -330,6 +330,11 @@ void TBookmarkEditorForm::SaveBookmarkData() {
 void TBookmarkEditorForm::LoadSettings() {
   FDblClickNavigate = FServiceCore->GetPropertyBool(SettingKey(u"DblClickNavigate").c_str(), true);
   FConfirmOnDelete = FServiceCore->GetPropertyBool(SettingKey(u"ConfirmOnDelete").c_str(), true);
+  // Kept for the settings file; the search looks in every field, without expressions.
+  FSearchTitle = FServiceCore->GetPropertyBool(SettingKey(u"SearchTitle").c_str(), true);
+  FSearchUrl = FServiceCore->GetPropertyBool(SettingKey(u"SearchUrl").c_str(), true);
+  FSearchComment = FServiceCore->GetPropertyBool(SettingKey(u"SearchComment").c_str(), true);
+  FRegExpSearch = FServiceCore->GetPropertyBool(SettingKey(u"RegExpSearch").c_str(), false);
   RECT frame{};
   GetWindowRect(FWindow, &frame);
   const int width = FServiceCore->GetPropertyInt(SettingKey(u"Width").c_str(), frame.right - frame.left);
@@ -348,6 +353,10 @@ void TBookmarkEditorForm::LoadSettings() {
 void TBookmarkEditorForm::StoreSettings() {
   FServiceCore->SetPropertyBool(SettingKey(u"DblClickNavigate").c_str(), FDblClickNavigate);
   FServiceCore->SetPropertyBool(SettingKey(u"ConfirmOnDelete").c_str(), FConfirmOnDelete);
+  FServiceCore->SetPropertyBool(SettingKey(u"SearchTitle").c_str(), FSearchTitle);
+  FServiceCore->SetPropertyBool(SettingKey(u"SearchUrl").c_str(), FSearchUrl);
+  FServiceCore->SetPropertyBool(SettingKey(u"SearchComment").c_str(), FSearchComment);
+  FServiceCore->SetPropertyBool(SettingKey(u"RegExpSearch").c_str(), FRegExpSearch);
   RECT frame{};
   GetWindowRect(FWindow, &frame);
   FServiceCore->SetPropertyInt(SettingKey(u"Width").c_str(), frame.right - frame.left);

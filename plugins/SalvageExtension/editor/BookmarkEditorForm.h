@@ -139,6 +139,7 @@ class TBookmarkEditorForm {
   int FTreeWidth = 200;
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
+  bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
   bool FDragging = false;  // rows of the list are being dragged, with the mouse captured
   ComPtr<IBookmarkData> FBookmarkData;
   ComPtr<IBookmarkFolder> FListFolder;
