@@ -1,7 +1,8 @@
 // The tree view control model: items in a tree (texts, images, states, owner values), their
 // insertion, removal, expanding and selection with the parent's notifications, geometry for
 // hit tests and item rectangles, sorting, the insertion mark, clicks from the mouse, the
-// arrow keys, the hot row and info tips under the mouse, colours, and painting with custom-draw stages. Runs on the thread that owns the window.
+// arrow keys, the hot row and info tips under the mouse, colours, painting with custom-draw
+// stages, and a label's text edited in place. Runs on the thread that owns the window.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
 #include "platform/gdi.h"
+#include "platform/user/edit_listbox.h"
 #include "platform/utf16.h"
 #include "user/controls/ControlState.h"
 
@@ -55,6 +57,9 @@ struct Tree {
   HWND ownTooltips = nullptr;  // the tip window the tree made, destroyed with it
   HWND toolAddedTo = nullptr;  // the tip window that knows the tree as its tool
   ItemId tipItem = 0;          // the row whose info tip is up
+  HWND editor = nullptr;       // the label editor while one is open
+  ItemId editing = 0;
+  WNDPROC editorProc = nullptr;
 };
 
 std::shared_ptr<Tree> TreeOf(HWND hwnd) { return ControlState<Tree>::Of(hwnd); }
@@ -936,6 +941,98 @@ LRESULT LookMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM 
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The label editor: an edit over the item's label that Enter keeps, Escape drops and the loss of
+// the keyboard keeps; the parent hears of the start (and may refuse it) and of the end (and
+// decides whether the item takes the text).
+bool EndLabelEdit(HWND hwnd, Tree& t, bool cancel) {
+  HWND editor = t.editor;
+  if (!editor) return false;
+  const ItemId id = t.editing;
+  t.editor = nullptr;
+  t.editing = 0;
+  std::vector<char16_t> text(static_cast<std::size_t>(GetWindowTextLengthW(editor)) + 1);
+  GetWindowTextW(editor, text.data(), static_cast<int>(text.size()));
+  const bool hadFocus = GetFocus() == editor;
+  DestroyWindow(editor);
+  if (hadFocus) SetFocus(hwnd);
+  Item* item = Find(t, HandleOf(id));
+  if (!item) return false;
+  NMTVDISPINFOW info{};
+  info.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_HANDLE;
+  info.item.hItem = HandleOf(id);
+  info.item.lParam = item->lParam;
+  info.item.pszText = cancel ? nullptr : text.data();
+  info.item.cchTextMax = static_cast<int>(text.size());
+  const LRESULT keep = Notify(hwnd, &info.hdr, TVN_ENDLABELEDITW);
+  item = Find(t, HandleOf(id));  // the parent may have changed the tree meanwhile
+  if (!cancel && keep && item && !item->textCallback) item->text = text.data();
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+LRESULT LabelEditorProc(HWND editor, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND tree = GetParent(editor);
+  auto t = TreeOf(tree);
+  if (!t || !t->editorProc) return DefWindowProcW(editor, msg, wParam, lParam);
+  const WNDPROC base = t->editorProc;
+  if (t->editor == editor) {
+    if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+      EndLabelEdit(tree, *t, wParam == VK_ESCAPE);
+      return 0;
+    }
+    if (msg == WM_CHAR && (wParam == u'\r' || wParam == 0x1B)) return 0;
+    if (msg == WM_GETDLGCODE) return DLGC_WANTALLKEYS | CallWindowProcW(base, editor, msg, wParam, lParam);
+    if (msg == WM_KILLFOCUS) {
+      const LRESULT answer = CallWindowProcW(base, editor, msg, wParam, lParam);
+      EndLabelEdit(tree, *t, false);
+      return answer;
+    }
+  }
+  return CallWindowProcW(base, editor, msg, wParam, lParam);
+}
+
+HWND BeginLabelEdit(HWND hwnd, const std::shared_ptr<Tree>& t, HTREEITEM h) {
+  EndLabelEdit(hwnd, *t, false);
+  Item* item = Find(*t, h);
+  if (!item) return nullptr;
+  EnsureVisible(hwnd, h);
+  NMTVDISPINFOW info{};
+  info.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_HANDLE | TVIF_STATE;
+  info.item.hItem = h;
+  info.item.state = item->state;
+  info.item.lParam = item->lParam;
+  std::u16string text = item->text;
+  info.item.pszText = text.data();
+  info.item.cchTextMax = static_cast<int>(text.size()) + 1;
+  if (Notify(hwnd, &info.hdr, TVN_BEGINLABELEDITW)) return nullptr;
+  item = Find(*t, h);
+  const int row = RowOf(Visible(*t), IdOf(h));
+  if (!item || row < 0) return nullptr;
+  const RECT label = LabelRect(hwnd, *t, IdOf(h), row);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HWND editor = CreateWindowExW(0, u"Edit", item->text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left,
+                                label.top, std::max<int>(label.right - label.left + 40, client.right - label.left - 2),
+                                label.bottom - label.top, hwnd, nullptr, nullptr, nullptr);
+  if (!editor) return nullptr;
+  SendMessageW(editor, WM_SETFONT, SendMessageW(hwnd, WM_GETFONT, 0, 0), FALSE);
+  t->editor = editor;
+  t->editing = IdOf(h);
+  t->editorProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditorProc)));
+  SendMessageW(editor, EM_SETSEL, 0, -1);
+  SetFocus(editor);
+  return editor;
+}
+
+LRESULT LabelEditMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case TVM_EDITLABELW: return reinterpret_cast<LRESULT>(BeginLabelEdit(hwnd, t, reinterpret_cast<HTREEITEM>(lParam)));
+    case TVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(t->editor);
+    case TVM_ENDEDITLABELNOW: return EndLabelEdit(hwnd, *t, wParam != 0);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: MakeOwnTooltips(hwnd, *t); break;
@@ -950,6 +1047,9 @@ LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE: return HoverMessage(hwnd, t, msg, lParam);
     case WM_KEYDOWN: return KeyMessage(hwnd, t, wParam);
+    case TVM_EDITLABELW:
+    case TVM_GETEDITCONTROL:
+    case TVM_ENDEDITLABELNOW: return LabelEditMessage(hwnd, t, msg, wParam, lParam);
     case TVM_SETBKCOLOR:
     case TVM_SETTEXTCOLOR:
     case TVM_GETBKCOLOR:

@@ -17,6 +17,7 @@
 #include "platform/user/edit_listbox.h"
 #include "platform/user/nonclient.h"
 #include "platform/utf16.h"
+#include "views/FormHelpers.h"
 
 namespace {
 
@@ -71,21 +72,7 @@ TRecoveryDialog::TRecoveryDialog(IServiceCoreWrap* serviceCore, TRecoveryManLang
   ComPtr<YzIGraphicsService> graphics;
   if (FServiceCore) FServiceCore->GetGraphicsService(graphics.Put());
   ApplyDefaultUiFont(graphics.Get());
-  if (!Application().DefaultFontName.empty()) {
-    LOGFONTW description{};
-    description.lfHeight = Application().DefaultFontHeight;
-    description.lfWeight = FW_NORMAL;
-    description.lfCharSet = DEFAULT_CHARSET;
-    std::copy_n(Application().DefaultFontName.c_str(), std::min<std::size_t>(Application().DefaultFontName.size(), 31),
-                description.lfFaceName);
-    FFont = CreateFontIndirectW(&description);
-  }
-  if (!FFont) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    FFont = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
+  FFont = CreateModuleFont();
 }
 
 TRecoveryDialog::~TRecoveryDialog() {
@@ -209,7 +196,7 @@ void TRecoveryDialog::FormCreate() {
   SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   CreateControls();
   if (HWND owner = GetWindow(FWindow, GW_OWNER)) CenterFormOnWindow(owner, FWindow);
-  KeepOnDesktop();
+  KeepOnDesktop(FWindow);
   ShowPage(0);
   // The bookmark page comes first when both are shown; its list fills first.
   for (Page& page : FPages) FillBackupList(page);
@@ -367,13 +354,7 @@ void TRecoveryDialog::ShowTabTree() {
 void TRecoveryDialog::InsertBookmarkNodes(HWND tree, HTREEITEM parent,
                                           std::vector<std::unique_ptr<TBookmarkTreeViewNode>>& nodes) {
   for (auto& node : nodes) {
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = node->Text.data();
-    insert.item.lParam = reinterpret_cast<LPARAM>(static_cast<TTarnwickTreeViewNode*>(node.get()));
-    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    HTREEITEM item = InsertTreeNode(tree, parent, node.get(), node->Text);
     InsertBookmarkNodes(tree, item, node->Children());
   }
 }
@@ -424,11 +405,7 @@ void TRecoveryDialog::Recover(Page& page) {
 }
 
 ITarnwickImageCacheManager* TRecoveryDialog::IconCache() {
-  if (!FTarnwickImageCacheManager) {
-    IServiceCoreWrap* serviceCore = FServiceCore;
-    FTarnwickImageCacheManager = TTarnwickImageCacheManagerImpl::Make(
-        [serviceCore](const std::u16string& url) { return serviceCore->GetSkinImagePath(url.c_str()); }, 500);
-  }
+  if (!FTarnwickImageCacheManager) FTarnwickImageCacheManager = CreateSkinIconCache(FServiceCore);
   return FTarnwickImageCacheManager.Get();
 }
 
@@ -446,19 +423,4 @@ LRESULT TRecoveryDialog::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
     }
   }
   return look.CustomDraw(draw.nmcd.hdr.hwndFrom, draw, row, IconCache(), FFont);
-}
-
-void TRecoveryDialog::KeepOnDesktop() {
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN), bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  RECT r{};
-  GetWindowRect(FWindow, &r);
-  int x = r.left, y = r.top;
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  if (x < left) x = left;
-  if (y < 0) y = 0;
-  if (x < 0) x = 0;
-  if (y + height > bottom) y -= y + height - bottom;
-  if (x + width > right) x -= x + width - right;
-  SetWindowPos(FWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -76,7 +76,6 @@ class TRecoveryDialog {
   void Recover(Page& page);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
   ITarnwickImageCacheManager* IconCache();
-  void KeepOnDesktop();
 
   IServiceCoreWrap* FServiceCore;  // the plug-in's
   TRecoveryManLangEx* FLang;       // the language factory's

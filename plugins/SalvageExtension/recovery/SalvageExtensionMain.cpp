@@ -17,9 +17,16 @@ TSalvageExtensionImpl::TSalvageExtensionImpl(YzIServiceCore* serviceCore) : TYzI
   FTimer.SetEnabled(false);
   FTimer.SetInterval(1);
   FTimer.SetOnTimer([this](TThreadTimer&) { OpenRecoveryDialog(); });
+  FBookmarkEditorTimer.SetEnabled(false);
+  FBookmarkEditorTimer.SetInterval(1);
+  FBookmarkEditorTimer.SetOnTimer([this](TThreadTimer&) { ShowBookmarkEditor(); });
 }
 
-TSalvageExtensionImpl::~TSalvageExtensionImpl() { FTimer.SetEnabled(false); }
+TSalvageExtensionImpl::~TSalvageExtensionImpl() {
+  FBookmarkEditor.reset();
+  FTimer.SetEnabled(false);
+  FBookmarkEditorTimer.SetEnabled(false);
+}
 
 STDMETHODIMP TSalvageExtensionImpl::GetGUID(YzIString** guid) {
   if (guid) *guid = nullptr;
@@ -37,6 +44,8 @@ void TSalvageExtensionImpl::RegisterClientEvents() {
   TYzIPluginImpl::RegisterClientEvents();
   AddEventHandler(false, u"ClientWidgetFactory.OpenRecoveryManager", Bind(&TSalvageExtensionImpl::OnOpenRecoveryManager),
                   &FOpenRecoveryManagerListener);
+  AddEventHandler(false, u"BookmarkEditor.Active", Bind(&TSalvageExtensionImpl::OnBookmarkEditorActive),
+                  &FBookmarkEditorActiveListener);
   const auto& wrap = ServiceCoreWrap();
   if (!wrap) return;
   // The module's one table is the Japanese one; the core's translator renders it in the user's
@@ -62,10 +71,35 @@ void TSalvageExtensionImpl::RegisterClientEvents() {
 void TSalvageExtensionImpl::UnregisterClientEvents() {
   TYzIPluginImpl::UnregisterClientEvents();
   FTimer.SetEnabled(false);
-  if (const auto& wrap = ServiceCoreWrap())
+  FBookmarkEditorTimer.SetEnabled(false);
+  if (const auto& wrap = ServiceCoreWrap()) {
     if (FOpenRecoveryManagerListener)
       wrap->RemoveEventListener(u"ClientWidgetFactory.OpenRecoveryManager", FOpenRecoveryManagerListener.Get());
+    if (FBookmarkEditorActiveListener) wrap->RemoveEventListener(u"BookmarkEditor.Active", FBookmarkEditorActiveListener.Get());
+  }
   FOpenRecoveryManagerListener.Reset();
+  FBookmarkEditorActiveListener.Reset();
+}
+
+// The editor goes once the client's windows have closed; a later request makes a new one.
+void TSalvageExtensionImpl::OnClientClosing(const std::u16string& eventId, YzIEvent* event) {
+  TYzIPluginImpl::OnClientClosing(eventId, event);
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap) return;
+  const auto parameters = wrap->GetEventParameters(event);
+  if (parameters && parameters->GetValue(u"timing") == u"after") FBookmarkEditor.reset();
+}
+
+void TSalvageExtensionImpl::OnBookmarkEditorActive(const std::u16string&, YzIEvent*) { FBookmarkEditorTimer.SetEnabled(true); }
+
+void TSalvageExtensionImpl::ShowBookmarkEditor() {
+  FBookmarkEditorTimer.SetEnabled(false);
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap || !FLang) return;
+  if (!FBookmarkEditor)
+    FBookmarkEditor = std::make_unique<TBookmarkEditorForm>(wrap.Get(), wrap->GetMainWindowHandle(), FBookmarkItemLang.Get(), FLang);
+  if (FBookmarkEditor->Visible()) FBookmarkEditor->BringToFront();
+  else FBookmarkEditor->ShowForm();
 }
 
 void TSalvageExtensionImpl::OnOpenRecoveryManager(const std::u16string&, YzIEvent* event) {

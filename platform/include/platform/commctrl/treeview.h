@@ -226,6 +226,9 @@ using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 #define TVM_GETBKCOLOR (TV_FIRST + 31)
 #define TVM_GETTEXTCOLOR (TV_FIRST + 32)
 #define TVM_GETITEMSTATE (TV_FIRST + 39)
+#define TVM_GETEDITCONTROL (TV_FIRST + 15)
+#define TVM_ENDEDITLABELNOW (TV_FIRST + 22)
+#define TVM_EDITLABELW (TV_FIRST + 65)
 #define TVM_INSERTITEMW (TV_FIRST + 50)
 #define TVM_GETITEMW (TV_FIRST + 62)
 #define TVM_SETITEMW (TV_FIRST + 63)
@@ -241,3 +244,7 @@ using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 #define TVN_ITEMEXPANDINGW (TVN_FIRST - 54)
 #define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
 #define TVN_DELETEITEMW (TVN_FIRST - 58)
+// The label editor opens (the parent answers TRUE to refuse) and closes (item.pszText null when
+// cancelled; the parent answers TRUE to keep the new text).
+#define TVN_BEGINLABELEDITW (TVN_FIRST - 59)
+#define TVN_ENDLABELEDITW (TVN_FIRST - 60)

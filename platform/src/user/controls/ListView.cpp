@@ -1,8 +1,12 @@
 // The list view model in its report view: columns with headings, rows of texts with an item
 // value and a state, kept sorted by their first text when the style asks; a click or the arrow
-// keys choose a row, typing a row's beginning goes to it, and every change of a row's state is
-// told to the parent with LVN_ITEMCHANGED. Runs on the thread that owns the window.
+// keys choose a row (Ctrl and Shift add to the choice unless LVS_SINGLESEL), typing a row's
+// beginning goes to it, and every change of a row's state is told to the parent with
+// LVN_ITEMCHANGED. An owner-data list keeps only the rows' states and asks its parent for their
+// texts; an owner-draw list has its parent paint each row. Runs on the thread that owns the
+// window.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ namespace tw::user {
 namespace {
 
 constexpr DWORD kTypeAheadPause = 1000;  // milliseconds between letters that still extend a search
+constexpr LONG kDragDistance = 4;         // the system's drag rectangle, SM_CXDRAG and SM_CYDRAG
 
 struct Column {
   std::u16string text;
@@ -37,9 +42,24 @@ struct ListView {
   bool focused = false;
   std::u16string typed;
   DWORD typedAt = 0;
+  int anchor = -1;  // where a Shift click's range begins
+  // The press of the left button on a row, until it is let go or becomes a drag.
+  int pressed = -1;
+  POINT pressedAt{};
+  bool pressedChosen = false;  // the row was chosen already: the choice narrows at the release
 };
 
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
+bool OwnerData(HWND hwnd) { return (StyleOf(hwnd) & LVS_OWNERDATA) != 0; }
+
+LRESULT SendNotify(HWND hwnd, NMHDR& header, UINT code) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return 0;
+  header.hwndFrom = hwnd;
+  header.idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
+  header.code = code;
+  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
 
 int RowHeight(HWND hwnd, const ListView& v) { return std::max<int>(ControlFontHeight(hwnd, v.font) + 4, 12); }
 
@@ -60,19 +80,29 @@ const std::u16string& TextAt(const Row& row, int column) {
   return column >= 0 && size_t(column) < row.texts.size() ? row.texts[size_t(column)] : none;
 }
 
+// A row's text in a column: an owner-data list asks its parent each time.
+std::u16string TextOf(HWND hwnd, const ListView& v, int index, int column) {
+  if (index < 0 || index >= int(v.rows.size())) return {};
+  if (!OwnerData(hwnd)) return TextAt(v.rows[size_t(index)], column);
+  char16_t buffer[MAX_PATH] = {};
+  NMLVDISPINFOW info{};
+  info.item.mask = LVIF_TEXT;
+  info.item.iItem = index;
+  info.item.iSubItem = column;
+  info.item.pszText = buffer;
+  info.item.cchTextMax = MAX_PATH;
+  SendNotify(hwnd, info.hdr, LVN_GETDISPINFOW);
+  return info.item.pszText ? std::u16string(info.item.pszText) : std::u16string();
+}
+
 void Notify(HWND hwnd, int index, UINT oldState, UINT newState, LPARAM param) {
-  HWND parent = GetParent(hwnd);
-  if (!parent) return;
   NMLISTVIEW change{};
-  change.hdr.hwndFrom = hwnd;
-  change.hdr.idFrom = UINT_PTR(GetDlgCtrlID(hwnd));
-  change.hdr.code = LVN_ITEMCHANGED;
   change.iItem = index;
   change.uNewState = newState;
   change.uOldState = oldState;
   change.uChanged = LVIF_STATE;
   change.lParam = param;
-  SendMessageW(parent, WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change));
+  SendNotify(hwnd, change.hdr, LVN_ITEMCHANGED);
 }
 
 // The state of one row (all rows for -1) changed under the mask; a row chosen in a single
@@ -110,9 +140,15 @@ void EnsureVisible(HWND hwnd, ListView& v, int index) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// The row alone is chosen and has the focus; the rows chosen before let go first.
 void Choose(HWND hwnd, const std::shared_ptr<ListView>& v, int index) {
   if (index < 0 || index >= int(v->rows.size())) return;
   EnsureVisible(hwnd, *v, index);
+  v->anchor = index;
+  if (!(StyleOf(hwnd) & LVS_SINGLESEL)) {
+    for (int i = 0; i < int(v->rows.size()); ++i)
+      if (i != index && (v->rows[size_t(i)].state & LVIS_SELECTED)) SetState(hwnd, v, i, 0, LVIS_SELECTED);
+  }
   SetState(hwnd, v, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
@@ -123,6 +159,7 @@ int Focused(const ListView& v) {
 }
 
 int Insert(HWND hwnd, ListView& v, const LVITEMW& item) {
+  if (OwnerData(hwnd)) return -1;  // its rows are counted, never inserted
   Row row;
   row.texts.resize(std::max<size_t>(v.columns.size(), 1));
   if ((item.mask & LVIF_TEXT) && item.pszText) row.texts[0] = item.pszText;
@@ -153,10 +190,10 @@ LRESULT GiveText(const std::u16string& text, LVITEMW& item) {
   return LRESULT(count);
 }
 
-LRESULT GetItem(const ListView& v, LVITEMW* item) {
+LRESULT GetItem(HWND hwnd, const ListView& v, LVITEMW* item) {
   if (!item || item->iItem < 0 || item->iItem >= int(v.rows.size())) return FALSE;
+  if (item->mask & LVIF_TEXT) GiveText(TextOf(hwnd, v, item->iItem, item->iSubItem), *item);
   const Row& row = v.rows[size_t(item->iItem)];
-  if (item->mask & LVIF_TEXT) GiveText(TextAt(row, item->iSubItem), *item);
   if (item->mask & LVIF_PARAM) item->lParam = row.param;
   if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
   return TRUE;
@@ -186,17 +223,35 @@ LRESULT NextItem(const ListView& v, int start, UINT flags) {
   return -1;
 }
 
-void DrawRow(HDC dc, const ListView& v, const Row& row, RECT line, bool chosen) {
+void DrawRow(HWND hwnd, HDC dc, const ListView& v, int index, RECT line, bool chosen) {
   if (chosen) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
   SetTextColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   int left = line.left;
   for (size_t c = 0; c < std::max<size_t>(v.columns.size(), 1); ++c) {
     const int width = c < v.columns.size() ? v.columns[c].width : line.right - line.left;
     RECT cell{left + 4, line.top, left + width - 2, line.bottom};
-    if (width > 0 && c < row.texts.size())
-      DrawTextW(dc, row.texts[c].c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (width > 0) {
+      const std::u16string text = TextOf(hwnd, v, index, int(c));
+      DrawTextW(dc, text.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
     left += width;
   }
+}
+
+// The parent paints the whole row on the list's DC.
+void OwnerDrawRow(HWND hwnd, HDC dc, const ListView& v, int index, RECT line) {
+  const Row& row = v.rows[size_t(index)];
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_LISTVIEW;
+  draw.CtlID = UINT(GetDlgCtrlID(hwnd));
+  draw.itemID = UINT(index);
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = ((row.state & LVIS_SELECTED) ? ODS_SELECTED : 0) | ((row.state & LVIS_FOCUSED) && v.focused ? ODS_FOCUS : 0);
+  draw.hwndItem = hwnd;
+  draw.hDC = dc;
+  draw.rcItem = line;
+  draw.itemData = ULONG_PTR(row.param);
+  if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
 }
 
 void Paint(HWND hwnd, const ListView& v, HDC given) {
@@ -221,9 +276,12 @@ void Paint(HWND hwnd, const ListView& v, HDC given) {
     if (column.width > 0) FillRect(dc, &edge, GetSysColorBrush(COLOR_BTNSHADOW));
   }
   const bool showChosen = v.focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
+  const bool ownerDraw = (StyleOf(hwnd) & LVS_OWNERDRAWFIXED) != 0;
+  // The parent may change the rows while it paints one: the count is looked at again each time.
   for (int i = v.top, y = heading.bottom; i < int(v.rows.size()) && y < r.bottom; ++i, y += height) {
-    const Row& row = v.rows[size_t(i)];
-    DrawRow(dc, v, row, RECT{r.left, y, r.right, y + height}, showChosen && (row.state & LVIS_SELECTED));
+    const RECT line{r.left, y, r.right, y + height};
+    if (ownerDraw) OwnerDrawRow(hwnd, dc, v, i, line);
+    else DrawRow(hwnd, dc, v, i, line, showChosen && (v.rows[size_t(i)].state & LVIS_SELECTED));
   }
   SelectObject(dc, old);
   if (!given) EndPaint(hwnd, &ps);
@@ -242,7 +300,7 @@ void TypeAhead(HWND hwnd, const std::shared_ptr<ListView>& v, char16_t c) {
   const int from = std::max(current, 0) + (v->typed.size() == 1 && current >= 0 ? 1 : 0);
   for (int step = 0; step < count; ++step) {
     const int i = (from + step) % count;
-    if (Folded(v->rows[size_t(i)].texts[0]).rfind(wanted, 0) == 0) {
+    if (Folded(TextOf(hwnd, *v, i, 0)).rfind(wanted, 0) == 0) {
       Choose(hwnd, v, i);
       return;
     }
@@ -250,6 +308,9 @@ void TypeAhead(HWND hwnd, const std::shared_ptr<ListView>& v, char16_t c) {
 }
 
 void KeyDown(HWND hwnd, const std::shared_ptr<ListView>& v, WPARAM key) {
+  NMLVKEYDOWN down{};
+  down.wVKey = WORD(key);
+  SendNotify(hwnd, down.hdr, LVN_KEYDOWN);
   const int count = int(v->rows.size());
   if (count == 0) return;
   const int current = Focused(*v), page = VisibleRows(hwnd, *v);
@@ -266,25 +327,152 @@ void KeyDown(HWND hwnd, const std::shared_ptr<ListView>& v, WPARAM key) {
   Choose(hwnd, v, std::clamp(target, 0, count - 1));
 }
 
-LRESULT Mouse(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, LPARAM lParam) {
+int ColumnsWidth(const ListView& v) {
+  int width = 0;
+  for (const Column& column : v.columns) width += column.width;
+  return width;
+}
+
+// A row's rectangle in the client area (it may lie outside it); its label is its first column.
+RECT ItemRect(HWND hwnd, const ListView& v, int index, int code) {
+  const int height = RowHeight(hwnd, v);
+  const int top = height + (index - v.top) * height;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int right = v.columns.empty() ? client.right : ColumnsWidth(v);
+  if (code == LVIR_LABEL && !v.columns.empty()) return RECT{0, top, v.columns[0].width, top + height};
+  return RECT{0, top, right, top + height};
+}
+
+// The row and column under a client point; the row is -1 off the rows.
+LRESULT HitTest(HWND hwnd, const ListView& v, LVHITTESTINFO& hit) {
+  const int height = RowHeight(hwnd, v);
+  hit.iItem = -1;
+  hit.iSubItem = 0;
+  hit.flags = 0;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  if (hit.pt.y < height) hit.flags |= LVHT_ABOVE;
+  if (hit.pt.y >= client.bottom) hit.flags |= LVHT_BELOW;
+  if (hit.pt.x < 0) hit.flags |= LVHT_TOLEFT;
+  const int width = v.columns.empty() ? client.right : ColumnsWidth(v);
+  if (hit.pt.x >= width) hit.flags |= LVHT_TORIGHT;
+  const int index = hit.pt.y < height ? -1 : v.top + (hit.pt.y - height) / height;
+  if (hit.flags || index < 0 || index >= int(v.rows.size())) {
+    hit.flags = hit.flags ? hit.flags : LVHT_NOWHERE;
+    return -1;
+  }
+  for (int left = 0, c = 0; c < int(v.columns.size()); left += v.columns[size_t(c)].width, ++c)
+    if (hit.pt.x >= left && hit.pt.x < left + v.columns[size_t(c)].width) hit.iSubItem = c;
+  hit.iItem = index;
+  hit.flags = LVHT_ONITEMLABEL;
+  return index;
+}
+
+// Ctrl turns one row's choice over, Shift chooses the rows from the anchor on; a press on a row
+// already chosen keeps the choice for a drag and narrows it to the row at the release.
+void Press(HWND hwnd, const std::shared_ptr<ListView>& v, int index, WPARAM keys) {
+  const bool single = (StyleOf(hwnd) & LVS_SINGLESEL) != 0;
+  if (index < 0) {
+    if (!single) SetState(hwnd, v, -1, 0, LVIS_SELECTED);
+    return;
+  }
+  if (!single && (keys & MK_SHIFT) && v->anchor >= 0 && v->anchor < int(v->rows.size())) {
+    const int from = std::min(v->anchor, index), to = std::max(v->anchor, index);
+    for (int i = 0; i < int(v->rows.size()); ++i)
+      SetState(hwnd, v, i, i >= from && i <= to ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    SetState(hwnd, v, index, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else if (!single && (keys & MK_CONTROL)) {
+    SetState(hwnd, v, index, (v->rows[size_t(index)].state ^ LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    v->anchor = index;
+  } else if (v->rows[size_t(index)].state & LVIS_SELECTED) {
+    v->pressedChosen = true;
+    SetState(hwnd, v, index, LVIS_FOCUSED, LVIS_FOCUSED);
+  } else {
+    Choose(hwnd, v, index);
+  }
+}
+
+LRESULT Mouse(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
   SetFocus(hwnd);
-  const int height = RowHeight(hwnd, *v);
-  const int y = GET_Y_LPARAM(lParam);
-  if (y < height) return 0;  // the headings, which do not sort here
-  const int index = v->top + (y - height) / height;
-  if (index < int(v->rows.size())) Choose(hwnd, v, index);
-  if (msg == WM_LBUTTONDBLCLK && GetParent(hwnd)) {
-    NMHDR click{hwnd, UINT_PTR(GetDlgCtrlID(hwnd)), NM_DBLCLK};
-    SendMessageW(GetParent(hwnd), WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (hit.pt.y < RowHeight(hwnd, *v)) return 0;  // the headings, which do not sort here
+  const int index = int(HitTest(hwnd, *v, hit));
+  v->pressedChosen = false;
+  Press(hwnd, v, index, wParam);
+  v->pressed = msg == WM_LBUTTONDOWN ? index : -1;
+  v->pressedAt = hit.pt;
+  if (v->pressed >= 0) SetCapture(hwnd);
+  if (msg == WM_LBUTTONDBLCLK) {
+    NMHDR click{};
+    SendNotify(hwnd, click, NM_DBLCLK);
   }
   return 0;
+}
+
+// Moving the pressed button far enough starts a drag, which the parent carries out.
+void MouseMove(HWND hwnd, const std::shared_ptr<ListView>& v, WPARAM keys, LPARAM lParam) {
+  if (v->pressed < 0 || !(keys & MK_LBUTTON)) return;
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(at.x - v->pressedAt.x) <= kDragDistance && std::abs(at.y - v->pressedAt.y) <= kDragDistance) return;
+  NMLISTVIEW drag{};
+  drag.iItem = v->pressed;
+  drag.ptAction = v->pressedAt;
+  drag.lParam = v->rows[size_t(v->pressed)].param;
+  v->pressed = -1;
+  v->pressedChosen = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  SendNotify(hwnd, drag.hdr, LVN_BEGINDRAG);
+}
+
+void Release(HWND hwnd, const std::shared_ptr<ListView>& v) {
+  const int pressed = v->pressed;
+  v->pressed = -1;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (pressed >= 0 && v->pressedChosen && pressed < int(v->rows.size())) Choose(hwnd, v, pressed);
+  v->pressedChosen = false;
+}
+
+// The rows of an owner-data list are only counted: the states of the rows kept stay.
+void SetItemCount(HWND hwnd, ListView& v, WPARAM count) {
+  v.rows.resize(std::min<size_t>(count, 100000000));
+  if (v.anchor >= int(v.rows.size())) v.anchor = -1;
+  if (v.pressed >= int(v.rows.size())) v.pressed = -1;
+  v.top = std::clamp(v.top, 0, std::max(0, int(v.rows.size()) - VisibleRows(hwnd, v)));
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// The messages of rows as places on the screen, and of an owner-data list's count.
+LRESULT RowMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case LVM_SETITEMCOUNT:
+      if (!OwnerData(hwnd)) return FALSE;
+      SetItemCount(hwnd, *v, wParam);
+      return TRUE;
+    case LVM_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (!rect || wParam >= v->rows.size()) return FALSE;
+      *rect = ItemRect(hwnd, *v, int(wParam), rect->left);
+      return TRUE;
+    }
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST: {
+      auto* hit = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      return hit ? HitTest(hwnd, *v, *hit) : -1;
+    }
+    case LVM_GETTOPINDEX: return v->top;
+    case LVM_GETCOUNTPERPAGE: return VisibleRows(hwnd, *v);
+    case LVM_REDRAWITEMS: InvalidateRect(hwnd, nullptr, FALSE); return TRUE;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
 }
 
 LRESULT ItemMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* item = reinterpret_cast<LVITEMW*>(lParam);
   switch (msg) {
     case LVM_INSERTITEMW: return item ? Insert(hwnd, *v, *item) : -1;
-    case LVM_GETITEMW: return GetItem(*v, item);
+    case LVM_GETITEMW: return GetItem(hwnd, *v, item);
     case LVM_SETITEMW: return SetItem(hwnd, v, item);
     case LVM_SETITEMTEXTW:
       if (!item) return FALSE;
@@ -293,11 +481,14 @@ LRESULT ItemMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPA
       return SetItem(hwnd, v, item);
     case LVM_GETITEMTEXTW:
       if (!item || wParam >= v->rows.size()) return 0;
-      return GiveText(TextAt(v->rows[wParam], item->iSubItem), *item);
+      return GiveText(TextOf(hwnd, *v, int(wParam), item->iSubItem), *item);
     case LVM_SETITEMSTATE:
       if (!item || (int(wParam) >= int(v->rows.size()))) return FALSE;
       SetState(hwnd, v, int(wParam), item->state, item->stateMask);
+      if (int(wParam) >= 0 && (item->state & item->stateMask & LVIS_SELECTED)) v->anchor = int(wParam);
       return TRUE;
+    case LVM_GETSELECTEDCOUNT:
+      return std::count_if(v->rows.begin(), v->rows.end(), [](const Row& row) { return (row.state & LVIS_SELECTED) != 0; });
     case LVM_GETITEMSTATE: return wParam < v->rows.size() ? LRESULT(v->rows[wParam].state & UINT(lParam)) : 0;
     case LVM_GETNEXTITEM: return NextItem(*v, int(wParam), UINT(lParam));
     case LVM_GETITEMCOUNT: return LRESULT(v->rows.size());
@@ -314,7 +505,7 @@ LRESULT ItemMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPA
     case LVM_ENSUREVISIBLE:
       if (wParam < v->rows.size()) EnsureVisible(hwnd, *v, int(wParam));
       return TRUE;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return RowMessage(hwnd, v, msg, wParam, lParam);
   }
 }
 
@@ -334,7 +525,10 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return Mouse(hwnd, v, msg, lParam);
+    case WM_LBUTTONDBLCLK: return Mouse(hwnd, v, msg, wParam, lParam);
+    case WM_MOUSEMOVE: MouseMove(hwnd, v, wParam, lParam); return 0;
+    case WM_LBUTTONUP: Release(hwnd, v); return 0;
+    case WM_CAPTURECHANGED: v->pressed = -1; return 0;
     case WM_KEYDOWN: KeyDown(hwnd, v, wParam); return 0;
     case WM_CHAR:
       if (wParam >= 0x20) TypeAhead(hwnd, v, char16_t(wParam));
@@ -357,6 +551,11 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
       return at;
     }
     case LVM_GETCOLUMNWIDTH: return wParam < v->columns.size() ? v->columns[wParam].width : 0;
+    case LVM_SETCOLUMNWIDTH:
+      if (wParam >= v->columns.size()) return FALSE;
+      v->columns[wParam].width = std::max(0, int(short(LOWORD(lParam))));
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       const DWORD before = v->extended, mask = wParam ? DWORD(wParam) : ~DWORD(0);
       v->extended = (v->extended & ~mask) | (DWORD(lParam) & mask);

@@ -1,0 +1,158 @@
+// The Bookmark Editor: an owner-less top-level window holding the whole bookmark store as one
+// document, its folder tree on the left and the chosen folder's contents on the right (title,
+// URL, comment). Titles are renamed in place (F2, Enter), rows deleted after a question (Delete)
+// and every change undone step by step (Ctrl+Z). While it is shown the browser's own bookmark
+// commands are off; at its close a changed document goes back to the store whole. Closing only
+// hides the window; the plug-in owns it. UI thread; owns its controls, the document and the
+// trees' nodes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/BookmarkEditorSearch.h"
+#include "editor/BookmarkEditorUndo.h"
+#include "framework/DelayTask.h"
+#include "framework/ServiceCoreWrap.h"
+#include "model/BookmarkDataUnit.h"
+#include "model/ImageCache.h"
+#include "platform/commctrl.h"
+#include "recovery/RecoveryManLang.h"
+#include "views/BookmarkTreeNodes.h"
+#include "views/TarnwickTreeView.h"
+
+class YzIBookmarkManagerV3;
+
+class TBookmarkEditorForm {
+ public:
+  TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND owner, IBookmarkItemLang* bookmarkItemLang, TRecoveryManLangEx* lang);
+  ~TBookmarkEditorForm();
+  TBookmarkEditorForm(const TBookmarkEditorForm&) = delete;
+  TBookmarkEditorForm& operator=(const TBookmarkEditorForm&) = delete;
+
+  // Loads the store and shows the window; a store that cannot be read is told and the window
+  // stays hidden.
+  void ShowForm();
+  bool Visible() const;
+  void BringToFront();
+  // Hides the window as its close does, giving a changed document back to the store.
+  void Close();
+
+  HWND Window() const { return FWindow; }
+  HWND Tree() const { return FTree; }
+  HWND List() const { return FList; }
+  HWND TitleEditor() const { return FEdit; }
+  HWND SearchBox() const { return FSearch; }
+  // Whether a search walks the document now (it lets messages through while it does).
+  static bool SearchRunning();
+  std::size_t UndoCount() const { return FUndoList.Count(); }
+  const TOpenFolderHistory& FolderHistory() const { return FOpenFolderHistory; }
+  IBookmarkData* Document() const { return FBookmarkData.Get(); }
+  IBookmarkItemList* ListItems() const { return FListItems.Get(); }
+
+  // The commands, as their keys run them.
+  void BeginEditTitle();
+  void EndEditTitle(bool keep);
+  void DeleteSelected();
+  void Cut();
+  void Copy();
+  void Paste();
+  std::size_t ClipboardCount() const { return FClipItemList.size(); }
+  void Undo();
+  enum class TNewItem { Folder, Bookmark, Separator };
+  void AddNewItem(TNewItem kind);
+  void SelectAll();
+  void OpenSelection();
+  void MoveInHistory(int delta);
+  // Opens the folder in the tree (its node chosen), which shows it in the list.
+  bool SelectFolder(IBookmarkItem* folder);
+  // Opens the bookmark in a new tab from the task queue, activated as the panel's setting says.
+  void Navigate(IBookmark* bookmark);
+
+  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203 };
+
+ private:
+  static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+  bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
+  void CreateControls();
+  void Layout();
+  void LoadSettings();
+  void StoreSettings();
+  void OnShowForm();
+  void SaveBookmarkData();
+  ComPtr<YzIBookmarkManagerV3> Store();
+  void SetBookmarkData(IBookmarkData* data, bool clearUndo, bool selectFirst);
+  void RebuildTree();
+  void InsertNodes(HTREEITEM parent, std::vector<std::unique_ptr<TBookmarkTreeViewNode>>& nodes, const TIdSet& expanded);
+  void ForEachTreeItem(const std::function<void(HTREEITEM item, const std::u16string& id)>& visit);
+  HTREEITEM TreeItemOf(const std::u16string& id);
+  void OnTreeSelChanged(TBookmarkTreeViewNode* node);
+  void ShowFolder(IBookmarkFolder* folder);
+  void ResetList();
+  IBookmarkItem* RowItem(int row);
+  bool ListFocused() const;
+  bool OnCommandKey(WORD key);
+  void OnListKey(WORD key);
+  void OnTreeKey(WORD key);
+  void OnListDoubleClick();
+  void GiveRowText(NMLVDISPINFOW& info);
+  LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
+  ITarnwickImageCacheManager* IconCache();
+  void BeginEdit();
+  void EndEdit(bool changed);
+  bool DeleteFromTree();
+  bool DeleteFromListView();
+  // The rows chosen whose items are not permanent, first to last.
+  std::vector<int> ChosenEditableRows();
+  // Takes the rows out of the list's folder, and for search results out of their real folders.
+  void RemoveRows(const std::vector<int>& rows);
+  void ChooseRowAfterRemoval(int row);
+  bool Confirm(const std::u16string& question);
+  HTREEITEM TreeItemAt(LPARAM clientPoint);
+  void EndListDrag(bool drop, LPARAM clientPoint, bool copy);
+  bool DropFromList(HTREEITEM target, bool copy);
+  void OnSearchTimer(UINT_PTR timer);
+  bool ExecuteSearch();
+  void InternalExecuteSearch();
+  void CollectResults(IBookmarkFolder* results, const std::u16string& text);
+  bool ListShowsSearchResults();
+  // A command that changes the lists the running search walks waits until it has ended.
+  bool DeferWhileSearching(std::function<void()> command);
+  void RememberFocus();
+  void RestoreFocus();
+
+  IServiceCoreWrap* FServiceCore;  // the plug-in's
+  HWND FOwner;
+  ComPtr<IBookmarkItemLang> FBookmarkItemLang;
+  TRecoveryManLangEx* FLang;  // the language factory's
+  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr, FSearch = nullptr;
+  HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
+  WNDPROC FEditProc = nullptr, FSearchProc = nullptr;
+  HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
+  int FEditRow = -1;
+  HFONT FFont = nullptr;
+  int FTreeWidth = 200;
+  bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
+  bool FConfirmOnDelete = true, FDblClickNavigate = true;
+  bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
+  bool FDragging = false;  // rows of the list are being dragged, with the mouse captured
+  ComPtr<IBookmarkData> FBookmarkData;
+  ComPtr<IBookmarkFolder> FListFolder;
+  ComPtr<IBookmarkItemList> FListItems;
+  TBookmarkTreeNodes FTreeNodes;
+  std::unordered_map<HTREEITEM, std::u16string> FTreeItemIds;  // kept apart from the nodes, which go first
+  TTarnwickTreeViewLook FTreeLook;
+  ComPtr<ITarnwickImageCacheManager> FTarnwickImageCacheManager;
+  std::u16string FLastSearchKeyword;
+  bool FSearchAbortFlag = false;
+  std::vector<std::function<void()>> FAfterSearch;
+  TDelayTaskList FDelayTasks;
+  std::vector<ComPtr<IBookmarkItem>> FClipItemList;  // the editor's own clipboard, kept while it lives
+  TUndoList FUndoList;
+  TOpenFolderHistory FOpenFolderHistory;
+};

@@ -1,0 +1,567 @@
+// The Bookmark Editor over a store that serves one small document: the browser's bookmark
+// commands off while it is shown, a rename, a delete and its undo given back to the store at the
+// close (and nothing when nothing changed), a store that cannot be read, the sizes kept for the
+// next show, and the limits of the undo list and the folder history.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_library/ValueObjects.h"
+#include "core_library/testing/FakeEventService.h"
+#include "core_library/testing/FakeServices.h"
+#include "core_library/testing/NullPlugins.h"
+#include "core_library/testing/TestPluginService.h"
+#include "core_library/testing/TestServiceCore.h"
+#include "editor/BookmarkEditorForm.h"
+#include "platform/commctrl/listview.h"
+#include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScriptedBoxes.h"
+#include "platform/testing/VirtualClock.h"
+#include "platform/testing/Wait.h"
+#include "recovery/SalvageExtensionMain.h"
+#include "platform/user/edit_listbox.h"
+#include "platform/utf16.h"
+
+namespace {
+
+using core_library::testing::FakeEventService;
+using core_library::testing::FakePropertyService;
+
+constexpr char16_t kWork[] = u"{10000000-0000-0000-0000-000000000001}";
+constexpr char16_t kAlpha[] = u"{10000000-0000-0000-0000-000000000002}";
+constexpr char16_t kBeta[] = u"{10000000-0000-0000-0000-000000000003}";
+
+// The root holds the folder "Work" (the bookmarks "alpha" and "beta") and the bookmark "gamma".
+constexpr char16_t kDocument[] = uR"({"Items":{
+  "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+  "{10000000-0000-0000-0000-000000000001}":{"type":"folder","name":"Work"},
+  "{10000000-0000-0000-0000-000000000002}":{"type":"item","name":"alpha","uri":"http://alpha.example/"},
+  "{10000000-0000-0000-0000-000000000003}":{"type":"item","name":"beta","uri":"http://beta.example/"},
+  "{10000000-0000-0000-0000-000000000004}":{"type":"item","name":"gamma","uri":"http://gamma.example/"}},
+ "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+  {"{10000000-0000-0000-0000-000000000001}":["{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]},
+  "{10000000-0000-0000-0000-000000000004}"]}})";
+
+class FakeStore final : public core_library::testing::NullBookmarkManager {
+ public:
+  STDMETHODIMP ExportJson(YzIString** json) override {
+    *json = nullptr;
+    if (FAILED(exportResult)) return exportResult;
+    *json = YziString::FromStdString(document);
+    return S_OK;
+  }
+  STDMETHODIMP ImportJson(LPCWSTR json) override {
+    imported.emplace_back(json);
+    return S_OK;
+  }
+  STDMETHODIMP SetEnabled(BOOL enabled) override {
+    this->enabled.push_back(enabled != FALSE);
+    return S_OK;
+  }
+  std::u16string document = kDocument;
+  HRESULT exportResult = S_OK;
+  std::vector<std::u16string> imported;
+  std::vector<bool> enabled;
+};
+
+// The event parameters the editor makes through the plug-in's wrapper.
+class DictionaryFactory final : public tw::UncountedComObject<YzIFactoryService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override {
+    *out = nullptr;
+    if (tw::Utf16ToUtf8(contract) != MakeContract("YzIStringDictionary")) return E_FAIL;
+    *out = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get())).Detach();
+    return S_OK;
+  }
+};
+
+class BookmarkEditorFormTest : public ::testing::Test {
+ protected:
+  BookmarkEditorFormTest() {
+    plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
+    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
+    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
+    core.Add("EventService", static_cast<YzIEventService*>(&events));
+    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
+    wrap = CreateServiceCoreWrap(&core, false);
+  }
+
+  // The row of the list whose title is the text; -1 when there is none.
+  static int RowOf(TBookmarkEditorForm& form, const std::u16string& title) {
+    for (int row = 0; row < int(SendMessageW(form.List(), LVM_GETITEMCOUNT, 0, 0)); ++row) {
+      char16_t text[64] = {};
+      LVITEMW item{};
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendMessageW(form.List(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      if (title == text) return row;
+    }
+    return -1;
+  }
+  static void Choose(TBookmarkEditorForm& form, const std::u16string& title) {
+    const int row = RowOf(form, title);
+    ASSERT_GE(row, 0) << tw::Utf16ToUtf8(title);
+    SetFocus(form.List());
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(form.List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+  }
+  static void OpenWork(TBookmarkEditorForm& form) {
+    Choose(form, u"Work");
+    SendMessageW(form.List(), WM_KEYDOWN, VK_RETURN, 0);
+  }
+  // F2, the new title typed over the old, Enter.
+  static void Rename(TBookmarkEditorForm& form, const std::u16string& title, const std::u16string& renamed) {
+    Choose(form, title);
+    SendMessageW(form.List(), WM_KEYDOWN, 0x71, 0);
+    ASSERT_TRUE(form.TitleEditor());
+    SetWindowTextW(form.TitleEditor(), renamed.c_str());
+    SendMessageW(form.TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(form.TitleEditor());
+  }
+  std::size_t Updates() const {
+    std::size_t count = 0;
+    for (const auto& fired : events.fired) count += fired.id == u"BookmarkManagerV3.Update";
+    return count;
+  }
+  std::unique_ptr<TBookmarkEditorForm> MakeForm() {
+    return std::make_unique<TBookmarkEditorForm>(wrap.Get(), nullptr, bookmarkLang.Get(), lang);
+  }
+
+  tw::testing::ScopedPlatformRoot root;
+  FakeStore store;
+  core_library::testing::TestPluginService plugins;
+  DictionaryFactory factory;
+  FakeEventService events{FakeEventService::HoldPosted};
+  FakePropertyService properties;
+  TestServiceCore core;
+  ComPtr<IServiceCoreWrap> wrap;
+  TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
+  ComPtr<IBookmarkItemLang> bookmarkLang = TBookmarkItemLangImpl::Make();
+  tw::testing::ScriptedBoxes boxes;
+};
+
+TEST_F(BookmarkEditorFormTest, ARenameGoesBackToTheStoreAsTheWholeDocumentAtTheClose) {
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_TRUE(form->Visible());
+  EXPECT_EQ(store.enabled, std::vector<bool>{false});
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+  OpenWork(*form);
+  ASSERT_EQ(RowOf(*form, u"alpha"), 0);
+  Rename(*form, u"alpha", u"Renamed");
+  EXPECT_EQ(RowOf(*form, u"Renamed"), 0);
+  // What the store is given is the loaded document with the rename, and nothing else.
+  auto expected = CreateBookmarkDataFromText(kDocument, nullptr);
+  ComPtr<IBookmarkContainer> work = expected->Get_RootFolder()->Get_Items()->Get_Item(0)->AsContainer();
+  work->Get_Items()->Get_Item(0)->Set_Name(u"Renamed");
+  EXPECT_TRUE(store.imported.empty());
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+  ASSERT_EQ(store.imported.size(), 1u);
+  auto imported = CreateBookmarkDataFromText(store.imported[0], nullptr);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->GetJSONText(), expected->GetJSONText());
+  EXPECT_EQ(Updates(), 1u);
+}
+
+TEST_F(BookmarkEditorFormTest, OpeningAndClosingWithoutAnEditOrWithAnUnchangedTitleGivesNothingBack) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Rename(*form, u"beta", u"beta");
+  // Escape leaves the title as it was.
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  SetWindowTextW(form->TitleEditor(), u"dropped");
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  EXPECT_EQ(form->UndoCount(), 0u);
+  form->Close();
+  EXPECT_TRUE(store.imported.empty());
+  EXPECT_EQ(Updates(), 0u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+}
+
+TEST_F(BookmarkEditorFormTest, AStoreThatCannotBeReadIsToldAndTheWindowStaysHidden) {
+  for (const HRESULT result : {E_FAIL, S_OK}) {
+    store.exportResult = result;
+    store.document = u"not json";
+    std::u16string message;
+    boxes.Do([&](const tw::ModalBoxInfo& shown) {
+      WCHAR text[256] = {};
+      GetWindowTextW(GetDlgItem(shown.box, 0xFFFF), text, 256);
+      message = text;
+      PostMessageW(shown.box, WM_COMMAND, IDOK, 0);
+    });
+    auto form = MakeForm();
+    form->ShowForm();
+    EXPECT_EQ(message, lang->GetBOOKMARK_EDITOR_DATA_READ_FAILED());
+    EXPECT_FALSE(form->Visible());
+    form->Close();
+    EXPECT_TRUE(store.enabled.empty());
+    EXPECT_TRUE(store.imported.empty());
+  }
+}
+
+TEST_F(BookmarkEditorFormTest, DeleteAsksFirstAndUndoBringsTheRowBackChosen) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  // No leaves the document and the undo list as they were.
+  boxes.Press(IDNO);
+  Choose(*form, u"beta");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(RowOf(*form, u"beta"), 1);
+  EXPECT_EQ(form->UndoCount(), 0u);
+  boxes.Press(IDYES);
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(RowOf(*form, u"beta"), -1);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  form->Undo();
+  EXPECT_EQ(form->UndoCount(), 0u);
+  ASSERT_EQ(RowOf(*form, u"beta"), 1);  // the same folder shown again, the row chosen again
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+  // The undo changed the document: it goes back, holding "beta" again.
+  form->Close();
+  ASSERT_EQ(store.imported.size(), 1u);
+  EXPECT_NE(store.imported[0].find(u"\"beta\""), std::u16string::npos);
+}
+
+TEST_F(BookmarkEditorFormTest, PermanentItemsAreNeitherDeletedCutCopiedNorRenamed) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{00000000-0000-0000-1000-000000000004}":{"type":"folder","name":"Bar","permanent":1}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":["{00000000-0000-0000-1000-000000000004}"]}})";
+  bookmarkLang->Set_BOOKMARK_BOOKMARKBAR(u"Bar");  // a permanent folder shows its text of the language
+  auto form = MakeForm();
+  form->ShowForm();
+  Choose(*form, u"Bar");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  form->Cut();
+  form->Copy();
+  EXPECT_EQ(form->ClipboardCount(), 0u);
+  EXPECT_TRUE(boxes.shown().empty());  // not even asked
+  EXPECT_EQ(RowOf(*form, u"Bar"), 0);
+  form->Close();
+  EXPECT_TRUE(store.imported.empty());
+}
+
+TEST_F(BookmarkEditorFormTest, TheSizesOfTheLastCloseComeBackAndMissingOnesKeepTheDesign) {
+  auto form = MakeForm();
+  form->ShowForm();
+  RECT design{};
+  GetWindowRect(form->Window(), &design);
+  const LRESULT titleWidth = SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 0, 0);
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-Width"], tw::Utf8ToUtf16(std::to_string(design.right - design.left)));
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-Column_0"], tw::Utf8ToUtf16(std::to_string(titleWidth)));
+  properties.values[u"client.BookmarkEditor-Width"] = u"500";
+  properties.values[u"client.BookmarkEditor-Height"] = u"420";
+  properties.values[u"client.BookmarkEditor-Column_0"] = u"90";
+  properties.values[u"client.BookmarkEditor-Column_1"] = u"110";
+  properties.values[u"client.BookmarkEditor-FolderTreeWidth"] = u"140";
+  form->ShowForm();
+  RECT shown{};
+  GetWindowRect(form->Window(), &shown);
+  EXPECT_EQ(shown.right - shown.left, 500);
+  EXPECT_EQ(shown.bottom - shown.top, 420);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 0, 0), 90);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 1, 0), 110);
+  RECT tree{};
+  GetWindowRect(form->Tree(), &tree);
+  EXPECT_EQ(tree.right - tree.left, 140);
+}
+
+TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoingThemAllReturnsToTheSecond) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  std::u16string title = u"alpha";
+  for (int i = 1; i <= 22; ++i) {
+    const std::u16string next = u"alpha " + tw::Utf8ToUtf16(std::to_string(i));
+    Rename(*form, title, next);
+    title = next;
+  }
+  EXPECT_EQ(form->UndoCount(), 20u);
+  for (int i = 0; i < 25; ++i) form->Undo();
+  EXPECT_EQ(form->UndoCount(), 0u);
+  EXPECT_EQ(RowOf(*form, u"alpha 2"), 0);
+}
+
+// The ids of the rows the list shows, in order.
+std::vector<std::u16string> RowIds(TBookmarkEditorForm& form) {
+  std::vector<std::u16string> ids;
+  for (INT i = 0; form.ListItems() && i < form.ListItems()->Count(); ++i) ids.push_back(form.ListItems()->Get_Item(i)->Get_GuidStr());
+  return ids;
+}
+
+// A cut moves the very items at the first paste and copies at later ones; a copy pastes new
+// copies each time.
+TEST_F(BookmarkEditorFormTest, TheFirstPasteOfACutMovesTheItemsAndLaterOnesPasteCopies) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  form->Cut();
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kBeta});
+  EXPECT_EQ(form->ClipboardCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  SetFocus(form->List());
+  form->Paste();
+  form->Paste();
+  std::vector<std::u16string> root = RowIds(*form);
+  ASSERT_EQ(root.size(), 4u);  // Work, gamma, then alpha itself and a copy of it
+  EXPECT_EQ(root[2], kAlpha);
+  EXPECT_NE(root[3], kAlpha);
+  EXPECT_EQ(form->ListItems()->Get_Item(3)->Get_Name(), u"alpha");
+  // Copied entries are copies from the start: no paste places the original.
+  Choose(*form, u"gamma");
+  form->Copy();
+  form->Paste();
+  EXPECT_NE(RowIds(*form).back(), u"{10000000-0000-0000-0000-000000000004}");
+  EXPECT_EQ(form->ListItems()->Get_Item(4)->Get_Name(), u"gamma");
+  EXPECT_EQ(form->UndoCount(), 4u);  // the cut and three pastes; the copy changed nothing
+  form->Undo();
+  form->Undo();
+  form->Undo();
+  EXPECT_EQ(RowOf(*form, u"alpha"), -1);
+}
+
+// The middle of a row of the list, in the list's client area.
+LPARAM ListRowPoint(HWND list, int row) {
+  RECT rect{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  return MAKELPARAM(10, (rect.top + rect.bottom) / 2);
+}
+
+// The middle of the tree's row of the folder, in the form's client area.
+LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
+  HTREEITEM found = nullptr;
+  std::vector<HTREEITEM> pending{reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+  while (!pending.empty() && !found) {
+    HTREEITEM item = pending.back();
+    pending.pop_back();
+    if (!item) continue;
+    TVITEMW read{};
+    read.mask = TVIF_PARAM | TVIF_HANDLE;
+    read.hItem = item;
+    SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read));
+    auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+    if (node && node->BookmarkItem() && node->BookmarkItem()->Get_GuidStr() == id) found = item;
+    pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
+    pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
+  }
+  RECT rect{};
+  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  SendMessageW(form.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  MapWindowPoints(form.Tree(), form.Window(), &at, 1);
+  return MAKELPARAM(at.x, at.y);
+}
+
+// A row pressed, dragged and let go over a folder of the tree, with the keys given at the release.
+void DragRowToFolder(TBookmarkEditorForm& form, int row, const std::u16string& folder, WPARAM keys) {
+  SetFocus(form.List());
+  SendMessageW(form.List(), WM_LBUTTONDOWN, MK_LBUTTON, ListRowPoint(form.List(), row));
+  SendMessageW(form.List(), WM_MOUSEMOVE, MK_LBUTTON, ListRowPoint(form.List(), row) + 40);
+  const LPARAM over = TreeRowPoint(form, folder);
+  SendMessageW(form.Window(), WM_MOUSEMOVE, MK_LBUTTON | keys, over);
+  SendMessageW(form.Window(), WM_LBUTTONUP, keys, over);
+}
+
+// Rows dragged onto a folder of the tree move into it, or go as copies with Ctrl; a folder is
+// never dropped into itself.
+TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(RowOf(*form, u"gamma"), 1);
+  DragRowToFolder(*form, 1, kWork, 0);
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kWork});
+  DragRowToFolder(*form, 0, kWork, 0);  // Work onto itself
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kWork});
+  EXPECT_EQ(form->UndoCount(), 1u);
+  OpenWork(*form);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 2);
+  DragRowToFolder(*form, 0, u"{00000000-0000-0000-1000-000000000001}", MK_CONTROL);
+  EXPECT_EQ(RowIds(*form).size(), 3u);  // alpha stays in Work
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  ASSERT_EQ(RowOf(*form, u"alpha"), 1);
+  EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
+}
+
+// F2 in the tree renames the chosen folder in place; the built-in root keeps its name.
+TEST_F(BookmarkEditorFormTest, F2InTheTreeRenamesTheChosenFolderButNotABuiltInOne) {
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  SendMessageW(form->Tree(), WM_KEYDOWN, 0x71, 0);  // on the root
+  EXPECT_EQ(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0), 0);
+  OpenWork(*form);
+  SetFocus(form->Tree());
+  SendMessageW(form->Tree(), WM_KEYDOWN, 0x71, 0);
+  auto editor = reinterpret_cast<HWND>(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(editor);
+  SetWindowTextW(editor, u"Jobs");
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  EXPECT_EQ(RowOf(*form, u"Jobs"), 0);
+  form->Undo();  // back in the renamed folder, chosen when the step began
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+}
+
+int TreeRoots(HWND tree) {
+  int count = 0;
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); item;
+       item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+    ++count;
+  return count;
+}
+
+void Pump() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void TypeInto(HWND box, const std::u16string& text) {
+  for (char16_t c : text) SendMessageW(box, WM_CHAR, c, 0);
+}
+
+// The search starts 200 ms after the last key stroke, lists what it found under a results node
+// of its own, and an emptied box goes back to the folder shown before and drops the node.
+TEST_F(BookmarkEditorFormTest, TheSearchStartsAfterTheTypingPausesAndAnEmptiedBoxGoesBack) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(TreeRoots(form->Tree()), 1);
+  TypeInto(form->SearchBox(), u"a");
+  clock.Advance(150);
+  Pump();
+  TypeInto(form->SearchBox(), u"LP");
+  clock.Advance(150);
+  Pump();
+  EXPECT_EQ(TreeRoots(form->Tree()), 1) << "searched before the typing paused";
+  clock.Advance(60);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_EQ(RowOf(*form, u"alpha"), 0);
+  // A result deleted leaves its real folder too.
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0);
+  // The whole text chosen and rubbed out, as a user empties the box.
+  SendMessageW(form->SearchBox(), EM_SETSEL, 0, -1);
+  SendMessageW(form->SearchBox(), WM_CHAR, VK_BACK, 0);
+  clock.Advance(200);
+  Pump();
+  EXPECT_EQ(TreeRoots(form->Tree()), 1);
+  EXPECT_EQ(RowOf(*form, u"beta"), 0);  // Work again, without alpha
+  EXPECT_EQ(RowOf(*form, u"alpha"), -1);
+  // "*" lists every bookmark, in the tree's order.
+  TypeInto(form->SearchBox(), u"*");
+  clock.Advance(200);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(RowOf(*form, u"beta"), 0);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 1);
+}
+
+// The wheel scrolls the view under the pointer, whichever has the keyboard.
+TEST_F(BookmarkEditorFormTest, TheWheelScrollsTheListUnderThePointerWhileTheTreeHasTheKeyboard) {
+  std::u16string items, tree;
+  for (int i = 10; i < 50; ++i) {
+    const std::u16string id = u"{20000000-0000-0000-0000-0000000000" + tw::Utf8ToUtf16(std::to_string(i)) + u"}";
+    items += u",\"" + id + u"\":{\"type\":\"item\",\"name\":\"row\",\"uri\":\"http://row.example/\"}";
+    tree += (tree.empty() ? u"\"" : u",\"") + id + u"\"";
+  }
+  store.document = u"{\"Items\":{\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1}" +
+                   items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[" + tree + u"]}}";
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 40);
+  SetFocus(form->Tree());
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  const POINT middle{(list.left + list.right) / 2, (list.top + list.bottom) / 2};
+  SetCursorPos(middle.x, middle.y);
+  PostMessageW(form->Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), MAKELPARAM(middle.x, middle.y));
+  Pump();
+  EXPECT_GT(SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0), 0);
+  form->Close();
+  // Once the editor is closed, the wheel goes where it was sent.
+  PostMessageW(form->Tree(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(120)), MAKELPARAM(middle.x, middle.y));
+  const LRESULT top = SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETTOPINDEX, 0, 0), top);
+}
+
+// New items go to the end of the folder shown, chosen, with their title open for editing; a new
+// folder made from the tree is renamed in the tree, a separator not at all.
+TEST_F(BookmarkEditorFormTest, NewItemsGoToTheEndOfTheFolderShownWithTheirTitleOpenForEditing) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Bookmark);
+  ASSERT_TRUE(form->TitleEditor());
+  SetWindowTextW(form->TitleEditor(), u"Fresh");
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(RowOf(*form, u"Fresh"), 2);
+  EXPECT_EQ(form->ListItems()->Get_Item(2)->AsBookmark()->Get_URL(), u"http://www.");
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Separator);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_TRUE(form->ListItems()->Get_Item(3)->IsSeparator());
+  SetFocus(form->Tree());
+  form->AddNewItem(TBookmarkEditorForm::TNewItem::Folder);
+  auto treeEditor = reinterpret_cast<HWND>(SendMessageW(form->Tree(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(treeEditor);
+  SendMessageW(treeEditor, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(RowOf(*form, lang->GetBOOKMARK_EDITOR_NEW_FOLDER_CAPTION()), 4);
+  EXPECT_EQ(form->UndoCount(), 4u);  // the bookmark, its title, the separator, the folder
+}
+
+// The plug-in's side: one window however often it is asked for, kept through the client's
+// "before" closing and gone after it, and a new one later that reads the store again.
+TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
+  auto* made = new TSalvageExtensionImpl(&core);
+  made->Initialize();
+  auto plugin = tw::ComRef<TSalvageExtensionImpl>::Adopt(made);
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return plugin->BookmarkEditor() && plugin->BookmarkEditor()->Visible(); }));
+  TBookmarkEditorForm* first = plugin->BookmarkEditor();
+  OpenWork(*first);
+  Rename(*first, u"alpha", u"Renamed");
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetForegroundWindow() == first->Window(); }));
+  EXPECT_EQ(plugin->BookmarkEditor(), first);
+  EXPECT_EQ(first->UndoCount(), 1u);  // not loaded again
+  EXPECT_EQ(store.enabled, std::vector<bool>{false});
+  events.Fire(u"Client.Closing", {{u"timing", u"before"}});
+  EXPECT_EQ(plugin->BookmarkEditor(), first);
+  events.Fire(u"Client.Closing", {{u"timing", u"after"}});
+  EXPECT_EQ(plugin->BookmarkEditor(), nullptr);
+  // Freed while shown, it gave its edit back and the store is available again.
+  EXPECT_EQ(store.imported.size(), 1u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true}));
+  events.Fire(u"BookmarkEditor.Active", {});
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return plugin->BookmarkEditor() && plugin->BookmarkEditor()->Visible(); }));
+  EXPECT_EQ(plugin->BookmarkEditor()->UndoCount(), 0u);
+  EXPECT_EQ(store.enabled, (std::vector<bool>{false, true, false}));
+  plugin->BookmarkEditor()->Close();
+}
+
+}  // namespace
