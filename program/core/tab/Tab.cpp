@@ -210,6 +210,8 @@ void Tab::SetIdText(std::u16string id) {
   // An id is read up to its first NUL everywhere (its string object holds no more): the text
   // kept holds no more either, so that it reads the same in place.
   if (std::size_t nul = id.find(u'\0'); nul != std::u16string::npos) id.resize(nul);
+  // The index holds the tab under its old id.
+  if (id != idText_) indexedBy_ = nullptr;
   idText_ = std::move(id);
   idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
