@@ -213,7 +213,13 @@ void Tab::SetIdText(std::u16string id) {
   // The index holds the tab under its old id.
   if (id != idText_) indexedBy_ = nullptr;
   idText_ = std::move(id);
-  idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+  // Its string object is made when first asked for: a restored tab's id is mostly read as text.
+  idObject_.Reset();
+}
+
+YzIString* Tab::IdObject() {
+  if (!idObject_) idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+  return idObject_.Get();
 }
 
 std::u16string Tab::PropertyText(std::u16string_view key) const {
@@ -238,7 +244,7 @@ void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
 
 STDMETHODIMP Tab::GetId(YzIString** id) {
   if (!id) return E_POINTER;
-  *id = StringPtr(idObject_).Detach();
+  *id = StringPtr(IdObject()).Detach();
   return *id ? S_OK : E_FAIL;
 }
 
@@ -418,7 +424,7 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   if (!saved) return {};
   // The saved keys, the id and the page data.
   saved->Reserve(std::size(kSavedKeys) + 2);
-  saved->SetValue(u"tab-id", idObject_.Get());
+  saved->SetValue(u"tab-id", IdObject());
   const std::vector<CStringW>& keyTexts = SavedKeyTexts();
   // A string object holds its text up to the first NUL, as the visit gives it.
   VisitSavedTexts([&](std::size_t i, LPCWSTR text, bool) { saved->AdoptValue(keyTexts[i], YziString::FromChars(text)); });

@@ -86,6 +86,7 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   Tab(TabManager* owner, bool placeholder, std::u16string id);
   ~Tab() override;
   void SetIdText(std::u16string id);
+  YzIString* IdObject();
   void NotifyChanged(bool before, LPCWSTR eventName, YzIStringDictionary* parameters);
 
   TabManager* owner_;

@@ -131,6 +131,12 @@ Tab* TabManager::FindTabObjectById(std::u16string_view id) const {
   return reserved_.Find(std::u16string(id));
 }
 
+Tab* TabManager::FindTabObjectById(std::u16string_view id, YzITab* likely) const {
+  if (!indexAmbiguous_)
+    if (auto* own = dynamic_cast<Tab*>(likely); own && own->IndexedBy() == this && own->IdText() == id) return own;
+  return FindTabObjectById(id);
+}
+
 TabGroup* TabManager::FindGroupObjectById(std::u16string_view id) const { return FindById(groups_, id); }
 Tab* TabManager::FindTabObject(YzITab* tab) const {
   if (!tab) return nullptr;

@@ -33,7 +33,6 @@ TabSection::TabSection(TabManager* manager, TabGroup* group)
     : manager_(manager), group_(group) {
   CStringW guid = CreateGuidString();
   idText_.assign(guid.GetString(), guid.GetLength());
-  id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
 }
 
 YziStringDictionary* TabSection::Data() const {
@@ -72,6 +71,8 @@ bool TabSection::Holds(YzITab* tab) const { return IndexOf(tab) >= 0; }
 
 STDMETHODIMP TabSection::GetId(YzIString** id) {
   if (!id) return E_POINTER;
+  // Made when first asked for: a restored section's id is mostly read as text.
+  if (!id_) id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
   *id = StringPtr(id_).Detach();
   return S_OK;
 }
