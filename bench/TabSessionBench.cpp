@@ -13,6 +13,7 @@
 
 #include "BenchMain.h"
 #include "TabTestSupport.h"
+#include "core_library/JsonFileTree.h"
 #include "core_library/TextFiles.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/WideJsonValue.h"
@@ -106,12 +107,14 @@ void ReadSameBytes(benchmark::State& state) {
 }
 BENCHMARK(ReadSameBytes)->Unit(benchmark::kMillisecond);
 
+// As the load reads it: straight from the file's UTF-8 bytes.
 void ReadIntoJsonTree(benchmark::State& state) {
   for (auto _ : state) {
-    const std::u16string text = ReadUtf8TextFile(fixture->session.c_str());
+    std::string bytes;
+    std::string_view text;
+    ReadUtf8TextFileBytes(fixture->session.c_str(), bytes, text);
     WideJsonValue tree;
-    ParseWideJson(tree, text.data(), text.data() + text.size(), nullptr);
-    benchmark::DoNotOptimize(tree.IsObject());
+    benchmark::DoNotOptimize(ParseUtf8JsonToObjectTree(text, tree));
   }
 }
 BENCHMARK(ReadIntoJsonTree)->Unit(benchmark::kMillisecond);

@@ -208,6 +208,38 @@ TEST(Time, AZoneWithoutDaylightSavingReportsUnknown) {
   EXPECT_EQ(GetTimeZoneInformation(nullptr), TIME_ZONE_ID_INVALID);
 }
 
+// The zone is looked at again at once when TZ changes, however soon after the last conversion:
+// nothing in between tells the C library of the change. Unset, TZ leaves the system's zone.
+TEST(Time, AConversionRightAfterTzChangesSeesTheNewZone) {
+  ScopedTimeZone zone("UTC0");
+  const SYSTEMTIME utc = Make(2024, 7, 15, 20);
+  const std::time_t when = 1721073600;  // the same moment
+  struct Step {
+    const char* zone;  // null: TZ unset
+    int offsetMinutes;
+  };
+  const Step steps[] = {{"UTC0", 0}, {"JST-9", 540}, {"EST5EDT,M3.2.0,M11.1.0", -240}, {nullptr, 0}, {"JST-9", 540}};
+  for (const Step& step : steps) {
+    int expected = step.offsetMinutes;
+    if (step.zone) {
+      ::setenv("TZ", step.zone, 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    SYSTEMTIME local{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+    const int offset = tw::LocalOffsetMinutesAt(Ticks(utc));
+    if (!step.zone) {
+      ::tzset();
+      std::tm system{};
+      ::localtime_r(&when, &system);
+      expected = static_cast<int>(system.tm_gmtoff / 60);
+    }
+    EXPECT_EQ(offset, expected) << (step.zone ? step.zone : "unset");
+    EXPECT_EQ(Ticks(local) - Ticks(utc), expected * 600000000LL) << (step.zone ? step.zone : "unset");
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/kernel/file.h"
+#include "platform/kernel/file_links.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -256,7 +258,7 @@ bool DeleteBlocked(const struct stat& st) {
 bool SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
+  const bool ok = FlushDescriptor(fd) == 0;
   ::close(fd);
   return ok;
 }
@@ -388,10 +390,19 @@ bool WriteAll(int fd, const void* buffer, std::size_t size, std::size_t* done, c
   return true;
 }
 
+namespace {
+std::atomic<std::uint64_t> flushes{0};
+}  // namespace
+
+int FlushDescriptor(int fd) {
+  flushes.fetch_add(1, std::memory_order_relaxed);
+  return ::fsync(fd);
+}
+
 bool SyncFolderOf(const std::string& path) {
   const int fd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
+  const bool ok = FlushDescriptor(fd) == 0;
   ::close(fd);
   return ok;
 }
@@ -469,6 +480,8 @@ void SetFileFault(FileFaultKind kind, DWORD count, DWORD error) {
   f.count[i] = count;
   f.error[i] = error;
 }
+
+std::uint64_t FileFlushCount() { return tw::kernel::flushes.load(std::memory_order_relaxed); }
 
 }  // namespace tw
 
@@ -653,7 +666,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
   auto file = LookupFile(handle);
   if (!file) return FALSE;
   if (!file->canWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  if (::fsync(file->fd()) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+  if (FlushDescriptor(file->fd()) != 0) return Fail(ErrorFromErrno(errno), FALSE);
   return TRUE;
 }
 

@@ -38,6 +38,8 @@ bool WriteAll(int fd, const void* buffer, std::size_t size, std::size_t* done, c
 std::string ReadProcessFile(const std::string& path);
 // Puts the folder entry of `path` on disk; false when the folder cannot be flushed.
 bool SyncFolderOf(const std::string& path);
+// fsync, counted for FileFlushCount: every flush of the file layer goes through here.
+int FlushDescriptor(int fd);
 // Why an existing file may not be replaced by a rename, or 0.
 DWORD ReplaceRefused(const struct stat& target);
 

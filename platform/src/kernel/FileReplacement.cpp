@@ -11,9 +11,11 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kernel/FileInternal.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/file_links.h"
 #include "platform/kernel/object.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
@@ -38,6 +40,30 @@ bool CanNameUnnamedFiles() {
 
 // What a failed write reports when the system gave no reason (a write that took nothing).
 DWORD WriteError(int error) { return error ? ErrorFromErrno(error) : static_cast<DWORD>(ERROR_WRITE_FAULT); }
+
+// A hard link of `from` made beside `to` and renamed over it; 0, or why not, with `to` as it
+// was.
+DWORD LinkInPlaceOf(const std::string& from, const std::string& to) {
+  if (const DWORD fault = TakeFault(tw::FileFaultKind::Rename)) return fault;
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0)
+    if (const DWORD refused = ReplaceRefused(existing)) return refused;
+  std::string temporary;
+  for (int attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
+    std::string name = TemporaryNameFor(to);
+    if (::link(from.c_str(), name.c_str()) == 0)
+      temporary = std::move(name);
+    else if (errno != EEXIST)
+      return ErrorForPath(errno, to);
+  }
+  if (temporary.empty()) return ERROR_FILE_EXISTS;
+  if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return ErrorForPath(error, to);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -119,7 +145,7 @@ bool FileReplacement::Commit() {
     if (::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(ErrorFromErrno(errno));
   }
   // On disk before the rename, so that the name never leads to contents still in memory.
-  if (::fsync(fd_) != 0) return fail(ErrorFromErrno(errno));
+  if (FlushDescriptor(fd_) != 0) return fail(ErrorFromErrno(errno));
   // The checks of the platform's rename, made before the temporary file gets its name, so that
   // the name and the rename follow each other at once.
   if (const DWORD fault = TakeFault(FileFaultKind::Rename)) return fail(fault);
@@ -156,34 +182,42 @@ bool ReplaceFileContents(LPCWSTR path, std::string_view bytes, ReplacedFileAcces
 
 bool ReplaceFileWithLink(LPCWSTR source, LPCWSTR target) {
   if (!source || !target || !*source || !*target) return Fail(ERROR_INVALID_PARAMETER, false);
-  const std::string from = NativePath(source), to = NativePath(target);
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorForPath(errno, from), false);
-  const bool synced = ::fsync(fd) == 0;
-  const int syncError = errno;
-  ::close(fd);
-  if (!synced) return Fail(ErrorFromErrno(syncError), false);
-  if (const DWORD fault = TakeFault(FileFaultKind::Rename)) return Fail(fault, false);
-  struct stat existing {};
-  if (::lstat(to.c_str(), &existing) == 0)
-    if (const DWORD refused = ReplaceRefused(existing)) return Fail(refused, false);
-  std::string temporary;
-  for (int attempt = 0; attempt < 16 && temporary.empty(); ++attempt) {
-    std::string name = TemporaryNameFor(to);
-    if (::link(from.c_str(), name.c_str()) == 0)
-      temporary = std::move(name);
-    else if (errno != EEXIST)
-      return Fail(ErrorForPath(errno, to), false);
+  return ReplaceFilesWithLinks(source, {target}, false).front();
+}
+
+std::vector<bool> ReplaceFilesWithLinks(LPCWSTR source, const std::vector<LPCWSTR>& targets, bool sourceFlushed) {
+  std::vector<bool> made(targets.size(), false);
+  if (!source || !*source) return Fail(ERROR_INVALID_PARAMETER, made);
+  const std::string from = NativePath(source);
+  if (!sourceFlushed) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(ErrorForPath(errno, from), made);
+    const bool synced = FlushDescriptor(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (!synced) return Fail(ErrorFromErrno(syncError), made);
   }
-  if (temporary.empty()) return Fail(ERROR_FILE_EXISTS, false);
-  if (::rename(temporary.c_str(), to.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return Fail(ErrorForPath(error, to), false);
+  DWORD lastError = ERROR_SUCCESS;
+  std::vector<std::string> folders;  // a made target of each folder
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i] || !*targets[i]) {
+      lastError = ERROR_INVALID_PARAMETER;
+      continue;
+    }
+    const std::string to = NativePath(targets[i]);
+    if (const DWORD error = LinkInPlaceOf(from, to)) {
+      lastError = error;
+      continue;
+    }
+    made[i] = true;
+    if (std::none_of(folders.begin(), folders.end(), [&](const std::string& seen) { return ParentOf(seen) == ParentOf(to); }))
+      folders.push_back(to);
   }
-  SyncFolderOf(to);
-  SetLastError(ERROR_SUCCESS);
-  return true;
+  // The new names are in place now whatever follows: a folder that does not flush cannot undo
+  // that, so it is not reported.
+  for (const std::string& target : folders) SyncFolderOf(target);
+  SetLastError(lastError);
+  return made;
 }
 
 bool ReadWholeFile(LPCWSTR path, std::string& bytes, DWORD share) {

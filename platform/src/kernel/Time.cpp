@@ -1,5 +1,6 @@
 #include "platform/kernel/time.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -89,9 +90,32 @@ struct LocalInfo {
   std::string abbreviation;
 };
 
+// Brings the C library's zone up to date; called with the zone lock held. Without TZ, tzset
+// looks at /etc/localtime every time (a quarter of reading a feed of many dates went there), so
+// the zone is looked at again only when TZ changes or a second has passed since the last look:
+// a change of the system's zone file shows within that second. The second is the machine's own,
+// not the replaceable clock's, as the zone file changes in the machine's time.
+void RefreshZone() {
+  static std::string lastZone;
+  static bool looked = false, hadZone = false;
+  static std::int64_t lastLookNanos = 0;
+  constexpr std::int64_t kLookAgainNanos = 1000000000LL;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const std::int64_t nanos = std::int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  const char* zone = std::getenv("TZ");
+  const bool sameZone = looked && hadZone == (zone != nullptr) && (!zone || lastZone == zone);
+  if (sameZone && nanos - lastLookNanos < kLookAgainNanos) return;
+  ::tzset();
+  looked = true;
+  hadZone = zone != nullptr;
+  lastZone = zone ? zone : "";
+  lastLookNanos = nanos;
+}
+
 LocalInfo LocalInfoAtUnix(std::time_t when) {
   std::lock_guard<std::mutex> guard(ZoneLock());
-  ::tzset();
+  RefreshZone();
   std::tm tm{};
   ::localtime_r(&when, &tm);
   return LocalInfo{static_cast<int>(tm.tm_gmtoff / 60), tm.tm_isdst > 0, tm.tm_zone ? tm.tm_zone : ""};

@@ -52,9 +52,9 @@ int SavedKeyIndex(std::u16string_view key) {
   return -1;
 }
 
-// Room for the defaults and what a session gives, so that a restored tab's table is not grown
-// on the way.
-constexpr std::size_t kPropertyRoom = 24;
+// Room for what a session gives beside the shared defaults, so that a restored tab's table is
+// not grown on the way.
+constexpr std::size_t kPropertyRoom = 16;
 
 bool IsSavedKey(const std::u16string& key) {
   for (const char16_t* saved : kSavedKeys)
@@ -137,27 +137,29 @@ void RunAutoRefresh(UINT_PTR timerId) {
 }
 
 const TabProperties& Tab::DefaultProperties() {
-  // A variant never changes, so every tab shares these: a setting replaces the entry's. A
-  // session restores a thousand tabs at once, each of which made them afresh before.
-  static const TabProperties defaults = [] {
-    TabProperties made(kPropertyRoom);
+  // A variant never changes, so every tab reads these until it sets its own. A session restores
+  // a thousand tabs at once, each of which made them afresh before. Never destroyed: a tab
+  // read while the program ends still finds them.
+  static const TabProperties* defaults = [] {
+    auto* made = new TabProperties(kPropertyRoom);
+    TabProperties& table = *made;
     const VariantPtr empty = TextVariant(u"");
     for (const char16_t* key : {u"status-delay-closing", u"status-delay-loading", u"status-pin", u"uri", u"lock-uri"})
-      made.Set(key, empty);
-    made.Set(u"focus-to-searchbar", BoolVariant(false));
-    made.Set(u"auto-refresh", Int32Variant(0));
-    made.Set(u"restorable", BoolVariant(true));
-    made.Set(u"user-agent-id", empty);
-    made.Set(u"z-order", TextVariant(u"-1"));
-    made.Set(u"status-navi-lock", empty);
+      table.Set(key, empty);
+    table.Set(u"focus-to-searchbar", BoolVariant(false));
+    table.Set(u"auto-refresh", Int32Variant(0));
+    table.Set(u"restorable", BoolVariant(true));
+    table.Set(u"user-agent-id", empty);
+    table.Set(u"z-order", TextVariant(u"-1"));
+    table.Set(u"status-navi-lock", empty);
     return made;
   }();
-  return defaults;
+  return *defaults;
 }
 
 Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
     : owner_(owner), controller_(owner ? owner->Controller() : nullptr), placeholder_(placeholder),
-      properties_(DefaultProperties(), kPropertyRoom) {
+      properties_(&DefaultProperties(), kPropertyRoom) {
   SetIdText(std::move(id));
   if (!placeholder_ && owner_) {
     ULONGLONG index = owner_->TakeTabCounter();
@@ -210,8 +212,16 @@ void Tab::SetIdText(std::u16string id) {
   // An id is read up to its first NUL everywhere (its string object holds no more): the text
   // kept holds no more either, so that it reads the same in place.
   if (std::size_t nul = id.find(u'\0'); nul != std::u16string::npos) id.resize(nul);
+  // The index holds the tab under its old id.
+  if (id != idText_) indexedBy_ = nullptr;
   idText_ = std::move(id);
-  idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+  // Its string object is made when first asked for: a restored tab's id is mostly read as text.
+  idObject_.Reset();
+}
+
+YzIString* Tab::IdObject() {
+  if (!idObject_) idObject_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+  return idObject_.Get();
 }
 
 std::u16string Tab::PropertyText(std::u16string_view key) const {
@@ -236,7 +246,7 @@ void Tab::StoreProperty(std::u16string_view key, YzIVariant* value) {
 
 STDMETHODIMP Tab::GetId(YzIString** id) {
   if (!id) return E_POINTER;
-  *id = StringPtr(idObject_).Detach();
+  *id = StringPtr(IdObject()).Detach();
   return *id ? S_OK : E_FAIL;
 }
 
@@ -416,7 +426,7 @@ ComPtr<YzIDictionary> Tab::Serialize(YzIPageDataManager* pages) {
   if (!saved) return {};
   // The saved keys, the id and the page data.
   saved->Reserve(std::size(kSavedKeys) + 2);
-  saved->SetValue(u"tab-id", idObject_.Get());
+  saved->SetValue(u"tab-id", IdObject());
   const std::vector<CStringW>& keyTexts = SavedKeyTexts();
   // A string object holds its text up to the first NUL, as the visit gives it.
   VisitSavedTexts([&](std::size_t i, LPCWSTR text, bool) { saved->AdoptValue(keyTexts[i], YziString::FromChars(text)); });

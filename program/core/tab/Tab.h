@@ -70,17 +70,28 @@ class Tab final : public tw::ComObject<Tab, YzITab> {
   // Stores without announcement or dirty mark.
   void StoreProperty(std::u16string_view key, YzIVariant* value);
   // The manager is going: no announcements and no owner calls from now on.
-  void ForgetOwner() { owner_ = nullptr; controller_ = nullptr; }
+  void ForgetOwner() {
+    owner_ = nullptr;
+    controller_ = nullptr;
+    indexedBy_ = nullptr;
+  }
+  // The manager whose id index holds this tab under the id it has now, which then finds it with
+  // no look-up (a load asks for every tab of a session more than once); null when none does.
+  // Set and cleared by the manager; a new id clears it.
+  const TabManager* IndexedBy() const { return indexedBy_; }
+  void SetIndexedBy(const TabManager* manager) { indexedBy_ = manager; }
 
  private:
   friend ComObject;
   Tab(TabManager* owner, bool placeholder, std::u16string id);
   ~Tab() override;
   void SetIdText(std::u16string id);
+  YzIString* IdObject();
   void NotifyChanged(bool before, LPCWSTR eventName, YzIStringDictionary* parameters);
 
   TabManager* owner_;
   TabController* controller_;
+  const TabManager* indexedBy_ = nullptr;
   bool placeholder_;
   bool browserAttached_ = false;
   bool browserReleased_ = false;

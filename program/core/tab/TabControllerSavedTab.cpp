@@ -75,7 +75,8 @@ HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& 
   context.blankTabId = rememberedId;
   records([&](SavedTabRecord& record, UINT position) { OpenSavedTab(record, position, context); });
   ComPtr<YzITab> next;
-  if (!rememberedId.empty()) next = ComPtr<YzITab>(owner->FindTabObjectById(rememberedId));
+  // A session opens each of its sections through here, with the same tab remembered.
+  if (!rememberedId.empty()) next = ComPtr<YzITab>(owner->FindTabObjectById(rememberedId, remembered.Get()));
   if (!next) {
     if (index == -1) group->GetActiveTab(next.Put());
     else group->GetTab(index, next.Put());

@@ -105,9 +105,11 @@ HRESULT TabManager::Announce(bool before, LPCWSTR eventName, YzITabGroup* group,
 void TabManager::Listed(Tab* tab) {
   auto [it, added] = listed_.emplace(tab->IdText(), tab);
   if (!added && it->second != tab) indexAmbiguous_ = true;
+  else tab->SetIndexedBy(this);
 }
 
 void TabManager::Unlisted(Tab* tab) {
+  tab->SetIndexedBy(nullptr);
   auto it = listed_.find(tab->IdText());
   if (it != listed_.end() && it->second == tab) {
     listed_.erase(it);
@@ -129,6 +131,12 @@ Tab* TabManager::FindTabObjectById(std::u16string_view id) const {
   return reserved_.Find(std::u16string(id));
 }
 
+Tab* TabManager::FindTabObjectById(std::u16string_view id, YzITab* likely) const {
+  if (!indexAmbiguous_)
+    if (auto* own = dynamic_cast<Tab*>(likely); own && own->IndexedBy() == this && own->IdText() == id) return own;
+  return FindTabObjectById(id);
+}
+
 TabGroup* TabManager::FindGroupObjectById(std::u16string_view id) const { return FindById(groups_, id); }
 Tab* TabManager::FindTabObject(YzITab* tab) const {
   if (!tab) return nullptr;
@@ -140,8 +148,10 @@ Tab* TabManager::FindTabObject(YzITab* tab) const {
     std::u16string_view text;
     StringPtr id;
     LPCWSTR buffer = nullptr;
-    if (const auto* own = dynamic_cast<const Tab*>(tab)) text = own->IdText();
-    else if (SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) text = buffer;
+    if (auto* own = dynamic_cast<Tab*>(tab)) {
+      if (own->IndexedBy() == this) return own;
+      text = own->IdText();
+    } else if (SUCCEEDED(tab->GetId(id.Put())) && id && SUCCEEDED(id->GetBuffer(&buffer)) && buffer) text = buffer;
     // Up to its first NUL, as the id's text is read everywhere.
     if (text.data())
       if (auto it = listed_.find(text); it != listed_.end() && it->second->IdText() == text) return it->second;
@@ -659,6 +669,7 @@ void TabManager::Terminate() {
   for (auto& tab : waiting_) tab->SetGroup(nullptr);
   currentGroup_ = activeGroup_ = targetGroup_ = nullptr;
   if (controller_) controller_->Registry().ReleaseRegistry();
+  for (auto& [id, tab] : listed_) tab->SetIndexedBy(nullptr);
   for (auto& list : {&tabs_, &waiting_})
     for (auto& tab : *list) tab->ForgetOwner();
   reserved_.ForgetOwner();

@@ -76,6 +76,9 @@ class TabManager final : public tw::ComObject<TabManager, YzITabManager, YzIPlug
   HRESULT CreateTabFromRecord(YzITabGroup* group, YzITabSection* section, SavedTabRecord& entry, bool activate,
                               YzITab** tab);
   Tab* FindTabObjectById(std::u16string_view id) const;
+  // The same, with the tab that likely has the id looked at first: found without a look-up
+  // when the index holds it under that id.
+  Tab* FindTabObjectById(std::u16string_view id, YzITab* likely) const;
   TabGroup* FindGroupObjectById(std::u16string_view id) const;
   Tab* FindTabObject(YzITab* tab) const;
   TabGroup* FindGroupObject(YzITabGroup* group) const;

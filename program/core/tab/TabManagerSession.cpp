@@ -18,6 +18,7 @@
 #include "core_library/DirectoryPaths.h"
 #include "core_library/FileSystemHelpers.h"
 #include "core_library/HResultGuard.h"
+#include "core_library/JsonFileTree.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/Settings.h"
 #include "core_library/StringEncoding.h"
@@ -27,6 +28,7 @@
 #include "core_library/YzIFaviconManagerV3.h"
 #include "core_library/YzITaskService.h"
 #include "platform/kernel.h"
+#include "platform/kernel/file_links.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
 
@@ -421,8 +423,10 @@ bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
 bool TabManager::ReadSessionFile(const std::u16string& path, WideJsonValue& root) {
   root = WideJsonValue();
   if (path.empty()) return false;
-  std::u16string text = ReadUtf8TextFile(path.c_str());
-  if (text.empty() || !ParseJsonToObjectTree(text, root)) return false;
+  std::string bytes;
+  std::string_view text;
+  if (ReadUtf8TextFileBytes(path.c_str(), bytes, text) != S_OK || text.empty() || !ParseUtf8JsonToObjectTree(text, root))
+    return false;
   DropNullElements(*root.GetPayload<WideJsonObject>());
   const WideJsonArray* groups = SessionGroups(root);
   return groups && ValidateSessionGroups(*groups);
@@ -521,11 +525,19 @@ void TabManager::WriteBackups(const std::u16string& folder, const std::u16string
     if (dot != std::u16string::npos && IsLeftTemporary(left, left.substr(0, dot)))
       DeleteFileW(JoinPath(backups, {left}).c_str());
   }
-  if (!keepSessionBackup_) CopyFileDurably(sessionFile_, JoinPath(backups, {name + u".bak"}));
-  SaveStep(6);
+  std::vector<std::u16string> copies;
+  if (!keepSessionBackup_) copies.push_back(JoinPath(backups, {name + u".bak"}));
   const std::u16string timedName = TimedBackupName();
   if (std::find(backupsBeforeRestore_.begin(), backupsBeforeRestore_.end(), timedName) == backupsBeforeRestore_.end())
-    CopyFileDurably(sessionFile_, JoinPath(backups, {timedName}));
+    copies.push_back(JoinPath(backups, {timedName}));
+  // The session file was flushed by the save that put it in place, and is only ever replaced,
+  // never written in place: the backups are second names of it, with one flush of their folder.
+  std::vector<LPCWSTR> targets;
+  for (const auto& copy : copies) targets.push_back(copy.c_str());
+  const std::vector<bool> linked = tw::ReplaceFilesWithLinks(sessionFile_.c_str(), targets, true);
+  SaveStep(6);
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    if (!linked[i]) CopyFileDurably(sessionFile_, copies[i]);
   SaveStep(7);
   // A run that began with a restore leaves the backups that were there to the next run's
   // rotation: they neither count nor go, so the user can still choose among them.

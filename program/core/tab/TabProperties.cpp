@@ -83,7 +83,7 @@ void TabProperties::Key::Release() {
   owned_ = false;
 }
 
-VariantPtr* TabProperties::Find(std::u16string_view key) {
+VariantPtr* TabProperties::FindOwn(std::u16string_view key) {
   // A scan of a couple of dozen keys, most told apart by their length alone, costs less than
   // keeping them in order as they come.
   for (Entry& entry : entries_)
@@ -92,7 +92,26 @@ VariantPtr* TabProperties::Find(std::u16string_view key) {
 }
 
 const VariantPtr* TabProperties::Find(std::u16string_view key) const {
-  return const_cast<TabProperties*>(this)->Find(key);
+  if (const VariantPtr* own = const_cast<TabProperties*>(this)->FindOwn(key)) return own;
+  return defaults_ ? defaults_->Find(key) : nullptr;
+}
+
+const TabProperties::Entry* TabProperties::OwnEntryAt(const char16_t* fixed) const {
+  for (const Entry& entry : entries_)
+    if (entry.key.View().data() == fixed) return &entry;
+  return nullptr;
+}
+
+bool TabProperties::IsDefaultKey(const char16_t* text) const {
+  // The defaults' keys are fixed texts: an entry of the same name points at the same text.
+  return defaults_ && defaults_->OwnEntryAt(text);
+}
+
+std::size_t TabProperties::Size() const {
+  std::size_t size = defaults_ ? defaults_->Size() : 0;
+  for (const Entry& entry : entries_)
+    if (!IsDefaultKey(entry.key.View().data())) ++size;
+  return size;
 }
 
 void TabProperties::Set(std::u16string_view key, VariantPtr value) {
@@ -106,7 +125,7 @@ void TabProperties::Set(std::u16string_view key, VariantPtr value) {
     entries_.push_back(Entry{Key(fixed, key.size()), std::move(value)});
     return;
   }
-  if (VariantPtr* held = Find(key)) *held = std::move(value);
+  if (VariantPtr* held = FindOwn(key)) *held = std::move(value);
   else entries_.push_back(Entry{Key(key), std::move(value)});
 }
 

@@ -1,7 +1,7 @@
 // A tab's named properties: one block of entries, so that a tab's couple of dozen properties
-// cost one allocation instead of a node and a bucket each, and a copy of the shared defaults is
-// one block copy. The names every tab has point at fixed texts; other names
-// are held by their entry. UI thread, like the tab that owns it.
+// cost one allocation instead of a node and a bucket each, over the shared defaults that every
+// tab reads until it stores its own value under their keys. The names every tab has point at
+// fixed texts; other names are held by their entry. UI thread, like the tab that owns it.
 #pragma once
 
 #include <algorithm>
@@ -18,23 +18,34 @@ class TabProperties {
   TabProperties() = default;
   explicit TabProperties(std::size_t room) { entries_.reserve(room); }
   // A copy of the given table with room for more entries, grown once at most.
-  TabProperties(const TabProperties& from, std::size_t room) : TabProperties(std::max(room, from.Size())) {
+  TabProperties(const TabProperties& from, std::size_t room) : TabProperties(std::max(room, from.entries_.size())) {
+    defaults_ = from.defaults_;
     entries_.insert(entries_.end(), from.entries_.begin(), from.entries_.end());
   }
+  // A table that reads `defaults` until it stores its own values under their keys: a copy of
+  // them for each of a session's thousand tabs cost a reference of every value. The defaults
+  // are under fixed names only, outlive the table and never change.
+  TabProperties(const TabProperties* defaults, std::size_t room) : TabProperties(room) { defaults_ = defaults; }
   TabProperties(const TabProperties&) = default;
   TabProperties& operator=(const TabProperties&) = default;
 
-  // The value stored under the key, or null when there is none.
-  VariantPtr* Find(std::u16string_view key);
+  // The value stored under the key, or the default's, or null when there is none.
   const VariantPtr* Find(std::u16string_view key) const;
   // Stores the value under the key, in place of any it had.
   void Set(std::u16string_view key, VariantPtr value);
-  std::size_t Size() const { return entries_.size(); }
-  // Calls the callable with each key and value in the order they were stored. A key with the
-  // text of a fixed name is viewed at FixedText's pointer.
+  std::size_t Size() const;
+  // Calls the callable with each key and value: the defaults' keys first, in their order, then
+  // the others in the order they were stored. A key with the text of a fixed name is viewed at
+  // FixedText's pointer.
   template <class Visit>
   void ForEach(Visit&& visit) const {
-    for (const Entry& entry : entries_) visit(entry.key.View(), entry.value);
+    if (defaults_)
+      for (const Entry& entry : defaults_->entries_) {
+        const Entry* own = OwnEntryAt(entry.key.View().data());
+        visit(entry.key.View(), own ? own->value : entry.value);
+      }
+    for (const Entry& entry : entries_)
+      if (!IsDefaultKey(entry.key.View().data())) visit(entry.key.View(), entry.value);
   }
   // The fixed text a tab's key with this text points at; null for a name of no fixed text.
   static const char16_t* FixedText(std::u16string_view text);
@@ -65,6 +76,11 @@ class TabProperties {
     Key key;
     VariantPtr value;
   };
+  VariantPtr* FindOwn(std::u16string_view key);
+  // The table's own entry at a fixed key text, or null.
+  const Entry* OwnEntryAt(const char16_t* fixed) const;
+  bool IsDefaultKey(const char16_t* text) const;
+  const TabProperties* defaults_ = nullptr;
   std::vector<Entry> entries_;
 };
 

@@ -30,10 +30,14 @@ bool SavedDisplayText(const WideJsonObject& saved, const char16_t* key, std::u16
 }  // namespace
 
 TabSection::TabSection(TabManager* manager, TabGroup* group)
-    : manager_(manager), data_(YziStringDictionary::Create()), group_(group) {
+    : manager_(manager), group_(group) {
   CStringW guid = CreateGuidString();
   idText_.assign(guid.GetString(), guid.GetLength());
-  id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+}
+
+YziStringDictionary* TabSection::Data() const {
+  if (!data_) data_ = YziStringDictionary::Create();
+  return data_.Get();
 }
 
 TabSection::~TabSection() {
@@ -67,6 +71,8 @@ bool TabSection::Holds(YzITab* tab) const { return IndexOf(tab) >= 0; }
 
 STDMETHODIMP TabSection::GetId(YzIString** id) {
   if (!id) return E_POINTER;
+  // Made when first asked for: a restored section's id is mostly read as text.
+  if (!id_) id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
   *id = StringPtr(id_).Detach();
   return S_OK;
 }
@@ -202,7 +208,7 @@ STDMETHODIMP TabSection::GetSectionData(YzIStringDictionary** out) {
   if (!copy) return E_OUTOFMEMORY;
   for (const char16_t* key : kDisplayKeys) {
     StringPtr value;
-    data_->GetValue(key, value.Put());
+    Data()->GetValue(key, value.Put());
     copy->SetValue(key, TextOf(value.Get()).c_str());
   }
   *out = ComPtr<YzIStringDictionary>(std::move(copy)).Detach();
@@ -214,7 +220,7 @@ STDMETHODIMP TabSection::SetSectionData(YzIStringDictionary* data) {
   for (const char16_t* key : kDisplayKeys) {
     StringPtr value;
     data->GetValue(key, value.Put());
-    data_->SetValue(key, TextOf(value.Get()).c_str());
+    Data()->SetValue(key, TextOf(value.Get()).c_str());
   }
   return S_OK;
 }
@@ -236,11 +242,11 @@ bool TabSection::SavedDisplay::SameTexts(const SavedDisplay& other) const {
 bool TabSection::RestoreSectionData(const WideJsonObject& saved, const SavedDisplay& display, TabSection* previous,
                                     const SavedDisplay* previousDisplay) {
   INT count = 0;
-  const bool fresh = SUCCEEDED(data_->GetCount(&count)) && count == 0;
+  const bool fresh = !data_ || (SUCCEEDED(data_->GetCount(&count)) && count == 0);
   if (fresh && previous && previousDisplay && display.SameTexts(*previousDisplay)) {
     ComPtr<YzIStringDictionary> shared;
     // A clone of the concrete dictionary is one of its own kind, sharing the entries.
-    if (SUCCEEDED(previous->data_->Clone(shared.Put())) && shared) {
+    if (SUCCEEDED(previous->Data()->Clone(shared.Put())) && shared) {
       data_ = ComPtr<YziStringDictionary>(static_cast<YziStringDictionary*>(shared.Get()));
       return true;
     }
@@ -249,8 +255,8 @@ bool TabSection::RestoreSectionData(const WideJsonObject& saved, const SavedDisp
   for (std::size_t i = 0; i < SavedDisplay::kKeys; ++i) {
     // A saved text is handed over from the tree, whose texts end with a NUL.
     const std::u16string_view text = display.texts[i];
-    if (display.textual[i]) data_->SetValue(kDisplayKeys[i], text.empty() ? u"" : text.data());
-    else data_->SetValue(kDisplayKeys[i], JsonMemberText(*JsonMember(saved, kDisplayKeys[i])).c_str());
+    if (display.textual[i]) Data()->SetValue(kDisplayKeys[i], text.empty() ? u"" : text.data());
+    else Data()->SetValue(kDisplayKeys[i], JsonMemberText(*JsonMember(saved, kDisplayKeys[i])).c_str());
   }
   return fresh;
 }
@@ -264,7 +270,7 @@ ComPtr<YziDictionary> TabSection::SavedSectionData() {
   // The texts are shared, not copied: a string object never changes.
   for (std::size_t i = 0; i < std::size(kDisplayKeys); ++i) {
     StringPtr value;
-    if (FAILED(data_->GetValue(kDisplayKeys[i], value.Put())) || !value)
+    if (FAILED(Data()->GetValue(kDisplayKeys[i], value.Put())) || !value)
       value = StringPtr::Adopt(YziString::FromChars(u""));
     if (value) saved->AdoptValue((*keyTexts)[i], value.Detach());
   }
@@ -278,7 +284,7 @@ void TabSection::WriteSessionData(SessionJsonText& json, int depth) const {
   members.reserve(std::size(kDisplayKeys));
   for (std::size_t i = 0; i < std::size(kDisplayKeys); ++i) {
     LPCWSTR buffer = nullptr;
-    if (FAILED(data_->GetValue(kDisplayKeys[i], values[i].Put())) || !values[i] || FAILED(values[i]->GetBuffer(&buffer)) ||
+    if (FAILED(Data()->GetValue(kDisplayKeys[i], values[i].Put())) || !values[i] || FAILED(values[i]->GetBuffer(&buffer)) ||
         !buffer)
       buffer = u"";
     members.push_back({kDisplayKeys[i], buffer});
@@ -289,12 +295,12 @@ void TabSection::WriteSessionData(SessionJsonText& json, int depth) const {
 STDMETHODIMP TabSection::GetProperty(LPCWSTR key, YzIString** value) {
   if (!key) return E_INVALIDARG;
   if (!value) return E_POINTER;
-  return data_->GetValue(key, value);
+  return Data()->GetValue(key, value);
 }
 
 STDMETHODIMP TabSection::SetProperty(LPCWSTR key, LPCWSTR value) {
   if (!key || !value) return E_INVALIDARG;
-  data_->SetValue(key, value);
+  Data()->SetValue(key, value);
   return S_OK;
 }
 

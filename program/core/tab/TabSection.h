@@ -97,7 +97,9 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   StringPtr id_;
   std::u16string idText_;
   std::vector<ComPtr<YzITab>> tabs_;
-  ComPtr<YziStringDictionary> data_;
+  // The display texts, made on first use: a restored section mostly shares the one before it.
+  YziStringDictionary* Data() const;
+  mutable ComPtr<YziStringDictionary> data_;
   TabGroup* group_;
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "core_library/JsonFileTree.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/path.h"
 #include "platform/utf16.h"
@@ -49,16 +50,32 @@ HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text) {
   return ReadUtf8TextFileChecked(path, text, kTextFileOpenAttempts);
 }
 
-HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text, int attempts) {
-  text.clear();
+namespace {
+
+HRESULT ReadUtf8Bytes(LPCWSTR path, int attempts, std::string& bytes, std::string_view& text) {
+  bytes.clear();
+  text = {};
   if (IsEmptyPath(path) || !PathFileExistsW(path)) return S_FALSE;
-  std::string bytes;
   const HRESULT read = ReadWithRetries(path, FILE_SHARE_READ, std::max(attempts, 1), bytes);
   if (read != S_OK) return read;
+  text = bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  text = text.substr(0, text.find('\0'));
+  return S_OK;
+}
 
-  std::string_view content(bytes);
-  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-  content = content.substr(0, content.find('\0'));
+}  // namespace
+
+HRESULT ReadUtf8TextFileBytes(LPCWSTR path, std::string& bytes, std::string_view& text) {
+  return ReadUtf8Bytes(path, kTextFileOpenAttempts, bytes, text);
+}
+
+HRESULT ReadUtf8TextFileChecked(LPCWSTR path, std::u16string& text, int attempts) {
+  text.clear();
+  std::string bytes;
+  std::string_view content;
+  const HRESULT read = ReadUtf8Bytes(path, attempts, bytes, content);
+  if (read != S_OK) return read;
   text = tw::Utf8ToUtf16(content);
   return S_OK;
 }

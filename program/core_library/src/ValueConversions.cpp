@@ -14,6 +14,7 @@
 #include <json/json.h>
 
 #include "core_library/Contract.h"
+#include "core_library/JsonFileTree.h"
 #include "core_library/ServiceLookup.h"
 #include "core_library/TextFiles.h"
 #include "core_library/ValueObjects.h"
@@ -796,6 +797,17 @@ bool ParseJsonToObjectTree(const std::u16string& text, WideJsonValue& tree) {
   if (!root) return false;
   tree = ValueObjectToJsonValue(root.Get());
   return tree.IsObject();
+}
+
+bool ParseUtf8JsonToObjectTree(std::string_view text, WideJsonValue& tree) {
+  tree = WideJsonValue();
+  bool escapedNul = false;
+  if (!UsableJsonPlugin()) {
+    ParseWideJsonUtf8(tree, text.data(), text.data() + text.size(), nullptr, escapedNul);
+    if (!escapedNul) return tree.IsObject();
+  }
+  // The plug-in, and the value objects' keys and texts that end at a NUL, read UTF-16.
+  return ParseJsonToObjectTree(tw::Utf8ToUtf16(text), tree);
 }
 
 IUnknown* JsonMemberToValueObject(const WideJsonValue& member) { return ValueObjectMaker().Make(member, false); }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "WideJsonReader.h"
+#include "core_library/JsonFileTree.h"
 
 namespace wide_json {
 
@@ -159,5 +160,12 @@ const char* ParseWideJson(WideJsonValue& value, const char* begin, const char* e
 const char* ParseWideJsonUtf8(WideJsonValue& value, const char* begin, const char* end, std::u16string* error) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(begin);
   const unsigned char* stopped = ParseTree(value, bytes, bytes + (end - begin), error);
+  return begin + (stopped - bytes);
+}
+
+const char* ParseWideJsonUtf8(WideJsonValue& value, const char* begin, const char* end, std::u16string* error,
+                              bool& escapedNul) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(begin);
+  const unsigned char* stopped = ParseTree(value, bytes, bytes + (end - begin), error, &escapedNul);
   return begin + (stopped - bytes);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ValueTestSupport.h"
+#include "core_library/JsonFileTree.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/ValueObjects.h"
 #include "platform/testing/ScopedPlatformRoot.h"
@@ -357,6 +358,20 @@ TEST(ValueConversions, AnObjectTreeHoldsWhatTheDictionaryOfItsTextHolds) {
   WideJsonValue tree;
   ASSERT_TRUE(ParseJsonToObjectTree(uR"({"k\u0000x": "t\u0000ail"})", tree));
   EXPECT_EQ(tree.Serialize(), u"{\"k\":\"t\"}");
+}
+
+TEST(ValueConversions, AnObjectTreeReadFromUtf8IsTheTreeOfTheTextConvertedFirst) {
+  std::vector<std::string> texts;
+  for (const char16_t* text : kReaderCases) texts.push_back(tw::Utf16ToUtf8(text));
+  // Broken UTF-8 in texts and keys, next to escapes and quotes, and outside any text.
+  texts.push_back("{\"a\": \"x\xE3\\n\xFFy\xE3\x81\", \"\xC3\": \"\xF0\x9F\x98\", \"ok\": \"\xE3\x81\x82\"}");
+  texts.push_back("{\"a\": 1, \xE3\x81\x82: 2}");
+  for (const std::string& text : texts) {
+    WideJsonValue converted, direct;
+    const bool read = ParseJsonToObjectTree(tw::Utf8ToUtf16(text), converted);
+    EXPECT_EQ(ParseUtf8JsonToObjectTree(text, direct), read) << text;
+    EXPECT_EQ(tw::Utf16ToUtf8(direct.Serialize()), tw::Utf16ToUtf8(converted.Serialize())) << text;
+  }
 }
 
 TEST(ValueConversions, TreeNodeWithOneNamedChildIsADictionaryAndTheLaterKeyWins) {

@@ -56,4 +56,32 @@ TEST(TabPropertiesTest, KeysOutliveTheirSourceAndTheTableCopiedFrom) {
   EXPECT_EQ(TextAt(assigned, key), u"made");
 }
 
+// A table over shared defaults reads them until it stores its own value, which leaves the
+// defaults and the other tables as they were; its keys come in the order a copy of the
+// defaults gave: theirs first, each with the table's own value in place, then the others.
+TEST(TabPropertiesTest, ATableReadsTheSharedDefaultsUntilItStoresItsOwn) {
+  TabProperties defaults;
+  defaults.Set(u"uri", tab::TextVariant(u"default uri"));
+  defaults.Set(u"z-order", tab::TextVariant(u"-1"));
+  TabProperties table(&defaults, 4), other(&defaults, 4);
+  EXPECT_EQ(TextAt(table, u"uri"), u"default uri");
+  table.Set(u"title", tab::TextVariant(u"own title"));
+  table.Set(std::u16string(u"z-order"), tab::TextVariant(u"3"));
+  table.Set(u"x-plugin-key", tab::TextVariant(u"plug-in"));
+  EXPECT_EQ(TextAt(table, u"z-order"), u"3");
+  EXPECT_EQ(TextAt(defaults, u"z-order"), u"-1");
+  EXPECT_EQ(TextAt(other, u"z-order"), u"-1");
+  EXPECT_EQ(TextAt(other, u"title"), u"<none>");
+  std::u16string order;
+  table.ForEach([&](std::u16string_view key, const VariantPtr& value) {
+    order += std::u16string(key) + u"=" + tab::ValueText(value.Get()) + u";";
+  });
+  EXPECT_EQ(order, u"uri=default uri;z-order=3;title=own title;x-plugin-key=plug-in;");
+  EXPECT_EQ(table.Size(), 4u);
+  EXPECT_EQ(other.Size(), 2u);
+  TabProperties copy(table, 8);
+  EXPECT_EQ(TextAt(copy, u"uri"), u"default uri");
+  EXPECT_EQ(TextAt(copy, u"z-order"), u"3");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "core_library/TextFiles.h"
 #include "core_library/ValueConversions.h"
 #include "core_library/testing/NullPlugins.h"
+#include "platform/kernel/file_links.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -322,6 +324,59 @@ TEST_F(TabSessionTest, BackupsAreOnePerTenMinutesTheThirtyNewestAndNoneOfRepeate
   ASSERT_EQ(model.manager->SaveSession(), S_OK);
   EXPECT_NE(ReadFileText(SessionFile()).find("twice.example"), std::string::npos);
   EXPECT_EQ(ReadFileText(backups / "tab.json.bak"), backedUp);
+}
+
+// The flushes a save has made when its session file is in place, and whether its backups are
+// then to be refused their renames (the platform's rename fault).
+std::atomic<std::uint64_t> flushesWithTheSessionInPlace{0};
+std::atomic<bool> refuseBackupRenames{false};
+
+TEST_F(TabSessionTest, TheTwoBackupsAreTheSavedFileUnderTwoNamesWithOneFlushOrStayAsTheyWere) {
+  struct HookScope {
+    HookScope() {
+      tab::TabManager::SetSaveStepHookForTesting([](int step) {
+        if (step == 5) {
+          flushesWithTheSessionInPlace = tw::FileFlushCount();
+          // Every link and every copy's commit, as a full or read-only backup folder refuses them.
+          if (refuseBackupRenames) tw::SetFileFault(tw::FileFaultKind::Rename, 100, ERROR_ACCESS_DENIED);
+        }
+        if (step == 8) tw::SetFileFault(tw::FileFaultKind::Rename, 0, 0);
+      });
+    }
+    ~HookScope() {
+      tab::TabManager::SetSaveStepHookForTesting(nullptr);
+      tw::SetFileFault(tw::FileFaultKind::Rename, 0, 0);
+    }
+  } hook;
+  const fs::path backups = profile / "backup";
+  const auto timedBackup = [&] {
+    fs::path timed;
+    for (auto& entry : fs::directory_iterator(backups))
+      if (entry.path().filename().string().rfind("tab_", 0) == 0) timed = entry.path();
+    return timed;
+  };
+  std::string lastBackedUp;
+  for (const bool refused : {false, false, true}) {
+    refuseBackupRenames = refused;
+    model.Open(u"http://a.example/", {{u"new", u"true"}});
+    ASSERT_EQ(model.manager->SaveSession(), S_OK) << refused;
+    const std::uint64_t flushes = tw::FileFlushCount() - flushesWithTheSessionInPlace;
+    for (const fs::path& backup : {backups / "tab.json.bak", timedBackup()}) {
+      if (refused) {
+        EXPECT_EQ(ReadFileText(backup), lastBackedUp) << backup;
+      } else {
+        EXPECT_EQ(ReadFileText(backup), ReadFileText(SessionFile())) << backup;
+        EXPECT_TRUE(fs::equivalent(backup, SessionFile())) << backup;
+      }
+    }
+    // The session file was flushed by its own write; the backup folder once after both names.
+    if (!refused) {
+      EXPECT_EQ(flushes, 1u) << "the backups' flushes";
+    }
+    lastBackedUp = ReadFileText(SessionFile());
+  }
+  for (auto& entry : fs::directory_iterator(backups))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path() << " left behind";
 }
 
 TEST_F(TabSessionTest, ADamagedSessionFallsBackThroughTmpOldBackupAndDefault) {
