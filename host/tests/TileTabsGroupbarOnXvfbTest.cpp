@@ -133,11 +133,17 @@ TEST(TileTabsGroupbarOnXvfb, AGroupNameTypedRightAfterTheClickOnItRenamesTheGrou
     const auto shot = browser.Capture();
     return shot && (mark = Mark(*shot, *window, kOther)) && IsCurrent(*shot, *mark);
   })) << "the clicked group did not become the current one";
-  // The name's line lies below the colour mark, across the button.
+  // The name's line lies below the colour mark, across the button; the user clicks the name once
+  // it shows there (the current group's button widens to show its name after the switch).
   const POINT name{mark->x, mark->y + kNameBelowMark};
   const RECT nameLine{name.x - 40, name.y - 7, name.x + 40, name.y + 7};
-  const auto before = browser.Capture();
-  ASSERT_TRUE(before);
+  std::optional<tw::testing::ScreenPixels> before;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    before = browser.Capture();
+    const std::optional<POINT> now = before ? Mark(*before, *window, kOther) : std::nullopt;
+    return now && now->x == mark->x && now->y == mark->y &&
+           host_testing::ShareNear(*before, nameLine, kNameColours[kOther], 40) > 0.03;
+  })) << "the current group's name does not show under its mark";
   ASSERT_TRUE(browser.Click(name));
   ASSERT_TRUE(browser.Type("Work"));
   ASSERT_TRUE(browser.Keys({"Return"}));

@@ -175,7 +175,9 @@ void TTabbarParentForm::InitGroupButtons() {
 }
 
 void TTabbarParentForm::UpdateActiveGroup() {
-  HideEditAndUpdateTitle(false);
+  // The editor stays over the group it edits: the news of the switch to that group can come after
+  // the user has clicked its name, and closing the editor then lost what was being typed.
+  if (!Editing_ || EditingGroup_ != CurrentGroupIndex()) HideEditAndUpdateTitle(false);
   UpdateGroupbarLayout();
   for (int n = 0; n < kGroupSlots; ++n) {
     ComPtr<YzITabGroup> group = n < GroupCount() ? GroupAt(n) : ComPtr<YzITabGroup>();

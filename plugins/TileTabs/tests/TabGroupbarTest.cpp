@@ -233,6 +233,18 @@ TEST_F(TabGroupbarTest, AClickOnAnotherGroupMakesItCurrentAndTheCurrentGroupsNam
   SetFocus(host);
   EXPECT_EQ(manager.groups[1].properties[u"title"], u"Left");
   EXPECT_FALSE(IsWindowVisible(bar.TitleEditor()));
+
+  // The news of the switch to the group being renamed, come late, leaves the editor as it is;
+  // a switch to another group keeps what was typed and closes it.
+  Click(Middle(bar.GroupNameRect(1)));
+  SetWindowTextW(bar.TitleEditor(), u"Typing");
+  bar.UpdateActiveGroup();
+  EXPECT_TRUE(IsWindowVisible(bar.TitleEditor()));
+  EXPECT_EQ(GetFocus(), bar.TitleEditor());
+  manager.current = 2;
+  bar.UpdateActiveGroup();
+  EXPECT_FALSE(IsWindowVisible(bar.TitleEditor()));
+  EXPECT_EQ(manager.groups[1].properties[u"title"], u"Typing");
 }
 
 TEST_F(TabGroupbarTest, TheGroupMenuOpensFromTheCurrentGroupsMenuButtonAndItsRightClickOnly) {
