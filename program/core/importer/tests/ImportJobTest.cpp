@@ -188,9 +188,11 @@ class ImportJobTest : public ::testing::Test {
     return outcomes.value_or(ImportOutcomes{});
   }
 
-  ComPtr<TaskService> tasks;
+  // The stores before the task service, which goes first: its workers may still be releasing a
+  // finished job that holds them, and the service's end waits for its workers.
   FakeBookmarkTree bookmarks;
   FakeHistory history;
+  ComPtr<TaskService> tasks;
   int stagesDone = 0;
   tw::testing::ScopedTempDir temp;
 };
