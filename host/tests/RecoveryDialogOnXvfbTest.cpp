@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "RecoveryBackups.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -22,11 +23,7 @@ namespace fs = std::filesystem;
 using host_testing::TitledPage;
 using host_testing::WaitUntilSeen;
 using host_testing::XvfbBrowser;
-
-constexpr TitledPage kPages[] = {{"/ash", "Ash page", 0x2E8B57},
-                                 {"/beech", "Beech page", 0x4682B4},
-                                 {"/cedar", "Cedar page", 0xB8860B},
-                                 {"/dogwood", "Dogwood page", 0x8B008B}};
+using namespace host_testing::recovery;
 
 // The dialog's client area and its tree rows, in pixels as the dialog lays them out.
 constexpr int kClientWidth = 442, kClientHeight = 410;
@@ -35,46 +32,6 @@ constexpr int kRowHeight = 22;
 
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::map<std::string, std::string> Contents(const fs::path& folder, const std::map<std::string, std::string>& files) {
-  std::map<std::string, std::string> seen;
-  for (const auto& [name, bytes] : files) seen[name] = host_testing::FileContents(folder / name);
-  return seen;
-}
-
-// A session of the first `count` pages with the last one in front.
-std::string SessionOf(XvfbBrowser& browser, int count) {
-  std::string tabs;
-  for (int i = 0; i < count; ++i)
-    tabs += std::string(i ? "," : "") + "{\"tab-id\":\"{2000000" + std::to_string(i) + "-0000-0000-0000-00000000000" +
-            std::to_string(count) + "}\",\"uri\":\"" + host_testing::AsInSession(browser.pages().Url(kPages[i].path)) +
-            "\",\"title\":\"" + kPages[i].title + "\"}";
-  return "{\"TabManager\":[{\"title\":\"{default}\",\"sections\":[[" + tabs + "]],\"sections-data\":[]}],\"active-tab\":\"{2000000" +
-         std::to_string(count - 1) + "-0000-0000-0000-00000000000" + std::to_string(count) + "}\"}";
-}
-
-// A store of the root, the bookmark bar and one bookmark on the bar, named `name`.
-std::string StoreWith(const std::string& name) {
-  return R"({"Items":{"{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"root","permanent":1},)"
-         R"("{00000000-0000-0000-1000-000000000004}":{"type":"folder","name":"Bookmark bar","permanent":1},)"
-         R"("{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":")" +
-         name + R"(","uri":"https://)" + name +
-         R"(.example/"}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{D0000000-0000-0000-0000-000000000001}"]}]}})";
-}
-
-std::string TodaysBookmarkBackupName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "favorite3_%Y%m%d.json", &local);
-  return name;
 }
 
 // A shown window of that name other than the main window, once it stands still at a height

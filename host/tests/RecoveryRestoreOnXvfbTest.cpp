@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecoveryBackups.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -19,49 +20,7 @@ namespace fs = std::filesystem;
 
 using host_testing::TitledPage;
 using host_testing::XvfbBrowser;
-
-constexpr TitledPage kPages[] = {{"/ash", "Ash page", 0x2E8B57},
-                                 {"/beech", "Beech page", 0x4682B4},
-                                 {"/cedar", "Cedar page", 0xB8860B},
-                                 {"/dogwood", "Dogwood page", 0x8B008B}};
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The names of now's ten minutes' and today's backups, as the browser on this machine names them.
-std::string NowName(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, format, &local);
-  return name;
-}
-
-std::string CurrentTabBackupName() {
-  std::string name = NowName("tab_%Y%m%d_%H%M.json");
-  name[16] = '0';  // the ten minutes: "_HHM0"
-  return name;
-}
-
-// A session of the first `count` pages with the last one in front.
-std::string SessionOf(XvfbBrowser& browser, int count) {
-  std::string tabs;
-  for (int i = 0; i < count; ++i)
-    tabs += std::string(i ? "," : "") + "{\"tab-id\":\"{1000000" + std::to_string(i) + "-0000-0000-0000-00000000000" +
-            std::to_string(count) + "}\",\"uri\":\"" + host_testing::AsInSession(browser.pages().Url(kPages[i].path)) +
-            "\",\"title\":\"" + kPages[i].title + "\"}";
-  return "{\"TabManager\":[{\"sections\":[[" + tabs + "]],\"sections-data\":[]}],\"active-tab\":\"{1000000" +
-         std::to_string(count - 1) + "-0000-0000-0000-00000000000" + std::to_string(count) + "}\"}";
-}
-
-std::map<std::string, std::string> Contents(const fs::path& folder, const std::map<std::string, std::string>& files) {
-  std::map<std::string, std::string> seen;
-  for (const auto& [name, bytes] : files) seen[name] = host_testing::FileContents(folder / name);
-  return seen;
-}
+using namespace host_testing::recovery;
 
 TEST(RecoveryRestoreOnXvfb, TheChosenSessionBackupComesBackAndTheTimedBackupsStayAsTheyWere) {
   XvfbBrowser browser;
@@ -95,11 +54,6 @@ TEST(RecoveryRestoreOnXvfb, TheChosenSessionBackupComesBackAndTheTimedBackupsSta
   EXPECT_EQ(Contents(client / "backup", backups), backups);
 }
 
-std::string StoreWith(const std::string& name) {
-  return R"({"Items":{"{D0000000-0000-0000-0000-000000000001}":{"type":"item","name":")" + name +
-         R"(","uri":"https://)" + name + R"(.example/"}},"TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{00000000-0000-0000-1000-000000000004}":["{D0000000-0000-0000-0000-000000000001}"]}]}})";
-}
-
 TEST(RecoveryRestoreOnXvfb, TheChosenBookmarkBackupComesBackAndTodaysBackupStaysAsItWas) {
   XvfbBrowser browser;
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
@@ -107,7 +61,7 @@ TEST(RecoveryRestoreOnXvfb, TheChosenBookmarkBackupComesBackAndTodaysBackupStays
   const fs::path client = browser.UserSettings().parent_path() / "client";
   const std::map<std::string, std::string> backups = {{"favorite3_20240101.json", StoreWith("oldest")},
                                                       {"favorite3_20240102.json", StoreWith("chosen")},
-                                                      {NowName("favorite3_%Y%m%d.json"), StoreWith("today")}};
+                                                      {TodaysBookmarkBackupName(), StoreWith("today")}};
   for (const auto& [name, bytes] : backups) Write(client / "backup" / name, bytes);
   const std::string damaged = StoreWith("today");
   Write(client / "favorite3.json", damaged.substr(0, damaged.size() / 2));
