@@ -209,7 +209,18 @@ TEST(CabinetOnXvfb, TheGroupButtonShowsTheGroupsTabsAndATileOrBackBringsATabToTh
   ASSERT_TRUE(first && *first >= kCovered) << "the tile's page is not in front";
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("First page") != std::string::npos; }));
 
-  // Entering again and going back with 「戻る」 shows the tab that was in front.
+  // Entering again and going back with 「戻る」 shows the tab that was in front. The user looks for
+  // the group button once the tab bar is back in the caption line, with the picture of the tab in
+  // front: until it is redrawn there, the group bar's marks (one of them in the button's green)
+  // still stand where the tabs' pictures come, and a click there would bring the second tab
+  // forward.
+  const auto window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT captionLine{window->left, window->top, window->right, window->top + host_testing::kCaptionLineHeight};
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto caption = browser.Capture();
+    return caption && BoundsOf(*caption, captionLine, kFirstColour);
+  })) << "the tab bar does not show the front tab's picture again";
   group = GroupButton(browser);
   ASSERT_TRUE(group);
   ASSERT_TRUE(browser.Click(*group));

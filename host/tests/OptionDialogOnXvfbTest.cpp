@@ -178,6 +178,11 @@ TEST_F(OptionDialogOnXvfb, TheSameTickingLeftWithEscShowsNoSideBarAndKeepsTheSet
   ASSERT_TRUE(white && *white >= 1.0) << "the start page is not shown at the window's left";
   const std::optional<RECT> page = OpenTheDialog();
   ASSERT_TRUE(page) << "the option dialog did not open from the title menu";
+  // The picture to compare with is the one the user sees before ticking: the page at the left
+  // edge. The white seen above may be the blank page before the start page, whose arrival draws
+  // the page area anew (showing the frame's colour there for a moment) while the dialog opens.
+  const std::optional<double> whiteUnder = browser.WaitForColour(pageStrip, 0xFFFFFF, 1.0);
+  ASSERT_TRUE(whiteUnder && *whiteUnder >= 1.0) << "the page is not shown at the window's left under the dialog";
   const auto unticked = browser.Capture();
   ASSERT_TRUE(unticked);
   ASSERT_TRUE(TickAutoShow(*page));
