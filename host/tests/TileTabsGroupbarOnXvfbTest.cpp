@@ -22,6 +22,9 @@ constexpr std::uint32_t kGroupColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD2464
 constexpr int kStartGroup = 1, kOther = 4;
 // The cabinet page's background.
 constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
+// The groups' name colours, and how far the name's line lies below the middle of the mark.
+constexpr std::uint32_t kNameColours[] = {0x6E9CC6, 0x989898, 0xBE9C68, 0xC68468, 0x7AA476, 0x9A809A};
+constexpr int kNameBelowMark = 17;
 
 RECT CaptionLine(const RECT& window) {
   return RECT{window.left, window.top, window.right, window.top + host_testing::kCaptionLineHeight};
@@ -38,6 +41,13 @@ std::optional<POINT> Mark(const tw::testing::ScreenPixels& shot, const RECT& win
 // The current group's button is the white one: white beside its mark.
 bool IsCurrent(const tw::testing::ScreenPixels& shot, POINT mark) {
   return host_testing::ShareNear(shot, RECT{mark.x - 30, mark.y - 4, mark.x - 20, mark.y + 4}, 0xFFFFFF, 6) > 0.9;
+}
+
+bool Differs(const tw::testing::ScreenPixels& now, const tw::testing::ScreenPixels& before, const RECT& area) {
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (now.At(x, y) != before.At(x, y)) return true;
+  return false;
 }
 
 void KeepScreen(const XvfbBrowser& browser, const char* name) {
@@ -95,6 +105,59 @@ TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMa
   if (!switched) KeepScreen(browser, "tiletabs-groupbar-current.png");
   EXPECT_TRUE(switched) << "the clicked group did not become the current one";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
+// A click on the current group's name opens its editor at once: the name typed right after the
+// click, before the page the group switch showed has had the keyboard offered, goes to the
+// editor, and Enter keeps it on the bar and in the session.
+TEST(TileTabsGroupbarOnXvfb, AGroupNameTypedRightAfterTheClickOnItRenamesTheGroup) {
+  XvfbBrowser browser;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser));
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  std::optional<POINT> other;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (other = Mark(*shot, *window, kOther)) && Mark(*shot, *window, kStartGroup);
+  })) << "the group bar does not show the groups' marks";
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const RECT lower{page->left + 40, page->bottom - 120, page->right - 40, page->bottom - 40};
+  const std::optional<double> cabinet = browser.WaitForColour(lower, kCabinetBackground, 0.9);
+  ASSERT_TRUE(cabinet && *cabinet >= 0.9) << "the cabinet page does not show";
+
+  // The switch asks the page shown for the keyboard; the user clicks the name straight away.
+  ASSERT_TRUE(browser.Click(*other));
+  std::optional<POINT> mark;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && (mark = Mark(*shot, *window, kOther)) && IsCurrent(*shot, *mark);
+  })) << "the clicked group did not become the current one";
+  // The name's line lies below the colour mark, across the button; the user clicks the name once
+  // it shows there (the current group's button widens to show its name after the switch).
+  const POINT name{mark->x, mark->y + kNameBelowMark};
+  const RECT nameLine{name.x - 40, name.y - 7, name.x + 40, name.y + 7};
+  std::optional<tw::testing::ScreenPixels> before;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    before = browser.Capture();
+    const std::optional<POINT> now = before ? Mark(*before, *window, kOther) : std::nullopt;
+    return now && now->x == mark->x && now->y == mark->y &&
+           host_testing::ShareNear(*before, nameLine, kNameColours[kOther], 40) > 0.03;
+  })) << "the current group's name does not show under its mark";
+  ASSERT_TRUE(browser.Click(name));
+  ASSERT_TRUE(browser.Type("Work"));
+  ASSERT_TRUE(browser.Keys({"Return"}));
+
+  // The bar draws the new name in the group's colour where the old one stood.
+  const bool named = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, nameLine, kNameColours[kOther], 40) > 0.03 &&
+           Differs(*shot, *before, nameLine);
+  });
+  if (!named) KeepScreen(browser, "tiletabs-groupbar-rename.png");
+  EXPECT_TRUE(named) << "the bar does not show the typed name";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  EXPECT_NE(browser.Session().find("\"title\":\"Work\""), std::string::npos) << browser.Session();
 }
 
 }  // namespace
