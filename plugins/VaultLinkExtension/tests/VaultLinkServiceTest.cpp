@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScriptedSharingWindows.h"
 #include "ValueObjectFactory.h"
 #include "VaultLinkServiceStandIn.h"
 #include "account/OmbrixPassPlugin.h"
@@ -60,6 +61,7 @@ class VaultLinkServiceTest : public ::testing::Test {
     core_.core.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
     core_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&account_));
     plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+    plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
     plugin_->Initialize();
     auto parameters = YziStringDictionary::Create();
     core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
@@ -94,6 +96,7 @@ class VaultLinkServiceTest : public ::testing::Test {
   AccountStatus account_;
   core_library::testing::FakeDirectoryService directories_;
   FrameworkTestCore core_;  // after the services it hands out: it releases them as it goes
+  ScriptedWindows::State windows_;
   ComPtr<TOmbrixPassPluginImpl> plugin_;
 };
 
@@ -254,7 +257,6 @@ TEST_F(VaultLinkServiceClockTest, AnUnansweredAuthenticationFailsAtTheEndOfItsWa
 TEST_F(VaultLinkServiceClockTest, QueuedErrorsAreShownOneAtATimeAtLeastTwoSecondsApart) {
   LogIn();
   service_.SetReply("/connect/trigger.php", "status:503");
-  tw::testing::ScriptedBoxes boxes;
   for (const char16_t* text : {u"one", u"two"}) {
     IVaultLinkApiData save = NewApiData(stSave, sdstPageSave);
     save->GetServices()->Add(u"drive");
@@ -263,20 +265,20 @@ TEST_F(VaultLinkServiceClockTest, QueuedErrorsAreShownOneAtATimeAtLeastTwoSecond
   }
   ASSERT_EQ(plugin_->NotificationList().size(), 2u);
   ASSERT_TRUE(plugin_->NotificationTimerEnabled());
-  const std::u16string shown = (*plugin_->Lang())[u"NOTIFY_PAGE_SAVE_ERROR"] + u"\r\nService Unavailable (503)";
-  // The timer's tick shows the first; the second waits out the spacing after it.
+  // The timer's tick shows the first in the error window; the second waits out the spacing.
   ASSERT_TRUE(clock_.WaitForSleepers(1));
   clock_.Advance(kNotificationTickMillis);
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return boxes.shown().size() == 1; }));
-  EXPECT_EQ(boxes.shown()[0].text, shown);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return windows_.errors.size() == 1; }));
+  EXPECT_EQ(windows_.errors[0].kind, sdstPageSave);
+  EXPECT_EQ(windows_.errors[0].message, u"Service Unavailable (503)");
   EXPECT_TRUE(plugin_->NotificationTimerEnabled()) << "one is still queued";
   clock_.Advance(kNotificationSpacingMillis);
   plugin_->NotificationTick();
   tw::testing::PumpMessages();
-  EXPECT_EQ(boxes.shown().size(), 1u) << "the second came within 2 s of the first";
+  EXPECT_EQ(windows_.errors.size(), 1u) << "the second came within 2 s of the first";
   clock_.Advance(1);
   plugin_->NotificationTick();
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return boxes.shown().size() == 2; }));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return windows_.errors.size() == 2; }));
   EXPECT_TRUE(plugin_->NotificationList().empty());
   tw::testing::PumpMessages();
   EXPECT_FALSE(plugin_->NotificationTimerEnabled()) << "the timer runs on with nothing queued";
@@ -329,6 +331,7 @@ TEST_F(VaultLinkServiceIconTest, TheMetadataFillsTheIconFolderOnceAndALaterRunAs
   plugin_.Reset();
   std::ofstream(IconFolder() + "ws_drive.png") << "damaged";
   plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+  plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
   plugin_->Initialize();
   auto parameters = YziStringDictionary::Create();
   core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
