@@ -7,6 +7,7 @@
 #include "account/FileNames.h"
 #include "forms/SharingWindows.h"
 
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIEventService.h"
 #include "core_library/YzITranslatorService.h"
 #include "framework/LanguageTables.h"
@@ -38,6 +39,7 @@ constexpr char16_t kAccountIdKey[] = u"client.VaultLinkServiceAccounts-id_";
 constexpr char16_t kAccountPassKey[] = u"client.VaultLinkServiceAccounts-pass_";
 constexpr char16_t kUseOmbrixConnectKey[] = u"client.OmbrixPass-UseOmbrixConnect";
 constexpr unsigned kDefaultWaitMillis = 10000;
+constexpr char16_t kVaultLinkButtonId[] = u"VaultLinkButton";
 
 constexpr int kStandardOmbrixPassLogout = 12;
 constexpr int kStandardOmbrixPassLogin = 13;
@@ -133,7 +135,11 @@ void TOmbrixPassPluginImpl::UnregisterClientEvents() {
     if (onOmbrixPassLoginListener_) wrap->RemoveStandardEventListener(kStandardOmbrixPassLogin, onOmbrixPassLoginListener_.Get());
     if (portalFieldSoftKeyboardListener_)
       wrap->RemoveEventListener(u"PortalField.SoftKeyboard", portalFieldSoftKeyboardListener_.Get());
+    if (buttonClickListener_) wrap->RemoveEventListener(u"VaultLinkButton.Click", buttonClickListener_.Get());
+    if (clientInitializedListener_) wrap->RemoveEventListener(u"Client.Initialized", clientInitializedListener_.Get());
   }
+  buttonClickListener_.Reset();
+  clientInitializedListener_.Reset();
   onOmbrixPassLogoutListener_.Reset();
   onOmbrixPassLoginListener_.Reset();
   portalFieldSoftKeyboardListener_.Reset();
@@ -162,9 +168,22 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
   }
   sharing_->Register();
   RegisterActionHandler(u"VaultLink", [this](YzIStringDictionary*) { ShowActionBalloon(); });
+  AddEventHandler(false, u"VaultLinkButton.Click", [this](const std::u16string&, YzIEvent*) { ShowActionBalloon(); },
+                  &buttonClickListener_);
+  AddEventHandler(false, u"Client.Initialized", [this](const std::u16string&, YzIEvent*) { ShowToolBarButton(); },
+                  &clientInitializedListener_);
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
+}
+
+// The main window's layout exists from Client.Initialized on; the button shows while the
+// module is installed, that is while this plug-in runs.
+void TOmbrixPassPluginImpl::ShowToolBarButton() {
+  const auto& wrap = ServiceCoreWrap();
+  ComPtr<YzIClientWidgetFactory> factory;
+  if (wrap) wrap->GetClientWidgetFactory(factory.Put());
+  if (factory && factory->SetWidgetVisible(kVaultLinkButtonId, true) == S_OK) factory->UpdateMainWindow();
 }
 
 void TOmbrixPassPluginImpl::ShowActionBalloon() {

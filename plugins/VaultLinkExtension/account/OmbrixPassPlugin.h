@@ -169,6 +169,7 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   std::u16string Text(const char16_t* key) const { return lang_ ? (*lang_)[key] : std::u16string(); }
   void ShowErrorNotification(const TNotificationListItem& item);
   void QueueSuccessNotice(const TVaultLinkApiFields& f);
+  void ShowToolBarButton();
   void StartIconDownload(IJSONObject* state);
   void IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled, const std::u16string& lastModified);
   void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);
@@ -212,4 +213,6 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   ComPtr<YzIEventListener> portalFieldSoftKeyboardListener_;
   ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
   ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;
+  ComPtr<YzIEventListener> buttonClickListener_;
+  ComPtr<YzIEventListener> clientInitializedListener_;
 };

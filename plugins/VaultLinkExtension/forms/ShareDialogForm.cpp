@@ -43,7 +43,11 @@ void PlaceControl(HWND control, int x, int y, int w, int h, bool visible) {
   ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
 }
 
-bool Checked(HWND box) { return box && IsWindowVisible(box) && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+// A control's own visibility: IsWindowVisible also asks the dialog, which is hidden while it is
+// laid out.
+bool Shown(HWND control) { return control && (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE); }
+
+bool Checked(HWND box) { return Shown(box) && SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 }  // namespace
 
@@ -137,14 +141,14 @@ void TShareDialogForm::Layout() {
   const int boxWidth = int(GetTextWidthInFont(font_, plain)) + 18;
   const bool shareAction = action_ == stShare;
   const int boxTop = shareAction ? H - 114 : (dialogType_ == sdstImageSave ? H - 115 : 41);
-  PlaceControl(checkBox_, kWidth - 12 - boxWidth, boxTop, boxWidth, 17, IsWindowVisible(checkBox_) != FALSE);
+  PlaceControl(checkBox_, kWidth - 12 - boxWidth, boxTop, boxWidth, 17, Shown(checkBox_));
   PlaceControl(shareButton_, 12, H - 91, 145, 30, true);
   PlaceControl(cancelButton_, 165, H - 91, 145, 30, true);
 }
 
 std::u16string TShareDialogForm::MemoText() const { return WindowText(memo_); }
 
-bool TShareDialogForm::CounterVisible() const { return memo_ && IsWindowVisible(memo_) && maxCharCount_ != 0; }
+bool TShareDialogForm::CounterVisible() const { return Shown(memo_) && maxCharCount_ != 0; }
 
 std::u16string TShareDialogForm::CounterText() const {
   return CounterVisible() ? tw::Utf8ToUtf16(std::to_string(maxCharCount_ - currentCharCount_)) : u"";
@@ -200,7 +204,7 @@ void TShareDialogForm::Refresh() {
   plusRect_ = RECT{plusX, H - 42, plusX + side, H - 42 + side};
   bool anySent = false;
   for (int i = 0; i < serviceDefs_.Count(); ++i) anySent = anySent || Sends(serviceDefs_[i]);
-  const bool memoShown = IsWindowVisible(memo_) != FALSE;
+  const bool memoShown = Shown(memo_);
   const bool haveImage = bool(imageStream_);
   const bool withinLimit = !(memoShown && maxCharCount_ > 0) || currentCharCount_ <= maxCharCount_;
   const bool somethingShared = action_ != stShare || (dialogType_ == sdstImageShare && haveImage) ||
@@ -231,7 +235,7 @@ void TShareDialogForm::PressServiceButton(const std::u16string& name) {
 
 void TShareDialogForm::PressPlusButton() {
   if (!plusVisible_) return;
-  if (IsWindowVisible(memo_) && MemoText() != orgText_) {
+  if (Shown(memo_) && MemoText() != orgText_) {
     const std::u16string warning = lang_ ? (*lang_)[u"OPEN_WEB_WARNING"] : u"";
     const bool goOn = OnConfirm ? OnConfirm(warning)
                                 : TaskMessageDlg(lang_ ? &lang_->MsgDlgLang() : nullptr, Handle(), warning, u"", nullptr, 0,
@@ -311,7 +315,7 @@ void TShareDialogForm::PaintContent(HDC dc) {
   std::u16string title = lang_ ? (*lang_)[TextsOf(dialogType_).Title] : u"";
   RECT titleRect{44, 11, kWidth - 12, 33};
   DrawTextW(dc, title.c_str(), int(title.size()), &titleRect, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  if (IsWindowVisible(memo_)) {
+  if (Shown(memo_)) {
     const int left = dialogType_ == sdstImageShare ? 90 : 13;
     HBRUSH panel = CreateSolidBrush(kSharePanelColour);
     RECT frame{left, 38, 309, 131};
