@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,5 +39,11 @@ std::unique_ptr<TBitmap> CapturePage(IServiceCoreWrap* serviceCore, YzIBrowser* 
 std::unique_ptr<TCapturedPng> CapturePagePng(IServiceCoreWrap* serviceCore, YzIBrowser* browser, bool scroll);
 // The capture of a given window view, for tests and the two above.
 std::unique_ptr<TBitmap> CaptureBrowserWindow(IWrapBrowserWindow* window, bool scroll);
+// The wait for the page to have painted what was asked of it (scrolls); the capture's own
+// handles messages for at least kPageCaptureRenderWaitMillis.
+class IWrapBrowser;
+class IWrapBrowserDocument;
+using TRenderWait = std::function<void(HWND window, IWrapBrowser* browser, IWrapBrowserDocument* document)>;
+std::unique_ptr<TBitmap> CaptureBrowserWindowWith(IWrapBrowserWindow* window, bool scroll, const TRenderWait& wait);
 // A bitmap as PNG; null for an empty bitmap or when encoding fails.
 std::unique_ptr<TCapturedPng> BitmapToPng(const TBitmap& bitmap);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +19,11 @@
 
 class IServiceCoreWrap;
 class YzIStringDictionary;
-class TYzIPluginImpl;
+
+// The plug-in's service-core wrapper while the client runs; null before and after.
+using TServiceCoreSource = std::function<IServiceCoreWrap*()>;
+// A picture of the active page and its title; null for none.
+using TCaptureSource = std::function<std::unique_ptr<TBitmap>(bool scroll, std::u16string& title)>;
 
 inline constexpr char16_t kCaptureMsgWindowClass[] = u"TVaultLinkCaptureMsgWnd";
 inline constexpr DWORD kCaptureMsgExecMillis = 10;
@@ -48,8 +53,7 @@ struct TWebkitDownloadResult {
 
 class TVaultLinkCapture final : private TUtilityWindowHandler {
  public:
-  // `plugin` gives the service-core wrapper while the client runs; it outlives this object.
-  explicit TVaultLinkCapture(const TYzIPluginImpl& plugin);
+  explicit TVaultLinkCapture(TServiceCoreSource serviceCore);
   ~TVaultLinkCapture();
   TVaultLinkCapture(const TVaultLinkCapture&) = delete;
   TVaultLinkCapture& operator=(const TVaultLinkCapture&) = delete;
@@ -72,6 +76,8 @@ class TVaultLinkCapture final : private TUtilityWindowHandler {
   // dialog (in the folder of the last capture, else the desktop). False when nothing was written.
   bool SaveCaptureToFile(const std::u16string& fileName, bool scroll);
   const std::u16string& CaptureActionSaveDir() const { return captureActionSaveDir_; }
+  // What the queue and the actions capture; CaptureActivePage unless replaced (tests).
+  void SetCaptureSource(TCaptureSource source) { captureSource_ = std::move(source); }
 
   // The folder of the engine's attachment downloads (with its trailing separator), made when
   // missing.
@@ -93,7 +99,8 @@ class TVaultLinkCapture final : private TUtilityWindowHandler {
   // Deletes `path` only when it is a regular file directly inside the download folder.
   void DeleteDownloadedFile(const std::u16string& path) const;
 
-  const TYzIPluginImpl& plugin_;
+  const TServiceCoreSource serviceCore_;
+  TCaptureSource captureSource_;
   HWND captureMsgHandle_ = nullptr;
   TThreadTimer captureMsgExecTimer_;
   std::deque<TCaptureMsgItem> captureMsgItemList_;
