@@ -50,6 +50,13 @@ bool CallByName(IDispatch* object, const char16_t* name, VARIANT* arguments, UIN
   return done;
 }
 
+// The DOM's interfaces are automation interfaces: each is its object's IDispatch as it is (not
+// every object answers IDispatch when asked for it by identifier).
+template <class I>
+ComPtr<IDispatch> AsDispatch(const ComPtr<I>& object) {
+  return object ? ComPtr<IDispatch>(static_cast<IDispatch*>(object.Get())) : nullptr;
+}
+
 class TWrapBrowserTrident;
 
 class TWrapBrowserElementTrident final
@@ -81,7 +88,7 @@ class TWrapBrowserElementTrident final
     ComPtr<IHTMLElement> parent;
     Check(html_->get_parentElement(parent.Put()));
     if (!parent) return nullptr;
-    return ComPtr<IWrapBrowserElement>(TWrapBrowserElementTrident::Make(parent.As<IDispatch>(), opticalZoom_, dpi_));
+    return ComPtr<IWrapBrowserElement>(TWrapBrowserElementTrident::Make(AsDispatch(parent), opticalZoom_, dpi_));
   }
   STDMETHODIMP_(void) SetScrollTop(int value) override {
     if (html2_) Check(html2_->put_scrollTop(TridentToPage(value, opticalZoom_, dpi_.Y, dpi_.IsDefault())));
@@ -154,10 +161,6 @@ ComPtr<IWrapBrowserElement> WrapElement(ComPtr<IDispatch> element, int zoom, TSc
   return ComPtr<IWrapBrowserElement>(TWrapBrowserElementTrident::Make(std::move(element), zoom, dpi));
 }
 
-template <class I>
-ComPtr<IDispatch> AsDispatch(const ComPtr<I>& object) {
-  return object ? object.template As<IDispatch>() : nullptr;
-}
 
 // The DOM collection, each item wrapped with the browser's zoom of the moment it is asked for.
 class TWrapBrowserElementCollectionTrident final

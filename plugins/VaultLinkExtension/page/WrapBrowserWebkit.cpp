@@ -84,7 +84,7 @@ std::u16string ScriptFunctions(TWrapBrowserElementCacheOption option) {
          u"  }\n";
 }
 
-std::u16string Quoted(const std::u16string& text) { return u"\"" + EscapeScriptString(text) + u"\""; }
+std::u16string Quoted(const std::u16string& text) { return u"\"" + EscapeScriptLiteral(text) + u"\""; }
 
 std::u16string WithErrorForm(const std::u16string& functions, const std::u16string& body) {
   return u"(function() {\n" + functions + u"  try {\n" + body +
@@ -353,7 +353,7 @@ class TWrapBrowserWebkit final : public tw::ComObject<TWrapBrowserWebkit, IWrapB
 
 }  // namespace
 
-std::u16string EscapeScriptString(const std::u16string& text) {
+std::u16string EscapeScriptLiteral(const std::u16string& text) {
   std::u16string escaped;
   escaped.reserve(text.size());
   for (char16_t c : text) {

@@ -28,7 +28,7 @@ std::u16string MakeCollectionScript(const std::u16string& expression, const std:
 // The script of the document snapshot: compatMode, URL, body and documentElement.
 std::u16string MakeDocumentScript(const std::u16string& bodyGuid, const std::u16string& rootGuid);
 // Text escaped for a script string literal (without the quotes).
-std::u16string EscapeScriptString(const std::u16string& text);
+std::u16string EscapeScriptLiteral(const std::u16string& text);
 
 // An element built from a snapshot the page gave; null when the snapshot is no object.
 ComPtr<IWrapBrowserElement> CreateWebkitElementFromSnapshot(IWebkitScriptManager* scripts, int zoom,
