@@ -160,6 +160,7 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
       api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
   }
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
+  RegisterVaultLinkCaptureActions(ServiceCoreWrap().Get(), *capture_);
   if (const std::u16string icons = GetServiceIconDir(ServiceCoreWrap().Get()); !icons.empty() && !PathFileExistsW(icons.c_str()))
     SHCreateDirectoryExW(nullptr, icons.c_str(), nullptr);
   if (!sharing_) {
@@ -198,6 +199,7 @@ void TOmbrixPassPluginImpl::ShowActionBalloon() {
 }
 
 void TOmbrixPassPluginImpl::HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) {
+  capture_->Finish();
   finishing_ = true;
   if (sharing_) sharing_->Unregister();
   WriteServiceLists();

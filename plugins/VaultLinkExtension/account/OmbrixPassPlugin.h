@@ -24,6 +24,7 @@
 #include "framework/MainThreadWake.h"
 #include "framework/PluginImpl.h"
 #include "framework/ThreadTimer.h"
+#include "page/VaultLinkCapture.h"
 
 inline constexpr char16_t kOmbrixPassPluginGuid[] = u"{F736B07A-4A52-4F18-9839-9C45A722B788}";
 
@@ -145,6 +146,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TServiceIconMgr& ServiceIconMgr() { return serviceIconMgr_; }
   // The icon download the metadata started, once per object; null before.
   const TDownloadIconThread* DownloadIconThread() const { return downloadIconThread_.get(); }
+  // The capture window, the capture actions and the engine's attachment downloads.
+  TVaultLinkCapture& Capture() { return *capture_; }
 
  protected:
   ~TOmbrixPassPluginImpl() override;
@@ -183,6 +186,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
 
   // First made, last gone: worker threads hand their results to the UI thread through it.
   const std::unique_ptr<TReplaceWakeMainThread> replaceWakeMainThread_ = std::make_unique<TReplaceWakeMainThread>();
+  const std::unique_ptr<TVaultLinkCapture> capture_ =
+      std::make_unique<TVaultLinkCapture>([this]() -> IServiceCoreWrap* { return ServiceCoreWrap().Get(); });
   std::unique_ptr<TOmbrixPassAPI> api_;
   TServiceIconMgr serviceIconMgr_;
   std::unique_ptr<TDownloadIconThread> downloadIconThread_;
