@@ -9,6 +9,7 @@
 
 #include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIEventService.h"
+#include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
 #include "framework/LanguageTables.h"
 #include "framework/EventObjects.h"
@@ -40,6 +41,7 @@ constexpr char16_t kAccountPassKey[] = u"client.VaultLinkServiceAccounts-pass_";
 constexpr char16_t kUseOmbrixConnectKey[] = u"client.OmbrixPass-UseOmbrixConnect";
 constexpr unsigned kDefaultWaitMillis = 10000;
 constexpr char16_t kVaultLinkButtonId[] = u"VaultLinkButton";
+constexpr LONGLONG kChromiumAttachmentMaxKB = 5120;
 
 constexpr int kStandardOmbrixPassLogout = 12;
 constexpr int kStandardOmbrixPassLogin = 13;
@@ -166,6 +168,10 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
   if (!sharing_) {
     std::unique_ptr<ISharingWindows> windows = pendingWindows_ ? std::move(pendingWindows_) : MakeSharingWindows(*this);
     sharing_ = std::make_unique<TSharingActions>(*this, std::move(windows));
+    sharing_->InterruptChromiumDownloads = [this](unsigned ageLimit) { capture_->InterruptChromiumDownloads(ageLimit); };
+    sharing_->StartChromiumDownload = [this](const IVaultLinkApiData& data, const std::u16string& browserId) {
+      return StartChromiumDownload(data, browserId);
+    };
   }
   sharing_->Register();
   RegisterActionHandler(u"VaultLink", [this](YzIStringDictionary*) { ShowActionBalloon(); });
@@ -176,6 +182,47 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
+}
+
+// The attachment of a direct save comes through the Chromium engine that shows it, which hands
+// the bytes over in global storage and tells of the end with "VaultLink.WebkitDownload".
+bool TOmbrixPassPluginImpl::StartChromiumDownload(const IVaultLinkApiData& data, const std::u16string& browserId) {
+  const auto& wrap = ServiceCoreWrap();
+  ComPtr<YzIBrowser> browser;
+  if (wrap) wrap->FindBrowser(browserId.c_str(), browser.Put());
+  ComPtr<YzIDictionary> values;
+  if (!browser || wrap->GetBrowserEngineKind(browser.Get()) != 1 || (wrap->CreateDictionary(values.Put()), !values)) return false;
+  const TVaultLinkApiFields f = data->Copy();
+  const std::u16string id = NewGuidString(), storage = NewGuidString();
+  auto put = [&](const char16_t* key, ComPtr<YzIVariant> value) { values->SetValue(key, value.Get()); };
+  auto text = [&](const std::u16string& value) {
+    ComPtr<YzIVariant> variant;
+    wrap->CreateVariantString(value.c_str(), variant.Put());
+    return variant;
+  };
+  auto flag = [&](bool value) {
+    ComPtr<YzIVariant> variant;
+    wrap->CreateVariantBool(value, variant.Put());
+    return variant;
+  };
+  ComPtr<YzIVariant> maxSize;
+  wrap->CreateVariantInt64(kChromiumAttachmentMaxKB, maxSize.Put());
+  put(u"id", text(id));
+  put(u"uri", text(f.DetailedServiceType == sdstImageSave ? f.ImageDownloadUrl : f.URL));
+  put(u"path", text(capture_->WebkitDownloadTempDir()));
+  put(u"max-size", maxSize);
+  put(u"remove-history", flag(true));
+  put(u"remove-filesystem", flag(true));
+  put(u"global-storage-id", text(storage));
+  put(u"event-id", text(kWebkitDownloadEventId));
+  IUnknown* arguments = values.Get();
+  if (FAILED(browser->ExecuteCommand(u"Download", nullptr, &arguments))) return false;
+  data->Change([&](TVaultLinkApiFields& fields) {
+    fields.ChromiumDownloadId = id;
+    fields.ChromiumDownloadStorageId = storage;
+  });
+  capture_->RecordChromiumDownload(data);
+  return true;
 }
 
 // The main window's layout exists from Client.Initialized on; the button shows while the

@@ -173,6 +173,7 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   void ShowErrorNotification(const TNotificationListItem& item);
   void QueueSuccessNotice(const TVaultLinkApiFields& f);
   void ShowToolBarButton();
+  bool StartChromiumDownload(const IVaultLinkApiData& data, const std::u16string& browserId);
   void StartIconDownload(IJSONObject* state);
   void IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled, const std::u16string& lastModified);
   void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);

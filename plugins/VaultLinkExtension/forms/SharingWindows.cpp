@@ -7,6 +7,7 @@
 #include "forms/CurtainForm.h"
 #include "forms/MemoDialogs.h"
 #include "forms/ShareDialogForm.h"
+#include "page/PageCapture.h"
 #include "framework/MessageDialogs.h"
 #include "framework/ServiceCoreWrap.h"
 
@@ -75,8 +76,12 @@ class TSharingWindows final : public ISharingWindows {
                           captions, 0, buttons, mtCustom);
   }
 
-  // The page capture is the capture window's part of the module.
-  bool CapturePagePng(std::string&) override { return false; }
+  bool CapturePagePng(std::string& png) override {
+    const std::unique_ptr<TCapturedPng> capture = ::CapturePagePng(Wrap(), nullptr, true);
+    if (!capture || capture->Data.empty()) return false;
+    png.assign(reinterpret_cast<const char*>(capture->Data.data()), capture->Data.size());
+    return true;
+  }
 
   void ShowBalloon(TBriskBallonFormMode mode, TVaultLinkDetailedServiceType kind) override {
     if (!balloon_) MakeBalloon();
