@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ScriptedSharingWindows.h"
+#include "StandInAccount.h"
 #include "ValueObjectFactory.h"
 #include "VaultLinkServiceStandIn.h"
 #include "account/OmbrixPassPlugin.h"
@@ -28,15 +29,6 @@ namespace {
 
 using tw::standins::VaultLinkServiceStandIn;
 
-class AccountStatus final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP GetStatus(LPCWSTR key, YzIString** value) override {
-    if (!value || std::u16string(key) != u"status") return E_INVALIDARG;
-    *value = YziString::FromStdString(connected ? u"connected" : u"disconnected");
-    return S_OK;
-  }
-  bool connected = false;
-};
 
 class SharingActionsTest : public ::testing::Test {
  protected:
@@ -48,11 +40,7 @@ class SharingActionsTest : public ::testing::Test {
     service_.AddService("subscribe", "feeds");
     service_.AddService("subscribe", "news");
     ASSERT_TRUE(service_.Start());
-    anchor_ = root_.path() + "/anchor.pem";
-    std::ofstream(anchor_) << service_.CertificatePem();
-    ::chmod(anchor_.c_str(), 0644);
-    trust_.emplace("TARNWICK_TEST_TRUST_ANCHOR", anchor_);
-    host_.emplace("TARNWICK_TEST_VAULTLINK_SERVICE", service_.HostPort());
+    trusted_.emplace(service_, root_.path());
     properties_.values[u"client.BookmarkV3-Pass3UserName"] = u"user@example.com";
     account_.connected = true;
     properties_.values[u"client.OmbrixPass-UseOmbrixConnect"] = u"true";
@@ -97,8 +85,7 @@ class SharingActionsTest : public ::testing::Test {
 
   tw::testing::ScopedPlatformRoot root_;
   VaultLinkServiceStandIn service_;
-  std::string anchor_;
-  std::optional<tw::testing::ScopedEnvironment> trust_, host_;
+  std::optional<TrustedStandIn> trusted_;
   ValueObjectFactory factory_;
   core_library::testing::FakePropertyService properties_;
   AccountStatus account_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ScriptedSharingWindows.h"
+#include "StandInAccount.h"
 #include "ValueObjectFactory.h"
 #include "VaultLinkServiceStandIn.h"
 #include "account/OmbrixPassPlugin.h"
@@ -32,16 +33,6 @@ namespace {
 
 using tw::standins::VaultLinkServiceStandIn;
 
-// The bookmark store's account: connected or not.
-class AccountStatus final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP GetStatus(LPCWSTR key, YzIString** value) override {
-    if (!value || std::u16string(key) != u"status") return E_INVALIDARG;
-    *value = YziString::FromStdString(connected ? u"connected" : u"disconnected");
-    return S_OK;
-  }
-  bool connected = false;
-};
 
 class VaultLinkServiceTest : public ::testing::Test {
  protected:
@@ -50,11 +41,7 @@ class VaultLinkServiceTest : public ::testing::Test {
     service_.AddService("share", "diary", "client");
     service_.AddService("save", "drive");
     ASSERT_TRUE(service_.Start());
-    anchor_ = root_.path() + "/anchor.pem";
-    std::ofstream(anchor_) << service_.CertificatePem();
-    ::chmod(anchor_.c_str(), 0644);
-    trust_.emplace("TARNWICK_TEST_TRUST_ANCHOR", anchor_);
-    host_.emplace("TARNWICK_TEST_VAULTLINK_SERVICE", service_.HostPort());
+    trusted_.emplace(service_, root_.path());
     properties_.values[u"client.BookmarkV3-Pass3UserName"] = u"user@example.com";
     core_.core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory_));
     core_.core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
@@ -89,8 +76,7 @@ class VaultLinkServiceTest : public ::testing::Test {
 
   tw::testing::ScopedPlatformRoot root_;
   VaultLinkServiceStandIn service_;
-  std::string anchor_;
-  std::optional<tw::testing::ScopedEnvironment> trust_, host_;
+  std::optional<TrustedStandIn> trusted_;
   ValueObjectFactory factory_;
   core_library::testing::FakePropertyService properties_;
   AccountStatus account_;
