@@ -2,7 +2,7 @@
 // sharing the page it shows as a user does: a click on the VaultLink button opens the balloon
 // below it, its share button the share dialog over the darkened page; with the address ticked
 // in, Share sends the page's title and address to the services' stand-in, and a notice says
-// that it went.
+// that it went; the balloon's save sends a picture of the whole page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "XvfbBrowser.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/utf16.h"
 
 namespace {
 
@@ -91,21 +93,22 @@ std::optional<RECT> BoxOf(const tw::testing::ScreenPixels& shot, RECT area, std:
 
 class SharingOnXvfb : public ::testing::Test {
  protected:
-  void StartSignedIn(VaultLinkService& service) {
+  // Signed in, on a loopback page that shows `colour` at its top.
+  void StartSignedIn(VaultLinkService& service, const std::string& path, const std::string& html, std::uint32_t colour) {
     ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
     ASSERT_TRUE(service.ok());
     ::chmod(service.Certificate().c_str(), 0644);
     ASSERT_EQ(browser.Install(std::string("[BookmarkV3]\r\nPass3UserName=\"") + kUser +
                               "\"\r\n[OmbrixPass]\r\nUseOmbrixConnect=\"true\"\r\n"),
               "");
-    browser.pages().AddPage("/shared", host_testing::ColouredPage("Shared page", kPageColour));
+    browser.pages().AddPage(path, html);
     setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
     setenv("TARNWICK_TEST_VAULTLINK_SERVICE", service.HostPort().c_str(), 1);
-    ASSERT_EQ(browser.Start({browser.pages().Url("/shared")}), "");
+    ASSERT_EQ(browser.Start({browser.pages().Url(path)}), "");
     unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
     unsetenv("TARNWICK_TEST_VAULTLINK_SERVICE");
     page = *browser.PageArea();
-    const std::optional<double> shown = browser.WaitForColour(page, kPageColour, 0.5);
+    const std::optional<double> shown = browser.WaitForColour(page, colour, 0.5);
     ASSERT_TRUE(shown && *shown >= 0.5) << (shown ? *shown : -1.0);
     // The services are read before the user can pick among them.
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !service.LineOf("/connect/setting.php/read").empty(); }));
@@ -131,7 +134,7 @@ class SharingOnXvfb : public ::testing::Test {
 
 TEST_F(SharingOnXvfb, SharingThePageFromTheBalloonSendsItsTitleAndAddressAndSaysItWent) {
   VaultLinkService service(browser.folder() / "vaultlink", {"--service=share:x", "--service=save:drive"});
-  StartSignedIn(service);
+  StartSignedIn(service, "/shared", host_testing::ColouredPage("Shared page", kPageColour), kPageColour);
   const std::optional<RECT> button = Button();
   ASSERT_TRUE(button) << "no VaultLink button in the tool bar";
   const POINT buttonMiddle{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
@@ -184,6 +187,72 @@ TEST_F(SharingOnXvfb, SharingThePageFromTheBalloonSendsItsTitleAndAddressAndSays
   const std::optional<double> success = browser.WaitForColour(notice, kSuccessMark, 0.005);
   EXPECT_TRUE(success && *success >= 0.005) << (success ? *success : -1.0);
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / "sharing-notice.png");
+}
+
+// A page `height` pixels high in three bands of colour, top to bottom.
+std::string BandedPage(int height, const std::uint32_t (&bands)[3]) {
+  std::string body;
+  for (std::uint32_t rgb : bands) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", rgb);
+    body += "<div style=\"height:" + std::to_string(height / 3) + "px;background:" + colour + "\"></div>";
+  }
+  return "<!DOCTYPE html><html><head><title>Banded page</title><style>html,body{margin:0;padding:0}</style></head><body>" + body +
+         "</body></html>";
+}
+
+TEST_F(SharingOnXvfb, SavingThePageFromTheBalloonSendsAPictureOfTheWholePage) {
+  constexpr std::uint32_t kBands[3] = {0xCC3333, 0x33AA55, 0x3355CC};
+  VaultLinkService service(browser.folder() / "vaultlink", {"--service=share:x", "--service=save:drive"});
+  // Two and a half views of the page area the saved placement gives.
+  const int pageHeight = 1250;
+  StartSignedIn(service, "/banded", BandedPage(pageHeight, kBands), kBands[0]);
+  const std::optional<RECT> button = Button();
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(browser.Click(POINT{(button->left + button->right) / 2, (button->top + button->bottom) / 2}));
+  std::optional<RECT> panel;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    panel = shot ? BoxOf(*shot, RECT{button->left - 300, button->bottom, button->right + 300, button->bottom + 300}, kBalloonPanel)
+                 : std::nullopt;
+    return panel && panel->right - panel->left > 200;
+  })) << "no balloon";
+  // Save is the third button of the action row.
+  ASSERT_TRUE(browser.Click(POINT{panel->left + 134 + 24, panel->top + 1 + 63 + 24}));
+  std::optional<RECT> dialog;
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    const auto now = browser.Capture();
+    dialog = now ? BoxOf(*now, page, kDialogFace) : std::nullopt;
+    return dialog && dialog->right - dialog->left > 200;
+  })) << "no save dialog";
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / "saving-dialog.png");
+  // The save dialog with its skip box is 155 high; its Save button stands 91 above its bottom.
+  ASSERT_TRUE(browser.Click(POINT{dialog->left + 12 + 72, dialog->top + 155 - 91 + 15}));
+
+  std::string line;
+  const bool saved = host_testing::WaitUntilSeen([&] { return !(line = service.LineOf("/connect/trigger.php")).empty(); },
+                                                 std::chrono::seconds(60));
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"); shots && !saved)
+    browser.SaveScreenshot(fs::path(shots) / "saving-not-sent.png");
+  ASSERT_TRUE(saved) << "nothing was saved";
+  EXPECT_NE(line.find("&trigger=save"), std::string::npos) << line;
+  EXPECT_NE(line.find("save_file=<"), std::string::npos) << line;
+  fs::path file;
+  for (const auto& entry : fs::directory_iterator(browser.folder() / "vaultlink" / "files"))
+    if (entry.path().filename().string().find("save_file") != std::string::npos) file = entry.path();
+  ASSERT_FALSE(file.empty());
+  const std::string png = FileContents(file);
+  ASSERT_EQ(png.substr(0, 4), "\x89PNG");
+  Gdiplus::Bitmap picture(tw::Utf8ToUtf16(file.string()).c_str());
+  const int height = int(picture.GetHeight()), width = int(picture.GetWidth());
+  EXPECT_NEAR(height, pageHeight, 4) << "the picture is as high as the page";
+  ASSERT_GT(width, 0);
+  for (int band = 0; band < 3; ++band) {
+    Gdiplus::Color colour;
+    picture.GetPixel(width / 2, height * (2 * band + 1) / 6, &colour);
+    const std::uint32_t rgb = (std::uint32_t(colour.GetR()) << 16) | (std::uint32_t(colour.GetG()) << 8) | colour.GetB();
+    EXPECT_TRUE(host_testing::NearColour(rgb, kBands[band], 24)) << "band " << band << " reads " << std::hex << rgb;
+  }
 }
 
 }  // namespace
