@@ -608,6 +608,7 @@ void TOmbrixPassPluginImpl::ReadSettings(IJSONObject* state) {
   for (TVaultLinkListClass c : kReadOrder) ReadServiceDefs(state, c, dropped);
   for (const std::u16string& name : dropped)
     if (!FindServiceDef(name)) RemoveServiceAccount(name);
+  if (sharing_) sharing_->Windows().ServiceDefsChanged();
 }
 
 void TOmbrixPassPluginImpl::ReadServiceDefs(IJSONObject* state, TVaultLinkListClass c, std::vector<std::u16string>& dropped) {

@@ -109,6 +109,8 @@ class ISharingWindows {
                                const std::vector<std::u16string>& services) = 0;
   // The short animation over the page just before a request goes out.
   virtual void PlayBeforeSendNotice(TNotificationFormType type) = 0;
+  // New service definitions arrived: an open share dialog shows them.
+  virtual void ServiceDefsChanged() = 0;
 };
 
 // The arguments of one send, in the order the flows give them.

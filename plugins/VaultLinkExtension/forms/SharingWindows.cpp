@@ -27,6 +27,12 @@ class TSharingWindows final : public ISharingWindows {
     curtain.Execute(MainWindow(), args.BrowserArea, [&](TBriskCurtainForm& cover) {
       TShareDialogForm dialog(Wrap(), plugin_.ServiceIconMgr(), plugin_.Lang(), images_, cover.Handle());
       dialog.OnCheckClientAuth = checkClientAuth;
+      shareDialog_ = &dialog;
+      shareDialogClass_ = args.Action;
+      struct Forget {
+        TShareDialogForm*& held;
+        ~Forget() { held = nullptr; }
+      } forget{shareDialog_};
       result = dialog.Execute(args);
     });
     return result;
@@ -106,6 +112,11 @@ class TSharingWindows final : public ISharingWindows {
 
   bool BalloonVisible() override { return balloon_ && balloon_->Visible(); }
 
+  void ServiceDefsChanged() override {
+    if (shareDialog_ && IsServiceClass(shareDialogClass_))
+      shareDialog_->UpdateServiceDefs(plugin_.ServiceDefs(TVaultLinkListClass(int(shareDialogClass_) - int(stRead))));
+  }
+
   void ShowErrorWindow(TVaultLinkDetailedServiceType kind, const std::u16string& message,
                        const std::vector<std::u16string>& services) override {
     TFormError form(Wrap(), plugin_.ServiceIconMgr(), plugin_.Lang(), images_, MainWindow());
@@ -160,6 +171,8 @@ class TSharingWindows final : public ISharingWindows {
   std::unique_ptr<TBalloonForm> balloon_;
   std::unique_ptr<TSaveNotificationForm> notice_;
   bool clientAuthOpen_ = false;
+  TShareDialogForm* shareDialog_ = nullptr;  // while it runs
+  TVaultLinkServiceType shareDialogClass_ = stShare;
 };
 
 }  // namespace

@@ -63,6 +63,7 @@ struct ScriptedWindows final : ISharingWindows {
     s.errors.push_back({kind, message, services});
   }
   void PlayBeforeSendNotice(TNotificationFormType type) override { s.notices.push_back(type); }
+  void ServiceDefsChanged() override {}
   State& s;
 };
 
