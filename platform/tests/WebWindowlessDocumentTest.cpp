@@ -20,6 +20,7 @@
 #include "LoopbackHttpServer.h"
 #include "platform/com.h"
 #include "platform/net.h"
+#include "platform/net/proxy.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/Wait.h"
 #include "platform/utf16.h"

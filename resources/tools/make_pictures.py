@@ -570,6 +570,7 @@ def pictures():
     out.update(recovery_pictures())
     out.update(smart_search_pictures())
     out.update(cabinet_bar_pictures())
+    out.update(vaultlink_pictures())
     return out
 
 
@@ -1989,6 +1990,311 @@ def recovery_pictures():
         common + "TreeSeparator.png": solid(16, 1, (212, 216, 222, 255)),
         SKIN + "/module/RecoveryManager/TabGroupIcon.png": tab_group_strip(),
     }
+
+
+# --- the account plug-in's windows (module/VaultLink) ------------------------------------------
+
+VL_PANEL = (0x2B, 0x2B, 0x2B, 255)      # the balloon's body: its texts are drawn against it
+VL_PANEL_EDGE = (0x5A, 0x5A, 0x5A, 255)
+VL_INFO_HEAD = (0x15, 0x13, 0x15, 255)  # the error panel's label strip
+VL_DIALOG = (0xE3, 0xEE, 0xFD, 255)     # the share dialog's face, behind its check box
+VL_DIALOG_EDGE = (0x7D, 0x8C, 0xA3, 255)
+VL_BUTTON_TEXT_FACE = (0xD0, 0xD0, 0xD0, 255)
+
+
+def vl_frame_part(width, height, fill, edge, corner, radius):
+    """One of a nine-part frame's pieces: corner is None for an edge or the centre, else which
+    corner ("tl", "tr", "bl", "br") of a rounded box the piece is."""
+    c = Canvas(width, height)
+    if corner is None:
+        c.fill_rect(0, 0, width, height, fill)
+        return c
+    # The piece is the corner of a box twice its size.
+    cx = width if corner in ("tl", "bl") else 0
+    cy = height if corner in ("tl", "tr") else 0
+    c.shape(rounded_box(cx, cy, width, height, radius), edge)
+    c.shape(rounded_box(cx, cy, width - 1, height - 1, max(0, radius - 1)), fill)
+    return c
+
+
+def vl_edge(width, height, fill, edge, side):
+    c = Canvas(width, height, fill)
+    if side == "top":
+        c.fill_rect(0, 0, width, 1, edge)
+    elif side == "bottom":
+        c.fill_rect(0, height - 1, width, height, edge)
+    elif side == "left":
+        c.fill_rect(0, 0, 1, height, edge)
+    elif side == "right":
+        c.fill_rect(width - 1, 0, width, height, edge)
+    return c
+
+
+def vl_nine(prefix, size, fill, edge, radius, top_fill=None, top_height=None, names=None):
+    names = names or ["TopLeft", "TopCenter", "TopRight", "MiddleLeft", "Center", "MiddleRight",
+                      "BottomLeft", "BottomCenter", "BottomRight"]
+    top = top_fill or fill
+    th = top_height or size
+    parts = {
+        "TopLeft": vl_frame_part(size, th, top, edge, "tl", radius) if th == size else vl_tall_corner(size, th, top, edge, "tl", radius),
+        "TopCenter": vl_edge(1, th, top, edge, "top"),
+        "TopRight": vl_frame_part(size, th, top, edge, "tr", radius) if th == size else vl_tall_corner(size, th, top, edge, "tr", radius),
+        "MiddleLeft": vl_edge(size, 1, fill, edge, "left"),
+        "Center": solid(1, 1, fill),
+        "MiddleRight": vl_edge(size, 1, fill, edge, "right"),
+        "BottomLeft": vl_frame_part(size, size, fill, edge, "bl", radius),
+        "BottomCenter": vl_edge(1, size, fill, edge, "bottom"),
+        "BottomRight": vl_frame_part(size, size, fill, edge, "br", radius),
+    }
+    return {prefix + "_" + n: parts[n] for n in names}
+
+
+def vl_tall_corner(width, height, fill, edge, corner, radius):
+    c = Canvas(width, height, fill)
+    corner_piece = vl_frame_part(width, width, fill, edge, corner, radius)
+    c.pixels = [list(p) for p in c.pixels]
+    for y in range(width):
+        for x in range(width):
+            c.pixels[y * width + x] = list(corner_piece.pixels[y * width + x])
+    side = 0 if corner == "tl" else width - 1
+    c.fill_rect(side, width, side + 1, height, edge)
+    return c
+
+
+def vl_arrow():
+    c = Canvas(20, 13)
+    c.shape(polygon([(10, 0.5), (19.5, 13), (0.5, 13)]), VL_PANEL_EDGE)
+    c.shape(polygon([(10, 2), (18, 13), (2, 13)]), VL_PANEL)
+    return c
+
+
+def vl_glyph(kind, size, colour):
+    """The marks of the action buttons, drawn in a box of `size`, centred."""
+    c = Canvas(size, size)
+    s = size / 48.0
+    m = lambda v: v * s
+    if kind == "Share":
+        c.shape(outline(rounded_box(m(24), m(28), m(12), m(10), m(2)), m(1.5)), colour)
+        c.shape(segment(m(24), m(30), m(24), m(10), m(3)), colour)
+        c.shape(arrow_head(m(24), m(6), -90, m(9), m(7)), colour)
+    elif kind == "Save":
+        c.shape(segment(m(24), m(8), m(24), m(28), m(3)), colour)
+        c.shape(arrow_head(m(24), m(33), 90, m(9), m(7)), colour)
+        c.shape(segment(m(11), m(38), m(37), m(38), m(3)), colour)
+    elif kind == "Later":
+        c.shape(outline(circle(m(24), m(24), m(13)), m(1.6)), colour)
+        c.shape(union(segment(m(24), m(24), m(24), m(15), m(2.6)), segment(m(24), m(24), m(31), m(27), m(2.6))), colour)
+    elif kind == "Phone":
+        c.shape(outline(rounded_box(m(24), m(24), m(9), m(15), m(2.5)), m(1.5)), colour)
+        c.shape(circle(m(24), m(34), m(1.8)), colour)
+    elif kind == "Image":
+        c.shape(outline(rounded_box(m(24), m(24), m(14), m(11), m(1.5)), m(1.5)), colour)
+        c.shape(polygon([(m(14), m(32)), (m(22), m(22)), (m(28), m(28)), (m(31), m(25)), (m(35), m(32))]), colour)
+        c.shape(circle(m(30), m(18), m(2.5)), colour)
+    elif kind == "Feed":
+        c.shape(circle(m(15), m(33), m(3)), colour)
+        c.shape(arc(m(15), m(33), m(10), m(2.6), -90, 0), colour)
+        c.shape(arc(m(15), m(33), m(18), m(2.6), -90, 0), colour)
+    elif kind == "Setting":
+        c.shape(outline(circle(m(24), m(24), m(11)), m(3)), colour)
+        c.shape(circle(m(24), m(24), m(3.5)), colour)
+    elif kind == "Text":
+        for row, width in ((14, 26), (22, 26), (30, 26), (38, 16)):
+            c.shape(segment(m(11), m(row), m(11 + width), m(row), m(2.4)), colour)
+    return c
+
+
+def vl_action_button(kind, state, hold=False):
+    c = Canvas(48, 48)
+    face = {"N": (0x3A, 0x3A, 0x3A, 255), "H": (0x4C, 0x5E, 0x78, 255), "D": (0x33, 0x33, 0x33, 255)}[state]
+    mark = (0x77, 0x77, 0x77, 255) if state == "D" else WHITE
+    c.shape(rounded_box(24, 24, 23.5, 23.5, 5), face)
+    c.paste(vl_glyph(kind, 48, mark), 0, 0)
+    if hold:
+        c.shape(circle(39, 39, 5), (0xE8, 0x9A, 0x2C, 255) if state != "D" else mark)
+    return c
+
+
+def vl_small_button(kind, state):
+    c = Canvas(24, 24)
+    face = {"N": (0x3A, 0x3A, 0x3A, 255), "H": (0x4C, 0x5E, 0x78, 255), "D": (0x33, 0x33, 0x33, 255)}[state]
+    mark = (0x77, 0x77, 0x77, 255) if state == "D" else WHITE
+    c.shape(rounded_box(12, 12, 11.5, 11.5, 3), face)
+    if kind == "Setting":
+        c.paste(vl_glyph("Setting", 24, mark), 0, 0)
+    elif kind == "GoBack":
+        c.shape(arrow_head(8, 12, 180, 7, 6), mark)
+    elif kind == "Forward":
+        c.shape(arrow_head(16, 12, 0, 7, 6), mark)
+    return c
+
+
+def vl_caption_button(state):
+    face = {"N": VL_BUTTON_TEXT_FACE, "H": (0xE4, 0xE4, 0xE4, 255), "D": (0xA8, 0xA8, 0xA8, 255)}[state]
+    c = Canvas(80, 24)
+    c.shape(rounded_box(40, 12, 39.5, 11.5, 3), face)
+    return c
+
+
+def vl_result(success):
+    c = Canvas(32, 32)
+    c.shape(circle(16, 16, 14), (46, 160, 90, 255) if success else (206, 58, 48, 255))
+    if success:
+        c.shape(union(segment(9, 16.5, 14, 21.5, 3), segment(14, 21.5, 23, 11, 3)), WHITE)
+    else:
+        c.shape(segment(16, 8, 16, 19, 3.4), WHITE)
+        c.shape(circle(16, 24, 2), WHITE)
+    return c
+
+
+def vl_dialog_icon(kind):
+    c = Canvas(24, 24)
+    c.paste(vl_glyph(kind, 24, (0x2E, 0x4E, 0x7E, 255)), 0, 0)
+    return c
+
+
+def vl_account_button(delete, state):
+    base = (0xC8, 0x4A, 0x3E, 255) if delete else ACCENT
+    face = {"Normal": base, "Hover": tuple(min(255, v + 24) for v in base[:3]) + (255,),
+            "Push": tuple(max(0, v - 30) for v in base[:3]) + (255,)}[state]
+    c = Canvas(72, 22)
+    c.shape(rounded_box(36, 11, 35.5, 10.5, 3), face)
+    c.shape(rounded_box(36, 11, 34.5, 9.5, 2.5), tuple(min(255, v + 60) for v in face[:3]) + (255,))
+    return c
+
+
+# Each web service's neutral mark: a rounded square in its own hue and a simple figure.
+VL_SERVICES = ["Twitter", "Facebook", "Evernote", "Dropbox", "GoogleDrive", "Google_Plus", "Tumblr", "Instapaper",
+               "Readability", "LinkedIn", "Pocket", "Flickr", "SugarSync", "SkyDrive", "Box", "Google_Reader", "Default"]
+
+
+def vl_service_icon(index, enabled):
+    hue = (index * 0.61803398875) % 1.0
+    if enabled:
+        r, g, b = colorsys_hsv(hue, 0.55, 0.78)
+        face = (r, g, b, 255)
+        mark = WHITE
+    else:
+        face = (0xB4, 0xB4, 0xB4, 255)
+        mark = (0xE8, 0xE8, 0xE8, 255)
+    c = Canvas(24, 24)
+    c.shape(rounded_box(12, 12, 11, 11, 4), face)
+    sides = 3 + index % 4
+    if index == len(VL_SERVICES) - 1:
+        c.shape(outline(circle(12, 12, 5), 1.6), mark)
+    elif sides == 6:
+        c.shape(circle(12, 12, 5.5), mark)
+    else:
+        points = [(12 + 6 * math.cos(math.radians(-90 + 360 * k / sides)),
+                   12 + 6 * math.sin(math.radians(-90 + 360 * k / sides))) for k in range(sides)]
+        c.shape(polygon(points), mark)
+    return c
+
+
+def colorsys_hsv(h, s, v):
+    i = int(h * 6) % 6
+    f = h * 6 - int(h * 6)
+    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
+    r, g, b = [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i]
+    return int(round(r * 255)), int(round(g * 255)), int(round(b * 255))
+
+
+def vl_selection(fill, edge):
+    c = Canvas(32, 32)
+    if edge:
+        c.shape(rounded_box(16, 16, 15.5, 15.5, 5), edge)
+    c.shape(rounded_box(16, 16, 14.5, 14.5, 4.5), fill)
+    return c
+
+
+def vl_block_overlay():
+    c = Canvas(12, 12)
+    c.shape(circle(6, 6, 5.5), (206, 58, 48, 255))
+    c.shape(segment(3, 6, 9, 6, 2), WHITE)
+    return c
+
+
+def vl_feedback_paper(width, height, colour):
+    c = Canvas(width, height)
+    c.shape(rounded_box(width / 2, height / 2, width / 2 - 6, height / 2 - 6, 4), (0, 0, 0, 60))
+    c.shape(rounded_box(width / 2, height / 2 - 1, width / 2 - 8, height / 2 - 8, 3), colour)
+    return c
+
+
+def vaultlink_pictures():
+    base = SKIN + "/module/VaultLink/"
+    out = {}
+    for name, pic in vl_nine("AnticonPanel", 6, VL_PANEL, VL_PANEL_EDGE, 5).items():
+        out[name] = pic
+    out["AnticonPanel_Arrow"] = vl_arrow()
+    out["AnticonPanel_Arrow2"] = vl_arrow()
+    sep = Canvas(1, 2)
+    sep.fill_rect(0, 0, 1, 1, (0x18, 0x18, 0x18, 255))
+    sep.fill_rect(0, 1, 1, 2, (0x44, 0x44, 0x44, 255))
+    out["AnticonPanel_Separator"] = sep
+    for name, pic in vl_nine("AnticonPanelInfo", 5, VL_PANEL, (0x48, 0x48, 0x48, 255), 4, VL_INFO_HEAD, 26).items():
+        out[name] = pic
+    out["AnticonPanelInfo_TopCenter_2"] = vl_edge(1, 26, VL_INFO_HEAD, (0x48, 0x48, 0x48, 255), "top")
+    for kind in ("Share", "Save", "Later", "Phone", "Image"):
+        for state in "NHD":
+            out["ActionPanel_%s%s" % (kind, state)] = vl_action_button(kind, state)
+    for kind in ("Save", "Later"):
+        for state in "NHD":
+            out["ActionPanel_%sHold%s" % (kind, state)] = vl_action_button(kind, state, hold=True)
+    for kind in ("Setting", "GoBack", "Forward"):
+        for state in "NHD":
+            out["ActionPanel_%s%s" % (kind, state)] = vl_small_button(kind, state)
+    for state in "NHD":
+        out["ActionPanel_Btn" + state] = vl_caption_button(state)
+    out["ActionPanel_FeedN"] = vl_action_button("Feed", "N")
+    out["ActionPanel_Success"] = vl_result(True)
+    out["ActionPanel_Error"] = vl_result(False)
+    for name, pic in vl_nine("PassDialog", 8, VL_DIALOG, VL_DIALOG_EDGE, 7).items():
+        out[name] = pic
+    for name, pic in vl_nine("MemoDialog", 8, VL_DIALOG, VL_DIALOG_EDGE, 7,
+                             names=["BottomLeft", "BottomCenter", "BottomRight"]).items():
+        out[name] = pic
+    for kind, glyph in (("Share", "Share"), ("Save", "Save"), ("Later", "Later"), ("Image", "Image"),
+                        ("Phone", "Phone"), ("Text", "Text")):
+        out["PassDialog_" + kind] = vl_dialog_icon(glyph)
+    for delete, word in ((False, "Entry"), (True, "Delete")):
+        for state in ("Normal", "Hover", "Push"):
+            out["Acc_Dlg_%s_%s" % (word, state)] = vl_account_button(delete, state)
+    tag = Canvas(100, 40)
+    tag.shape(polygon([(62, 0), (96, 0), (96, 38), (79, 28), (62, 38)]), (214, 132, 30, 255))
+    out["FeedbackSaveTag"] = tag
+    out["FeedbackSavePaper"] = vl_feedback_paper(100, 200, WHITE)
+    out["FeedbackLater"] = vl_feedback_paper(100, 180, (255, 246, 206, 255))
+    curl = Canvas(120, 120)
+    curl.shape(polygon([(0, 0), (120, 0), (0, 120)]), (0x4C, 0x5E, 0x78, 230))
+    out["FeedbackMobileCurl"] = curl
+    out["FeedbackMobileSign"] = vl_glyph("Phone", 48, WHITE)
+    for index, service in enumerate(VL_SERVICES):
+        out["ws_" + service] = vl_service_icon(index, True)
+        if service != "Google_Reader":
+            out["ws_%s_Disable" % service] = vl_service_icon(index, False)
+    out["ws_SelectedN"] = vl_selection((0xC4, 0xDC, 0xF6, 255), (0x5A, 0x8A, 0xC8, 255))
+    out["ws_SelectedH"] = vl_selection((0xD8, 0xE8, 0xFA, 255), (0x3C, 0x74, 0xC0, 255))
+    out["ws_UnSelectedH"] = vl_selection((0xEE, 0xF3, 0xFA, 255), None)
+    out["ws_AddL"] = vl_frame_part(6, 32, VL_DIALOG, VL_DIALOG_EDGE, None, 0)
+    out["ws_AddM"] = solid(1, 32, VL_DIALOG)
+    out["ws_AddR"] = vl_frame_part(6, 32, VL_DIALOG, VL_DIALOG_EDGE, None, 0)
+    plus = Canvas(32, 32)
+    plus.shape(outline(rounded_box(16, 16, 13, 13, 4), 1.2), VL_DIALOG_EDGE)
+    plus.shape(union(segment(16, 9, 16, 23, 2.6), segment(9, 16, 23, 16, 2.6)), VL_DIALOG_EDGE)
+    out["ws_ExpanderNone"] = plus
+    out["ws_block_overlay"] = vl_block_overlay()
+    share = Canvas(16, 16)
+    share.paste(vl_glyph("Share", 16, GLYPH), 0, 0)
+    out["share"] = share
+    out["ErrorOverlayIcon"] = vl_block_overlay()
+    pictures = {base + name + ".png": pic for name, pic in out.items()}
+    # The tool-bar button that opens the balloon.
+    button = Canvas(16, 16)
+    button.shape(rounded_box(8, 8, 7.5, 7.5, 3), ACCENT)
+    button.paste(vl_glyph("Share", 16, WHITE), 0, 0)
+    pictures[SKIN + "/Customize/Button/actions/VaultLink.png"] = button
+    return pictures
 
 
 def main(argv):

@@ -42,7 +42,8 @@ std::vector<std::pair<std::string, std::string>> UrlEncodedFields(const std::str
   return fields;
 }
 
-std::vector<std::pair<std::string, std::string>> MultipartFields(const std::string& body, const std::string& boundary) {
+std::vector<std::pair<std::string, std::string>> MultipartFields(const std::string& body, const std::string& boundary,
+                                                                 std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<std::pair<std::string, std::string>> fields;
   const std::string delimiter = "--" + boundary;
   std::size_t at = body.find(delimiter);
@@ -57,6 +58,7 @@ std::vector<std::pair<std::string, std::string>> MultipartFields(const std::stri
     const std::string fieldName = name == std::string::npos ? "" : head.substr(name + 6, head.find('"', name + 6) - name - 6);
     const bool file = head.find("filename=\"") != std::string::npos;
     fields.emplace_back(fieldName, file ? "<" + std::to_string(data.size()) + " bytes>" : data);
+    if (file) files.emplace_back(fieldName, data);
     at = next + 2;
   }
   return fields;
@@ -183,7 +185,7 @@ std::optional<std::string> VaultLinkServiceStandIn::Answer(const LoopbackRequest
   Logged logged{path, {}};
   const std::string type = HeaderValue(request.head, "Content-Type");
   const std::string multipart = "multipart/form-data; boundary=";
-  logged.fields = type.rfind(multipart, 0) == 0 ? MultipartFields(request.body, type.substr(multipart.size()))
+  logged.fields = type.rfind(multipart, 0) == 0 ? MultipartFields(request.body, type.substr(multipart.size()), logged.files)
                                                 : UrlEncodedFields(request.body);
   std::string reply, settings;
   std::function<void(const Logged&)> onRequest;

@@ -27,6 +27,7 @@ class VaultLinkServiceStandIn {
   struct Logged {
     std::string path;                                         // "/connect/setting.php/read", ...
     std::vector<std::pair<std::string, std::string>> fields;  // decoded, in order; a file part as "<N bytes>"
+    std::vector<std::pair<std::string, std::string>> files;   // each file part's field name and bytes
   };
 
   VaultLinkServiceStandIn();

@@ -424,9 +424,12 @@ HRESULT WebBrowserControl::get_Name(BSTR* name) {
 HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryStatusWB(command, status));
   if (!status) return E_POINTER;
-  bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY;
-  bool enabled = command == OLECMDID_COPY ? !selection_.Empty() : command == OLECMDID_SELECTALL ? document_ != nullptr
-                                                                                                 : busy_;
+  bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY ||
+               command == OLECMDID_OPTICAL_ZOOM;
+  bool enabled = command == OLECMDID_COPY         ? !selection_.Empty()
+                 : command == OLECMDID_SELECTALL  ? document_ != nullptr
+                 : command == OLECMDID_OPTICAL_ZOOM ? true
+                                                    : busy_;
   *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0) : 0);
   return known ? S_OK : OLECMDERR_E_NOTSUPPORTED;
 }
@@ -436,6 +439,7 @@ HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT option, VARIAN
     case OLECMDID_STOP: return Stop();
     case OLECMDID_SELECTALL: SelectAll(); return S_OK;
     case OLECMDID_COPY: return CopySelection() ? S_OK : OLECMDERR_E_DISABLED;
+    case OLECMDID_OPTICAL_ZOOM: return OpticalZoom(in, out);
     default: return OLECMDERR_E_NOTSUPPORTED;
   }
 }

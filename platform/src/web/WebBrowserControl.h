@@ -56,6 +56,7 @@ struct LoadedPage {
   std::string url;
   FetchResult fetch;
   bool download = false;  // a file to save, not a page to show
+  bool standardsMode = false;
   std::shared_ptr<WebDocumentContainer> container;
   litehtml::document::ptr document;
 };
@@ -185,6 +186,8 @@ class WebBrowserControl final
                        VARIANT* headers) override;
   STDMETHOD(QueryStatusWB)(OLECMDID command, OLECMDF* status) override;
   STDMETHOD(ExecWB)(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) override;
+  // OLECMDID_OPTICAL_ZOOM: a VT_I4 `in` of 10 to 1000 sets it; `out` gets it as VT_I4.
+  HRESULT OpticalZoom(VARIANT* in, VARIANT* out);
   STDMETHOD(ShowBrowserBar)(VARIANT* clsid, VARIANT* show, VARIANT* size) override;
   STDMETHOD(get_ReadyState)(READYSTATE* state) override;
   STDMETHOD(get_Offline)(VARIANT_BOOL* offline) override;
@@ -294,6 +297,9 @@ class WebBrowserControl final
   unsigned nextHistoryId_ = 1;
   READYSTATE readyState_ = READYSTATE_UNINITIALIZED;
   bool busy_ = false;
+  // The optical zoom in percent that ExecWB sets and answers; the page is laid out and drawn at
+  // 100 whatever it says.
+  int opticalZoom_ = 100;
   bool silent_ = false;
   bool documentCompleteDue_ = false;
   int scrollX_ = 0;

@@ -89,6 +89,9 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   page.container->SetImagesAllowed(imagesAllowed);
   page.container->SetContext(&PageContext());
   std::string html = page.fetch.body;
+  // The pages made here for a picture or a text have no document type: quirks mode.
+  const bool madeHere = StartsWithNoCase(page.fetch.contentType, "image/") || StartsWithNoCase(page.fetch.contentType, "text/plain");
+  page.standardsMode = !madeHere && WebDocument::StandardsModeOf(html);
   if (StartsWithNoCase(page.fetch.contentType, "image/")) {
     // The picture is the page's own bytes, there already: it is not fetched a second time, and
     // the page has its size from the start. The page is the window: a picture's height in
@@ -288,7 +291,8 @@ void WebBrowserControl::CommitPage(LoadedPage page) {
   container_ = std::move(page.container);
   document_ = std::move(page.document);
   htmlDocument_ = WebDocument::Make(
-      this, WebDocument::Page{page.url, page.fetch.contentType, page.fetch.body.size(), container_, document_});
+      this, WebDocument::Page{page.url, page.fetch.contentType, page.fetch.body.size(), container_, document_,
+                                  page.standardsMode});
   location_ = page.url;
   locationName_ = container_->title().empty() ? page.url : container_->title();
   history_[historyIndex_].url = page.url;

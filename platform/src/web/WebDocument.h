@@ -33,6 +33,7 @@ class WebDocument final
     std::size_t size = 0;
     std::shared_ptr<WebDocumentContainer> container;
     litehtml::document::ptr document;
+    bool standardsMode = false;  // its document type asks for standards mode ("CSS1Compat")
   };
   WebDocument(WebBrowserControl* control, Page page);
   ~WebDocument() override;
@@ -52,6 +53,10 @@ class WebDocument final
   void ContentChanged();
   const std::string& Title() const;
   litehtml::element::ptr Body() const;
+  bool StandardsMode() const { return page_.standardsMode; }
+  // Whether markup's document type asks for standards mode: only the type before the first
+  // element counts, as a parser decides it.
+  static bool StandardsModeOf(const std::string& html);
   // The event handlers set on one element of the page, whichever wrapper of it set them.
   HandlerSlots& HandlersOf(const litehtml::element::ptr& element);
   // The handlers of `event` ("mouseup", "resize") of `target` and then of each element around it,
@@ -77,8 +82,11 @@ class WebDocument final
   STDMETHOD(QueryStatus)(const GUID* group, ULONG count, OLECMD* commands, OLECMDTEXT* text) override;
   STDMETHOD(Exec)(const GUID* group, DWORD command, DWORD options, VARIANT* in, VARIANT* out) override;
 
+  // By name only: "compatMode" ("CSS1Compat" or "BackCompat"), "documentMode" (11 in standards
+  // mode, else 5) and "documentElement", which no interface of the area carries.
+  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   // The ready state by its id (DISPID_READYSTATE, a READYSTATE number), as a site's property
-  // sink reads it; other ids are not found.
+  // sink reads it, and the three properties above; other ids are not found.
   STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                     EXCEPINFO* exception, UINT* argumentError) override;
 
@@ -239,6 +247,8 @@ class WebDocument final
   STDMETHOD(createStyleSheet)(BSTR href, LONG index, IHTMLStyleSheet** styleSheet) override;
 
  private:
+  // The by-name properties of GetIDsOfNames; DISP_E_MEMBERNOTFOUND for other ids.
+  HRESULT InvokeModeProperty(DISPID id, WORD flags, VARIANT* result);
   struct MonikerLoad;
   HRESULT GiveElements(const char* tag, IHTMLElementCollection** out);
   MonikerLoad& Loading();

@@ -164,7 +164,8 @@ void WebDocument::SetPage(Page page) {
 
 HRESULT WebDocument::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, Invoke(id, IID_NULL, 0, flags, nullptr, result, nullptr, nullptr));
-  if (id != DISPID_READYSTATE || !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+  if (id != DISPID_READYSTATE) return InvokeModeProperty(id, flags, result);
+  if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
   if (!result) return E_POINTER;
   VariantInit(result);
   result->vt = VT_I4;

@@ -114,6 +114,16 @@ RECT BorderBox(const litehtml::element::ptr& element) {
               box.y + box.height + element->padding_bottom() + element->get_borders().bottom};
 }
 
+// The body, or the root element of a page in standards mode: the element whose client box and
+// scroll are the window's.
+bool IsWindowBox(const ComRef<WebElement>& element) {
+  const litehtml::element::ptr& node = element->element();
+  if (node->is_body()) return true;
+  WebDocument* document = element->document();
+  litehtml::document::ptr page = node->get_document();
+  return document && document->StandardsMode() && page && page->root() == node;
+}
+
 }  // namespace
 
 // --- the style ---
@@ -236,26 +246,27 @@ TW_WEB_RECT_SIDE(bottom)
 // --- the second interface ---
 // The body stands for the page's window, as in the quirks mode pages without a document type
 // (and the control's picture pages) are shown in: its client box and its place are the window's.
+// A page in standards mode scrolls its root element, which then stands for the window too.
 
 HRESULT WebElement2::get_clientWidth(LONG* width) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_clientWidth(width));
   const litehtml::element::ptr& element = element_->element();
-  if (element->is_body()) return GiveLong(element_->document()->ClientSize().cx, width);
+  if (IsWindowBox(element_)) return GiveLong(element_->document()->ClientSize().cx, width);
   return GiveLong(element->get_placement().width + element->padding_left() + element->padding_right(), width);
 }
 HRESULT WebElement2::get_clientHeight(LONG* height) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_clientHeight(height));
   const litehtml::element::ptr& element = element_->element();
-  if (element->is_body()) return GiveLong(element_->document()->ClientSize().cy, height);
+  if (IsWindowBox(element_)) return GiveLong(element_->document()->ClientSize().cy, height);
   return GiveLong(element->get_placement().height + element->padding_top() + element->padding_bottom(), height);
 }
 HRESULT WebElement2::get_clientLeft(LONG* left) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_clientLeft(left));
-  return GiveLong(element_->element()->is_body() ? 0 : element_->element()->border_left(), left);
+  return GiveLong(IsWindowBox(element_) ? 0 : element_->element()->border_left(), left);
 }
 HRESULT WebElement2::get_clientTop(LONG* top) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_clientTop(top));
-  return GiveLong(element_->element()->is_body() ? 0 : element_->element()->get_borders().top, top);
+  return GiveLong(IsWindowBox(element_) ? 0 : element_->element()->get_borders().top, top);
 }
 
 HRESULT WebElement2::getBoundingClientRect(IHTMLRect** rect) {
@@ -264,7 +275,7 @@ HRESULT WebElement2::getBoundingClientRect(IHTMLRect** rect) {
   *rect = nullptr;
   WebDocument* document = element_->document();
   RECT box{};
-  if (element_->element()->is_body()) {
+  if (IsWindowBox(element_)) {
     const SIZE client = document->ClientSize();
     box = RECT{0, 0, client.cx, client.cy};
   } else {
@@ -282,34 +293,34 @@ HRESULT WebElement2::get_scrollWidth(LONG* width) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_scrollWidth(width));
   const litehtml::element::ptr& element = element_->element();
   litehtml::document::ptr page = element->get_document();
-  if (element->is_body() && page) return GiveLong(std::max<LONG>(page->width(), element_->document()->ClientSize().cx), width);
+  if (IsWindowBox(element_) && page) return GiveLong(std::max<LONG>(page->width(), element_->document()->ClientSize().cx), width);
   return GiveLong(element->get_placement().width, width);
 }
 HRESULT WebElement2::get_scrollHeight(LONG* height) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_scrollHeight(height));
   const litehtml::element::ptr& element = element_->element();
   litehtml::document::ptr page = element->get_document();
-  if (element->is_body() && page) return GiveLong(std::max<LONG>(page->height(), element_->document()->ClientSize().cy), height);
+  if (IsWindowBox(element_) && page) return GiveLong(std::max<LONG>(page->height(), element_->document()->ClientSize().cy), height);
   return GiveLong(element->get_placement().height, height);
 }
-// Only the body scrolls: it is the window's.
+// Only the element that stands for the window scrolls.
 HRESULT WebElement2::get_scrollTop(LONG* top) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_scrollTop(top));
-  return GiveLong(element_->element()->is_body() ? element_->document()->ScrollPosition().y : 0, top);
+  return GiveLong(IsWindowBox(element_) ? element_->document()->ScrollPosition().y : 0, top);
 }
 HRESULT WebElement2::get_scrollLeft(LONG* left) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), get_scrollLeft(left));
-  return GiveLong(element_->element()->is_body() ? element_->document()->ScrollPosition().x : 0, left);
+  return GiveLong(IsWindowBox(element_) ? element_->document()->ScrollPosition().x : 0, left);
 }
 HRESULT WebElement2::put_scrollTop(LONG top) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), put_scrollTop(top));
-  if (element_->element()->is_body())
+  if (IsWindowBox(element_))
     element_->document()->ScrollWindowTo(element_->document()->ScrollPosition().x, top);
   return S_OK;
 }
 HRESULT WebElement2::put_scrollLeft(LONG left) {
   TW_WEB_ON_OWNER_THREAD(element_->document()->OwnerThread(), put_scrollLeft(left));
-  if (element_->element()->is_body())
+  if (IsWindowBox(element_))
     element_->document()->ScrollWindowTo(left, element_->document()->ScrollPosition().y);
   return S_OK;
 }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
-#include "account/FileNames.h"
 #include <chrono>
 
+#include "account/FileNames.h"
+#include "forms/SharingWindows.h"
+
+#include "core_library/YzIClientWidgetFactory.h"
 #include "core_library/YzIEventService.h"
+#include "core_library/YzITabModel.h"
 #include "core_library/YzITranslatorService.h"
 #include "framework/LanguageTables.h"
 #include "framework/EventObjects.h"
@@ -36,6 +40,8 @@ constexpr char16_t kAccountIdKey[] = u"client.VaultLinkServiceAccounts-id_";
 constexpr char16_t kAccountPassKey[] = u"client.VaultLinkServiceAccounts-pass_";
 constexpr char16_t kUseOmbrixConnectKey[] = u"client.OmbrixPass-UseOmbrixConnect";
 constexpr unsigned kDefaultWaitMillis = 10000;
+constexpr char16_t kVaultLinkButtonId[] = u"VaultLinkButton";
+constexpr LONGLONG kChromiumAttachmentMaxKB = 5120;
 
 constexpr int kStandardOmbrixPassLogout = 12;
 constexpr int kStandardOmbrixPassLogin = 13;
@@ -56,29 +62,6 @@ bool ListsWord(const std::u16string& list, const char16_t* word) {
   words.StrictDelimiter = true;
   words.SetDelimitedText(list);
   return words.IndexOf(word) >= 0;
-}
-
-// The title of the error window: what the user's action failed to do.
-const char16_t* ErrorTitleKey(TVaultLinkDetailedServiceType kind) {
-  switch (kind) {
-    case sdstSubscribe: return u"NOTIFY_ADD_FEED_ERROR";
-    case sdstPageShare: return u"NOTIFY_SHARE_PAGE_ERROR";
-    case sdstPageReadLater: return u"NOTIFY_PAGE_READ_LATER_ERROR";
-    case sdstPageSave: return u"NOTIFY_PAGE_SAVE_ERROR";
-    case sdstLinkSave: return u"NOTIFY_LINK_SAVE_ERROR";
-    case sdstSelectedText: return u"NOTIFY_SELECTED_TEXT_ERROR";
-    case sdstLinkShare: return u"NOTIFY_LINK_SHARE_ERROR";
-    case sdstLinkReadLater: return u"NOTIFY_LINK_READ_LATER_ERROR";
-    case sdstImageShare: return u"NOTIFY_IMAGE_SHARE_ERROR";
-    case sdstImageSave: return u"NOTIFY_IMAGE_SAVE_ERROR";
-    case sdstMobilePage:
-    case sdstMobileLink:
-    case sdstMobilePhoneNo:
-    case sdstMobileText:
-    case sdstMobileMemo:
-    case sdstMobileEditText: return u"NOTIFY_MOBILE_ERROR";
-    default: return nullptr;
-  }
 }
 
 // Keeps a nested tick (a modal window's message loop) from showing a second notification.
@@ -133,6 +116,7 @@ TOmbrixPassPluginImpl::TOmbrixPassPluginImpl(YzIServiceCore* serviceCore)
 // The client goes first, so that no reply reaches a half-destroyed object.
 TOmbrixPassPluginImpl::~TOmbrixPassPluginImpl() {
   notificationTimer_.SetEnabled(false);
+  sharing_.reset();
   downloadIconThread_.reset();
   api_.reset();
 }
@@ -153,7 +137,11 @@ void TOmbrixPassPluginImpl::UnregisterClientEvents() {
     if (onOmbrixPassLoginListener_) wrap->RemoveStandardEventListener(kStandardOmbrixPassLogin, onOmbrixPassLoginListener_.Get());
     if (portalFieldSoftKeyboardListener_)
       wrap->RemoveEventListener(u"PortalField.SoftKeyboard", portalFieldSoftKeyboardListener_.Get());
+    if (buttonClickListener_) wrap->RemoveEventListener(u"VaultLinkButton.Click", buttonClickListener_.Get());
+    if (clientInitializedListener_) wrap->RemoveEventListener(u"Client.Initialized", clientInitializedListener_.Get());
   }
+  buttonClickListener_.Reset();
+  clientInitializedListener_.Reset();
   onOmbrixPassLogoutListener_.Reset();
   onOmbrixPassLoginListener_.Reset();
   portalFieldSoftKeyboardListener_.Reset();
@@ -174,15 +162,93 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
       api_->SetLocalErrorTexts({(*lang_)[u"LOCAL_ERROR_GET_FILE"], (*lang_)[u"SIZE_OVER_MESSAGE"], (*lang_)[u"LOCAL_ERROR_UNKNOWN"]});
   }
   TYzIPluginImpl::HandleClientLoaded(eventId, event);
+  RegisterVaultLinkCaptureActions(ServiceCoreWrap().Get(), *capture_);
   if (const std::u16string icons = GetServiceIconDir(ServiceCoreWrap().Get()); !icons.empty() && !PathFileExistsW(icons.c_str()))
     SHCreateDirectoryExW(nullptr, icons.c_str(), nullptr);
+  if (!sharing_) {
+    std::unique_ptr<ISharingWindows> windows = pendingWindows_ ? std::move(pendingWindows_) : MakeSharingWindows(*this);
+    sharing_ = std::make_unique<TSharingActions>(*this, std::move(windows));
+    sharing_->InterruptChromiumDownloads = [this](unsigned ageLimit) { capture_->InterruptChromiumDownloads(ageLimit); };
+    sharing_->StartChromiumDownload = [this](const IVaultLinkApiData& data, const std::u16string& browserId) {
+      return StartChromiumDownload(data, browserId);
+    };
+  }
+  sharing_->Register();
+  RegisterActionHandler(u"VaultLink", [this](YzIStringDictionary*) { ShowActionBalloon(); });
+  AddEventHandler(false, u"VaultLinkButton.Click", [this](const std::u16string&, YzIEvent*) { ShowActionBalloon(); },
+                  &buttonClickListener_);
+  AddEventHandler(false, u"Client.Initialized", [this](const std::u16string&, YzIEvent*) { ShowToolBarButton(); },
+                  &clientInitializedListener_);
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
 }
 
+// The attachment of a direct save comes through the Chromium engine that shows it, which hands
+// the bytes over in global storage and tells of the end with "VaultLink.WebkitDownload".
+bool TOmbrixPassPluginImpl::StartChromiumDownload(const IVaultLinkApiData& data, const std::u16string& browserId) {
+  const auto& wrap = ServiceCoreWrap();
+  ComPtr<YzIBrowser> browser;
+  if (wrap) wrap->FindBrowser(browserId.c_str(), browser.Put());
+  ComPtr<YzIDictionary> values;
+  if (!browser || wrap->GetBrowserEngineKind(browser.Get()) != 1 || (wrap->CreateDictionary(values.Put()), !values)) return false;
+  const TVaultLinkApiFields f = data->Copy();
+  const std::u16string id = NewGuidString(), storage = NewGuidString();
+  auto put = [&](const char16_t* key, ComPtr<YzIVariant> value) { values->SetValue(key, value.Get()); };
+  auto text = [&](const std::u16string& value) {
+    ComPtr<YzIVariant> variant;
+    wrap->CreateVariantString(value.c_str(), variant.Put());
+    return variant;
+  };
+  auto flag = [&](bool value) {
+    ComPtr<YzIVariant> variant;
+    wrap->CreateVariantBool(value, variant.Put());
+    return variant;
+  };
+  ComPtr<YzIVariant> maxSize;
+  wrap->CreateVariantInt64(kChromiumAttachmentMaxKB, maxSize.Put());
+  put(u"id", text(id));
+  put(u"uri", text(f.DetailedServiceType == sdstImageSave ? f.ImageDownloadUrl : f.URL));
+  put(u"path", text(capture_->WebkitDownloadTempDir()));
+  put(u"max-size", maxSize);
+  put(u"remove-history", flag(true));
+  put(u"remove-filesystem", flag(true));
+  put(u"global-storage-id", text(storage));
+  put(u"event-id", text(kWebkitDownloadEventId));
+  IUnknown* arguments = values.Get();
+  if (FAILED(browser->ExecuteCommand(u"Download", nullptr, &arguments))) return false;
+  data->Change([&](TVaultLinkApiFields& fields) {
+    fields.ChromiumDownloadId = id;
+    fields.ChromiumDownloadStorageId = storage;
+  });
+  capture_->RecordChromiumDownload(data);
+  return true;
+}
+
+// The main window's layout exists from Client.Initialized on; the button shows while the
+// module is installed, that is while this plug-in runs.
+void TOmbrixPassPluginImpl::ShowToolBarButton() {
+  const auto& wrap = ServiceCoreWrap();
+  ComPtr<YzIClientWidgetFactory> factory;
+  if (wrap) wrap->GetClientWidgetFactory(factory.Put());
+  if (factory && factory->SetWidgetVisible(kVaultLinkButtonId, true) == S_OK) factory->UpdateMainWindow();
+}
+
+void TOmbrixPassPluginImpl::ShowActionBalloon() {
+  const auto& wrap = ServiceCoreWrap();
+  if (!wrap || !sharing_ || finishing_) return;
+  TBriskBallonFormMode mode = bfmPassNotLogon;
+  if (IsLoggedIn())
+    mode = bfmShare;
+  else if (wrap->IsAccountConnected())
+    mode = bfmPassWebServiceDisabled;
+  sharing_->Windows().ShowBalloon(mode, sdstSetting);
+}
+
 void TOmbrixPassPluginImpl::HandleClientFinalize(const std::u16string& eventId, YzIEvent* event) {
+  capture_->Finish();
   finishing_ = true;
+  if (sharing_) sharing_->Unregister();
   WriteServiceLists();
   balloonExists_ = false;
   api_->OnNotifyBeforeSendRequest = nullptr;
@@ -339,10 +405,10 @@ bool TOmbrixPassPluginImpl::RequestSettings(const std::u16string& key, unsigned 
   return WaitForReply(key, timeoutMillis ? timeoutMillis : kDefaultWaitMillis).Responded;
 }
 
-TResponseWaitData TOmbrixPassPluginImpl::WaitForReply(const std::u16string& key, unsigned boundMillis) {
+bool TOmbrixPassPluginImpl::WaitFor(const std::function<bool()>& done, unsigned boundMillis) {
   const ULONGLONG start = GetTickCount64();
   // Replies, events and timers go on being handled while the caller waits.
-  for (ULONGLONG waited; !apiResponseGuidMap_[key].Responded && !finishing_ && (waited = GetTickCount64() - start) < boundMillis;) {
+  for (ULONGLONG waited; !done() && !finishing_ && (waited = GetTickCount64() - start) < boundMillis;) {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
@@ -351,6 +417,11 @@ TResponseWaitData TOmbrixPassPluginImpl::WaitForReply(const std::u16string& key,
       MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(boundMillis - waited), QS_ALLINPUT);
     }
   }
+  return done();
+}
+
+TResponseWaitData TOmbrixPassPluginImpl::WaitForReply(const std::u16string& key, unsigned boundMillis) {
+  WaitFor([&] { return apiResponseGuidMap_[key].Responded; }, boundMillis);
   const TResponseWaitData reply = apiResponseGuidMap_[key];
   apiResponseGuidMap_.erase(key);
   return reply;
@@ -432,6 +503,7 @@ void TOmbrixPassPluginImpl::ApiResponse(const IVaultLinkApiData& data) {
     }
   }
   const TVaultLinkServiceType serviceClass = f.ServiceType;
+  const std::size_t errorsBefore = errorInfoList_.size();
   if (type != vleNoError) {
     RegisterError(data, serviceClass, true, {}, nullptr, 0, message, type, f.DetailedServiceType);
   } else {
@@ -441,6 +513,11 @@ void TOmbrixPassPluginImpl::ApiResponse(const IVaultLinkApiData& data) {
       // A reply of another shape than the service's: nothing of it is taken.
     }
   }
+  if (serviceClass == stMobileCheck) lastMobileCheckTick_ = std::max<ULONGLONG>(GetTickCount64(), lastMobileCheckTick_ + 1);
+  // The user hears of a request that went through as of one that failed.
+  if (type == vleNoError && errorInfoList_.size() == errorsBefore && f.ApiDataGuid.empty() &&
+      (serviceClass == stMobileNotify || (IsServiceClass(serviceClass) && serviceClass != stAuthenticate)))
+    QueueSuccessNotice(f);
   if (!f.ApiDataGuid.empty())
     if (auto wait = apiResponseGuidMap_.find(f.ApiDataGuid); wait != apiResponseGuidMap_.end()) wait->second.Responded = true;
 }
@@ -531,6 +608,7 @@ void TOmbrixPassPluginImpl::ReadSettings(IJSONObject* state) {
   for (TVaultLinkListClass c : kReadOrder) ReadServiceDefs(state, c, dropped);
   for (const std::u16string& name : dropped)
     if (!FindServiceDef(name)) RemoveServiceAccount(name);
+  if (sharing_) sharing_->Windows().ServiceDefsChanged();
 }
 
 void TOmbrixPassPluginImpl::ReadServiceDefs(IJSONObject* state, TVaultLinkListClass c, std::vector<std::u16string>& dropped) {
@@ -650,10 +728,18 @@ void TOmbrixPassPluginImpl::IconDownloaded(const std::u16string& serviceName, IS
   if (!lastModified.empty()) WriteServiceIconStamp(GetServiceIconIniPath(wrap), serviceName, enabled, lastModified);
 }
 
-// The notice window is the Sharing UI's; until it exists the notice asked for is only kept.
+void TOmbrixPassPluginImpl::QueueSuccessNotice(const TVaultLinkApiFields& f) {
+  if (!balloonExists_ || finishing_) return;
+  notificationList_.push_back(TNotificationListItem{f.ServiceType, f.DetailedServiceType, nullptr, bfnSuccess, u"", u""});
+  notificationTimer_.SetEnabled(true);
+}
+
 void TOmbrixPassPluginImpl::NotifyBeforeSendRequest(TVaultLinkServiceType serviceType) {
   if (finishing_ || !balloonExists_) return;
-  if (const TNotificationFormType type = NotificationFormTypeOf(serviceType); type != ntNone) lastBeforeSendNotice_ = type;
+  const TNotificationFormType type = NotificationFormTypeOf(serviceType);
+  if (type == ntNone) return;
+  lastBeforeSendNotice_ = type;
+  if (sharing_) sharing_->Windows().PlayBeforeSendNotice(type);
 }
 
 void TOmbrixPassPluginImpl::NotificationTick() {
@@ -669,20 +755,21 @@ void TOmbrixPassPluginImpl::NotificationTick() {
       now - lastBalloonCloseTick_ > kBalloonCloseQuietMillis) {
     const TNotificationListItem item = notificationList_.front();
     notificationList_.erase(notificationList_.begin());
-    if (item.NotificationType == bfnError) ShowErrorNotification(item);
+    if (item.NotificationType == bfnError)
+      ShowErrorNotification(item);
+    else if (item.NotificationType == bfnSuccess && sharing_)
+      sharing_->Windows().ShowBalloon(bfmSuccessNotification, item.DetailedServiceType);
     lastNotification_ = GetTickCount();
   }
   g_notificationTicking = false;
   if (!notificationList_.empty() && balloonExists_) notificationTimer_.SetEnabled(true);
 }
 
-// Until the error window of the Sharing UI exists, a message box shows what the action failed
-// to do and the service's message.
 void TOmbrixPassPluginImpl::ShowErrorNotification(const TNotificationListItem& item) {
-  const ComPtr<IServiceCoreWrap> wrap = ServiceCoreWrap();
-  if (!wrap || !item.ErrorInfo) return;
-  const char16_t* titleKey = ErrorTitleKey(item.DetailedServiceType);
-  std::u16string text = titleKey ? Text(titleKey) : std::u16string();
-  if (!item.ErrorInfo->ErrorMsg.empty()) text += (text.empty() ? u"" : u"\r\n") + item.ErrorInfo->ErrorMsg;
-  MessageBoxW(wrap->GetMainWindowHandle(), text.c_str(), wrap->GetProductName().c_str(), MB_OK);
+  if (!sharing_ || !item.ErrorInfo) return;
+  const TVaultLinkErrorInfo& error = *item.ErrorInfo;
+  const std::u16string message = error.ErrorType == vleRetriableError ? u""
+                                 : error.ErrorType == vleAuthError     ? Text(u"AUTH_ERROR")
+                                                                       : error.ErrorMsg;
+  sharing_->Windows().ShowErrorWindow(item.DetailedServiceType, message, error.ServiceList);
 }

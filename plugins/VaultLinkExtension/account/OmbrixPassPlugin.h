@@ -2,18 +2,20 @@
 // service and the web services behind it. It reads the phone status and the services of each
 // class from the account service when the client has loaded and at each login, keeps the
 // services the user selected and has seen in the settings across runs, keeps the accounts of
-// the services it authenticates itself, and records the errors of the replies. Until the
-// balloon window is built, a window-less stand-in takes its place for the reply handling.
-// Lives on the UI thread; owns the account service client.
+// the services it authenticates itself, and records the errors of the replies, which it shows
+// in the balloon and the error window. Lives on the UI thread; owns the account service client,
+// the sharing actions and the windows they open.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "account/ServiceIcons.h"
+#include "actions/SharingActions.h"
 #include "account/VaultExtLang.h"
 #include "api/VaultLinkAPI.h"
 #include "api/VaultLinkTypes.h"
@@ -22,6 +24,7 @@
 #include "framework/MainThreadWake.h"
 #include "framework/PluginImpl.h"
 #include "framework/ThreadTimer.h"
+#include "page/VaultLinkCapture.h"
 
 inline constexpr char16_t kOmbrixPassPluginGuid[] = u"{F736B07A-4A52-4F18-9839-9C45A722B788}";
 
@@ -53,8 +56,6 @@ struct TNotificationListItem {
   std::u16string ServicePageBrowserId;
 };
 
-// The notice played just before a request is sent, by the request's class.
-enum TNotificationFormType : unsigned char { ntNone, ntSave, ntReadLater, ntMobile };
 TNotificationFormType NotificationFormTypeOf(TVaultLinkServiceType serviceType);
 
 // How often the notification queue is looked at, how far apart two notifications are shown at
@@ -83,10 +84,25 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   int ActiveServiceCount(TVaultLinkListClass listClass) const { return activeServiceCount_[listClass]; }
   bool ShareIncludeURL() const { return shareIncludeURL_; }
   bool ShareImageIncludeURL() const { return shareImageIncludeURL_; }
+  void SetShareIncludeURL(bool value) { shareIncludeURL_ = value; }
+  void SetShareImageIncludeURL(bool value) { shareImageIncludeURL_ = value; }
+  // The tick count of the last phone-check reply; 0 before the first.
+  ULONGLONG LastMobileCheckTick() const { return lastMobileCheckTick_; }
+  // The windows of the sharing flows; the real forms unless a test gave others before the
+  // client loaded.
+  void SetSharingWindows(std::unique_ptr<ISharingWindows> windows) { pendingWindows_ = std::move(windows); }
+  TSharingActions* Sharing() const { return sharing_.get(); }
+  // Handles messages until `done` holds, the bound passed or the client finishes; whether it held.
+  bool WaitFor(const std::function<bool()>& done, unsigned boundMillis);
+  // Shows the balloon under the VaultLink button in the mode of the account's state.
+  void ShowActionBalloon();
   bool Finishing() const { return finishing_; }
   TMobileNotificationStatus MobileNotificationStatus() const { return mobileNotificationStatus_; }
   bool PassGetStatusSuccess() const { return passGetStatusSuccess_; }
   const std::vector<IVaultLinkErrorInfo>& ErrorInfoList() const { return errorInfoList_; }
+  // The balloon's error panel pages through the list and deletes what the user dismissed.
+  std::vector<IVaultLinkErrorInfo>& ErrorInfoListForPanel() { return errorInfoList_; }
+  const std::map<std::u16string, std::u16string>& ServiceDisplayNameDict() const { return serviceDisplayNameDict_; }
   const std::vector<TNotificationListItem>& NotificationList() const { return notificationList_; }
   TOmbrixPassAPI& Api() { return *api_; }
   // The language table, Japanese through the core's translator; made when the client loads.
@@ -130,6 +146,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TServiceIconMgr& ServiceIconMgr() { return serviceIconMgr_; }
   // The icon download the metadata started, once per object; null before.
   const TDownloadIconThread* DownloadIconThread() const { return downloadIconThread_.get(); }
+  // The capture window, the capture actions and the engine's attachment downloads.
+  TVaultLinkCapture& Capture() { return *capture_; }
 
  protected:
   ~TOmbrixPassPluginImpl() override;
@@ -153,6 +171,9 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TResponseWaitData WaitForReply(const std::u16string& key, unsigned boundMillis);
   std::u16string Text(const char16_t* key) const { return lang_ ? (*lang_)[key] : std::u16string(); }
   void ShowErrorNotification(const TNotificationListItem& item);
+  void QueueSuccessNotice(const TVaultLinkApiFields& f);
+  void ShowToolBarButton();
+  bool StartChromiumDownload(const IVaultLinkApiData& data, const std::u16string& browserId);
   void StartIconDownload(IJSONObject* state);
   void IconDownloaded(const std::u16string& serviceName, IStream* data, bool enabled, const std::u16string& lastModified);
   void HandleReply(const IVaultLinkApiData& data, const TVaultLinkApiFields& fields, const ComPtr<IJSONValue>& value);
@@ -166,6 +187,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
 
   // First made, last gone: worker threads hand their results to the UI thread through it.
   const std::unique_ptr<TReplaceWakeMainThread> replaceWakeMainThread_ = std::make_unique<TReplaceWakeMainThread>();
+  const std::unique_ptr<TVaultLinkCapture> capture_ =
+      std::make_unique<TVaultLinkCapture>([this]() -> IServiceCoreWrap* { return ServiceCoreWrap().Get(); });
   std::unique_ptr<TOmbrixPassAPI> api_;
   TServiceIconMgr serviceIconMgr_;
   std::unique_ptr<TDownloadIconThread> downloadIconThread_;
@@ -189,8 +212,13 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   TThreadTimer notificationTimer_;
   DWORD lastNotification_ = 0;
   DWORD lastBalloonCloseTick_ = 0;
-  TNotificationFormType lastBeforeSendNotice_ = ntNone;  // the balloon's stand-in: from Client.Loaded to Client.Finalize
+  TNotificationFormType lastBeforeSendNotice_ = ntNone;
+  ULONGLONG lastMobileCheckTick_ = 0;
+  std::unique_ptr<ISharingWindows> pendingWindows_;
+  std::unique_ptr<TSharingActions> sharing_;
   ComPtr<YzIEventListener> portalFieldSoftKeyboardListener_;
   ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
   ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;
+  ComPtr<YzIEventListener> buttonClickListener_;
+  ComPtr<YzIEventListener> clientInitializedListener_;
 };

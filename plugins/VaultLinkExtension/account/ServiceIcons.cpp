@@ -1,5 +1,6 @@
 #include "account/ServiceIcons.h"
 
+#include "account/OmbrixPassImageRes.h"
 #include "api/DownloadDataThread.h"
 #include "framework/MainThreadWake.h"
 #include "framework/ShellUtilities.h"
@@ -57,7 +58,15 @@ std::u16string GetServiceIconFileName(const std::u16string& serviceName, bool en
   return u"ws_" + serviceName + (enabled ? u"" : u"_Disable") + (withExtension ? u".png" : u"");
 }
 
+bool IsSafeServiceName(const std::u16string& serviceName) {
+  if (serviceName.empty() || serviceName.find(u"..") != std::u16string::npos) return false;
+  for (const char16_t c : serviceName)
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':' || c == u'=' || c == u'[' || c == u']') return false;
+  return true;
+}
+
 std::u16string GetServiceIconPath(IServiceCoreWrap* wrap, const std::u16string& serviceName, bool enabled) {
+  if (!IsSafeServiceName(serviceName)) return {};
   const std::u16string folder = GetServiceIconDir(wrap);
   return folder.empty() ? std::u16string() : JoinPath(folder, GetServiceIconFileName(serviceName, enabled, true));
 }
@@ -86,9 +95,35 @@ ISharedWICImage* GetServiceIcon(IServiceCoreWrap* wrap, TServiceIconMgr& icons, 
   return icons.GetIcon(serviceName, enabled);
 }
 
+namespace {
+
+ComPtr<ISharedWICImage> CopyOfSkinPicture(TPngImage* picture) {
+  if (!picture || picture->Empty()) return nullptr;
+  return CreateSharedWICImage(picture->Bitmap()->Copy());
+}
+
+}  // namespace
+
+ISharedWICImage* GetServiceIcon(IServiceCoreWrap* wrap, TServiceIconMgr& icons, TOmbrixPassImageRes& skin, bool enabled,
+                                const std::u16string& serviceName) {
+  if (ISharedWICImage* own = GetServiceIcon(wrap, icons, enabled, serviceName)) return own;
+  if (IsSafeServiceName(serviceName))
+    if (ComPtr<ISharedWICImage> copy = CopyOfSkinPicture(skin.Get(GetServiceIconFileName(serviceName, enabled, false)))) {
+      icons.UpdateIcon(serviceName, copy, enabled);
+      return icons.GetIcon(serviceName, enabled);
+    }
+  if (!icons.DefaultIcon(enabled)) icons.SetDefaultIcon(enabled, CopyOfSkinPicture(skin.Get(enabled ? u"ws_Default" : u"ws_Default_Disable")));
+  return icons.DefaultIcon(enabled);
+}
+
+void DrawServiceIcon(HDC dc, ISharedWICImage* icon, int x, int y) {
+  if (!icon || icon->IsEmpty() || !icon->GetImage()) return;
+  icon->GetImage()->DrawPart(dc, x, y, icon->GetWidth(), icon->GetHeight(), 0, 0, true, false, 255);
+}
+
 void WriteServiceIconStamp(const std::u16string& iniPath, const std::u16string& serviceName, bool enabled,
                            const std::u16string& lastModified) {
-  if (!iniPath.empty())
+  if (!iniPath.empty() && IsSafeServiceName(serviceName))
     WritePrivateProfileStringW(kStampSection, StampKey(serviceName, enabled).c_str(), lastModified.c_str(), iniPath.c_str());
 }
 
@@ -103,7 +138,7 @@ TDownloadIconThreadDataList CollectIconDownloads(IJSONObject* state, const std::
       const ComPtr<IJSONObject> service = services->GetItem(i)->QueryObject();
       if (!service) continue;
       const std::u16string name = service->GetString(u"name");
-      if (name.empty()) continue;
+      if (!IsSafeServiceName(name)) continue;  // its icon falls back to the skin's
       for (const bool enabled : {true, false}) {
         const std::u16string url = service->GetString(enabled ? u"icon_enable" : u"icon_disable");
         if (!url.empty()) list.push_back({name, enabled, url, ReadStamp(iniPath, StampKey(name, enabled))});

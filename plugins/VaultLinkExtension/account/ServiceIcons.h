@@ -24,13 +24,23 @@ class TServiceIconMgr {
  public:
   ISharedWICImage* GetIcon(const std::u16string& serviceName, bool enabled) const;
   void UpdateIcon(const std::u16string& serviceName, ComPtr<ISharedWICImage> image, bool enabled);
+  // The skin's default icon of a state, kept apart from the services' icons (a service that
+  // gets its own icon later must not find the default under its name).
+  ISharedWICImage* DefaultIcon(bool enabled) const { return defaultIcons_[enabled ? 1 : 0].Get(); }
+  void SetDefaultIcon(bool enabled, ComPtr<ISharedWICImage> image) { defaultIcons_[enabled ? 1 : 0] = std::move(image); }
 
  private:
   std::map<std::u16string, ComPtr<ISharedWICImage>> nameIconMap_;
+  ComPtr<ISharedWICImage> defaultIcons_[2];
 };
 
+// Whether a service name from the server may become part of a file name and of an INI key: not
+// empty, and without "/", "\\", ":", "..", control characters, "=", "[" or "]".
+bool IsSafeServiceName(const std::u16string& serviceName);
+
 // "<client settings>/vaultlink/", empty without a settings folder; the icon folder below it,
-// the stamps' file and an icon's file in that folder ("ws_<name>.png", "ws_<name>_Disable.png").
+// the stamps' file and an icon's file in that folder ("ws_<name>.png", "ws_<name>_Disable.png");
+// no file for an unsafe name.
 std::u16string GetVaultLinkDataDir(IServiceCoreWrap* wrap);
 std::u16string GetServiceIconDir(IServiceCoreWrap* wrap);
 std::u16string GetServiceIconIniPath(IServiceCoreWrap* wrap);
@@ -39,6 +49,12 @@ std::u16string GetServiceIconPath(IServiceCoreWrap* wrap, const std::u16string& 
 
 // The cached icon, else the icon file (then cached); null without either. The caller borrows it.
 ISharedWICImage* GetServiceIcon(IServiceCoreWrap* wrap, TServiceIconMgr& icons, bool enabled, const std::u16string& serviceName);
+// The same, then the skin's picture "ws_<name>" (a copy cached), then the skin's default icon;
+// null only when the skin has neither.
+ISharedWICImage* GetServiceIcon(IServiceCoreWrap* wrap, TServiceIconMgr& icons, class TOmbrixPassImageRes& skin, bool enabled,
+                                const std::u16string& serviceName);
+// Blends the icon's picture at (x, y) in its own size.
+void DrawServiceIcon(HDC dc, ISharedWICImage* icon, int x, int y);
 
 // The picture of PNG bytes; null when they are no PNG or do not decode.
 ComPtr<ISharedWICImage> LoadPngIcon(const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedSharingWindows.h"
 #include "ValueObjectFactory.h"
 #include "account/OmbrixPassPlugin.h"
 #include "core_library/ValueObjects.h"
@@ -26,6 +27,7 @@ class OmbrixPassPluginTest : public ::testing::Test {
     core_.core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory_));
     core_.core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
     plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+    plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
     plugin_->Initialize();
     Fire(u"Client.Loaded");
   }
@@ -61,6 +63,7 @@ class OmbrixPassPluginTest : public ::testing::Test {
   ValueObjectFactory factory_;
   FakePropertyService properties_;
   FrameworkTestCore core_;  // after the services it hands out: it releases them as it goes
+  ScriptedWindows::State windows_;
   ComPtr<TOmbrixPassPluginImpl> plugin_;
 };
 
@@ -138,7 +141,7 @@ TEST_F(OmbrixPassPluginTest, FailuresOfServiceRequestsAreRecordedByKind) {
       {"a server error", stShare, 599, u"", {{vleHTTPServerError, u"Server Error (599)"}}, 1},
       {"an empty reply", stShare, 200, u"", {{vleUnKnownError, u"Empty response"}}, 1},
       {"no JSON", stShare, 200, u"<html>", {{vleJSONParseError, u"JSON Parse Error"}}, 1},
-      {"all succeeded", stShare, 200, uR"([{"name":"A","result_value":true}])", {}, 0},
+      {"all succeeded", stShare, 200, uR"([{"name":"A","result_value":true}])", {}, 1},
   };
   for (const Row& row : rows) {
     const std::size_t before = plugin_->ErrorInfoList().size(), notifiedBefore = plugin_->NotificationList().size();
@@ -150,6 +153,9 @@ TEST_F(OmbrixPassPluginTest, FailuresOfServiceRequestsAreRecordedByKind) {
       EXPECT_EQ(errors[before + i]->ErrorMsg, row.errors[i].second) << row.what << " " << i;
     }
     EXPECT_EQ(plugin_->NotificationList().size() - notifiedBefore, row.notified) << row.what;
+    if (row.errors.empty()) {
+      EXPECT_EQ(plugin_->NotificationList().back().NotificationType, bfnSuccess) << "a request that went through is told too";
+    }
     if (std::string(row.what) == "retry and re-accreditation") {
       EXPECT_EQ(errors[before]->ServiceList, std::vector<std::u16string>{u"B"});
       EXPECT_EQ(plugin_->NotificationList().back().ErrorInfo, errors[before]) << "the first error is the one announced";
@@ -186,6 +192,7 @@ TEST_F(OmbrixPassPluginTest, TheServiceListsAndFlagsAreReadBackAndOnlyWhatChange
   properties_.values[u"client.OmbrixVaultLink-KnownServiceSave"] = u"drive";
   properties_.values[u"client.OmbrixVaultLink-ShareIncludeURL"] = u"true";
   plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+  plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
   plugin_->Initialize();
   Fire(u"Client.Loaded");
   EXPECT_EQ(Names(plugin_->PrefferedServices(lcShare)), (std::vector<std::u16string>{u"x", u"with blank"}));

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "ScriptedSharingWindows.h"
+#include "StandInAccount.h"
 #include "ValueObjectFactory.h"
 #include "VaultLinkServiceStandIn.h"
 #include "account/OmbrixPassPlugin.h"
@@ -31,16 +33,6 @@ namespace {
 
 using tw::standins::VaultLinkServiceStandIn;
 
-// The bookmark store's account: connected or not.
-class AccountStatus final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP GetStatus(LPCWSTR key, YzIString** value) override {
-    if (!value || std::u16string(key) != u"status") return E_INVALIDARG;
-    *value = YziString::FromStdString(connected ? u"connected" : u"disconnected");
-    return S_OK;
-  }
-  bool connected = false;
-};
 
 class VaultLinkServiceTest : public ::testing::Test {
  protected:
@@ -49,17 +41,14 @@ class VaultLinkServiceTest : public ::testing::Test {
     service_.AddService("share", "diary", "client");
     service_.AddService("save", "drive");
     ASSERT_TRUE(service_.Start());
-    anchor_ = root_.path() + "/anchor.pem";
-    std::ofstream(anchor_) << service_.CertificatePem();
-    ::chmod(anchor_.c_str(), 0644);
-    trust_.emplace("TARNWICK_TEST_TRUST_ANCHOR", anchor_);
-    host_.emplace("TARNWICK_TEST_VAULTLINK_SERVICE", service_.HostPort());
+    trusted_.emplace(service_, root_.path());
     properties_.values[u"client.BookmarkV3-Pass3UserName"] = u"user@example.com";
     core_.core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory_));
     core_.core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties_));
     core_.core.Add("DirectoryService", static_cast<YzIDirectoryService*>(&directories_));
     core_.plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&account_));
     plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+    plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
     plugin_->Initialize();
     auto parameters = YziStringDictionary::Create();
     core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);
@@ -87,13 +76,13 @@ class VaultLinkServiceTest : public ::testing::Test {
 
   tw::testing::ScopedPlatformRoot root_;
   VaultLinkServiceStandIn service_;
-  std::string anchor_;
-  std::optional<tw::testing::ScopedEnvironment> trust_, host_;
+  std::optional<TrustedStandIn> trusted_;
   ValueObjectFactory factory_;
   core_library::testing::FakePropertyService properties_;
   AccountStatus account_;
   core_library::testing::FakeDirectoryService directories_;
   FrameworkTestCore core_;  // after the services it hands out: it releases them as it goes
+  ScriptedWindows::State windows_;
   ComPtr<TOmbrixPassPluginImpl> plugin_;
 };
 
@@ -254,7 +243,6 @@ TEST_F(VaultLinkServiceClockTest, AnUnansweredAuthenticationFailsAtTheEndOfItsWa
 TEST_F(VaultLinkServiceClockTest, QueuedErrorsAreShownOneAtATimeAtLeastTwoSecondsApart) {
   LogIn();
   service_.SetReply("/connect/trigger.php", "status:503");
-  tw::testing::ScriptedBoxes boxes;
   for (const char16_t* text : {u"one", u"two"}) {
     IVaultLinkApiData save = NewApiData(stSave, sdstPageSave);
     save->GetServices()->Add(u"drive");
@@ -263,20 +251,20 @@ TEST_F(VaultLinkServiceClockTest, QueuedErrorsAreShownOneAtATimeAtLeastTwoSecond
   }
   ASSERT_EQ(plugin_->NotificationList().size(), 2u);
   ASSERT_TRUE(plugin_->NotificationTimerEnabled());
-  const std::u16string shown = (*plugin_->Lang())[u"NOTIFY_PAGE_SAVE_ERROR"] + u"\r\nService Unavailable (503)";
-  // The timer's tick shows the first; the second waits out the spacing after it.
+  // The timer's tick shows the first in the error window; the second waits out the spacing.
   ASSERT_TRUE(clock_.WaitForSleepers(1));
   clock_.Advance(kNotificationTickMillis);
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return boxes.shown().size() == 1; }));
-  EXPECT_EQ(boxes.shown()[0].text, shown);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return windows_.errors.size() == 1; }));
+  EXPECT_EQ(windows_.errors[0].kind, sdstPageSave);
+  EXPECT_EQ(windows_.errors[0].message, u"Service Unavailable (503)");
   EXPECT_TRUE(plugin_->NotificationTimerEnabled()) << "one is still queued";
   clock_.Advance(kNotificationSpacingMillis);
   plugin_->NotificationTick();
   tw::testing::PumpMessages();
-  EXPECT_EQ(boxes.shown().size(), 1u) << "the second came within 2 s of the first";
+  EXPECT_EQ(windows_.errors.size(), 1u) << "the second came within 2 s of the first";
   clock_.Advance(1);
   plugin_->NotificationTick();
-  ASSERT_TRUE(tw::testing::PumpUntil([&] { return boxes.shown().size() == 2; }));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return windows_.errors.size() == 2; }));
   EXPECT_TRUE(plugin_->NotificationList().empty());
   tw::testing::PumpMessages();
   EXPECT_FALSE(plugin_->NotificationTimerEnabled()) << "the timer runs on with nothing queued";
@@ -329,6 +317,7 @@ TEST_F(VaultLinkServiceIconTest, TheMetadataFillsTheIconFolderOnceAndALaterRunAs
   plugin_.Reset();
   std::ofstream(IconFolder() + "ws_drive.png") << "damaged";
   plugin_ = ComPtr<TOmbrixPassPluginImpl>::Adopt(new TOmbrixPassPluginImpl(&core_.core));
+  plugin_->SetSharingWindows(std::make_unique<ScriptedWindows>(windows_));
   plugin_->Initialize();
   auto parameters = YziStringDictionary::Create();
   core_.events.FireEventNow(u"Client.Loaded", parameters.Get(), nullptr);

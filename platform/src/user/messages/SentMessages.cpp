@@ -120,12 +120,20 @@ bool SendToOtherThread(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
                       std::move(task));
 }
 
-// WM_COPYDATA is the one message that reaches windows of the user's other processes.
-// With `flags` the send is timed as SendMessageTimeout's.
+// WM_COPYDATA with its data, and the messages of applications (their parameters are values),
+// reach windows of the user's other processes. With `flags` the send is timed as
+// SendMessageTimeout's.
 bool SendToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result,
                         const UINT* flags = nullptr, UINT timeout = INFINITE) {
-  if (msg != WM_COPYDATA || !lParam) return false;
   DWORD error = ERROR_INVALID_WINDOW_HANDLE;
+  if (IsRemotelySendable(msg)) {
+    if (!RemoteSendMessage(hwnd, msg, wParam, lParam, result, flags, timeout, &error)) {
+      SetLastError(error);
+      return false;
+    }
+    return true;
+  }
+  if (msg != WM_COPYDATA || !lParam) return false;
   if (!RemoteCopyData(hwnd, wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam), result, flags, timeout,
                       &error)) {
     SetLastError(error);

@@ -50,6 +50,8 @@ using namespace wire;
 // kWatch is never answered, so that the asker learns of the server's end by its connection
 // closing. kInputChannel, answered with whether it was taken, makes the connection an input
 // channel of one of our threads (InputInbox.h): no server thread reads it from then on.
+// kSendMessage and kSendMessageTimed carry a message whose parameters are values, as the two
+// copy-data requests do.
 enum RequestType : std::uint32_t {
   kFind = 1,
   kThreadOf = 2,
@@ -63,6 +65,8 @@ enum RequestType : std::uint32_t {
   kTopLevels = 10,
   kWindowAt = 11,
   kGuiThread = 12,
+  kSendMessage = 13,
+  kSendMessageTimed = 14,
 };
 
 // A look-up answers from the peer's tables without waiting on its windows; a peer that has not
@@ -246,6 +250,33 @@ bool ServeLookup(std::uint32_t type, const std::string& payload, std::string* re
   return true;
 }
 
+// A message of another process for one of our windows, sent to its thread as the sender asked
+// (SendMessage, or SendMessageTimeout with its flags and time-out).
+bool ServeSentMessage(bool timed, Reader& r, std::string* reply) {
+  const auto h = r.Get<std::uint32_t>();
+  const auto message = r.Get<std::uint32_t>();
+  const auto wParam = r.Get<std::uint64_t>();
+  const auto lParam = r.Get<std::int64_t>();
+  const auto flags = timed ? r.Get<std::uint32_t>() : 0;
+  const auto timeout = timed ? r.Get<std::uint32_t>() : 0;
+  if (!r.ok || !IsRemotelySendable(message)) return false;
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+  SetLastError(ERROR_SUCCESS);
+  DWORD_PTR result = 0;
+  bool sent = true;
+  if (timed) {
+    sent = SendMessageTimeoutW(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), flags, timeout,
+                               &result) != 0;
+  } else {
+    result = static_cast<DWORD_PTR>(SendMessageW(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
+  }
+  const DWORD error = IsWindow(hwnd) ? GetLastError() : ERROR_INVALID_WINDOW_HANDLE;
+  Put(*reply, static_cast<std::uint32_t>(sent ? 1 : 0));
+  Put(*reply, static_cast<std::int64_t>(result));
+  Put(*reply, static_cast<std::uint32_t>(error));
+  return true;
+}
+
 void Serve(int client) {
   // Look-ups made for a peer answer from this process only, so two processes never ask each
   // other in a circle.
@@ -310,6 +341,8 @@ void Serve(int client) {
       Put(reply, static_cast<std::uint32_t>(sent ? 1 : 0));
       Put(reply, static_cast<std::int64_t>(result));
       Put(reply, static_cast<std::uint32_t>(GetLastError()));
+    } else if (type == kSendMessage || type == kSendMessageTimed) {
+      if (!ServeSentMessage(type == kSendMessageTimed, r, &reply)) break;
     } else if (type == kForeignCall) {
       reply = ServeForeignCall(static_cast<DWORD>(cred.pid), payload);
     } else if (type == kForeignPost) {
@@ -737,6 +770,42 @@ bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT
   const bool sent = flags ? r.Get<std::uint32_t>() != 0 : true;
   auto value = r.Get<std::int64_t>();
   auto peerError = r.Get<std::uint32_t>();
+  if (!r.ok) return false;
+  if (!sent) {
+    *error = peerError == ERROR_TIMEOUT ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;
+    return false;
+  }
+  if (peerError == ERROR_INVALID_WINDOW_HANDLE) return false;
+  *result = static_cast<LRESULT>(value);
+  return true;
+}
+
+bool RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const UINT* flags,
+                       UINT timeout, DWORD* error) {
+  *error = ERROR_INVALID_WINDOW_HANDLE;
+  DWORD owner = RemoteProcessOf(hwnd);
+  if (!owner || !IsRemotelySendable(message)) return false;
+  std::string payload, reply;
+  Put(payload, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
+  Put(payload, static_cast<std::uint32_t>(message));
+  Put(payload, static_cast<std::uint64_t>(wParam));
+  Put(payload, static_cast<std::int64_t>(lParam));
+  if (flags) {
+    Put(payload, static_cast<std::uint32_t>(*flags));
+    Put(payload, static_cast<std::uint32_t>(timeout));
+  }
+  std::uint64_t deadline = kNoDeadline;
+  if (flags && !(*flags & SMTO_NOTIMEOUTIFNOTHUNG) && timeout != INFINITE)
+    deadline = DeadlineAfter(std::uint64_t{timeout} + kAnswerMarginMillis);
+  bool timedOut = false;
+  if (!Request(owner, flags ? kSendMessageTimed : kSendMessage, payload, &reply, deadline, &timedOut)) {
+    if (timedOut) *error = ERROR_TIMEOUT;
+    return false;
+  }
+  Reader r{reply};
+  const bool sent = r.Get<std::uint32_t>() != 0;
+  const auto value = r.Get<std::int64_t>();
+  const auto peerError = r.Get<std::uint32_t>();
   if (!r.ok) return false;
   if (!sent) {
     *error = peerError == ERROR_TIMEOUT ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE;

@@ -91,6 +91,12 @@ DWORD RemoteThreadOf(HWND hwnd, DWORD* pid);
 // ERROR_INVALID_WINDOW_HANDLE or ERROR_TIMEOUT.
 bool RemoteCopyData(HWND hwnd, WPARAM sender, const COPYDATASTRUCT* cds, LRESULT* result, const UINT* flags,
                     UINT timeout, DWORD* error);
+// The messages whose parameters are plain values by definition: those of applications, from
+// WM_USER on. The system's own below it may carry pointers and stay in their process.
+inline bool IsRemotelySendable(UINT message) { return message >= WM_USER && message <= 0xFFFF; }
+// Delivers such a message as RemoteCopyData delivers WM_COPYDATA.
+bool RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result, const UINT* flags,
+                       UINT timeout, DWORD* error);
 
 // Requests of the foreign-window code (ForeignWindows.cpp) to the window server of process
 // `pid`. A call waits for the answer until `timeoutMillis` have passed on the platform clock

@@ -2,6 +2,8 @@
 //   UserPeer serve        owns a message-only window "UserPeerWindow", prints its handle and
 //                         pumps until a WM_COPYDATA with dwData 0 asks it to end; one with
 //                         dwData 9 keeps its procedure busy until standard input closes;
+//                         a message of WM_USER or above answers wParam + 2 × lParam, and
+//                         WM_USER + 9 is busy as dwData 9 is;
 //   UserPeer foreground   reads commands from standard input, one a line: "lock" and "unlock"
 //                         call LockSetForegroundWindow and print "1" or "0" for its answer;
 //                         ends at the end of its input, still holding what it holds;
@@ -36,6 +38,13 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT sum = 0;
     for (DWORD i = 0; i < cds->cbData; ++i) sum += static_cast<const unsigned char*>(cds->lpData)[i];
     return sum + static_cast<LRESULT>(cds->dwData) * 1000 + (wParam ? 1 : 0) * 1000000;
+  }
+  if (msg >= WM_USER) {
+    if (msg == WM_USER + 9) {
+      pollfd in{0, POLLIN, 0};
+      ::poll(&in, 1, 60000);
+    }
+    return static_cast<LRESULT>(wParam) + 2 * lParam;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
