@@ -8,6 +8,7 @@
 #include "platform/kernel/system.h"
 #include "platform/user.h"
 #include "platform/utf16.h"
+#include "platform/web_script_windows.h"
 
 // The control's site: its ambient properties, the external UI handler in its automation form
 // and the command target through which it asks about script errors and refreshes. Answers for
@@ -107,8 +108,6 @@ class TUIWebBrowserEvents final
 
 namespace {
 
-// DWebBrowserEvents2::WindowClosing (VARIANT_BOOL isChildWindow, VARIANT_BOOL* cancel).
-constexpr DISPID kDispidWindowClosing = 263;
 // The document-host command group's script error and the two refresh commands; the Explorer
 // group's unload notice.
 constexpr DWORD kCommandScriptError = 40, kCommandRefresh = 6041, kCommandRefresh2 = 6042, kCommandUnload = 37;
@@ -259,7 +258,7 @@ void TUIWebBrowser::Invoked(DISPID id, DISPPARAMS* params) {
     case DISPID_DOCUMENTCOMPLETE:
       if (count >= 2 && OnDocumentComplete) OnDocumentComplete(TextOf(arg(1)));
       break;
-    case kDispidWindowClosing:
+    case DISPID_WINDOWCLOSING:
       if (count >= 2 && OnWindowClosing) {
         bool cancel = BoolOf(arg(1));
         OnWindowClosing(BoolOf(arg(0)), cancel);
