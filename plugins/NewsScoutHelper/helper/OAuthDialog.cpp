@@ -16,16 +16,17 @@ enum : UINT_PTR { kNavigateTimer = 1, kNewWindowTimer = 2, kSilentTimeoutTimer =
 constexpr UINT kNavigateDelayMillis = 10, kNewWindowDelayMillis = 100;
 
 bool RegisterDialogClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = tw::ThisModule();
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kOAuthDialogClass;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
+  // Looked up each time: the class table may have been reset since the last window.
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExW(tw::ThisModule(), kOAuthDialogClass, &existing)) return true;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = tw::ThisModule();
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kOAuthDialogClass;
+  return RegisterClassExW(&windowClass) != 0;
 }
 
 }  // namespace
@@ -53,6 +54,8 @@ bool TOAuthDialogCommon::MakeWindow(int width, int height, const std::u16string&
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TOAuthDialogCommon::WindowProcedure));
   RECT client{};
   GetClientRect(window_, &client);
+  // The silent window has no size; its page is still laid out at the dialog's.
+  if (silentMode_) client = RECT{0, 0, ScaleX(width), ScaleY(height)};
   webBrowser_ = std::make_unique<TUIWebBrowser>();
   if (!webBrowser_->Create(window_, client)) return false;
   webBrowser_->OnNavigateComplete2 = [this](const std::u16string& address) { TokenCheck(address); };

@@ -140,15 +140,16 @@ void SetBool(VARIANT* out, bool value) {
 }
 
 bool RegisterHostClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = tw::ThisModule();
-    windowClass.lpszClassName = kUIWebBrowserClass;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
+  // Looked up each time: the class table may have been reset since the last window.
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExW(tw::ThisModule(), kUIWebBrowserClass, &existing)) return true;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = tw::ThisModule();
+  windowClass.lpszClassName = kUIWebBrowserClass;
+  return RegisterClassExW(&windowClass) != 0;
 }
 
 }  // namespace
