@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 namespace tw::standins {
@@ -102,6 +103,17 @@ std::string Json(int code, const std::string& body) {
 std::string Redirect(const std::string& to) { return LoopbackHttpServer::MakeResponse(302, "", "Location: " + to + "\r\n"); }
 
 std::string QueryValue(const std::string& query, const std::string& name) { return Value(SplitPairs(query, '&'), name); }
+
+// Posts are of the last hour, so that a reader that keeps only recent entries keeps them: in
+// service 1's form ("Wed Aug 27 13:08:45 +0000 2008") or service 2's ISO form.
+std::string MinutesAgo(int minutes, bool iso) {
+  const std::time_t at = std::time(nullptr) - minutes * 60;
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, iso ? "%Y-%m-%dT%H:%M:%S+0000" : "%a %b %d %H:%M:%S +0000 %Y", &utc);
+  return text;
+}
 
 }  // namespace
 
@@ -257,8 +269,10 @@ std::optional<std::string> SocialServiceStandIn::AnswerService1(const LoopbackRe
     const std::string requestToken = QueryValue(request.query, "oauth_token");
     const std::string callback = CallbackUrl() + "?oauth_token=" + requestToken + "&oauth_verifier=v-" + requestToken;
     if (reply == "approve") return Redirect(callback);
-    return Html(Page("サインイン", "<p>アプリケーションにアカウントの利用を許可しますか?</p><p><a id=\"allow\" href=\"" +
-                                      callback + "\" style=\"font-size:40px\">許可</a></p>"));
+    // The link fills the page's middle, where a user clicks.
+    return Html(Page("サインイン", "<p>アプリケーションにアカウントの利用を許可しますか?</p><a id=\"allow\" href=\"" +
+                                      callback + "\" style=\"display:block;font-size:40px;line-height:300px;"
+                                      "text-align:center\">許可</a>"));
   }
   if (request.target == "/oauth/access_token" && request.method == "POST") {
     std::string secret;
@@ -299,14 +313,18 @@ std::string SocialServiceStandIn::HomeTimeline(const std::string& query) const {
     return url.empty() ? std::string(R"("entities":{"urls":[]})")
                        : R"("entities":{"urls":[{"url":"https://t.example/x","expanded_url":")" + url + R"("}]})";
   };
+  // The friend shares the article twice, so that it is among the friend's first posts and
+  // among the later ones.
   std::vector<std::string> posts = {
-      R"({"id_str":"104","text":"A friend's link","created_at":"Wed Aug 27 13:08:45 +0000 2008",)" +
+      R"({"id_str":"105","text":"The friend's link again","created_at":")" + MinutesAgo(2, false) + R"(",)" +
+          user(kFriendId, "Friend") + "," + urls(link + "?again") + "}",
+      R"({"id_str":"104","text":"A friend's link","created_at":")" + MinutesAgo(5, false) + R"(",)" +
           user(kFriendId, "Friend") + "," + urls(link) + "}",
-      R"({"id_str":"103","text":"My own link","created_at":"Wed Aug 27 12:00:00 +0000 2008",)" + user(kUserId, "Me") +
+      R"({"id_str":"103","text":"My own link","created_at":")" + MinutesAgo(10, false) + R"(",)" + user(kUserId, "Me") +
           "," + urls(link + "?own") + "}",
-      R"({"id_str":"102","text":"No link here","created_at":"Wed Aug 27 11:00:00 +0000 2008",)" +
+      R"({"id_str":"102","text":"No link here","created_at":")" + MinutesAgo(15, false) + R"(",)" +
           user(kFriendId, "Friend") + "," + urls("") + "}",
-      R"({"id_str":"101","text":"RT a link","created_at":"Tue Aug 26 10:00:00 +0000 2008",)" +
+      R"({"id_str":"101","text":"RT a link","created_at":")" + MinutesAgo(20, false) + R"(",)" +
           user("6160", "Reposter") + "," + urls(link + "?rt") + R"(,"retweeted_status":{"id_str":"90",)" +
           user("7170", "Author") + "}}"};
   std::string body = "[";
@@ -325,10 +343,10 @@ std::string SocialServiceStandIn::HomeFeed() const {
     link = sharedLink_;
   }
   return R"({"data":[)"
-         R"({"type":"link","link":")" + link + R"(","message":"Look at this","from":{"name":"Friend","id":"5150"},"created_time":"2014-01-05T10:00:00+0000"},)"
-         R"({"type":"status","message":"Just words","from":{"name":"Friend","id":"5150"},"created_time":"2014-01-05T09:00:00+0000"},)"
-         R"({"type":"photo","link":"https://127.0.0.1/photo","from":{"name":"Friend","id":"5150"},"created_time":"2014-01-05T08:00:00+0000"},)"
-         R"({"type":"link","link":")" + link + R"(?anonymous","message":"Nobody","created_time":"2014-01-04T08:00:00+0000"})"
+         R"({"type":"link","link":")" + link + R"(","message":"Look at this","from":{"name":"Friend","id":"5150"},"created_time":")" + MinutesAgo(5, true) + R"("},)"
+         R"({"type":"status","message":"Just words","from":{"name":"Friend","id":"5150"},"created_time":")" + MinutesAgo(10, true) + R"("},)"
+         R"({"type":"photo","link":"https://127.0.0.1/photo","from":{"name":"Friend","id":"5150"},"created_time":")" + MinutesAgo(15, true) + R"("},)"
+         R"({"type":"link","link":")" + link + R"(?anonymous","message":"Nobody","created_time":")" + MinutesAgo(20, true) + R"("})"
          R"(]})";
 }
 

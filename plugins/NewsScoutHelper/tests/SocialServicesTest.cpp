@@ -323,8 +323,8 @@ TEST_F(SocialServicesTest, ServiceOneTimelineIsSignedWithItsQueryAndFailuresKeep
     int entries, status;
     bool authError;
   } cases[] = {
-      {"", u"", true, 2, 0, false},
-      {"", u"103", true, 1, 0, false},
+      {"", u"", true, 3, 0, false},
+      {"", u"103", true, 2, 0, false},
       {"status:401", u"", false, 0, 401, true},
       {"status:429", u"", false, 0, 429, false},
   };
