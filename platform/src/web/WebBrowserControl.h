@@ -119,6 +119,9 @@ class WebBrowserControl final
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
   // The OLECMDF_ state of a command of the control, as its command target answers it.
   DWORD CommandState(ULONG command) const;
+  // What the page's window.open and window.close ask of the host (WebBrowserScriptWindows.cpp).
+  void ScriptOpensWindow(const std::string& url) { FireNewWindow(url); }
+  void ScriptClosesWindow();
 
   // The travel log (WebTravelLog.cpp): every page shown, oldest first, and the current one.
   struct HistoryEntry {

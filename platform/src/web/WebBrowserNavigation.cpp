@@ -76,6 +76,10 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
     page.fetch = FetchUrl(session, url, send);
   }
   if (!page.fetch.Ok()) return page;
+  // A redirected page is its target's: the host hears the address that answered (an address
+  // that only lost its own fragment on the way keeps it).
+  const std::string& answered = page.fetch.finalUrl;
+  if (!answered.empty() && answered != url.substr(0, url.find('#'))) page.url = answered;
   page.download = net::IsDownloadResponse(page.fetch.contentType, page.fetch.headers);
   if (page.download) return page;
   callbacks.fetchText = [session, url](const std::string& sheet) -> std::optional<std::string> {
@@ -85,7 +89,7 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
     if (!fetched.Ok()) return std::nullopt;
     return fetched.body;
   };
-  page.container = std::make_shared<WebDocumentContainer>(url, std::move(callbacks));
+  page.container = std::make_shared<WebDocumentContainer>(page.url, std::move(callbacks));
   page.container->SetImagesAllowed(imagesAllowed);
   page.container->SetContext(&PageContext());
   std::string html = page.fetch.body;

@@ -2,12 +2,15 @@
 
 #include "core_library/Contract.h"
 #include "core_library/YzIEventService.h"
+#include "core_library/YzIInputHandler.h"
 #include "core_library/YzIPlugin.h"
 #include "framework/DataProtection.h"
 #include "framework/Json.h"
 #include "framework/ValueWrappers.h"
 #include "helper/SiteUpdatesUtils.h"
+#include "helper/OAuthDialog.h"
 #include "helper/SiteUpdatesTasks.h"
+#include "helper/SocialTasks.h"
 #include "helper/UpdateRSSEntryTask.h"
 #include "helper/XmlTree.h"
 #include "platform/kernel/path.h"
@@ -24,6 +27,8 @@ constexpr INT kServiceFacebook = 2;
 constexpr char16_t kFacebookToken[] = u"client.NewsScoutHelper-FacebookAccessToken";
 constexpr char16_t kTwitterToken[] = u"client.NewsScoutHelper-TwitterAccessToken";
 constexpr char16_t kTwitterSecret[] = u"client.NewsScoutHelper-TwitterAccessTokenSecret";
+// Entries asked of each timeline.
+constexpr int kSocialEntryLimit = 100;
 
 std::u16string Joined(const std::u16string& folder, const std::u16string& name) {
   char16_t path[MAX_PATH] = {};
@@ -47,11 +52,14 @@ TNewsScoutHelperImpl::TNewsScoutHelperImpl(YzIServiceCore* serviceCore) : TYzIPl
   newTabFocusTimer_.SetOnTimer([this](TThreadTimer&) { OnFocusTimer(); });
   newTabFocusTimer_.SetEnabled(false);
   SetXmlDashReplacement(true);
+  // The sign-in dialogs run on this thread, also for a pool thread that needs one.
+  TGlobalSyncroObject::Install();
 }
 
 TNewsScoutHelperImpl::~TNewsScoutHelperImpl() {
   newTabFocusTimer_.SetEnabled(false);
   threadMgr_.reset();
+  TGlobalSyncroObject::Uninstall();
 }
 
 STDMETHODIMP TNewsScoutHelperImpl::QueryInterface(REFIID iid, void** out) {
@@ -168,11 +176,18 @@ STDMETHODIMP TNewsScoutHelperImpl::AnalyzeUrl(LPCWSTR pageUri, LPCWSTR imageUri,
   return S_OK;
 }
 
-// The social services are not reachable yet: their tasks fail as a signed-out service does.
-STDMETHODIMP TNewsScoutHelperImpl::UpdateSocialEntry(INT service, LPCWSTR) {
+STDMETHODIMP TNewsScoutHelperImpl::UpdateSocialEntry(INT service, LPCWSTR since) {
   if (PoolFull()) return E_PENDING;
-  if (service != kServiceTwitter && service != kServiceFacebook) return E_FAIL;
-  auto task = std::make_unique<TSocialTask>(service, false);
+  const std::u16string sinceText = since ? since : u"";
+  std::unique_ptr<TThreadTask> task;
+  if (service == kServiceFacebook)
+    task = std::make_unique<TFacebookTimelineTask>(GetToken(kFacebookToken), sinceText, kSocialEntryLimit,
+                                                   Translated(u"Facebook 認証"), ReadSocialSettings(ServiceCoreWrap().Get()));
+  else if (service == kServiceTwitter)
+    task = std::make_unique<TTwitterTimelineTask>(GetToken(kTwitterToken), GetToken(kTwitterSecret), kSocialEntryLimit,
+                                                  sinceText, ReadSocialSettings(ServiceCoreWrap().Get()));
+  else
+    return E_FAIL;
   task->OnTaskDone = [this](TThreadTask& done, bool success) { OnSocialDone(done, success); };
   GetThreadMgr().AddTaskToHead(std::move(task));
   return S_OK;
@@ -180,10 +195,30 @@ STDMETHODIMP TNewsScoutHelperImpl::UpdateSocialEntry(INT service, LPCWSTR) {
 
 STDMETHODIMP TNewsScoutHelperImpl::AuthSocial(INT service) {
   if (service != kServiceTwitter && service != kServiceFacebook) return E_NOTIMPL;
-  auto task = std::make_unique<TSocialTask>(service, true);
+  const auto& wrap = ServiceCoreWrap();
+  const HWND parent = wrap ? wrap->GetMainWindowHandle() : nullptr;
+  // The core's input handling rests while a sign-in dialog is up.
+  TInputEnabler inputEnabler = [wrap](bool enabled) {
+    ComPtr<YzIInputHandler> input;
+    if (wrap) wrap->GetInputHandler(input.Put());
+    if (input) input->SetInputEnabled(enabled);
+  };
+  std::unique_ptr<TThreadTask> task;
+  if (service == kServiceFacebook)
+    task = std::make_unique<TAuthFacebookTask>(ReadSocialSettings(wrap.Get()), parent, Translated(u"Facebook 認証"), false,
+                                               inputEnabler);
+  else
+    task = std::make_unique<TAuthTwitterTask>(parent, Translated(u"Twitter 認証"), ReadSocialSettings(wrap.Get()),
+                                              inputEnabler);
   task->OnTaskDone = [this](TThreadTask& done, bool success) { OnSocialDone(done, success); };
   GetThreadMgr().AddMainThreadTask(std::move(task));
   return S_OK;
+}
+
+std::u16string TNewsScoutHelperImpl::Translated(const char16_t* text) {
+  const auto& wrap = ServiceCoreWrap();
+  const std::u16string translated = wrap ? wrap->Translate(text, nullptr) : u"";
+  return translated.empty() ? std::u16string(text) : translated;
 }
 
 STDMETHODIMP TNewsScoutHelperImpl::IsSocialAuthorized(INT service, bool* authorized) {
@@ -321,22 +356,43 @@ void TNewsScoutHelperImpl::OnAnalyzeUrlDone(TThreadTask& done, bool success) {
 }
 
 void TNewsScoutHelperImpl::OnSocialDone(TThreadTask& done, bool success) {
-  auto* task = dynamic_cast<TSocialTask*>(&done);
-  if (!task) return;
-  const std::u16string service = task->Service == kServiceFacebook ? u"facebook" : u"twitter";
-  if (task->Authorization) {
-    if (!success && task->Service == kServiceFacebook) SetToken(kFacebookToken, u"");
-    Fire(u"NewsScoutHelper.AuthSocialDone", {{u"result", success ? u"success" : u"failed"}, {u"service", service}});
-    return;
+  const auto result = [success] { return std::u16string(success ? u"success" : u"failed"); };
+  if (auto* task = dynamic_cast<TAuthFacebookTask*>(&done)) {
+    SetToken(kFacebookToken, success ? task->AccessToken : u"");
+    Fire(u"NewsScoutHelper.AuthSocialDone", {{u"result", result()}, {u"service", u"facebook"}});
+  } else if (auto* task = dynamic_cast<TAuthTwitterTask*>(&done)) {
+    if (success) {
+      SetToken(kTwitterToken, task->AccessToken);
+      SetToken(kTwitterSecret, task->TokenSecret);
+    }
+    Fire(u"NewsScoutHelper.AuthSocialDone", {{u"result", result()}, {u"service", u"twitter"}});
+  } else if (auto* task = dynamic_cast<TFacebookTimelineTask*>(&done)) {
+    if (success && task->TokenUpdated) SetToken(kFacebookToken, task->AccessToken);
+    if (!success && task->AuthError) SetToken(kFacebookToken, u"");
+    std::vector<std::pair<std::u16string, std::u16string>> p = {{u"result", result()}};
+    if (!success) {
+      p.emplace_back(u"errormsg", task->ErrorMsg);
+      p.emplace_back(u"auth_error", task->AuthError ? u"true" : u"false");
+    }
+    p.emplace_back(u"service", u"facebook");
+    p.emplace_back(u"entries", SocialEntriesToJson(task->EntryList.Get()));
+    Fire(u"NewsScoutHelper.UpdateSocialEntryDone", p);
+  } else if (auto* task = dynamic_cast<TTwitterTimelineTask*>(&done)) {
+    if (!success && task->AuthError) {
+      SetToken(kTwitterToken, u"");
+      SetToken(kTwitterSecret, u"");
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> p = {{u"service", u"twitter"}, {u"result", result()}};
+    if (success) {
+      p.emplace_back(u"entries", SocialEntriesToJson(task->Entries.Get()));
+    } else {
+      p.emplace_back(u"errorcode", tw::WideFormat(u"%d", task->ErrorCode));
+      p.emplace_back(u"errormsg", task->ErrorMessage);
+      p.emplace_back(u"status", tw::WideFormat(u"%d", task->StatusCode));
+      p.emplace_back(u"auth_error", task->AuthError ? u"true" : u"false");
+    }
+    Fire(u"NewsScoutHelper.UpdateSocialEntryDone", p);
   }
-  if (task->Service == kServiceFacebook)
-    Fire(u"NewsScoutHelper.UpdateSocialEntryDone", {{u"result", u"failed"}, {u"errormsg", task->ErrorMsg},
-                                                    {u"auth_error", u"false"}, {u"service", service},
-                                                    {u"entries", u"[]"}});
-  else
-    Fire(u"NewsScoutHelper.UpdateSocialEntryDone", {{u"service", service}, {u"result", u"failed"},
-                                                    {u"errorcode", u"0"}, {u"errormsg", task->ErrorMsg},
-                                                    {u"status", u"0"}, {u"auth_error", u"false"}});
 }
 
 // --- the focus watch of new tabs ---

@@ -62,6 +62,7 @@ class TNewsScoutHelperImpl : public TYzIPluginImpl, public YzINewsScoutHelper {
   void OnAnalyzeUrlDone(TThreadTask& task, bool success);
   void OnSocialDone(TThreadTask& task, bool success);
   std::u16string GetToken(const char16_t* key);
+  std::u16string Translated(const char16_t* text);
   void SetToken(const char16_t* key, const std::u16string& token);
   // The focus watch of new tabs.
   void OnNewTabCreated(const std::u16string& eventId, YzIEvent* event);

@@ -108,13 +108,3 @@ bool FindPngEncoder(CLSID& clsid);
 // colour, from the 280 x 195 thumbnail of the picture; an empty path when none was stored.
 std::u16string SaveThumbnail(const std::u16string& folder, const std::u16string& address, class TWICImageBase& image,
                              DWORD& color);
-
-// The social services' tasks until they are reachable: each fails at once.
-class TSocialTask final : public TThreadTask {
- public:
-  TSocialTask(INT service, bool authorization) : Service(service), Authorization(authorization) {}
-  bool ExecuteTask() override { return false; }
-  const INT Service;
-  const bool Authorization;
-  std::u16string ErrorMsg = u"not available";
-};

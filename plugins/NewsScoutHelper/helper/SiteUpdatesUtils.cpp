@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "framework/ShellUtilities.h"
 #include "platform/com/automation.h"
+#include "platform/gdi.h"
 #include "platform/crypt.h"
 #include "platform/kernel/time.h"
 #include "platform/net/winhttp.h"
@@ -158,3 +160,7 @@ std::u16string NewGuidString() {
   char16_t buffer[40] = {};
   return StringFromGUID2(guid, buffer, 40) ? std::u16string(buffer) : std::u16string();
 }
+
+int ScaleX(int size) { return IsDefaultDpi() ? size : MulDiv(size, GetScreenDpiX(), 96); }
+
+int ScaleY(int size) { return IsDefaultDpi() ? size : MulDiv(size, GetScreenDpiY(), 96); }

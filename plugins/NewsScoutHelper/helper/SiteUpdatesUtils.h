@@ -28,3 +28,6 @@ double LocalTimeOfUtc(double utc);
 std::u16string FormatFeedDateTime(double dateTime);
 // A date-time from its fields; 0 when one is out of range.
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
+// A dialog size for the screen: unchanged at the default DPI, else scaled by the screen DPI / 96.
+int ScaleX(int size);
+int ScaleY(int size);

@@ -1,0 +1,223 @@
+// The real tarnwick on an X server with the real site-updates worker and the social services'
+// stand-in: on the site-updates page a click on the first service's prompt opens the sign-in
+// dialog, a click on its allow link closes it, the program reads the signed home timeline, and
+// the article a friend shared becomes a tile in its picture's colour. The tokens are kept
+// protected in the user settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ctime>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "LoopbackHttpServer.h"
+#include "XvfbBrowser.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ScopedEnvironment.h"
+
+namespace social_on_xvfb {
+
+namespace fs = std::filesystem;
+
+using host_testing::ColouredPage;
+using host_testing::FileContents;
+using host_testing::kCaptionLineHeight;
+using host_testing::WaitUntilSeen;
+using host_testing::XvfbBrowser;
+
+constexpr std::uint32_t kStartColour = 0x2E8B57;
+constexpr std::uint32_t kArticleColour = 0x8B2E57;
+constexpr std::uint32_t kPictureColour = 0xD2691E;
+// The stand-in's sign-in pages.
+constexpr std::uint32_t kSignInColour = 0x1E90FF;
+constexpr double kCovered = 0.9;
+constexpr char kSettings[] = "ShowBookmarkBarWidget=\"true\"\r\n";
+constexpr std::uint32_t kClockBlue = 0x3A7BCC;
+// The stand-in's credentials and the token it issues.
+constexpr char kConsumerKey[] = "s1-consumer-key";
+constexpr char kConsumerSecret[] = "s1-consumer&secret-é";
+constexpr char kAccessToken[] = "4211-s1AccessToken";
+
+// The sites' own tiles, in a grey no picture of the test has.
+constexpr std::uint32_t kSiteTileColour = 0x707070;
+
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+// A store of three sites with one analysed, unread article each: the page gives friends' pages
+// a third of its sites' places.
+void KeepThreeSites(XvfbBrowser& browser, const fs::path& client) {
+  const fs::path picture = client / "siteupdates_image" / "site.png";
+  fs::create_directories(picture.parent_path());
+  std::ofstream(picture, std::ios::binary) << host_testing::SolidBitmap(64, kSiteTileColour);
+  std::string sites;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string site = browser.pages().Url("/site" + std::to_string(i) + "/");
+    sites += std::string(i > 1 ? "," : "") + R"({"SiteURL":")" + site + R"(","SiteTitle":"Site )" + std::to_string(i) +
+             R"(","RssURL":")" + site + R"(feed.xml","Point":"50","Ribbon":"0","Items":[{"Type":"feed","Title":"Article )" +
+             std::to_string(i) + R"(","URL":")" + site + R"(article","Date":")" + LocalNow() + R"(","FoundImagePath":")" +
+             picture.string() + R"(","ImageCLR":"#ff707070","Analyzed":"true","Read":"false"}]})";
+  }
+  std::ofstream(client / "siteupdats.json", std::ios::binary | std::ios::trunc) << R"({"RssEntries":[)" + sites + "]}";
+}
+
+void Shot(XvfbBrowser& browser, const char* name) {
+  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
+}
+
+// The social services' stand-in as a program of its own, with its port, certificate and
+// request log in a folder of the test's.
+class SocialServiceProcess {
+ public:
+  SocialServiceProcess(const fs::path& folder, const std::string& sharedLink)
+      : folder_((fs::create_directories(folder), folder)),
+        process_(SOCIAL_SERVICE_STANDIN_PATH,
+                 {"--port-file=" + (folder / "port").string(), "--cert-file=" + (folder / "cert.pem").string(),
+                  "--log-file=" + (folder / "requests.log").string(), "--shared-link=" + sharedLink},
+                 {.readOutput = true, .readErrors = true}) {
+    WaitUntilSeen([&] { return fs::exists(folder_ / "port"); });
+    port_ = FileContents(folder_ / "port");
+    while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
+  }
+  bool ok() const { return !port_.empty(); }
+  std::string HostPort() const { return "127.0.0.1:" + port_; }
+  fs::path Certificate() const { return folder_ / "cert.pem"; }
+  // "METHOD PATH" and whether the stand-in found it signed, one a request.
+  std::vector<std::string> Requests() const {
+    std::vector<std::string> lines;
+    std::istringstream log(FileContents(folder_ / "requests.log"));
+    for (std::string line; std::getline(log, line);) {
+      std::istringstream fields(line);
+      std::string request, query, signature;
+      std::getline(fields, request, '\t');
+      std::getline(fields, query, '\t');
+      std::getline(fields, signature, '\t');
+      lines.push_back(request + (signature == "signed" ? " signed" : ""));
+    }
+    return lines;
+  }
+  bool Asked(const std::string& request) const {
+    for (const std::string& line : Requests())
+      if (line == request) return true;
+    return false;
+  }
+  void Stop() { process_.Kill(); }
+
+ private:
+  fs::path folder_;
+  tw::testing::ChildProcess process_;
+  std::string port_;
+};
+
+TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile) {
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
+  ASSERT_TRUE(browser.pagesOk());
+  pages.AddPage("/start", ColouredPage("start", kStartColour));
+  // The shared article and its picture on a site of their own, which logs what it serves.
+  std::mutex logLock;
+  std::vector<std::string> asked;  // under logLock
+  std::string article = ColouredPage("Shared article", kArticleColour);
+  article.insert(article.find("</body>"), "<article><img src=\"/shared/picture.bmp\" width=\"400\" height=\"300\"></article>");
+  const std::string picture = host_testing::SolidBitmap(300, kPictureColour);
+  tw::standins::LoopbackHttpServer site;
+  site.SetHandler([&](const tw::standins::LoopbackRequest& request) -> std::optional<std::string> {
+    {
+      std::lock_guard<std::mutex> guard(logLock);
+      asked.push_back(request.target);
+    }
+    using tw::standins::LoopbackHttpServer;
+    if (request.target == "/shared/article") return LoopbackHttpServer::MakeResponse(200, article, "", "text/html");
+    if (request.target == "/shared/picture.bmp") return LoopbackHttpServer::MakeResponse(200, picture, "", "image/bmp");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(site.Start());
+  const auto siteAsked = [&](const std::string& target) {
+    std::lock_guard<std::mutex> guard(logLock);
+    return std::find(asked.begin(), asked.end(), target) != asked.end();
+  };
+  SocialServiceProcess social(browser.folder() / "social", site.Url("/shared/article"));
+  ASSERT_TRUE(social.ok());
+  tw::testing::ScopedEnvironment trust("TARNWICK_TEST_TRUST_ANCHOR", social.Certificate().string());
+
+  ASSERT_EQ(browser.Install(kSettings), "");
+  for (const char* presets : {"1041_SiteUpdates.plist.xml", "1033_SiteUpdates.plist.xml"})
+    ASSERT_TRUE(fs::remove(browser.UserSettings().parent_path() / "langs" / presets)) << presets;
+  KeepThreeSites(browser, browser.UserSettings().parent_path() / "client");
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1Host", social.HostPort()));
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1CallbackUrl", "https://" + social.HostPort() + "/callback"));
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1ConsumerKey", kConsumerKey));
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1ConsumerSecret", kConsumerSecret));
+  ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT middle{window->left + 200, window->top + 250, window->right - 200, window->bottom - 150};
+  auto shown = browser.WaitForColour(middle, kStartColour, kCovered);
+  ASSERT_TRUE(shown && *shown >= kCovered) << "the start-up page is not shown";
+
+  const POINT clock{window->left + 59, window->top + kCaptionLineHeight + 49};
+  const RECT aroundClock{clock.x - 10, clock.y - 10, clock.x + 10, clock.y + 10};
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto capture = browser.Capture();
+    return capture && host_testing::ShareNear(*capture, aroundClock, kClockBlue, 48) > 0.08;
+  })) << "the bar shows no clock button";
+  ASSERT_TRUE(browser.Click(clock));
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto capture = browser.Capture();
+    return capture && host_testing::ShareNear(*capture, middle, kStartColour, 8) < 0.1;
+  })) << "the site-updates page is not shown";
+  // The first service's prompt stands under the sites' tiles, at the page's end.
+  const POINT pageMiddle{(middle.left + middle.right) / 2, (middle.top + middle.bottom) / 2};
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto capture = browser.Capture();
+    return capture && host_testing::ShareNear(*capture, middle, kSiteTileColour, 8) > 0.2;
+  })) << "the sites' tiles are not shown";
+  ASSERT_TRUE(browser.Wheel(pageMiddle, 20));
+  const POINT showNow{window->left + 99, window->top + 548};
+  std::optional<RECT> dialog;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    if (!browser.Click(showNow)) return false;
+    return WaitUntilSeen([&] { return (dialog = browser.ShownWindowNamed("Twitter 認証")).has_value(); },
+                         std::chrono::milliseconds(3000));
+  })) << "no sign-in dialog";
+  const RECT dialogMiddle{dialog->left + 100, dialog->top + 150, dialog->right - 100, dialog->bottom - 100};
+  shown = browser.WaitForColour(dialogMiddle, kSignInColour, 0.5);
+  if (!shown || *shown < 0.5) Shot(browser, "social-dialog.png");
+  ASSERT_TRUE(shown && *shown >= 0.5) << "the dialog does not show the sign-in page";
+  Shot(browser, "social-dialog-shown.png");
+  ASSERT_TRUE(browser.Click(POINT{(dialog->left + dialog->right) / 2, (dialog->top + dialog->bottom) / 2}));
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser.ShownWindowNamed("Twitter 認証"); })) << "the dialog stays";
+  // The three legs and the signed timeline; then the worker reads the article the friend shared.
+  ASSERT_TRUE(WaitUntilSeen([&] { return social.Asked("GET /1.1/statuses/home_timeline.json signed"); }))
+      << ::testing::PrintToString(social.Requests());
+  for (const char* request : {"POST /oauth/request_token signed", "GET /oauth/authorize", "POST /oauth/access_token signed"})
+    EXPECT_TRUE(social.Asked(request)) << request;
+  ASSERT_TRUE(WaitUntilSeen([&] { return siteAsked("/shared/picture.bmp"); })) << "the shared article is not analysed";
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    if (!browser.FocusMainWindow() || !browser.Keys({"F5"})) return false;
+    const auto seen = browser.WaitForColour(*page, kPictureColour, 0.05, std::chrono::milliseconds(3000));
+    return seen && *seen >= 0.05;
+  })) << "no tile in the shared article's picture colour";
+  Shot(browser, "social-tile.png");
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+  const std::string settings = FileContents(browser.UserSettings());
+  for (const char* key : {"TwitterAccessToken=", "TwitterAccessTokenSecret="})
+    EXPECT_NE(settings.find(key), std::string::npos) << key;
+  EXPECT_EQ(settings.find(kAccessToken), std::string::npos);
+  EXPECT_EQ(settings.find("s1-access-secret"), std::string::npos);
+  social.Stop();
+  site.Stop();
+}
+
+}  // namespace social_on_xvfb
