@@ -129,6 +129,25 @@ TEST(ChromiumPageAccess, TheViewportIsTheDocumentElementInStandardsModeAndTheBod
   }
 }
 
+TEST(ChromiumPageAccess, TheEnginesAnswerIsTheJsonTextOfTheScriptsValue) {
+  auto page = FakePage::Make();
+  // As the engine answers: the snapshot text as a quoted JSON string; undefined as null.
+  page->answer = [&](const std::string& script) {
+    const std::string inner = Snapshot(GuidsIn(script).at(0), "\"id\":\"quoted\"");
+    std::string quoted = "\"";
+    for (char c : inner) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return tw::Utf8ToUtf16(quoted + "\"");
+  };
+  ComPtr<IWrapBrowserDocument> document = ChromiumOver(page, 100)->GetDocument(0);
+  ComPtr<IWrapBrowserElement> element = document->ElementFromPoint(1, 1, 0);
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->GetId(), u"quoted");
+  page->answer = [](const std::string&) { return std::u16string(u"null"); };
+  std::u16string value = u"left";
+  EXPECT_TRUE(document->EvaluateScript(u"undefined", value));
+  EXPECT_EQ(value, u"");
+}
+
 TEST(ChromiumPageAccess, APageThatFailsOrDoesNotAnswerGivesNoElementAndNoException) {
   for (const char16_t* answer : {u"[ERROR] TypeError: document.body is null", u"not json", u"[]", u"\"text\"", u""}) {
     auto page = FakePage::Make();
