@@ -262,10 +262,9 @@ class TWrapBrowserDocumentWebkit final : public tw::ComObject<TWrapBrowserDocume
 
   STDMETHODIMP_(int) GetDocumentMode() override { return 0; }
   STDMETHODIMP_(std::u16string) GetCompatMode() override { return Member(u"compatMode"); }
-  STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetScrollingElement() override {
-    Snapshot();
-    return bodyCache_;
-  }
+  // In standards mode Chromium scrolls the page by its root element, and the body's scroll
+  // position moves nothing: the root is the element that scrolls there, as on Trident.
+  STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetScrollingElement() override { return GetViewportElement(); }
   STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetViewportElement() override {
     Snapshot();
     if (tw::WideCompareNoCase(Member(u"compatMode"), u"CSS1Compat") == 0) return documentElementCache_;

@@ -111,7 +111,7 @@ TEST(ChromiumPageAccess, SizesScaleByTheBrowserZoomBothWays) {
   }
 }
 
-TEST(ChromiumPageAccess, TheViewportIsTheDocumentElementInStandardsModeAndTheBodyOtherwise) {
+TEST(ChromiumPageAccess, TheViewportAndTheScrollingElementAreTheDocumentElementInStandardsModeAndTheBodyOtherwise) {
   struct Case {
     const char* compatMode;
     const char16_t* viewportTag;
@@ -122,7 +122,8 @@ TEST(ChromiumPageAccess, TheViewportIsTheDocumentElementInStandardsModeAndTheBod
     ComPtr<IWrapBrowserDocument> document = ChromiumOver(page, 100)->GetDocument(0);
     ASSERT_TRUE(document->GetViewportElement()) << c.compatMode;
     EXPECT_EQ(document->GetViewportElement()->GetTagName(), c.viewportTag) << c.compatMode;
-    EXPECT_EQ(document->GetScrollingElement()->GetTagName(), u"BODY") << c.compatMode;
+    // Chromium scrolls a standards page by its root: the body's scroll would move nothing.
+    EXPECT_EQ(document->GetScrollingElement()->GetTagName(), c.viewportTag) << c.compatMode;
     EXPECT_EQ(document->GetCompatMode(), tw::Utf8ToUtf16(c.compatMode));
     EXPECT_EQ(document->GetURL(), u"http://page/");
     EXPECT_FALSE(document->IsDirectAccess());
