@@ -1,4 +1,4 @@
-// The engine's 45 message names, each bound on every channel to its payload type and its
+// The engine's 46 message names, each bound on every channel to its payload type and its
 // listener-thread step, in the order the engine expects them registered.
 #include <memory>
 #include <mutex>
@@ -200,6 +200,10 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
     reply = true;
   });
   RegisterExtensionNavigationListener(engine, endpoint);
+  RegisterAnswered<DownloadFinishedPayload, bool>(endpoint, "DownloadFinished", [engine](const DownloadFinishedPayload& finished, bool& reply) {
+    engine->Router().PostToUiThread([engine, finished] { engine->Commands().Downloads().Finish(finished); });
+    reply = true;
+  });
   RegisterAnswered<NativeOmbrixPrivateAPIPayload, std::u16string>(
       endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
         // The page's address and the interface's listener belong to the UI thread; a page that
