@@ -69,6 +69,7 @@
 #include "ScriptMessages.h"
 #include "TestPage.h"
 #include "TestTab.h"
+#include "UriDownload.h"
 #include "engine_protocol/EngineCommands.h"
 #include "engine_protocol/EngineKeyHandBack.h"
 #include "engine_protocol/EnginePayloads.h"
@@ -1033,7 +1034,15 @@ class EnginePeer {
       if (!fixture || fixture->log.empty()) return Log("no effect: ExecuteExtensionAction");
       std::ofstream(fixture->log, std::ios::app) << engine_standin::ExtensionActionLine(c) << '\n';
     }, token);
-    On<DownloadCommand>(channel, "DownloadFromUri", NoEffect<DownloadCommand>("DownloadFromUri"), token);
+    // Fetched by the tab's page in chromium; without chromium nothing is fetched and the download
+    // ends interrupted at once, so that the core's waiter hears of it.
+    On<DownloadCommand>(channel, "DownloadFromUri", [this](const DownloadCommand& c, const std::string& from) {
+      auto report = [this, c, from](const std::string& answer) {
+        Send(ChannelOfTab(c.tab_id, from), "DownloadFinished", PackEnginePayload(engine_standin::FinishUriDownload(c, answer)));
+      };
+      if (chromium_) chromium_->EvaluateLater(c.tab_id, engine_standin::UriDownloadScript(c), report);
+      else report("null");
+    }, token);
     On<BrowsingDataCommand>(channel, "RemoveBrowsingData", [this](const BrowsingDataCommand& c, const std::string&) {
       if (!chromium_) return;
       chromium_->RemoveBrowsingData(c.cookie, c.cache, c.history);

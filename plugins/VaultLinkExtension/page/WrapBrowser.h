@@ -59,6 +59,7 @@ class IWrapBrowserDocument : public IUnknown {
  public:
   STDMETHOD_(int, GetDocumentMode)() = 0;
   STDMETHOD_(std::u16string, GetCompatMode)() = 0;
+  // The element whose scroll moves the page; the viewport element on both engines.
   STDMETHOD_(ComPtr<IWrapBrowserElement>, GetScrollingElement)() = 0;
   // The documentElement in standards mode ("CSS1Compat"), else the body.
   STDMETHOD_(ComPtr<IWrapBrowserElement>, GetViewportElement)() = 0;

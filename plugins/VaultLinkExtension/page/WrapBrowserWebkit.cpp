@@ -96,11 +96,23 @@ std::u16string WithErrorForm(const std::u16string& functions, const std::u16stri
 
 std::u16string ExpressionOf(const std::u16string& guid) { return u"window[" + Quoted(guid) + u"]"; }
 
+// The engine answers with the JSON text of the script's value: a text comes quoted, undefined
+// and null as "null". The text itself, empty for null; any other answer as it came.
+std::u16string ScriptValueText(const std::u16string& answer) {
+  std::u16string error;
+  ComPtr<IJSONValue> list = TJSONParser::ParseJSONText(u"[" + answer + u"]", error);
+  ComPtr<IJSONArray> values = list && error.empty() ? list->QueryArray() : nullptr;
+  if (!values || values->Count() != 1) return answer;
+  ComPtr<IJSONValue> value = values->GetItem(0);
+  if (value && value->IsString()) return value->AsString();
+  return value && value->IsNull() ? std::u16string() : answer;
+}
+
 // Evaluates and waits; an empty text when the engine gave nothing.
 std::u16string Evaluate(IWebkitScriptManager* scripts, const std::u16string& script) {
   std::u16string result;
   if (!scripts || !scripts->ExecuteScript(script, result)) return {};
-  return result;
+  return ScriptValueText(result);
 }
 
 class TWrapBrowserElementWebkit final
@@ -250,10 +262,9 @@ class TWrapBrowserDocumentWebkit final : public tw::ComObject<TWrapBrowserDocume
 
   STDMETHODIMP_(int) GetDocumentMode() override { return 0; }
   STDMETHODIMP_(std::u16string) GetCompatMode() override { return Member(u"compatMode"); }
-  STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetScrollingElement() override {
-    Snapshot();
-    return bodyCache_;
-  }
+  // In standards mode Chromium scrolls the page by its root element, and the body's scroll
+  // position moves nothing: the root is the element that scrolls there, as on Trident.
+  STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetScrollingElement() override { return GetViewportElement(); }
   STDMETHODIMP_(ComPtr<IWrapBrowserElement>) GetViewportElement() override {
     Snapshot();
     if (tw::WideCompareNoCase(Member(u"compatMode"), u"CSS1Compat") == 0) return documentElementCache_;
@@ -295,7 +306,9 @@ class TWrapBrowserDocumentWebkit final : public tw::ComObject<TWrapBrowserDocume
   }
   STDMETHODIMP_(bool) EvaluateScript(const std::u16string& script, std::u16string& result) override {
     result.clear();
-    return scriptManager_ && scriptManager_->ExecuteScript(script, result);
+    if (!scriptManager_ || !scriptManager_->ExecuteScript(script, result)) return false;
+    result = ScriptValueText(result);
+    return true;
   }
 
  private:

@@ -111,7 +111,7 @@ TEST(ChromiumPageAccess, SizesScaleByTheBrowserZoomBothWays) {
   }
 }
 
-TEST(ChromiumPageAccess, TheViewportIsTheDocumentElementInStandardsModeAndTheBodyOtherwise) {
+TEST(ChromiumPageAccess, TheViewportAndTheScrollingElementAreTheDocumentElementInStandardsModeAndTheBodyOtherwise) {
   struct Case {
     const char* compatMode;
     const char16_t* viewportTag;
@@ -122,11 +122,31 @@ TEST(ChromiumPageAccess, TheViewportIsTheDocumentElementInStandardsModeAndTheBod
     ComPtr<IWrapBrowserDocument> document = ChromiumOver(page, 100)->GetDocument(0);
     ASSERT_TRUE(document->GetViewportElement()) << c.compatMode;
     EXPECT_EQ(document->GetViewportElement()->GetTagName(), c.viewportTag) << c.compatMode;
-    EXPECT_EQ(document->GetScrollingElement()->GetTagName(), u"BODY") << c.compatMode;
+    // Chromium scrolls a standards page by its root: the body's scroll would move nothing.
+    EXPECT_EQ(document->GetScrollingElement()->GetTagName(), c.viewportTag) << c.compatMode;
     EXPECT_EQ(document->GetCompatMode(), tw::Utf8ToUtf16(c.compatMode));
     EXPECT_EQ(document->GetURL(), u"http://page/");
     EXPECT_FALSE(document->IsDirectAccess());
   }
+}
+
+TEST(ChromiumPageAccess, TheEnginesAnswerIsTheJsonTextOfTheScriptsValue) {
+  auto page = FakePage::Make();
+  // As the engine answers: the snapshot text as a quoted JSON string; undefined as null.
+  page->answer = [&](const std::string& script) {
+    const std::string inner = Snapshot(GuidsIn(script).at(0), "\"id\":\"quoted\"");
+    std::string quoted = "\"";
+    for (char c : inner) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return tw::Utf8ToUtf16(quoted + "\"");
+  };
+  ComPtr<IWrapBrowserDocument> document = ChromiumOver(page, 100)->GetDocument(0);
+  ComPtr<IWrapBrowserElement> element = document->ElementFromPoint(1, 1, 0);
+  ASSERT_TRUE(element);
+  EXPECT_EQ(element->GetId(), u"quoted");
+  page->answer = [](const std::string&) { return std::u16string(u"null"); };
+  std::u16string value = u"left";
+  EXPECT_TRUE(document->EvaluateScript(u"undefined", value));
+  EXPECT_EQ(value, u"");
 }
 
 TEST(ChromiumPageAccess, APageThatFailsOrDoesNotAnswerGivesNoElementAndNoException) {

@@ -247,6 +247,8 @@ void EngineCommandSender::DownloadFromUri(ChromiumBrowser* browser, const std::s
   command->action_id = Utf8(actionId);
   command->event_id = Utf8(eventId);
   command->dialog = dialog;
+  // "max-size" is in KB; its end comes back as "DownloadFinished".
+  downloads_.Remember(downloadId, EngineDownloads::Record{globalStorageId, eventId, std::int64_t{maxSize} * 1024});
   Send(browser, "DownloadFromUri", command);
 }
 

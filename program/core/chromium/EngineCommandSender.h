@@ -14,6 +14,7 @@
 
 #include "ChromiumBrowser.h"
 #include "EngineChannel.h"
+#include "EngineDownloads.h"
 #include "platform/base.h"
 
 class ChromiumEngine;
@@ -31,6 +32,8 @@ class EngineCommandSender {
   static constexpr std::size_t kMaxPendingCommands = 100;
 
   explicit EngineCommandSender(ChromiumEngine& engine) : engine_(engine) {}
+  // The downloads asked for and not yet reported ended.
+  EngineDownloads& Downloads() { return downloads_; }
   EngineCommandSender(const EngineCommandSender&) = delete;
   EngineCommandSender& operator=(const EngineCommandSender&) = delete;
 
@@ -82,6 +85,7 @@ class EngineCommandSender {
   void RestoreEngineTab(ChromiumBrowser* browser, IUnknown* options, int frame, bool isPrivate);
 
  private:
+  EngineDownloads downloads_;
   void TrimPending();
   template <class Command>
   void RegisterResender(const std::string& name);

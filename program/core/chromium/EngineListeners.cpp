@@ -1,4 +1,4 @@
-// The engine's 45 message names, each bound on every channel to its payload type and its
+// The engine's 46 message names, each bound on every channel to its payload type and its
 // listener-thread step, in the order the engine expects them registered.
 #include <memory>
 #include <mutex>
@@ -109,6 +109,15 @@ void RegisterExtensionNavigationListener(ChromiumEngine* engine, ipc_interface* 
       });
 }
 
+// The end of a download the core asked for: its file and event belong to the UI thread.
+void RegisterDownloadListener(ChromiumEngine* engine, ipc_interface* endpoint) {
+  RegisterAnswered<DownloadFinishedPayload, bool>(
+      endpoint, "DownloadFinished", [engine](const DownloadFinishedPayload& finished, bool& reply) {
+        engine->Router().PostToUiThread([engine, finished] { engine->Commands().Downloads().Finish(finished); });
+        reply = true;
+      });
+}
+
 }  // namespace
 
 void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
@@ -200,6 +209,7 @@ void RegisterEngineListeners(ChromiumEngine* engine, EngineChannel* channel) {
     reply = true;
   });
   RegisterExtensionNavigationListener(engine, endpoint);
+  RegisterDownloadListener(engine, endpoint);
   RegisterAnswered<NativeOmbrixPrivateAPIPayload, std::u16string>(
       endpoint, "NativeOmbrixPrivateAPI", [engine](const NativeOmbrixPrivateAPIPayload& call, std::u16string& reply) {
         // The page's address and the interface's listener belong to the UI thread; a page that

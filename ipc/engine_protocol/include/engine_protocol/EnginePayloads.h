@@ -289,6 +289,19 @@ struct NativeOmbrixPrivateAPIPayload : EnginePayload {
   template <class V> void Visit(V& v) { v(tab_id); v(arguments); }
 };
 
+// "DownloadFinished": a download the core asked for ("DownloadFromUri") ended. `result` is
+// "complete", "interrupted" or "too-large"; `name` the file's name, `path` where it lies (empty
+// when nothing was kept).
+struct DownloadFinishedPayload : EnginePayload {
+  uint32_t tab_id = 0;
+  std::string download_id;
+  std::u16string result;
+  std::u16string name;
+  std::u16string uri;
+  std::u16string path;
+  template <class V> void Visit(V& v) { v(tab_id); v(download_id); v(result); v(name); v(uri); v(path); }
+};
+
 // One message of a Notify batch: its name and its own payload bytes.
 struct NotifyEntry : EnginePayload {
   std::string name;
@@ -311,7 +324,8 @@ struct NotifyPayload : EnginePayload {
   X(RSSFeedFoundPayload) X(AddOpenSearchPayload) X(GetTabInfoAckPayload) X(ScrollOffsetChangedPayload)          \
   X(NewTabAckPayload) X(TabImagePayload) X(GetHwndAckPayload) X(GetExtensionsAckPayload)                        \
   X(ExtensionIconUpdatedPayload) X(ChromiumInfoPayload) X(ImeStatusChangedPayload) X(HoldAndGoPayload)          \
-  X(DidNavigatePayload) X(ExtensionPackageNavigationPayload) X(NativeOmbrixPrivateAPIPayload) X(NotifyPayload)
+  X(DidNavigatePayload) X(ExtensionPackageNavigationPayload) X(NativeOmbrixPrivateAPIPayload) X(NotifyPayload)   \
+  X(DownloadFinishedPayload)
 
 // ReadEnginePayload: reads the first msgpack object of the bytes (padding behind it is never
 // looked at) into `out`, which holds its initial values. A short array fills the leading

@@ -19,6 +19,7 @@
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/testing/ScriptedFileDialogs.h"
 #include "platform/testing/TestWindow.h"
+#include "platform/testing/Wait.h"
 
 namespace engine_testing {
 namespace {
@@ -1314,6 +1315,77 @@ TEST_F(EnginePeripheryTest, TheTabsExtensionListBecomesIconsAndItsUiState) {
 }
 
 // --- commands that need values, and the core's own pages ---
+
+// The global storage as the core keeps it: one dictionary for the whole process.
+class StorageService final : public tw::UncountedComObject<YzIGlobalStorageService, core_library::testing::FakeServicePart> {
+ public:
+  STDMETHODIMP GetStorage(YzIDictionary** storage) override {
+    *storage = table.Get();
+    table->AddRef();
+    return S_OK;
+  }
+  ComPtr<YzIDictionary> table{YziDictionary::Create()};
+};
+
+TEST_F(EnginePeripheryTest, TheEndOfADownloadPutsItsFileInGlobalStorageAndFiresItsEventOnce) {
+  // Outlives the core's entry whatever the test's end: the core lets its services go last.
+  static StorageService storage;
+  storage.table = YziDictionary::Create();
+  core_.Add("GlobalStorageService", static_cast<YzIGlobalStorageService*>(&storage));
+  ComPtr<FakeTab> tab = TabOnEngineTab(72);
+  auto* browser = static_cast<ChromiumBrowser*>(tab->Browser());
+  const std::string small = folder_.path() + "/small.bin", large = folder_.path() + "/large.bin";
+  std::ofstream(small) << "attachment";
+  std::ofstream(large) << std::string(2048, 'x');
+  auto download = [&](const char16_t* id, const std::string& path) {
+    ComPtr<YzIDictionary> values = MakeOptions({{u"id", TextValue(id)}, {u"uri", TextValue(u"http://127.0.0.1/a.bin")},
+                                                {u"path", TextValue(tw::Utf8ToUtf16(folder_.path()))},
+                                                {u"max-size", TextValue(u"1")},  // KB
+                                                {u"global-storage-id", TextValue(std::u16string(u"store-") + id)},
+                                                {u"event-id", TextValue(u"VaultLink.WebkitDownload")}});
+    IUnknown* valueObject = values.Get();
+    EXPECT_EQ(browser->ExecuteCommand(u"Download", nullptr, &valueObject), S_OK);
+    DownloadFinishedPayload finished;
+    finished.tab_id = 72;
+    finished.download_id = tw::Utf16ToUtf8(id);
+    finished.result = u"complete";
+    finished.name = u"a.bin";
+    finished.uri = u"http://127.0.0.1/a.bin";
+    finished.path = tw::Utf8ToUtf16(path);
+    DeliverPayload("DownloadFinished", finished);
+    DeliverPayload("DownloadFinished", finished);  // a second report of the same id is no news
+  };
+  download(u"d-small", small);
+  download(u"d-large", large);
+  DownloadFinishedPayload stray;
+  stray.download_id = "never-asked";
+  DeliverPayload("DownloadFinished", stray);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] {
+    tasks_.RunQueued();
+    return events_.Named(u"VaultLink.WebkitDownload").size() >= 2;
+  }));
+  tasks_.RunQueued();
+  const auto fired = events_.Named(u"VaultLink.WebkitDownload");
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[0].Get(u"id"), u"d-small");
+  EXPECT_EQ(fired[0].Get(u"result"), u"complete");
+  EXPECT_EQ(fired[0].Get(u"name"), u"a.bin");
+  EXPECT_EQ(fired[0].Get(u"path"), tw::Utf8ToUtf16(small));
+  UnknownPtr stored;
+  ASSERT_EQ(storage.table->GetValue(u"store-d-small", stored.Put()), S_OK);
+  ComPtr<YzIMemory> memory = stored.As<YzIMemory>();
+  ASSERT_TRUE(memory);
+  ULONG size = 0;
+  LPVOID data = nullptr;
+  memory->GetSize(&size);
+  memory->GetData(&data);
+  EXPECT_EQ(std::string(static_cast<const char*>(data), size), "attachment");
+  // Over "max-size" the file is not taken, and the plug-in still hears of the end.
+  UnknownPtr none;
+  storage.table->GetValue(u"store-d-large", none.Put());
+  EXPECT_FALSE(none);
+  EXPECT_EQ(fired[1].Get(u"id"), u"d-large");
+}
 
 TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheirValues) {
   ComPtr<FakeTab> tab = TabOnEngineTab(71);
