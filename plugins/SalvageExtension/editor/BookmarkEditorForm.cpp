@@ -26,7 +26,6 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
 constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
 constexpr COLORREF kFormColour = 0xF0F0F0;
-constexpr WORD kKeyF2 = 0x71;  // VK_F2, which the platform's key names leave out
 // The search box's place at the tool bar's right, and the search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
 // the walk lets messages through this often.
@@ -99,6 +98,7 @@ TBookmarkEditorForm::~TBookmarkEditorForm() {
   FFinalizing = true;
   Close();
   FTreeNodes.OnNodesChanged = nullptr;
+  FRetiredEditors.clear();
   if (FWindow) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -162,6 +162,7 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
     case WM_CAPTURECHANGED:
       if (FDragging) EndListDrag(false, 0, false);
       return false;
+    case kFreeEditors: FRetiredEditors.clear(); return true;
     case WM_TIMER:
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
@@ -177,7 +178,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
       case NM_DBLCLK: OnListDoubleClick(); return true;
       case LVN_BEGINDRAG:
-        if (FEdit || ChosenEditableRows().empty()) return true;
+        if (FEditor || ChosenEditableRows().empty()) return true;
         FDragging = true;
         SetCapture(FWindow);
         return true;
@@ -301,7 +302,7 @@ void TBookmarkEditorForm::BringToFront() {
 }
 
 void TBookmarkEditorForm::Close() {
-  if (FEdit) EndEditTitle(true);
+  if (FEditor) EndEditTitle(true);
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
   FShowing = false;
@@ -462,7 +463,7 @@ void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
 }
 
 void TBookmarkEditorForm::ShowFolder(IBookmarkFolder* folder) {
-  if (FEdit) EndEditTitle(false);
+  if (FEditor) EndEditTitle(false);
   FListFolder = ComPtr<IBookmarkFolder>(folder);
   FListItems = folder ? folder->Get_Items() : ComPtr<IBookmarkItemList>();
   SendMessageW(FList, LVM_SETITEMCOUNT, 0, 0);
@@ -528,13 +529,16 @@ bool TBookmarkEditorForm::OnCommandKey(WORD key) {
 
 void TBookmarkEditorForm::OnListKey(WORD key) {
   if (OnCommandKey(key)) return;
-  if (key == kKeyF2) BeginEditTitle();
+  const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (key == VK_F2) BeginEditEx(focused, bcName);
+  else if (key == VK_F3) BeginEditEx(focused, bcUrl);
+  else if (key == VK_F4) BeginEditEx(focused, bcComment);
   else if (key == VK_RETURN) OnListDoubleClick();
 }
 
 void TBookmarkEditorForm::OnTreeKey(WORD key) {
   if (OnCommandKey(key)) return;
-  if (key == kKeyF2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
+  if (key == VK_F2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
 }
 
 void TBookmarkEditorForm::SelectAll() {
@@ -556,7 +560,7 @@ void TBookmarkEditorForm::OpenSelection() {
 // for a separator) its title opened for editing: in the tree when it has the keyboard and the new
 // item is a folder, else in the list.
 void TBookmarkEditorForm::AddNewItem(TNewItem kind) {
-  if (FEdit || !FListItems || ListShowsSearchResults()) return;
+  if (FEditor || !FListItems || ListShowsSearchResults()) return;
   TBookmarkTreeViewNode* node = NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
   if (!node || node->IsSearchFolder) return;
   if (DeferWhileSearching([this, kind] { AddNewItem(kind); })) return;
@@ -660,7 +664,7 @@ void TBookmarkEditorForm::EndEdit(bool changed) {
 
 void TBookmarkEditorForm::Undo() {
   if (DeferWhileSearching([this] { Undo(); })) return;
-  if (FEdit) EndEditTitle(false);
+  if (FEditor) EndEditTitle(false);
   auto item = FUndoList.Take();
   if (!item || item->JSONText.empty()) return;
   ComPtr<IBookmarkData> data = CreateBookmarkDataFromText(item->JSONText, FBookmarkItemLang.Get());
@@ -726,7 +730,7 @@ bool TBookmarkEditorForm::DeferWhileSearching(std::function<void()> command) {
 }
 
 void TBookmarkEditorForm::DeleteSelected() {
-  if (FEdit) return;  // Delete deletes characters while a title is edited
+  if (FEditor) return;  // Delete deletes characters while a title is edited
   const bool list = ListFocused();
   if (DeferWhileSearching([this, list] {
         if (list) SetFocus(FList);
@@ -811,7 +815,7 @@ bool TBookmarkEditorForm::DeleteFromListView() {
 // The items themselves go to the editor's clipboard, in the list's order: the first paste puts
 // these very items back, later ones copies of them.
 void TBookmarkEditorForm::Cut() {
-  if (FEdit) return;
+  if (FEditor) return;
   const bool list = ListFocused();
   if (!list && GetFocus() != FTree) return;
   if (DeferWhileSearching([this, list] {
@@ -846,7 +850,7 @@ void TBookmarkEditorForm::Cut() {
 
 // Copies with new ids go to the clipboard; the document does not change.
 void TBookmarkEditorForm::Copy() {
-  if (FEdit) return;
+  if (FEditor) return;
   const bool list = ListFocused();
   if (!list && GetFocus() != FTree) return;
   FClipItemList.clear();
@@ -862,7 +866,7 @@ void TBookmarkEditorForm::Copy() {
 // To the end of the folder the list shows, whichever view has the keyboard; an entry placed
 // before (it has a folder now) goes in as a copy.
 void TBookmarkEditorForm::Paste() {
-  if (FEdit || FClipItemList.empty() || !FListItems || ListShowsSearchResults()) return;
+  if (FEditor || FClipItemList.empty() || !FListItems || ListShowsSearchResults()) return;
   if (DeferWhileSearching([this] { Paste(); })) return;
   BeginEdit();
   const ComPtr<IBookmarkItemList> items = FListItems;
@@ -876,73 +880,15 @@ void TBookmarkEditorForm::Paste() {
   EndEdit(true);
 }
 
-// The focused row's title in an editor over its cell: Enter keeps the text, Escape drops it,
-// and so does a permanent item, which is never renamed.
-void TBookmarkEditorForm::BeginEditTitle() {
-  if (FEdit) return;
-  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
-  IBookmarkItem* item = RowItem(row);
-  if (!item || item->Get_Permanent() || item->IsSeparator()) return;
-  SendMessageW(FList, LVM_ENSUREVISIBLE, row, FALSE);
-  RECT cell{LVIR_LABEL, 0, 0, 0};
-  SendMessageW(FList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
-  FEdit = CreateWindowExW(0, u"Edit", item->Get_Name().c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                          cell.left, cell.top, std::max(int(cell.right - cell.left), ScaleForDpi(120)),
-                          cell.bottom - cell.top, FList, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TITLE_EDITOR)),
-                          nullptr, nullptr);
-  if (!FEdit) return;
-  FEditRow = row;
-  SendMessageW(FEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-  SetWindowLongPtrW(FEdit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
-  SendMessageW(FEdit, EM_SETSEL, 0, -1);
-  SetFocus(FEdit);
-}
-
-void TBookmarkEditorForm::EndEditTitle(bool keep) {
-  HWND edit = FEdit;
-  if (!edit) return;
-  FEdit = nullptr;
-  std::vector<char16_t> text(std::size_t(GetWindowTextLengthW(edit)) + 1);
-  GetWindowTextW(edit, text.data(), int(text.size()));
-  const std::u16string name(text.data());
-  const bool hadFocus = GetFocus() == edit;
-  DestroyWindow(edit);
-  if (hadFocus) SetFocus(FList);
-  IBookmarkItem* item = RowItem(FEditRow);
-  if (!keep || !item || item->Get_Name() == name) return;
-  BeginEdit();
-  item->Set_Name(name);
-  EndEdit(true);
-  InvalidateRect(FList, nullptr, TRUE);
-  InvalidateRect(FTree, nullptr, TRUE);
-}
-
 LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TBookmarkEditorForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  if (window == self->FSearch) {
-    // Down goes from the search box to the rows found.
-    if (message == WM_KEYDOWN && wParam == VK_DOWN && self->Visible()) {
-      SetFocus(self->FList);
-      return 0;
-    }
-    return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  // Down goes from the search box to the rows found.
+  if (message == WM_KEYDOWN && wParam == VK_DOWN && self->Visible()) {
+    SetFocus(self->FList);
+    return 0;
   }
-  const WNDPROC base = self->FEditProc;
-  if (self->FEdit == window) {
-    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-      CallAtModuleBoundary([&] { self->EndEditTitle(wParam == VK_RETURN); });
-      return 0;
-    }
-    if (message == WM_CHAR && (wParam == u'\r' || wParam == 0x1B)) return 0;
-    if (message == WM_KILLFOCUS) {
-      const LRESULT answer = CallWindowProcW(base, window, message, wParam, lParam);
-      CallAtModuleBoundary([&] { self->EndEditTitle(true); });
-      return answer;
-    }
-  }
-  return CallWindowProcW(base, window, message, wParam, lParam);
+  return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
 }
 
 ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {

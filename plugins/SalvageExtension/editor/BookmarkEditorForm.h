@@ -14,6 +14,7 @@
 
 #include "editor/BookmarkEditorSearch.h"
 #include "editor/BookmarkEditorUndo.h"
+#include "editor/InplaceCompositeEditor.h"
 #include "framework/DelayTask.h"
 #include "framework/ServiceCoreWrap.h"
 #include "model/BookmarkDataUnit.h"
@@ -43,7 +44,9 @@ class TBookmarkEditorForm {
   HWND Window() const { return FWindow; }
   HWND Tree() const { return FTree; }
   HWND List() const { return FList; }
-  HWND TitleEditor() const { return FEdit; }
+  // The in-place editor of a cell while one runs, else null.
+  HWND TitleEditor() const { return FEditor ? FEditor->Window() : nullptr; }
+  TInplaceCompositeEditor* Editor() const { return FEditor.get(); }
   HWND SearchBox() const { return FSearch; }
   // Whether a search walks the document now (it lets messages through while it does).
   static bool SearchRunning();
@@ -53,7 +56,14 @@ class TBookmarkEditorForm {
   IBookmarkItemList* ListItems() const { return FListItems.Get(); }
 
   // The commands, as their keys run them.
+  // The columns of the list, as the in-place editor edits them.
+  enum TBookmarkColumn { bcName = 0, bcUrl = 1, bcComment = 2 };
+  // Opens the editor over the focused row's cell of the column, for an item that may be changed
+  // there: a bookmark in every column, a folder in the title and comment; the comment in several
+  // lines.
+  void BeginEditEx(int row, TBookmarkColumn column);
   void BeginEditTitle();
+  // Closes the editor; `keep` gives its text to the item.
   void EndEditTitle(bool keep);
   void DeleteSelected();
   void Cut();
@@ -74,8 +84,14 @@ class TBookmarkEditorForm {
   enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203 };
 
  private:
+  // Frees the in-place editors that ended, after the message that ended one.
+  static constexpr UINT kFreeEditors = WM_APP + 1;
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  // Lays the editor over its cell, as wide as its text and (in several lines) as high.
+  void PlaceEditor();
+  void ApplyEditedText(IBookmarkItem* item, TBookmarkColumn column, const std::u16string& text);
   static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
@@ -130,11 +146,15 @@ class TBookmarkEditorForm {
   HWND FOwner;
   ComPtr<IBookmarkItemLang> FBookmarkItemLang;
   TRecoveryManLangEx* FLang;  // the language factory's
-  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr, FSearch = nullptr;
+  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
-  WNDPROC FEditProc = nullptr, FSearchProc = nullptr;
+  WNDPROC FSearchProc = nullptr;
   HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
+  std::unique_ptr<TInplaceCompositeEditor> FEditor;
+  // Editors that ended, freed once the message that ended them is done with.
+  std::vector<std::unique_ptr<TInplaceCompositeEditor>> FRetiredEditors;
   int FEditRow = -1;
+  TBookmarkColumn FEditColumn = bcName;
   HFONT FFont = nullptr;
   int FTreeWidth = 200;
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;

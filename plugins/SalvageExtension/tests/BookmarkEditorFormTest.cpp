@@ -21,6 +21,7 @@
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
 #include "platform/user/edit_listbox.h"
+#include "platform/user/imm.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -562,6 +563,164 @@ TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
   EXPECT_EQ(plugin->BookmarkEditor()->UndoCount(), 0u);
   EXPECT_EQ(store.enabled, (std::vector<bool>{false, true, false}));
   plugin->BookmarkEditor()->Close();
+}
+
+std::u16string WindowText(HWND window) {
+  char16_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
+int WindowWidth(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect.right - rect.left;
+}
+
+int WindowHeight(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect.bottom - rect.top;
+}
+
+DWORD Caret(HWND edit) {
+  DWORD from = 0, to = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  return to;
+}
+
+// What an input method does to the title "beta" being edited, from a caret or a selection:
+// while it composes, the editor's own text holds the composition between the text before and
+// after it, and the caret stands at the input method's cursor; the end keeps what was committed.
+TEST_F(BookmarkEditorFormTest, AComposedTitleShowsInsideTheEditorWithTheCaretAtTheCursorAndTheCommitKeepsIt) {
+  struct Step {
+    enum { Compose, Result, ResultGoingOn, Cancel, Done } kind;
+    std::u16string text;
+    int cursor;
+    std::u16string shown;  // the editor's text after the step
+    int caret;             // the editor's caret after the step
+  };
+  struct Case {
+    const char* name;
+    int from, to;  // the selection when the composition starts
+    std::vector<Step> steps;
+    std::u16string kept;  // the title after Enter
+  } cases[] = {
+      {"one character composed and committed", 2, 2,
+       {{Step::Compose, u"か", -1, u"beかta", 3}, {Step::Result, u"か", -1, u"beかta", 3}}, u"beかta"},
+      {"the cursor inside a longer composition", 2, 2,
+       {{Step::Compose, u"かな", 1, u"beかなta", 3}, {Step::Result, u"仮名", -1, u"be仮名ta", 4}}, u"be仮名ta"},
+      {"cancelled", 2, 2, {{Step::Compose, u"か", -1, u"beかta", 3}, {Step::Cancel, u"", 0, u"beta", 2}}, u"beta"},
+      {"over a selection", 1, 3,
+       {{Step::Compose, u"x", -1, u"bxa", 2}, {Step::Result, u"x", -1, u"bxa", 2}}, u"bxa"},
+      {"a part committed while composing goes on", 2, 2,
+       {{Step::ResultGoingOn, u"X", -1, u"beXta", 3}, {Step::Compose, u"y", -1, u"beXyta", 4},
+        {Step::Done, u"", 0, u"beXyta", 4}},
+       u"beXyta"},
+  };
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(*form, u"beta");
+    SendMessageW(form->List(), WM_KEYDOWN, VK_F2, 0);
+    HWND editor = form->TitleEditor();
+    ASSERT_TRUE(editor);
+    SendMessageW(editor, EM_SETSEL, c.from, c.to);
+    int width = WindowWidth(editor);
+    std::u16string shown = u"beta";
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::Compose: tw::ImeReportComposition(editor, step.text, step.cursor); break;
+        case Step::Result: tw::ImeReportResult(editor, step.text); break;
+        case Step::ResultGoingOn: tw::ImeReportResult(editor, step.text, u"y"); break;
+        case Step::Cancel: tw::ImeReportCancel(editor); break;
+        case Step::Done: form->Editor()->SetCompositionStringAndDone(form->Editor()->CompositionString()); break;
+      }
+      EXPECT_EQ(WindowText(editor), step.shown);
+      EXPECT_EQ(int(Caret(editor)), step.caret);
+      if (step.kind == Step::Compose) {
+        EXPECT_EQ(form->Editor()->GetCaretPos(), step.caret);
+      }
+      // The editor is as wide as its text, whatever is composed in it.
+      if (step.shown.size() > shown.size()) {
+        EXPECT_GT(WindowWidth(editor), width);
+      } else if (step.shown == shown) {
+        EXPECT_EQ(WindowWidth(editor), width);
+      }
+      width = WindowWidth(editor);
+      shown = step.shown;
+    }
+    EXPECT_FALSE(form->Editor()->InComposition());
+    SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(form->ListItems()->Get_Item(1)->Get_Name(), c.kept);
+    if (c.kept != u"beta") form->Undo();
+    ASSERT_EQ(RowOf(*form, u"beta"), 1);
+  }
+}
+
+// A composition still open when the editor loses the focus is committed, not lost.
+TEST_F(BookmarkEditorFormTest, ACompositionOpenWhenTheEditorLosesTheFocusIsKept) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"beta");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F2, 0);
+  HWND editor = form->TitleEditor();
+  ASSERT_TRUE(editor);
+  SendMessageW(editor, EM_SETSEL, 4, 4);
+  tw::ImeReportComposition(editor, u"版", -1);
+  SetFocus(form->Tree());
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_FALSE(tw::ImeComposing(editor));
+  EXPECT_EQ(form->ListItems()->Get_Item(1)->Get_Name(), u"beta版");
+}
+
+void HoldControl(bool down) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+// A comment is edited in several lines: Ctrl+Return breaks the line, the editor grows by a line
+// and shrinks again, and Return keeps the text. A folder has no address to edit.
+TEST_F(BookmarkEditorFormTest, TheCommentIsEditedInSeveralLinesThatTheEditorGrowsAndShrinksWith) {
+  auto form = MakeForm();
+  form->ShowForm();
+  Choose(*form, u"Work");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F3, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F4, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F4, 0);
+  HWND editor = form->TitleEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(GetWindowLongW(editor, GWL_STYLE) & ES_MULTILINE);
+  TypeInto(editor, u"one");
+  const int oneLine = WindowHeight(editor);
+  HoldControl(true);
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(editor, WM_CHAR, u'\n', 0);
+  HoldControl(false);
+  ASSERT_TRUE(form->TitleEditor()) << "Ctrl+Return ended the edit";
+  TypeInto(editor, u"two");
+  const int twoLines = WindowHeight(editor);
+  EXPECT_GT(twoLines, oneLine);
+  for (int i = 0; i < 5; ++i) SendMessageW(editor, WM_CHAR, VK_BACK, 0);  // "two" and the line break
+  EXPECT_EQ(WindowHeight(editor), oneLine);
+  HoldControl(true);
+  SendMessageW(editor, WM_CHAR, u'\n', 0);
+  HoldControl(false);
+  TypeInto(editor, u"two");
+  EXPECT_EQ(WindowHeight(editor), twoLines);
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Comment(), u"one\r\ntwo");
 }
 
 }  // namespace
