@@ -134,6 +134,7 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       HBRUSH brush = CreateSolidBrush(kFormColour);
       FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       DeleteObject(brush);
+      PaintToolbarSeparators(reinterpret_cast<HDC>(wParam));
       *answer = 1;
       return true;
     }
@@ -146,7 +147,15 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return false;
     case WM_SETFOCUS: RestoreFocus(); return true;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
+    case WM_DRAWITEM:
+      *answer = TRUE;
+      return DrawToolButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
+      if (LOWORD(wParam) >= IDC_TOOL_BUTTON && LOWORD(wParam) < IDC_TOOL_BUTTON + FToolButtons.size()) {
+        const TEditorAction action = FToolButtons[LOWORD(wParam) - IDC_TOOL_BUTTON].action;
+        if (ActionEnabled(action)) RunAction(action);
+        return true;
+      }
       if (LOWORD(wParam) != IDC_SEARCH || HIWORD(wParam) != EN_CHANGE) return false;
       KillTimer(FWindow, kSearchTimerLong);
       SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
@@ -177,6 +186,12 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
       case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
       case NM_DBLCLK: OnListDoubleClick(); return true;
+      case NM_RCLICK: {
+        POINT at{};
+        GetCursorPos(&at);
+        ShowContextMenu(at);
+        return true;
+      }
       case LVN_BEGINDRAG:
         if (FEditor || ChosenEditableRows().empty()) return true;
         FDragging = true;
@@ -195,6 +210,20 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       return true;
     }
     case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
+    case NM_RCLICK: {
+      // The row under the pointer is chosen first, as the menu works on the chosen one.
+      POINT at{};
+      GetCursorPos(&at);
+      TVHITTESTINFO hit{};
+      hit.pt = at;
+      ScreenToClient(FTree, &hit.pt);
+      if (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))))
+        SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+      SetFocus(FTree);
+      ShowContextMenu(at);
+      *answer = TRUE;
+      return true;
+    }
     case TVN_BEGINLABELEDITW: {
       // Built-in folders and the results node keep their names.
       const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
@@ -235,6 +264,7 @@ void TBookmarkEditorForm::CreateControls() {
   FSearch = MakeControl(FWindow, u"Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, IDC_SEARCH, FFont);
   SetWindowLongPtrW(FSearch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   FSearchProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FSearch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+  CreateToolbar();
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -243,6 +273,7 @@ void TBookmarkEditorForm::Layout() {
   RECT client{};
   GetClientRect(FWindow, &client);
   const int top = ScaleForDpi(kToolbarHeight);
+  LayoutToolbar();
   const int searchWidth = ScaleForDpi(kSearchWidth), searchHeight = ScaleForDpi(kSearchHeight);
   MoveWindow(FSearch, std::max(0, int(client.right) - searchWidth - 2), (top - searchHeight) / 2, searchWidth, searchHeight, TRUE);
   const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
@@ -289,6 +320,7 @@ void TBookmarkEditorForm::OnShowForm() {
   FShowing = true;
   g_currentEditor = this;
   if (!FGetMessageHook) FGetMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+  if (!FIdleHook) FIdleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &IdleHook, nullptr, GetCurrentThreadId());
   if (auto store = Store()) store->SetEnabled(FALSE);
 }
 
@@ -308,6 +340,8 @@ void TBookmarkEditorForm::Close() {
   FShowing = false;
   if (FGetMessageHook) UnhookWindowsHookEx(FGetMessageHook);
   FGetMessageHook = nullptr;
+  if (FIdleHook) UnhookWindowsHookEx(FIdleHook);
+  FIdleHook = nullptr;
   if (g_currentEditor == this) g_currentEditor = nullptr;
   if (auto store = Store()) store->SetEnabled(TRUE);
   SaveBookmarkData();
@@ -722,6 +756,8 @@ void TBookmarkEditorForm::RestoreFocus() {
 
 bool TBookmarkEditorForm::SearchRunning() { return g_searchRunning; }
 
+TBookmarkEditorForm* TBookmarkEditorForm::CurrentEditor() { return g_currentEditor; }
+
 bool TBookmarkEditorForm::DeferWhileSearching(std::function<void()> command) {
   if (!g_searchRunning) return false;
   FSearchAbortFlag = true;
@@ -1073,6 +1109,15 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
   HHOOK hook = self ? self->FGetMessageHook : nullptr;
   auto* message = reinterpret_cast<MSG*>(lParam);
   bool consumed = false;
+  // Ctrl+Left and Ctrl+Right walk the tree's folders before either view moves its own way.
+  if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_KEYDOWN && self && self->Visible() &&
+      (message->wParam == VK_LEFT || message->wParam == VK_RIGHT) && KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
+      (message->hwnd == self->FTree || message->hwnd == self->FList) && !self->FEditor) {
+    const bool previous = message->wParam == VK_LEFT;
+    *message = MSG{};
+    CallAtModuleBoundary([&] { self->RunAction(previous ? TEditorAction::MoveToPrevFolder : TEditorAction::MoveToNextFolder); });
+    return 0;
+  }
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
     CallAtModuleBoundary([&] {
       POINT at{};

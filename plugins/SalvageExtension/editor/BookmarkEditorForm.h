@@ -16,10 +16,12 @@
 #include "editor/BookmarkEditorUndo.h"
 #include "editor/InplaceCompositeEditor.h"
 #include "framework/DelayTask.h"
+#include "framework/Graphics.h"
 #include "framework/ServiceCoreWrap.h"
 #include "model/BookmarkDataUnit.h"
 #include "model/ImageCache.h"
 #include "platform/commctrl.h"
+#include "platform/user/owner_draw.h"
 #include "recovery/RecoveryManLang.h"
 #include "views/BookmarkTreeNodes.h"
 #include "views/TarnwickTreeView.h"
@@ -81,7 +83,30 @@ class TBookmarkEditorForm {
   // Opens the bookmark in a new tab from the task queue, activated as the panel's setting says.
   void Navigate(IBookmark* bookmark);
 
-  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203 };
+  // The commands as the menus and the tool bar reach them.
+  enum class TEditorAction {
+    Undo, Cut, Copy, Paste, Delete, SelectAll, Search, CreateFolder, CreateBookmark, CreateSeparator, Option,
+    EditTitle, EditURL, EditComment, MoveToPrevFolder, MoveToNextFolder, NavigateSelected, GoBack, GoForward,
+    Setting, DblClickNavigate, ConfirmOnDelete, Count
+  };
+  // Whether the command can run now, as its menu entry and button show.
+  bool ActionEnabled(TEditorAction action);
+  void RunAction(TEditorAction action);
+  std::u16string ActionCaption(TEditorAction action) const;
+  // The menu both views share, at a point of the screen.
+  void ShowContextMenu(POINT screen);
+  void ShowSettingsMenu();
+  // Opens the chosen item's property dialog; its answer changes the item.
+  void OpenProperties();
+  bool DblClickNavigate() const { return FDblClickNavigate; }
+  bool ConfirmOnDelete() const { return FConfirmOnDelete; }
+  HWND ToolButton(TEditorAction action) const;
+  // The index of the button's picture in the tool bar's lists; -1 for a button without one.
+  int ToolButtonImage(TEditorAction action) const;
+  // Enables each button of the tool bar as its command is.
+  void UpdateActions();
+
+  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203, IDC_TOOL_BUTTON = 210 };
 
  private:
   // Frees the in-place editors that ended, after the message that ended one.
@@ -93,6 +118,23 @@ class TBookmarkEditorForm {
   void PlaceEditor();
   void ApplyEditedText(IBookmarkItem* item, TBookmarkColumn column, const std::u16string& text);
   static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT IdleHook(int code, WPARAM wParam, LPARAM lParam);
+  static TBookmarkEditorForm* CurrentEditor();
+  TBookmarkTreeViewNode* SelectedNode() const;
+  // The first chosen row, -1 for none.
+  int ItemIndex() const;
+  bool CanCreateItem() const;
+  bool CanEditSelectedBookmark();
+  bool CanEditSelectedFolder();
+  bool CanCutOrDelete();
+  // The tree's row before (-1) or after (1) the chosen one in the order of the whole tree.
+  HTREEITEM NeighbourFolder(int delta) const;
+  bool OpenPropertyDialog(IBookmarkItem* item);
+  int AddToolImage(const std::u16string& name);
+  void CreateToolbar();
+  void LayoutToolbar();
+  void PaintToolbarSeparators(HDC dc);
+  bool DrawToolButton(const DRAWITEMSTRUCT& draw);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
   void CreateControls();
@@ -150,6 +192,20 @@ class TBookmarkEditorForm {
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FSearchProc = nullptr;
   HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
+  HHOOK FIdleHook = nullptr;        // while shown: the buttons follow the views
+  struct TToolButton {
+    TEditorAction action;
+    HWND window;
+    int imageIndex;
+    int offsetX, offsetY;
+    bool separatorBefore;
+  };
+  std::vector<TToolButton> FToolButtons;
+  std::vector<int> FToolbarSeparators;  // the left edge of each separator
+  std::vector<TPngImage> FToolImagesN, FToolImagesD;
+  TPngImage FSetting_Arrow_N, FSetting_Arrow_D;
+  DWORD FLastPopup = 0;  // when the settings menu last closed
+  bool FSettingButtonDown = false;
   std::unique_ptr<TInplaceCompositeEditor> FEditor;
   // Editors that ended, freed once the message that ended them is done with.
   std::vector<std::unique_ptr<TInplaceCompositeEditor>> FRetiredEditors;

@@ -4,12 +4,15 @@
 // next show, and the limits of the undo list and the folder history.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
@@ -22,6 +25,7 @@
 #include "recovery/SalvageExtensionMain.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/imm.h"
+#include "platform/user/menu.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -136,6 +140,7 @@ class BookmarkEditorFormTest : public ::testing::Test {
   DictionaryFactory factory;
   FakeEventService events{FakeEventService::HoldPosted};
   FakePropertyService properties;
+  core_library::testing::FakeSkinResources skin;
   TestServiceCore core;
   ComPtr<IServiceCoreWrap> wrap;
   TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
@@ -721,6 +726,251 @@ TEST_F(BookmarkEditorFormTest, TheCommentIsEditedInSeveralLinesThatTheEditorGrow
   SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_FALSE(form->TitleEditor());
   EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Comment(), u"one\r\ntwo");
+}
+
+using TAction = TBookmarkEditorForm::TEditorAction;
+
+// The commands among these that can run now.
+std::vector<TAction> EnabledOf(TBookmarkEditorForm& form, std::initializer_list<TAction> actions) {
+  std::vector<TAction> enabled;
+  for (TAction action : actions)
+    if (form.ActionEnabled(action)) enabled.push_back(action);
+  return enabled;
+}
+
+void ChooseRows(TBookmarkEditorForm& form, std::initializer_list<int> rows) {
+  SetFocus(form.List());
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(form.List(), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+  for (int row : rows) {
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(form.List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+  }
+}
+
+// Which commands the menus and buttons offer, by what has the keyboard and what is chosen: built-in
+// items are never cut, copied, deleted or edited; an address only for a bookmark; the properties of
+// exactly one row; pasting needs something cut or copied and a real folder shown.
+TEST_F(BookmarkEditorFormTest, TheCommandsAreEnabledAsTheChosenItemsAllow) {
+  const std::initializer_list<TAction> asked{TAction::Undo,      TAction::Cut,          TAction::Delete,
+                                             TAction::Paste,     TAction::CreateFolder, TAction::Option,
+                                             TAction::EditTitle, TAction::EditURL,      TAction::MoveToPrevFolder,
+                                             TAction::MoveToNextFolder, TAction::NavigateSelected};
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());  // on the built-in root
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::CreateFolder, TAction::MoveToNextFolder}));
+  ChooseRows(*form, {0});  // Work
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::CreateFolder,
+                                                           TAction::Option, TAction::EditTitle, TAction::MoveToNextFolder}));
+  ChooseRows(*form, {1});  // gamma
+  EXPECT_EQ(EnabledOf(*form, asked),
+            (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::CreateFolder, TAction::Option, TAction::EditTitle,
+                                  TAction::EditURL, TAction::MoveToNextFolder, TAction::NavigateSelected}));
+  ChooseRows(*form, {0, 1});
+  form->Copy();
+  // Two rows: no properties, but the first row's title may still be edited.
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::Paste,
+                                                           TAction::CreateFolder, TAction::EditTitle,
+                                                           TAction::MoveToNextFolder, TAction::NavigateSelected}));
+  form->Paste();
+  SetFocus(form->Tree());
+  EXPECT_EQ(EnabledOf(*form, {TAction::Undo, TAction::Paste}), (std::vector<TAction>{TAction::Undo, TAction::Paste}));
+  // Nothing is made or pasted among the search results.
+  tw::testing::VirtualClock clock;
+  TypeInto(form->SearchBox(), u"alpha");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  SetFocus(form->Tree());
+  EXPECT_EQ(EnabledOf(*form, {TAction::Paste, TAction::CreateFolder, TAction::CreateBookmark, TAction::CreateSeparator}),
+            std::vector<TAction>{});
+}
+
+// The middle of the list's row in screen coordinates, where the pointer is put for a click.
+POINT ScreenPointOfRow(HWND list, int row) {
+  const LPARAM at = ListRowPoint(list, row);
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  ClientToScreen(list, &point);
+  return point;
+}
+
+void RightClickRow(HWND list, int row) {
+  const POINT screen = ScreenPointOfRow(list, row);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, ListRowPoint(list, row));
+  SendMessageW(list, WM_RBUTTONUP, 0, ListRowPoint(list, row));
+}
+
+// A right click on a row chooses it and shows the menu of both views in its order, what cannot run
+// greyed; its Delete deletes the row.
+TEST_F(BookmarkEditorFormTest, TheContextMenusDeleteDeletesTheRowRightClicked) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  std::vector<std::u16string> texts;
+  std::vector<bool> grey;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& shown) {
+    texts.clear();
+    grey.clear();
+    UINT deleteAt = 0;
+    for (UINT i = 0; i < shown.items.size(); ++i) {
+      texts.push_back(shown.items[i].text);
+      grey.push_back((shown.items[i].state & MFS_GRAYED) != 0);
+      if (shown.items[i].text == lang->GetBOOKMARK_EDITOR_CAPTION_DELETE()) deleteAt = i;
+    }
+    tw::ChooseMenuItem(shown.window, deleteAt);
+  });
+  boxes.Press(IDYES);
+  RightClickRow(form->List(), 1);  // beta
+  tw::SetMenuScript(nullptr);
+  ASSERT_EQ(texts.size(), 18u);
+  EXPECT_EQ(texts[0], lang->GetBOOKMARK_EDITOR_CAPTION_CREATE_FOLDER());
+  EXPECT_EQ(texts[3], u"");
+  EXPECT_EQ(texts[17], lang->GetBOOKMARK_EDITOR_CAPTION_OPTION());
+  EXPECT_TRUE(grey[6]) << "Paste with nothing cut or copied";
+  EXPECT_FALSE(grey[7]) << "Delete";
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kAlpha}) << "beta was not the row deleted";
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// The item's property dialog, answered by the bookmark dialogs: its answer becomes the item, with
+// the icon cached for the old address dropped; a cancelled dialog changes nothing.
+TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIconOfTheOldAddressDropped) {
+  struct Dialog final : public tw::UncountedComObject<YzIEventListener> {
+    STDMETHODIMP OnEvent(LPCWSTR, YzIEvent* event) override {
+      ComPtr<YzIStringDictionary> parameters;
+      event->GetParameters(parameters.Put());
+      ComPtr<YzIString> json, owner;
+      parameters->GetValue(u"property-json", json.Put());
+      parameters->GetValue(u"hwnd", owner.Put());
+      LPCWSTR text = nullptr;
+      if (json) json->GetBuffer(&text);
+      given = text ? text : u"";
+      if (owner) owner->GetBuffer(&text);
+      window = text ? text : u"";
+      if (!answer.empty()) event->AddResult(answer.c_str());
+      return S_OK;
+    }
+    std::u16string given, window, answer;
+  } dialog;
+  events.AddEventListener(u"OpenBookmarkPropertyDialog", &dialog, false);
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  IBookmarkItem* alpha = form->ListItems()->Get_Item(0).Get();
+  ComPtr<YzIString> holder(YziString::FromChars(u"cached icon"));
+  alpha->Set_FaviconCache(false, holder.Get());
+  form->RunAction(TAction::Option);  // cancelled
+  EXPECT_NE(dialog.given.find(u"alpha.example"), std::u16string::npos) << tw::Utf16ToUtf8(dialog.given);
+  EXPECT_EQ(dialog.window, tw::Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(form->Window()))));
+  EXPECT_EQ(form->UndoCount(), 0u);
+  EXPECT_TRUE(alpha->Get_FaviconCache(false));
+  dialog.answer = uR"({"type":"item","name":"Alpha home","uri":"http://home.example/"})";
+  form->RunAction(TAction::Option);
+  EXPECT_EQ(alpha->Get_Name(), u"Alpha home");
+  EXPECT_EQ(alpha->AsBookmark()->Get_URL(), u"http://home.example/");
+  EXPECT_FALSE(alpha->Get_FaviconCache(false));
+  EXPECT_EQ(form->UndoCount(), 1u);
+  EXPECT_EQ(RowOf(*form, u"Alpha home"), 0);
+  events.RemoveEventListener(u"OpenBookmarkPropertyDialog", &dialog);
+}
+
+// Ctrl+Right and Ctrl+Left walk the tree's folders in the order of the whole tree, into closed
+// ones too; the first has no previous one and the last no next.
+TEST_F(BookmarkEditorFormTest, CtrlLeftAndRightWalkTheFoldersOfTheWholeTree) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{30000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+    "{30000000-0000-0000-0000-000000000002}":{"type":"folder","name":"A1"},
+    "{30000000-0000-0000-0000-000000000003}":{"type":"folder","name":"B"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      {"{30000000-0000-0000-0000-000000000001}":[{"{30000000-0000-0000-0000-000000000002}":[]}]},
+      {"{30000000-0000-0000-0000-000000000003}":[]}]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  EXPECT_FALSE(form->ActionEnabled(TAction::MoveToPrevFolder));
+  HoldControl(true);
+  std::vector<std::u16string> shown;
+  for (int i = 0; i < 4; ++i) {
+    PostMessageW(form->Tree(), WM_KEYDOWN, VK_RIGHT, 0);
+    Pump();
+    shown.push_back(form->ListItems() ? tw::Utf8ToUtf16(std::to_string(form->ListItems()->Count())) : u"-");
+  }
+  EXPECT_FALSE(form->ActionEnabled(TAction::MoveToNextFolder));
+  PostMessageW(form->Tree(), WM_KEYDOWN, VK_LEFT, 0);
+  Pump();
+  HoldControl(false);
+  // A holds A1, A1 and B nothing; the fourth step found no next folder and stayed on B; back is A1.
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"1", u"0", u"0", u"0"}));
+  EXPECT_EQ(form->FolderHistory().Ids().back(), u"{30000000-0000-0000-0000-000000000002}");
+}
+
+// The settings button's menu turns the two options over; a click on the button right after the
+// menu closed (the click that closed it) does not open it again.
+TEST_F(BookmarkEditorFormTest, TheSettingsMenuTurnsAnOptionOverAndTheClickThatClosedItDoesNotReopenIt) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  int opened = 0;
+  std::vector<bool> checked;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& shown) {
+    ++opened;
+    checked.clear();
+    for (const auto& item : shown.items) checked.push_back((item.state & MFS_CHECKED) != 0);
+    tw::ChooseMenuItem(shown.window, 1);  // Confirm on delete
+  });
+  const HWND button = form->ToolButton(TAction::Setting);
+  ASSERT_TRUE(button);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(checked, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(form->ConfirmOnDelete());
+  clock.Advance(100);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(opened, 1);
+  clock.Advance(500);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  tw::SetMenuScript(nullptr);
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(form->ConfirmOnDelete());
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-ConfirmOnDelete"], u"true");
+}
+
+// Each tool button shows the skin's pictures when both of its pictures are there; one without its
+// disabled picture has none, and the others keep their places in the lists. The buttons follow
+// the state of the views.
+TEST_F(BookmarkEditorFormTest, AToolButtonWithoutBothPicturesHasNoneAndTheButtonsFollowTheViews) {
+  skin.skinFolder = tw::Utf8ToUtf16(root.path() + "/skin/");
+  const std::string folder = root.path() + "/skin/widget/module/BookmarkEditor/";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"GoBack", "GoForward", "NewFolder", "NewBookmark", "Setting"}) {
+    ::WritePng(folder + name + ".png", 16, 16);
+    if (std::string(name) != "NewFolder") ::WritePng(folder + name + "_D.png", 16, 16);
+  }
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+  auto form = MakeForm();
+  EXPECT_EQ(form->ToolButtonImage(TAction::GoBack), 0);
+  EXPECT_EQ(form->ToolButtonImage(TAction::GoForward), 1);
+  EXPECT_EQ(form->ToolButtonImage(TAction::CreateFolder), -1);
+  EXPECT_EQ(form->ToolButtonImage(TAction::CreateBookmark), 2);
+  EXPECT_EQ(form->ToolButtonImage(TAction::Setting), 3);
+  form->ShowForm();
+  form->UpdateActions();
+  const HWND back = form->ToolButton(TAction::GoBack);
+  EXPECT_FALSE(IsWindowEnabled(back));
+  OpenWork(*form);
+  form->UpdateActions();
+  ASSERT_TRUE(IsWindowEnabled(back));
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(back), BN_CLICKED), reinterpret_cast<LPARAM>(back));
+  EXPECT_EQ(RowOf(*form, u"Work"), 0) << "back in the root";
+  form->Close();
 }
 
 }  // namespace

@@ -525,7 +525,21 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return Mouse(hwnd, v, msg, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: return Mouse(hwnd, v, msg, wParam, lParam);
+    case WM_RBUTTONUP: {
+      // The right button chose the row under it (keeping a choice it is part of); the parent
+      // hears of the click, where it shows its menu.
+      v->pressedChosen = false;
+      NMLISTVIEW click{};
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      click.iItem = int(HitTest(hwnd, *v, hit));
+      click.iSubItem = hit.iSubItem;
+      click.ptAction = hit.pt;
+      SendNotify(hwnd, click.hdr, NM_RCLICK);
+      return 0;
+    }
     case WM_MOUSEMOVE: MouseMove(hwnd, v, wParam, lParam); return 0;
     case WM_LBUTTONUP: Release(hwnd, v); return 0;
     case WM_CAPTURECHANGED: v->pressed = -1; return 0;
