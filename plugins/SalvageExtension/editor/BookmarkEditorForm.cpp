@@ -469,8 +469,11 @@ void TBookmarkEditorForm::RebuildTree() {
   if (first) return;
   HTREEITEM target = TreeItemOf(selected);
   if (!target) target = NextTreeItem(FTree, nullptr, TVGN_ROOT);
+  // The folder chosen again is the one the list shows: its rows keep their choice.
   FOpenFolderHistory.Stopped = true;
+  FReselecting = true;
   SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+  FReselecting = false;
   FOpenFolderHistory.Stopped = false;
   InvalidateRect(FTree, nullptr, TRUE);
 }
@@ -492,6 +495,10 @@ void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
   if (node && node->BookmarkItem()) {
     folder = node->BookmarkItem()->AsFolder();
     FOpenFolderHistory.Push(node->BookmarkItem()->Get_GuidStr());
+  }
+  if (FReselecting && folder && FListFolder && folder->IsSame(FListFolder.Get())) {
+    ResetList();
+    return;
   }
   ShowFolder(folder.Get());
 }

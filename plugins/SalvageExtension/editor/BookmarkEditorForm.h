@@ -214,6 +214,7 @@ class TBookmarkEditorForm {
   HFONT FFont = nullptr;
   int FTreeWidth = 200;
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
+  bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
   bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
   bool FDragging = false;  // rows of the list are being dragged, with the mouse captured

@@ -20,6 +20,7 @@
 #include "platform/commctrl/listview.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/clock.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
@@ -971,6 +972,102 @@ TEST_F(BookmarkEditorFormTest, AToolButtonWithoutBothPicturesHasNoneAndTheButton
   SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(back), BN_CLICKED), reinterpret_cast<LPARAM>(back));
   EXPECT_EQ(RowOf(*form, u"Work"), 0) << "back in the root";
   form->Close();
+}
+
+// A document whose root holds `count` bookmarks "row N" in one folder "Work".
+std::u16string ManyRows(int count) {
+  std::u16string items = u"\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1},"
+                         u"\"{40000000-0000-0000-0000-000000000000}\":{\"type\":\"folder\",\"name\":\"Work\"}";
+  std::u16string rows;
+  for (int i = 0; i < count; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "{41000000-0000-0000-0000-%012d}", i);
+    const std::u16string quoted = u"\"" + tw::Utf8ToUtf16(id) + u"\"";
+    items += u"," + quoted + u":{\"type\":\"item\",\"name\":\"row " + tw::Utf8ToUtf16(std::to_string(i)) +
+             u"\",\"uri\":\"http://row.example/\"}";
+    rows += (rows.empty() ? u"" : u",") + quoted;
+  }
+  return u"{\"Items\":{" + items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[{"
+                                   u"\"{40000000-0000-0000-0000-000000000000}\":[" + rows + u"]}]}}";
+}
+
+// "*" lists every bookmark, but no more than ten thousand.
+TEST_F(BookmarkEditorFormTest, AStarSearchListsAtMostTenThousandBookmarks) {
+  store.document = ManyRows(10050);
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  TypeInto(form->SearchBox(), u" * ");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 10000);
+  EXPECT_EQ(form->ListItems()->Get_Item(9999)->Get_Name(), u"row 9999");
+}
+
+// A clock that moves a millisecond each time it is read, so that a long walk of the document lets
+// messages through as it would on a real clock.
+class SteppingClock final : public tw::ClockSource {
+ public:
+  SteppingClock() { tw::SetClockSource(this); }
+  ~SteppingClock() override { tw::SetClockSource(nullptr); }
+  std::uint64_t MonotonicNanos() override { return nanos_ += 1000000; }
+  std::int64_t SystemTime100ns() override { return 133000000000000000LL; }
+
+ private:
+  std::uint64_t nanos_ = 1000000000000;
+};
+
+// The user chooses a row found so far and presses Delete while the search still walks the
+// document: the search stops, and the delete (its question first) runs once the walk has returned,
+// never in the middle of the lists it walks.
+TEST_F(BookmarkEditorFormTest, DeletePressedDuringASearchRunsAfterTheSearchHasEnded) {
+  store.document = ManyRows(400);
+  auto form = MakeForm();
+  form->ShowForm();
+  bool searchingAtTheQuestion = true;
+  boxes.Do([&](const tw::ModalBoxInfo& shown) {
+    searchingAtTheQuestion = TBookmarkEditorForm::SearchRunning();
+    PostMessageW(shown.box, WM_COMMAND, IDYES, 0);
+  });
+  // Once the search has begun (it empties the list for its results), a click on the first row and
+  // Delete are queued: the pump inside the walk hands them on.
+  static HWND list;
+  static LPARAM firstRow;
+  static bool queued;
+  list = form->List();
+  firstRow = ListRowPoint(list, 0);
+  queued = false;
+  HHOOK hook = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code >= 0 && !queued && sent->hwnd == list && sent->message == LVM_SETITEMCOUNT &&
+            TBookmarkEditorForm::SearchRunning()) {
+          queued = true;
+          PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, firstRow);
+          PostMessageW(list, WM_LBUTTONUP, 0, firstRow);
+          PostMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      nullptr, GetCurrentThreadId());
+  SteppingClock clock;
+  TypeInto(form->SearchBox(), u"row");
+  const bool asked = tw::testing::PumpUntil([&] { return !boxes.shown().empty(); });
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(asked);
+  Pump();
+  EXPECT_TRUE(queued);
+  EXPECT_FALSE(searchingAtTheQuestion);
+  EXPECT_FALSE(TBookmarkEditorForm::SearchRunning());
+  const int found = int(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 399) << "the delete did not stop the search";
+  EXPECT_EQ(RowOf(*form, u"row 0"), -1);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get()));
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 399) << "the result left its real folder";
+  EXPECT_EQ(RowOf(*form, u"row 0"), -1);
 }
 
 }  // namespace
