@@ -10,6 +10,7 @@
 #include "framework/MessageDialogs.h"
 #include "framework/WindowClass.h"
 #include "framework/WindowUtilities.h"
+#include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
@@ -181,6 +182,12 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer) {
+  if (header.hwndFrom && header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(FList, LVM_GETHEADER, 0, 0))) {
+    const auto& note = *reinterpret_cast<const NMHEADERW*>(lParam);
+    if (header.code == HDN_DIVIDERDBLCLICKW) *answer = FitColumn(note.iItem);
+    else if (header.code == HDN_ENDTRACKW) InvalidateRect(FList, nullptr, TRUE);
+    return true;
+  }
   if (header.idFrom == IDC_LIST) {
     switch (header.code) {
       case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
@@ -517,24 +524,54 @@ void TBookmarkEditorForm::ResetList() {
   InvalidateRect(FList, nullptr, TRUE);
 }
 
+// A double click on a heading's edge fits the column to the rows shown whole; without a row to
+// measure the list fits it its own way.
+bool TBookmarkEditorForm::FitColumn(int column) {
+  if (column < 0 || column > int(bcComment)) return false;
+  const int top = int(SendMessageW(FList, LVM_GETTOPINDEX, 0, 0));
+  const int shown = int(SendMessageW(FList, LVM_GETCOUNTPERPAGE, 0, 0));
+  const int count = FListItems ? FListItems->Count() : 0;
+  int widest = 0, measured = 0;
+  for (int row = top; row < std::min(count, top + shown - 1); ++row, ++measured) {
+    IBookmarkItem* item = RowItem(row);
+    std::u16string text;
+    if (item && !item->IsSeparator()) text = CellText(item, TBookmarkColumn(column));
+    const int width = text.empty() ? 20 : int(GetTextWidthInFont(FFont, text)) + (item->IsBookmark() ? 26 : 0);
+    widest = std::max(widest, width);
+  }
+  if (!measured) return false;
+  int left = 0;
+  for (int before = 0; before < column; ++before) left += int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, before, 0));
+  RECT client{};
+  GetClientRect(FList, &client);
+  widest = std::min(widest, int(client.right) - left);
+  SendMessageW(FList, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(widest < 0 ? 20 : widest, 0));
+  return true;
+}
+
 IBookmarkItem* TBookmarkEditorForm::RowItem(int row) {
   if (!FListItems || row < 0 || row >= FListItems->Count()) return nullptr;
   return FListItems->Get_Item(row).Get();  // the list holds it
 }
 
+// The cell's text as the list shows it: a folder's address column names it a folder, and a
+// comment's line breaks show as "\\n".
+std::u16string TBookmarkEditorForm::CellText(IBookmarkItem* item, TBookmarkColumn column) const {
+  if (column == bcName) return item->Get_Name();
+  if (column == bcUrl) {
+    if (item->IsFolder()) return FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
+    auto bookmark = item->AsBookmark();
+    return bookmark ? bookmark->Get_URL() : std::u16string();
+  }
+  std::u16string text = item->Get_Comment();
+  for (std::size_t at = 0; (at = text.find(u"\r\n", at)) != std::u16string::npos; at += 2) text.replace(at, 2, u"\\n");
+  return text;
+}
+
 void TBookmarkEditorForm::GiveRowText(NMLVDISPINFOW& info) {
   IBookmarkItem* item = RowItem(info.item.iItem);
   if (!item || !(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
-  std::u16string text;
-  if (info.item.iSubItem == 0) {
-    text = item->Get_Name();
-  } else if (info.item.iSubItem == 1) {
-    if (item->IsFolder()) text = FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
-    else if (auto bookmark = item->AsBookmark()) text = bookmark->Get_URL();
-  } else {
-    text = item->Get_Comment();
-    std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
-  }
+  const std::u16string text = CellText(item, TBookmarkColumn(std::clamp(info.item.iSubItem, 0, 2)));
   const std::size_t length = std::min<std::size_t>(text.size(), std::size_t(info.item.cchTextMax - 1));
   std::copy_n(text.c_str(), length, info.item.pszText);
   info.item.pszText[length] = 0;

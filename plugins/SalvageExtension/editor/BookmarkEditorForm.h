@@ -159,6 +159,9 @@ class TBookmarkEditorForm {
   void OnTreeKey(WORD key);
   void OnListDoubleClick();
   void GiveRowText(NMLVDISPINFOW& info);
+  std::u16string CellText(IBookmarkItem* item, TBookmarkColumn column) const;
+  // Fits the column to the rows shown; false when there was no row to measure.
+  bool FitColumn(int column);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
   ITarnwickImageCacheManager* IconCache();
   void BeginEdit();

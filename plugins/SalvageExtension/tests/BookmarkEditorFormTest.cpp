@@ -17,6 +17,8 @@
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "editor/BookmarkEditorForm.h"
+#include "framework/WindowUtilities.h"
+#include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
@@ -1068,6 +1070,34 @@ TEST_F(BookmarkEditorFormTest, DeletePressedDuringASearchRunsAfterTheSearchHasEn
   ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get()));
   EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 399) << "the result left its real folder";
   EXPECT_EQ(RowOf(*form, u"row 0"), -1);
+}
+
+// A double click on the edge of the address heading fits the column to the widest address shown,
+// with room for a bookmark's icon; a comment's line break shows as "\n".
+TEST_F(BookmarkEditorFormTest, ADoubleClickOnTheAddressHeadingsEdgeFitsTheWidestAddressShown) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{50000000-0000-0000-0000-000000000001}":{"type":"item","name":"a","uri":"http://a.example/"},
+    "{50000000-0000-0000-0000-000000000002}":{"type":"item","name":"b","uri":"http://a-much-longer-address.example/path","comment":"one\r\ntwo"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      "{50000000-0000-0000-0000-000000000001}","{50000000-0000-0000-0000-000000000002}"]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  auto header = reinterpret_cast<HWND>(SendMessageW(form->List(), LVM_GETHEADER, 0, 0));
+  ASSERT_TRUE(header);
+  RECT edge{};
+  SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&edge));
+  SendMessageW(header, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(edge.right, 5));
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(form->List(), WM_GETFONT, 0, 0));
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 1, 0),
+            GetTextWidthInFont(font, u"http://a-much-longer-address.example/path") + 26);
+  char16_t text[32] = {};
+  LVITEMW item{};
+  item.iSubItem = 2;
+  item.pszText = text;
+  item.cchTextMax = 32;
+  SendMessageW(form->List(), LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(std::u16string(text), u"one\\ntwo");
 }
 
 }  // namespace
