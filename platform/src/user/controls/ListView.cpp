@@ -262,6 +262,13 @@ void Paint(HWND hwnd, const ListView& v, HDC given) {
   if (!dc) return;
   RECT r{};
   GetClientRect(hwnd, &r);
+  // The headings are the header's to paint: the list leaves their place alone.
+  if (v.header && IsWindowVisible(v.header)) {
+    RECT headings{};
+    GetWindowRect(v.header, &headings);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&headings), 2);
+    ExcludeClipRect(dc, headings.left, headings.top, headings.right, headings.bottom);
+  }
   FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ old = SelectObject(dc, v.font ? v.font : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
