@@ -866,7 +866,7 @@ TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIcon
   OpenWork(*form);
   Choose(*form, u"alpha");
   IBookmarkItem* alpha = form->ListItems()->Get_Item(0).Get();
-  ComPtr<YzIString> holder(YziString::FromChars(u"cached icon"));
+  auto holder = ComPtr<YzIString>::Adopt(YziString::FromChars(u"cached icon"));
   alpha->Set_FaviconCache(false, holder.Get());
   form->RunAction(TAction::Option);  // cancelled
   EXPECT_NE(dialog.given.find(u"alpha.example"), std::u16string::npos) << tw::Utf16ToUtf8(dialog.given);
