@@ -26,6 +26,7 @@ using host_testing::XvfbBrowser;
 constexpr std::uint32_t kPageColour = 0x30A050;
 // The chosen row's colour in the list, while the list has the keyboard.
 constexpr std::uint32_t kHighlight = 0x0078D7;
+constexpr std::uint32_t kMenuColour = 0xF0F0F0;
 // The title menu's "ブックマーク" folder below the main window's top, and its submenu's second
 // entry ("ブックマークの整理(&E)") to the right of it and a row lower.
 constexpr int kBookmarkFolderRow = 95;
@@ -33,6 +34,7 @@ constexpr int kSubmenuOffsetX = 150, kOrganiseBelowFolder = 19;
 // Places in the editor's window, from its top left: the tree's fourth row ("Work", after the
 // root, the bookmark bar and the unclassified folder) and the list's first and second rows.
 constexpr POINT kWorkInTree{53, 129};
+constexpr POINT kRootInTree{53, 66};
 constexpr POINT kFirstRow{241, 79}, kSecondRow{241, 97};
 // The tree's fifth row, where the results node comes after "Work", and the search box at the tool
 // bar's right, from the window's top right.
@@ -240,6 +242,62 @@ TEST_F(BookmarkEditorOnXvfb, ABookmarkFoundByTheSearchOpensInANewTabInFront) {
   EXPECT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("Alpha page") != std::string::npos; }, &title))
       << title << "\n" << browser.errors();
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+}
+
+// The text of the folder's list of children in the saved file, from its "[" to the first "]";
+// empty when the folder has no list.
+std::string ChildrenOf(const std::string& saved, const std::string& id) {
+  const std::size_t key = saved.find("\"" + id + "\":[");
+  if (key == std::string::npos) return "";
+  const std::size_t open = saved.find('[', key);
+  return saved.substr(open, saved.find(']', open) - open + 1);
+}
+
+// The row menu's Delete (a right click on the row, then its letter D) and a row dragged from the
+// list onto a folder of the tree both reach the file at the close.
+TEST_F(BookmarkEditorOnXvfb, TheContextMenusDeleteAndARowDraggedOntoATreeFolderAreInTheFileAfterTheClose) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(Start(), "");
+  const std::optional<RECT> editor = OpenEditor();
+  ASSERT_TRUE(editor) << "no editor window with its rows";
+  ASSERT_TRUE(ChooseInWork(*editor, kFirstRow)) << "the row of alpha is not chosen";
+  ASSERT_TRUE(browser.Click(At(*editor, kSecondRow), 3));
+  // The menu opens at the pointer, a grey panel over the white list.
+  const POINT clicked = At(*editor, kSecondRow);
+  const bool menu = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, RECT{clicked.x + 20, clicked.y + 40, clicked.x + 60, clicked.y + 60},
+                                           kMenuColour, 6) > 0.9;
+  });
+  Shot(browser, "bookmark-editor-menu.png");
+  ASSERT_TRUE(menu) << "no menu at the right click";
+  ASSERT_TRUE(browser.Keys({"d"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return browser.ShownWindowNamed("^確認$").has_value(); }))
+      << "no question before the delete";
+  ASSERT_TRUE(browser.Keys({"Return"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^確認$").has_value(); }));
+  // alpha, pressed and carried onto the root folder's row of the tree.
+  const POINT from = At(*editor, kFirstRow), to = At(*editor, kRootInTree);
+  ASSERT_TRUE(browser.MoveTo(from));
+  ASSERT_TRUE(browser.Xdotool({"mousedown", "1"}));
+  ASSERT_TRUE(browser.MoveTo(POINT{from.x - 20, from.y + 5}));
+  ASSERT_TRUE(browser.MoveTo(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}));
+  ASSERT_TRUE(browser.MoveTo(to));
+  ASSERT_TRUE(browser.Xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfFirstRow(browser, *editor) < 10; }))
+      << "Work still shows a row";
+  ASSERT_TRUE(CloseEditor()) << "Alt+F4 left the editor open";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
+  const std::string saved = Saved();
+  EXPECT_EQ(saved.find("\"name\":\"beta\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"name\":\"alpha\""), std::string::npos) << saved;
+  // alpha is kept, no longer in Work: the root is the only other folder.
+  EXPECT_EQ(ChildrenOf(saved, "{10000000-0000-0000-0000-000000000001}").find("{10000000-0000-0000-0000-000000000002}"),
+            std::string::npos)
+      << saved;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class ListViewOwnerDataTest : public ::testing::Test {
       }
       if (header->code == LVN_KEYDOWN) keys_.push_back(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey);
       if (header->code == LVN_BEGINDRAG) drags_.push_back(reinterpret_cast<const NMLISTVIEW*>(lParam)->iItem);
+      if (header->code == NM_RCLICK) rightClicks_.push_back(reinterpret_cast<const NMLISTVIEW*>(lParam)->iItem);
       return 0;
     }
     if (message == WM_DRAWITEM) {
@@ -75,6 +76,7 @@ class ListViewOwnerDataTest : public ::testing::Test {
   int asked_ = 0;
   std::vector<WORD> keys_;
   std::vector<int> drags_;
+  std::vector<int> rightClicks_;
   std::vector<DrawnRow> drawn_;
 };
 
@@ -216,6 +218,27 @@ TEST_F(ListViewOwnerDataTest, KeysAndTheStartOfADragAreToldToTheParent) {
   EXPECT_EQ(Chosen(list), (std::vector<int>{1, 2}));
   SendMessageW(list, WM_LBUTTONUP, 0, At(list, 2));
   EXPECT_EQ(Chosen(list), std::vector<int>{2});
+}
+
+// The right button chooses the row under it unless that row is part of the choice already (the
+// menu then works on the whole choice), and the parent hears of the click where it was.
+TEST_F(ListViewOwnerDataTest, ARightClickChoosesTheRowUnlessItIsChosenAndIsToldToTheParent) {
+  HWND list = MakeList(0);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, At(list, 2));
+  SendMessageW(list, WM_LBUTTONUP, 0, At(list, 2));
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(list, 5));
+  SendMessageW(list, WM_LBUTTONUP, 0, At(list, 5));
+  const struct {
+    int row;
+    std::vector<int> chosen;
+  } steps[] = {{5, {2, 5}}, {7, {7}}, {7, {7}}};
+  for (const auto& step : steps) {
+    SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, At(list, step.row));
+    SendMessageW(list, WM_RBUTTONUP, 0, At(list, step.row));
+    EXPECT_EQ(Chosen(list), step.chosen) << "row " << step.row;
+  }
+  EXPECT_EQ(rightClicks_, (std::vector<int>{5, 7, 7}));
+  EXPECT_EQ(GetFocus(), list);
 }
 
 }  // namespace

@@ -370,6 +370,15 @@ TEST_F(TreeViewTest, ViewSettingsScrollingAndTheInsertionMark) {
   ASSERT_TRUE(SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(items[8])));
   EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), items[4]);
   EXPECT_EQ(ItemRect(items[8], false).top, 80);
+  // The wheel scrolls three rows a notch, no further than the last row at the bottom.
+  const struct {
+    short delta;
+    int first;
+  } wheel[] = {{-120, 5}, {120, 2}, {240, 0}, {-120, 3}};
+  for (const auto& notch : wheel) {
+    SendMessageW(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(notch.delta)), 0);
+    EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), items[std::size_t(notch.first)]) << notch.delta;
+  }
   EXPECT_TRUE(SendMessageW(tree, TVM_SETINSERTMARK, TRUE, reinterpret_cast<LPARAM>(items[5])));
   EXPECT_FALSE(SendMessageW(tree, TVM_SETINSERTMARK, TRUE, 0x7777));
 }

@@ -568,6 +568,7 @@ def pictures():
     out.update(importer_pictures())
     out.update(ombrixfs_pictures())
     out.update(recovery_pictures())
+    out.update(bookmark_editor_pictures())
     out.update(smart_search_pictures())
     out.update(cabinet_bar_pictures())
     out.update(vaultlink_pictures())
@@ -2295,6 +2296,75 @@ def vaultlink_pictures():
     button.paste(vl_glyph("Share", 16, WHITE), 0, 0)
     pictures[SKIN + "/Customize/Button/actions/VaultLink.png"] = button
     return pictures
+
+
+# --- the Bookmark Editor's tool bar and search box ("widget/module/BookmarkEditor/") -----------
+
+def editor_tool_glyph(kind, colour):
+    """16 x 16: back and forward arrows, a folder and a bookmark each with a plus, a cog."""
+    c = Canvas(16, 16)
+    if kind in ("GoBack", "GoForward"):
+        for distance, tint in navigation_glyph("back" if kind == "GoBack" else "forward", 8, 8, colour):
+            c.shape(distance, tint)
+        return c
+    if kind == "Setting":
+        teeth = [segment(8 + 5.5 * math.cos(math.radians(a)), 8 + 5.5 * math.sin(math.radians(a)),
+                         8 + 7 * math.cos(math.radians(a)), 8 + 7 * math.sin(math.radians(a)), 2.2)
+                 for a in range(0, 360, 45)]
+        c.shape(union(outline(circle(8, 8, 4.2), 1.6), *teeth), colour)
+        return c
+    if kind == "NewFolder":
+        folder = colour if colour == GLYPH_INACTIVE else (232, 188, 80, 255)
+        c.paste(folder_icon(13, 13, folder), 0, 2)
+    else:
+        star = colour if colour == GLYPH_INACTIVE else (232, 165, 37, 255)
+        for distance, tint in navigation_glyph("bookmark-glow", 6.5, 8.5, star):
+            c.shape(distance, tint)
+    plus = ACCENT if colour != GLYPH_INACTIVE else colour
+    c.shape(union(segment(12.5, 9, 12.5, 15, 1.6), segment(9.5, 12, 15.5, 12, 1.6)), plus)
+    return c
+
+
+def editor_drop_arrow(colour):
+    # The settings button's arrow: 7 x 4 pointing down.
+    c = Canvas(7, 4)
+    c.shape(polygon([(0, 0), (7, 0), (3.5, 4)]), colour)
+    return c
+
+
+def search_box_back():
+    # Three cells of 24 x 25: resting, hovered, focused; each a rounded field that the box
+    # stretches as a nine-patch.
+    c = Canvas(72, 25)
+    looks = (((255, 255, 255, 255), (190, 196, 204, 255)), ((255, 255, 255, 255), (150, 170, 200, 255)),
+             ((255, 255, 255, 255), ACCENT))
+    for i, (fill, border) in enumerate(looks):
+        c.shape(rounded_box(i * 24 + 12, 12.5, 11, 11.5, 4), border, (i * 24, 0, i * 24 + 24, 25))
+        c.shape(rounded_box(i * 24 + 12, 12.5, 10, 10.5, 3), fill, (i * 24, 0, i * 24 + 24, 25))
+    return c
+
+
+def search_delete_strip():
+    # Three columns of 16 x 16: the clear button resting, hovered and pressed.
+    c = Canvas(48, 16)
+    for i, back in enumerate(((176, 182, 190, 255), (130, 138, 150, 255), (90, 98, 110, 255))):
+        c.paste(clear_button(back), i * 16, 0)
+    return c
+
+
+def bookmark_editor_pictures():
+    folder = SKIN + "/module/BookmarkEditor/"
+    out = {}
+    for name in ("GoBack", "GoForward", "NewFolder", "NewBookmark", "Setting"):
+        out[folder + name + ".png"] = editor_tool_glyph(name, GLYPH)
+        out[folder + name + "_D.png"] = editor_tool_glyph(name, GLYPH_INACTIVE)
+    out[folder + "Setting_Arrow.png"] = editor_drop_arrow(GLYPH)
+    out[folder + "Setting_Arrow_D.png"] = editor_drop_arrow(GLYPH_INACTIVE)
+    out[folder + "TreeInsertionMark.png"] = solid(16, 2, (0, 0, 0, 255))
+    out[folder + "Search.png"] = magnifier((110, 116, 126, 255))
+    out[folder + "search_back.png"] = search_box_back()
+    out[folder + "search_delete.png"] = search_delete_strip()
+    return out
 
 
 def main(argv):

@@ -1064,6 +1064,20 @@ LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK: return MouseMessage(hwnd, t, msg, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+      // Three rows a notch, as the system's wheel setting has it, within the rows there are.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const int rows = static_cast<int>(Visible(*t).size());
+      const int fit = std::max(1, static_cast<int>(client.bottom / ItemHeight(hwnd, *t)));
+      const int notches = static_cast<short>(HIWORD(wParam)) / 120;
+      const int top = std::clamp(t->top - notches * 3, 0, std::max(0, rows - fit));
+      if (top != t->top) {
+        t->top = top;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
     case WM_GETDLGCODE: return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
     case TVM_INSERTITEMW:
     case TVM_DELETEITEM:

@@ -10,6 +10,7 @@
 #include "framework/MessageDialogs.h"
 #include "framework/WindowClass.h"
 #include "framework/WindowUtilities.h"
+#include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
@@ -26,7 +27,6 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
 constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
 constexpr COLORREF kFormColour = 0xF0F0F0;
-constexpr WORD kKeyF2 = 0x71;  // VK_F2, which the platform's key names leave out
 // The search box's place at the tool bar's right, and the search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
 // the walk lets messages through this often.
@@ -99,6 +99,7 @@ TBookmarkEditorForm::~TBookmarkEditorForm() {
   FFinalizing = true;
   Close();
   FTreeNodes.OnNodesChanged = nullptr;
+  FRetiredEditors.clear();
   if (FWindow) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -134,6 +135,7 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       HBRUSH brush = CreateSolidBrush(kFormColour);
       FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       DeleteObject(brush);
+      PaintToolbarSeparators(reinterpret_cast<HDC>(wParam));
       *answer = 1;
       return true;
     }
@@ -146,7 +148,15 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return false;
     case WM_SETFOCUS: RestoreFocus(); return true;
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
+    case WM_DRAWITEM:
+      *answer = TRUE;
+      return DrawToolButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
+      if (LOWORD(wParam) >= IDC_TOOL_BUTTON && LOWORD(wParam) < IDC_TOOL_BUTTON + FToolButtons.size()) {
+        const TEditorAction action = FToolButtons[LOWORD(wParam) - IDC_TOOL_BUTTON].action;
+        if (ActionEnabled(action)) RunAction(action);
+        return true;
+      }
       if (LOWORD(wParam) != IDC_SEARCH || HIWORD(wParam) != EN_CHANGE) return false;
       KillTimer(FWindow, kSearchTimerLong);
       SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
@@ -162,6 +172,7 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
     case WM_CAPTURECHANGED:
       if (FDragging) EndListDrag(false, 0, false);
       return false;
+    case kFreeEditors: FRetiredEditors.clear(); return true;
     case WM_TIMER:
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
@@ -171,13 +182,25 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer) {
+  if (header.hwndFrom && header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(FList, LVM_GETHEADER, 0, 0))) {
+    const auto& note = *reinterpret_cast<const NMHEADERW*>(lParam);
+    if (header.code == HDN_DIVIDERDBLCLICKW) *answer = FitColumn(note.iItem);
+    else if (header.code == HDN_ENDTRACKW) InvalidateRect(FList, nullptr, TRUE);
+    return true;
+  }
   if (header.idFrom == IDC_LIST) {
     switch (header.code) {
       case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
       case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
       case NM_DBLCLK: OnListDoubleClick(); return true;
+      case NM_RCLICK: {
+        POINT at{};
+        GetCursorPos(&at);
+        ShowContextMenu(at);
+        return true;
+      }
       case LVN_BEGINDRAG:
-        if (FEdit || ChosenEditableRows().empty()) return true;
+        if (FEditor || ChosenEditableRows().empty()) return true;
         FDragging = true;
         SetCapture(FWindow);
         return true;
@@ -194,6 +217,20 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       return true;
     }
     case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
+    case NM_RCLICK: {
+      // The row under the pointer is chosen first, as the menu works on the chosen one.
+      POINT at{};
+      GetCursorPos(&at);
+      TVHITTESTINFO hit{};
+      hit.pt = at;
+      ScreenToClient(FTree, &hit.pt);
+      if (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))))
+        SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+      SetFocus(FTree);
+      ShowContextMenu(at);
+      *answer = TRUE;
+      return true;
+    }
     case TVN_BEGINLABELEDITW: {
       // Built-in folders and the results node keep their names.
       const auto* info = reinterpret_cast<const NMTVDISPINFOW*>(lParam);
@@ -234,6 +271,7 @@ void TBookmarkEditorForm::CreateControls() {
   FSearch = MakeControl(FWindow, u"Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, IDC_SEARCH, FFont);
   SetWindowLongPtrW(FSearch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   FSearchProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FSearch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+  CreateToolbar();
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -242,6 +280,7 @@ void TBookmarkEditorForm::Layout() {
   RECT client{};
   GetClientRect(FWindow, &client);
   const int top = ScaleForDpi(kToolbarHeight);
+  LayoutToolbar();
   const int searchWidth = ScaleForDpi(kSearchWidth), searchHeight = ScaleForDpi(kSearchHeight);
   MoveWindow(FSearch, std::max(0, int(client.right) - searchWidth - 2), (top - searchHeight) / 2, searchWidth, searchHeight, TRUE);
   const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
@@ -288,6 +327,7 @@ void TBookmarkEditorForm::OnShowForm() {
   FShowing = true;
   g_currentEditor = this;
   if (!FGetMessageHook) FGetMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+  if (!FIdleHook) FIdleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &IdleHook, nullptr, GetCurrentThreadId());
   if (auto store = Store()) store->SetEnabled(FALSE);
 }
 
@@ -301,12 +341,14 @@ void TBookmarkEditorForm::BringToFront() {
 }
 
 void TBookmarkEditorForm::Close() {
-  if (FEdit) EndEditTitle(true);
+  if (FEditor) EndEditTitle(true);
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
   FShowing = false;
   if (FGetMessageHook) UnhookWindowsHookEx(FGetMessageHook);
   FGetMessageHook = nullptr;
+  if (FIdleHook) UnhookWindowsHookEx(FIdleHook);
+  FIdleHook = nullptr;
   if (g_currentEditor == this) g_currentEditor = nullptr;
   if (auto store = Store()) store->SetEnabled(TRUE);
   SaveBookmarkData();
@@ -434,8 +476,11 @@ void TBookmarkEditorForm::RebuildTree() {
   if (first) return;
   HTREEITEM target = TreeItemOf(selected);
   if (!target) target = NextTreeItem(FTree, nullptr, TVGN_ROOT);
+  // The folder chosen again is the one the list shows: its rows keep their choice.
   FOpenFolderHistory.Stopped = true;
+  FReselecting = true;
   SendMessageW(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(target));
+  FReselecting = false;
   FOpenFolderHistory.Stopped = false;
   InvalidateRect(FTree, nullptr, TRUE);
 }
@@ -458,11 +503,15 @@ void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
     folder = node->BookmarkItem()->AsFolder();
     FOpenFolderHistory.Push(node->BookmarkItem()->Get_GuidStr());
   }
+  if (FReselecting && folder && FListFolder && folder->IsSame(FListFolder.Get())) {
+    ResetList();
+    return;
+  }
   ShowFolder(folder.Get());
 }
 
 void TBookmarkEditorForm::ShowFolder(IBookmarkFolder* folder) {
-  if (FEdit) EndEditTitle(false);
+  if (FEditor) EndEditTitle(false);
   FListFolder = ComPtr<IBookmarkFolder>(folder);
   FListItems = folder ? folder->Get_Items() : ComPtr<IBookmarkItemList>();
   SendMessageW(FList, LVM_SETITEMCOUNT, 0, 0);
@@ -475,24 +524,54 @@ void TBookmarkEditorForm::ResetList() {
   InvalidateRect(FList, nullptr, TRUE);
 }
 
+// A double click on a heading's edge fits the column to the rows shown whole; without a row to
+// measure the list fits it its own way.
+bool TBookmarkEditorForm::FitColumn(int column) {
+  if (column < 0 || column > int(bcComment)) return false;
+  const int top = int(SendMessageW(FList, LVM_GETTOPINDEX, 0, 0));
+  const int shown = int(SendMessageW(FList, LVM_GETCOUNTPERPAGE, 0, 0));
+  const int count = FListItems ? FListItems->Count() : 0;
+  int widest = 0, measured = 0;
+  for (int row = top; row < std::min(count, top + shown - 1); ++row, ++measured) {
+    IBookmarkItem* item = RowItem(row);
+    std::u16string text;
+    if (item && !item->IsSeparator()) text = CellText(item, TBookmarkColumn(column));
+    const int width = text.empty() ? 20 : int(GetTextWidthInFont(FFont, text)) + (item->IsBookmark() ? 26 : 0);
+    widest = std::max(widest, width);
+  }
+  if (!measured) return false;
+  int left = 0;
+  for (int before = 0; before < column; ++before) left += int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, before, 0));
+  RECT client{};
+  GetClientRect(FList, &client);
+  widest = std::min(widest, int(client.right) - left);
+  SendMessageW(FList, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(widest < 0 ? 20 : widest, 0));
+  return true;
+}
+
 IBookmarkItem* TBookmarkEditorForm::RowItem(int row) {
   if (!FListItems || row < 0 || row >= FListItems->Count()) return nullptr;
   return FListItems->Get_Item(row).Get();  // the list holds it
 }
 
+// The cell's text as the list shows it: a folder's address column names it a folder, and a
+// comment's line breaks show as "\\n".
+std::u16string TBookmarkEditorForm::CellText(IBookmarkItem* item, TBookmarkColumn column) const {
+  if (column == bcName) return item->Get_Name();
+  if (column == bcUrl) {
+    if (item->IsFolder()) return FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
+    auto bookmark = item->AsBookmark();
+    return bookmark ? bookmark->Get_URL() : std::u16string();
+  }
+  std::u16string text = item->Get_Comment();
+  for (std::size_t at = 0; (at = text.find(u"\r\n", at)) != std::u16string::npos; at += 2) text.replace(at, 2, u"\\n");
+  return text;
+}
+
 void TBookmarkEditorForm::GiveRowText(NMLVDISPINFOW& info) {
   IBookmarkItem* item = RowItem(info.item.iItem);
   if (!item || !(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
-  std::u16string text;
-  if (info.item.iSubItem == 0) {
-    text = item->Get_Name();
-  } else if (info.item.iSubItem == 1) {
-    if (item->IsFolder()) text = FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
-    else if (auto bookmark = item->AsBookmark()) text = bookmark->Get_URL();
-  } else {
-    text = item->Get_Comment();
-    std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
-  }
+  const std::u16string text = CellText(item, TBookmarkColumn(std::clamp(info.item.iSubItem, 0, 2)));
   const std::size_t length = std::min<std::size_t>(text.size(), std::size_t(info.item.cchTextMax - 1));
   std::copy_n(text.c_str(), length, info.item.pszText);
   info.item.pszText[length] = 0;
@@ -528,13 +607,16 @@ bool TBookmarkEditorForm::OnCommandKey(WORD key) {
 
 void TBookmarkEditorForm::OnListKey(WORD key) {
   if (OnCommandKey(key)) return;
-  if (key == kKeyF2) BeginEditTitle();
+  const int focused = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  if (key == VK_F2) BeginEditEx(focused, bcName);
+  else if (key == VK_F3) BeginEditEx(focused, bcUrl);
+  else if (key == VK_F4) BeginEditEx(focused, bcComment);
   else if (key == VK_RETURN) OnListDoubleClick();
 }
 
 void TBookmarkEditorForm::OnTreeKey(WORD key) {
   if (OnCommandKey(key)) return;
-  if (key == kKeyF2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
+  if (key == VK_F2) SendMessageW(FTree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(NextTreeItem(FTree, nullptr, TVGN_CARET)));
 }
 
 void TBookmarkEditorForm::SelectAll() {
@@ -556,7 +638,7 @@ void TBookmarkEditorForm::OpenSelection() {
 // for a separator) its title opened for editing: in the tree when it has the keyboard and the new
 // item is a folder, else in the list.
 void TBookmarkEditorForm::AddNewItem(TNewItem kind) {
-  if (FEdit || !FListItems || ListShowsSearchResults()) return;
+  if (FEditor || !FListItems || ListShowsSearchResults()) return;
   TBookmarkTreeViewNode* node = NodeOf(FTree, NextTreeItem(FTree, nullptr, TVGN_CARET));
   if (!node || node->IsSearchFolder) return;
   if (DeferWhileSearching([this, kind] { AddNewItem(kind); })) return;
@@ -660,7 +742,7 @@ void TBookmarkEditorForm::EndEdit(bool changed) {
 
 void TBookmarkEditorForm::Undo() {
   if (DeferWhileSearching([this] { Undo(); })) return;
-  if (FEdit) EndEditTitle(false);
+  if (FEditor) EndEditTitle(false);
   auto item = FUndoList.Take();
   if (!item || item->JSONText.empty()) return;
   ComPtr<IBookmarkData> data = CreateBookmarkDataFromText(item->JSONText, FBookmarkItemLang.Get());
@@ -718,6 +800,8 @@ void TBookmarkEditorForm::RestoreFocus() {
 
 bool TBookmarkEditorForm::SearchRunning() { return g_searchRunning; }
 
+TBookmarkEditorForm* TBookmarkEditorForm::CurrentEditor() { return g_currentEditor; }
+
 bool TBookmarkEditorForm::DeferWhileSearching(std::function<void()> command) {
   if (!g_searchRunning) return false;
   FSearchAbortFlag = true;
@@ -726,7 +810,7 @@ bool TBookmarkEditorForm::DeferWhileSearching(std::function<void()> command) {
 }
 
 void TBookmarkEditorForm::DeleteSelected() {
-  if (FEdit) return;  // Delete deletes characters while a title is edited
+  if (FEditor) return;  // Delete deletes characters while a title is edited
   const bool list = ListFocused();
   if (DeferWhileSearching([this, list] {
         if (list) SetFocus(FList);
@@ -811,7 +895,7 @@ bool TBookmarkEditorForm::DeleteFromListView() {
 // The items themselves go to the editor's clipboard, in the list's order: the first paste puts
 // these very items back, later ones copies of them.
 void TBookmarkEditorForm::Cut() {
-  if (FEdit) return;
+  if (FEditor) return;
   const bool list = ListFocused();
   if (!list && GetFocus() != FTree) return;
   if (DeferWhileSearching([this, list] {
@@ -846,7 +930,7 @@ void TBookmarkEditorForm::Cut() {
 
 // Copies with new ids go to the clipboard; the document does not change.
 void TBookmarkEditorForm::Copy() {
-  if (FEdit) return;
+  if (FEditor) return;
   const bool list = ListFocused();
   if (!list && GetFocus() != FTree) return;
   FClipItemList.clear();
@@ -862,7 +946,7 @@ void TBookmarkEditorForm::Copy() {
 // To the end of the folder the list shows, whichever view has the keyboard; an entry placed
 // before (it has a folder now) goes in as a copy.
 void TBookmarkEditorForm::Paste() {
-  if (FEdit || FClipItemList.empty() || !FListItems || ListShowsSearchResults()) return;
+  if (FEditor || FClipItemList.empty() || !FListItems || ListShowsSearchResults()) return;
   if (DeferWhileSearching([this] { Paste(); })) return;
   BeginEdit();
   const ComPtr<IBookmarkItemList> items = FListItems;
@@ -876,73 +960,15 @@ void TBookmarkEditorForm::Paste() {
   EndEdit(true);
 }
 
-// The focused row's title in an editor over its cell: Enter keeps the text, Escape drops it,
-// and so does a permanent item, which is never renamed.
-void TBookmarkEditorForm::BeginEditTitle() {
-  if (FEdit) return;
-  const int row = int(SendMessageW(FList, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
-  IBookmarkItem* item = RowItem(row);
-  if (!item || item->Get_Permanent() || item->IsSeparator()) return;
-  SendMessageW(FList, LVM_ENSUREVISIBLE, row, FALSE);
-  RECT cell{LVIR_LABEL, 0, 0, 0};
-  SendMessageW(FList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
-  FEdit = CreateWindowExW(0, u"Edit", item->Get_Name().c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                          cell.left, cell.top, std::max(int(cell.right - cell.left), ScaleForDpi(120)),
-                          cell.bottom - cell.top, FList, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TITLE_EDITOR)),
-                          nullptr, nullptr);
-  if (!FEdit) return;
-  FEditRow = row;
-  SendMessageW(FEdit, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-  SetWindowLongPtrW(FEdit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
-  SendMessageW(FEdit, EM_SETSEL, 0, -1);
-  SetFocus(FEdit);
-}
-
-void TBookmarkEditorForm::EndEditTitle(bool keep) {
-  HWND edit = FEdit;
-  if (!edit) return;
-  FEdit = nullptr;
-  std::vector<char16_t> text(std::size_t(GetWindowTextLengthW(edit)) + 1);
-  GetWindowTextW(edit, text.data(), int(text.size()));
-  const std::u16string name(text.data());
-  const bool hadFocus = GetFocus() == edit;
-  DestroyWindow(edit);
-  if (hadFocus) SetFocus(FList);
-  IBookmarkItem* item = RowItem(FEditRow);
-  if (!keep || !item || item->Get_Name() == name) return;
-  BeginEdit();
-  item->Set_Name(name);
-  EndEdit(true);
-  InvalidateRect(FList, nullptr, TRUE);
-  InvalidateRect(FTree, nullptr, TRUE);
-}
-
 LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<TBookmarkEditorForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  if (window == self->FSearch) {
-    // Down goes from the search box to the rows found.
-    if (message == WM_KEYDOWN && wParam == VK_DOWN && self->Visible()) {
-      SetFocus(self->FList);
-      return 0;
-    }
-    return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  // Down goes from the search box to the rows found.
+  if (message == WM_KEYDOWN && wParam == VK_DOWN && self->Visible()) {
+    SetFocus(self->FList);
+    return 0;
   }
-  const WNDPROC base = self->FEditProc;
-  if (self->FEdit == window) {
-    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-      CallAtModuleBoundary([&] { self->EndEditTitle(wParam == VK_RETURN); });
-      return 0;
-    }
-    if (message == WM_CHAR && (wParam == u'\r' || wParam == 0x1B)) return 0;
-    if (message == WM_KILLFOCUS) {
-      const LRESULT answer = CallWindowProcW(base, window, message, wParam, lParam);
-      CallAtModuleBoundary([&] { self->EndEditTitle(true); });
-      return answer;
-    }
-  }
-  return CallWindowProcW(base, window, message, wParam, lParam);
+  return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
 }
 
 ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
@@ -1127,6 +1153,15 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
   HHOOK hook = self ? self->FGetMessageHook : nullptr;
   auto* message = reinterpret_cast<MSG*>(lParam);
   bool consumed = false;
+  // Ctrl+Left and Ctrl+Right walk the tree's folders before either view moves its own way.
+  if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_KEYDOWN && self && self->Visible() &&
+      (message->wParam == VK_LEFT || message->wParam == VK_RIGHT) && KeyDown(VK_CONTROL) && !KeyDown(VK_MENU) &&
+      (message->hwnd == self->FTree || message->hwnd == self->FList) && !self->FEditor) {
+    const bool previous = message->wParam == VK_LEFT;
+    *message = MSG{};
+    CallAtModuleBoundary([&] { self->RunAction(previous ? TEditorAction::MoveToPrevFolder : TEditorAction::MoveToNextFolder); });
+    return 0;
+  }
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
     CallAtModuleBoundary([&] {
       POINT at{};

@@ -14,11 +14,14 @@
 
 #include "editor/BookmarkEditorSearch.h"
 #include "editor/BookmarkEditorUndo.h"
+#include "editor/InplaceCompositeEditor.h"
 #include "framework/DelayTask.h"
+#include "framework/Graphics.h"
 #include "framework/ServiceCoreWrap.h"
 #include "model/BookmarkDataUnit.h"
 #include "model/ImageCache.h"
 #include "platform/commctrl.h"
+#include "platform/user/owner_draw.h"
 #include "recovery/RecoveryManLang.h"
 #include "views/BookmarkTreeNodes.h"
 #include "views/TarnwickTreeView.h"
@@ -43,7 +46,9 @@ class TBookmarkEditorForm {
   HWND Window() const { return FWindow; }
   HWND Tree() const { return FTree; }
   HWND List() const { return FList; }
-  HWND TitleEditor() const { return FEdit; }
+  // The in-place editor of a cell while one runs, else null.
+  HWND TitleEditor() const { return FEditor ? FEditor->Window() : nullptr; }
+  TInplaceCompositeEditor* Editor() const { return FEditor.get(); }
   HWND SearchBox() const { return FSearch; }
   // Whether a search walks the document now (it lets messages through while it does).
   static bool SearchRunning();
@@ -53,7 +58,14 @@ class TBookmarkEditorForm {
   IBookmarkItemList* ListItems() const { return FListItems.Get(); }
 
   // The commands, as their keys run them.
+  // The columns of the list, as the in-place editor edits them.
+  enum TBookmarkColumn { bcName = 0, bcUrl = 1, bcComment = 2 };
+  // Opens the editor over the focused row's cell of the column, for an item that may be changed
+  // there: a bookmark in every column, a folder in the title and comment; the comment in several
+  // lines.
+  void BeginEditEx(int row, TBookmarkColumn column);
   void BeginEditTitle();
+  // Closes the editor; `keep` gives its text to the item.
   void EndEditTitle(bool keep);
   void DeleteSelected();
   void Cut();
@@ -71,12 +83,58 @@ class TBookmarkEditorForm {
   // Opens the bookmark in a new tab from the task queue, activated as the panel's setting says.
   void Navigate(IBookmark* bookmark);
 
-  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203 };
+  // The commands as the menus and the tool bar reach them.
+  enum class TEditorAction {
+    Undo, Cut, Copy, Paste, Delete, SelectAll, Search, CreateFolder, CreateBookmark, CreateSeparator, Option,
+    EditTitle, EditURL, EditComment, MoveToPrevFolder, MoveToNextFolder, NavigateSelected, GoBack, GoForward,
+    Setting, DblClickNavigate, ConfirmOnDelete, Count
+  };
+  // Whether the command can run now, as its menu entry and button show.
+  bool ActionEnabled(TEditorAction action);
+  void RunAction(TEditorAction action);
+  std::u16string ActionCaption(TEditorAction action) const;
+  // The menu both views share, at a point of the screen.
+  void ShowContextMenu(POINT screen);
+  void ShowSettingsMenu();
+  // Opens the chosen item's property dialog; its answer changes the item.
+  void OpenProperties();
+  bool DblClickNavigate() const { return FDblClickNavigate; }
+  bool ConfirmOnDelete() const { return FConfirmOnDelete; }
+  HWND ToolButton(TEditorAction action) const;
+  // The index of the button's picture in the tool bar's lists; -1 for a button without one.
+  int ToolButtonImage(TEditorAction action) const;
+  // Enables each button of the tool bar as its command is.
+  void UpdateActions();
+
+  enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203, IDC_TOOL_BUTTON = 210 };
 
  private:
+  // Frees the in-place editors that ended, after the message that ended one.
+  static constexpr UINT kFreeEditors = WM_APP + 1;
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  // Lays the editor over its cell, as wide as its text and (in several lines) as high.
+  void PlaceEditor();
+  void ApplyEditedText(IBookmarkItem* item, TBookmarkColumn column, const std::u16string& text);
   static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+  static LRESULT IdleHook(int code, WPARAM wParam, LPARAM lParam);
+  static TBookmarkEditorForm* CurrentEditor();
+  TBookmarkTreeViewNode* SelectedNode() const;
+  // The first chosen row, -1 for none.
+  int ItemIndex() const;
+  bool CanCreateItem() const;
+  bool CanEditSelectedBookmark();
+  bool CanEditSelectedFolder();
+  bool CanCutOrDelete();
+  // The tree's row before (-1) or after (1) the chosen one in the order of the whole tree.
+  HTREEITEM NeighbourFolder(int delta) const;
+  bool OpenPropertyDialog(IBookmarkItem* item);
+  int AddToolImage(const std::u16string& name);
+  void CreateToolbar();
+  void LayoutToolbar();
+  void PaintToolbarSeparators(HDC dc);
+  bool DrawToolButton(const DRAWITEMSTRUCT& draw);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
   void CreateControls();
@@ -101,6 +159,9 @@ class TBookmarkEditorForm {
   void OnTreeKey(WORD key);
   void OnListDoubleClick();
   void GiveRowText(NMLVDISPINFOW& info);
+  std::u16string CellText(IBookmarkItem* item, TBookmarkColumn column) const;
+  // Fits the column to the rows shown; false when there was no row to measure.
+  bool FitColumn(int column);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
   ITarnwickImageCacheManager* IconCache();
   void BeginEdit();
@@ -130,14 +191,33 @@ class TBookmarkEditorForm {
   HWND FOwner;
   ComPtr<IBookmarkItemLang> FBookmarkItemLang;
   TRecoveryManLangEx* FLang;  // the language factory's
-  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FEdit = nullptr, FSearch = nullptr;
+  HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
-  WNDPROC FEditProc = nullptr, FSearchProc = nullptr;
+  WNDPROC FSearchProc = nullptr;
   HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
+  HHOOK FIdleHook = nullptr;        // while shown: the buttons follow the views
+  struct TToolButton {
+    TEditorAction action;
+    HWND window;
+    int imageIndex;
+    int offsetX, offsetY;
+    bool separatorBefore;
+  };
+  std::vector<TToolButton> FToolButtons;
+  std::vector<int> FToolbarSeparators;  // the left edge of each separator
+  std::vector<TPngImage> FToolImagesN, FToolImagesD;
+  TPngImage FSetting_Arrow_N, FSetting_Arrow_D;
+  DWORD FLastPopup = 0;  // when the settings menu last closed
+  bool FSettingButtonDown = false;
+  std::unique_ptr<TInplaceCompositeEditor> FEditor;
+  // Editors that ended, freed once the message that ended them is done with.
+  std::vector<std::unique_ptr<TInplaceCompositeEditor>> FRetiredEditors;
   int FEditRow = -1;
+  TBookmarkColumn FEditColumn = bcName;
   HFONT FFont = nullptr;
   int FTreeWidth = 200;
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
+  bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
   bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
   bool FDragging = false;  // rows of the list are being dragged, with the mouse captured

@@ -4,23 +4,31 @@
 // next show, and the limits of the undo list and the folder history.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core_library/ValueObjects.h"
 #include "core_library/testing/FakeEventService.h"
 #include "core_library/testing/FakeServices.h"
+#include "core_library/testing/FakeSkinResources.h"
+#include "core_library/testing/TestImageFiles.h"
 #include "core_library/testing/NullPlugins.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "editor/BookmarkEditorForm.h"
+#include "framework/WindowUtilities.h"
+#include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
+#include "platform/clock.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
 #include "platform/user/edit_listbox.h"
+#include "platform/user/imm.h"
+#include "platform/user/menu.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -135,6 +143,7 @@ class BookmarkEditorFormTest : public ::testing::Test {
   DictionaryFactory factory;
   FakeEventService events{FakeEventService::HoldPosted};
   FakePropertyService properties;
+  core_library::testing::FakeSkinResources skin;
   TestServiceCore core;
   ComPtr<IServiceCoreWrap> wrap;
   TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
@@ -562,6 +571,533 @@ TEST_F(BookmarkEditorFormTest, ThePluginKeepsOneEditorUntilTheClientHasClosed) {
   EXPECT_EQ(plugin->BookmarkEditor()->UndoCount(), 0u);
   EXPECT_EQ(store.enabled, (std::vector<bool>{false, true, false}));
   plugin->BookmarkEditor()->Close();
+}
+
+std::u16string WindowText(HWND window) {
+  char16_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  return text;
+}
+
+int WindowWidth(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect.right - rect.left;
+}
+
+int WindowHeight(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect.bottom - rect.top;
+}
+
+DWORD Caret(HWND edit) {
+  DWORD from = 0, to = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  return to;
+}
+
+// What an input method does to the title "beta" being edited, from a caret or a selection:
+// while it composes, the editor's own text holds the composition between the text before and
+// after it, and the caret stands at the input method's cursor; the end keeps what was committed.
+TEST_F(BookmarkEditorFormTest, AComposedTitleShowsInsideTheEditorWithTheCaretAtTheCursorAndTheCommitKeepsIt) {
+  struct Step {
+    enum { Compose, Result, ResultGoingOn, Cancel, Done } kind;
+    std::u16string text;
+    int cursor;
+    std::u16string shown;  // the editor's text after the step
+    int caret;             // the editor's caret after the step
+  };
+  struct Case {
+    const char* name;
+    int from, to;  // the selection when the composition starts
+    std::vector<Step> steps;
+    std::u16string kept;  // the title after Enter
+  } cases[] = {
+      {"one character composed and committed", 2, 2,
+       {{Step::Compose, u"か", -1, u"beかta", 3}, {Step::Result, u"か", -1, u"beかta", 3}}, u"beかta"},
+      {"the cursor inside a longer composition", 2, 2,
+       {{Step::Compose, u"かな", 1, u"beかなta", 3}, {Step::Result, u"仮名", -1, u"be仮名ta", 4}}, u"be仮名ta"},
+      {"cancelled", 2, 2, {{Step::Compose, u"か", -1, u"beかta", 3}, {Step::Cancel, u"", 0, u"beta", 2}}, u"beta"},
+      {"over a selection", 1, 3,
+       {{Step::Compose, u"x", -1, u"bxa", 2}, {Step::Result, u"x", -1, u"bxa", 2}}, u"bxa"},
+      {"a part committed while composing goes on", 2, 2,
+       {{Step::ResultGoingOn, u"X", -1, u"beXta", 3}, {Step::Compose, u"y", -1, u"beXyta", 4},
+        {Step::Done, u"", 0, u"beXyta", 4}},
+       u"beXyta"},
+  };
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Choose(*form, u"beta");
+    SendMessageW(form->List(), WM_KEYDOWN, VK_F2, 0);
+    HWND editor = form->TitleEditor();
+    ASSERT_TRUE(editor);
+    SendMessageW(editor, EM_SETSEL, c.from, c.to);
+    int width = WindowWidth(editor);
+    std::u16string shown = u"beta";
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::Compose: tw::ImeReportComposition(editor, step.text, step.cursor); break;
+        case Step::Result: tw::ImeReportResult(editor, step.text); break;
+        case Step::ResultGoingOn: tw::ImeReportResult(editor, step.text, u"y"); break;
+        case Step::Cancel: tw::ImeReportCancel(editor); break;
+        case Step::Done: form->Editor()->SetCompositionStringAndDone(form->Editor()->CompositionString()); break;
+      }
+      EXPECT_EQ(WindowText(editor), step.shown);
+      EXPECT_EQ(int(Caret(editor)), step.caret);
+      if (step.kind == Step::Compose) {
+        EXPECT_EQ(form->Editor()->GetCaretPos(), step.caret);
+      }
+      // The editor is as wide as its text, whatever is composed in it.
+      if (step.shown.size() > shown.size()) {
+        EXPECT_GT(WindowWidth(editor), width);
+      } else if (step.shown == shown) {
+        EXPECT_EQ(WindowWidth(editor), width);
+      }
+      width = WindowWidth(editor);
+      shown = step.shown;
+    }
+    EXPECT_FALSE(form->Editor()->InComposition());
+    SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(form->ListItems()->Get_Item(1)->Get_Name(), c.kept);
+    if (c.kept != u"beta") form->Undo();
+    ASSERT_EQ(RowOf(*form, u"beta"), 1);
+  }
+}
+
+// A composition still open when the editor loses the focus is committed, not lost.
+TEST_F(BookmarkEditorFormTest, ACompositionOpenWhenTheEditorLosesTheFocusIsKept) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"beta");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F2, 0);
+  HWND editor = form->TitleEditor();
+  ASSERT_TRUE(editor);
+  SendMessageW(editor, EM_SETSEL, 4, 4);
+  tw::ImeReportComposition(editor, u"版", -1);
+  SetFocus(form->Tree());
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_FALSE(tw::ImeComposing(editor));
+  EXPECT_EQ(form->ListItems()->Get_Item(1)->Get_Name(), u"beta版");
+}
+
+void HoldControl(bool down) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+// A comment is edited in several lines: Ctrl+Return breaks the line, the editor grows by a line
+// and shrinks again, and Return keeps the text. A folder has no address to edit.
+TEST_F(BookmarkEditorFormTest, TheCommentIsEditedInSeveralLinesThatTheEditorGrowsAndShrinksWith) {
+  auto form = MakeForm();
+  form->ShowForm();
+  Choose(*form, u"Work");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F3, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F4, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, VK_F4, 0);
+  HWND editor = form->TitleEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(GetWindowLongW(editor, GWL_STYLE) & ES_MULTILINE);
+  TypeInto(editor, u"one");
+  const int oneLine = WindowHeight(editor);
+  HoldControl(true);
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(editor, WM_CHAR, u'\n', 0);
+  HoldControl(false);
+  ASSERT_TRUE(form->TitleEditor()) << "Ctrl+Return ended the edit";
+  TypeInto(editor, u"two");
+  const int twoLines = WindowHeight(editor);
+  EXPECT_GT(twoLines, oneLine);
+  for (int i = 0; i < 5; ++i) SendMessageW(editor, WM_CHAR, VK_BACK, 0);  // "two" and the line break
+  EXPECT_EQ(WindowHeight(editor), oneLine);
+  HoldControl(true);
+  SendMessageW(editor, WM_CHAR, u'\n', 0);
+  HoldControl(false);
+  TypeInto(editor, u"two");
+  EXPECT_EQ(WindowHeight(editor), twoLines);
+  SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Comment(), u"one\r\ntwo");
+}
+
+using TAction = TBookmarkEditorForm::TEditorAction;
+
+// The commands among these that can run now.
+std::vector<TAction> EnabledOf(TBookmarkEditorForm& form, std::initializer_list<TAction> actions) {
+  std::vector<TAction> enabled;
+  for (TAction action : actions)
+    if (form.ActionEnabled(action)) enabled.push_back(action);
+  return enabled;
+}
+
+void ChooseRows(TBookmarkEditorForm& form, std::initializer_list<int> rows) {
+  SetFocus(form.List());
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(form.List(), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+  for (int row : rows) {
+    LVITEMW state{};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(form.List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+  }
+}
+
+// Which commands the menus and buttons offer, by what has the keyboard and what is chosen: built-in
+// items are never cut, copied, deleted or edited; an address only for a bookmark; the properties of
+// exactly one row; pasting needs something cut or copied and a real folder shown.
+TEST_F(BookmarkEditorFormTest, TheCommandsAreEnabledAsTheChosenItemsAllow) {
+  const std::initializer_list<TAction> asked{TAction::Undo,      TAction::Cut,          TAction::Delete,
+                                             TAction::Paste,     TAction::CreateFolder, TAction::Option,
+                                             TAction::EditTitle, TAction::EditURL,      TAction::MoveToPrevFolder,
+                                             TAction::MoveToNextFolder, TAction::NavigateSelected};
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());  // on the built-in root
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::CreateFolder, TAction::MoveToNextFolder}));
+  ChooseRows(*form, {0});  // Work
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::CreateFolder,
+                                                           TAction::Option, TAction::EditTitle, TAction::MoveToNextFolder}));
+  ChooseRows(*form, {1});  // gamma
+  EXPECT_EQ(EnabledOf(*form, asked),
+            (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::CreateFolder, TAction::Option, TAction::EditTitle,
+                                  TAction::EditURL, TAction::MoveToNextFolder, TAction::NavigateSelected}));
+  ChooseRows(*form, {0, 1});
+  form->Copy();
+  // Two rows: no properties, but the first row's title may still be edited.
+  EXPECT_EQ(EnabledOf(*form, asked), (std::vector<TAction>{TAction::Cut, TAction::Delete, TAction::Paste,
+                                                           TAction::CreateFolder, TAction::EditTitle,
+                                                           TAction::MoveToNextFolder, TAction::NavigateSelected}));
+  form->Paste();
+  SetFocus(form->Tree());
+  EXPECT_EQ(EnabledOf(*form, {TAction::Undo, TAction::Paste}), (std::vector<TAction>{TAction::Undo, TAction::Paste}));
+  // Nothing is made or pasted among the search results.
+  tw::testing::VirtualClock clock;
+  TypeInto(form->SearchBox(), u"alpha");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  SetFocus(form->Tree());
+  EXPECT_EQ(EnabledOf(*form, {TAction::Paste, TAction::CreateFolder, TAction::CreateBookmark, TAction::CreateSeparator}),
+            std::vector<TAction>{});
+}
+
+// The middle of the list's row in screen coordinates, where the pointer is put for a click.
+POINT ScreenPointOfRow(HWND list, int row) {
+  const LPARAM at = ListRowPoint(list, row);
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  ClientToScreen(list, &point);
+  return point;
+}
+
+void RightClickRow(HWND list, int row) {
+  const POINT screen = ScreenPointOfRow(list, row);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, ListRowPoint(list, row));
+  SendMessageW(list, WM_RBUTTONUP, 0, ListRowPoint(list, row));
+}
+
+// A right click on a row chooses it and shows the menu of both views in its order, what cannot run
+// greyed; its Delete deletes the row.
+TEST_F(BookmarkEditorFormTest, TheContextMenusDeleteDeletesTheRowRightClicked) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  std::vector<std::u16string> texts;
+  std::vector<bool> grey;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& shown) {
+    texts.clear();
+    grey.clear();
+    UINT deleteAt = 0;
+    for (UINT i = 0; i < shown.items.size(); ++i) {
+      texts.push_back(shown.items[i].text);
+      grey.push_back((shown.items[i].state & MFS_GRAYED) != 0);
+      if (shown.items[i].text == lang->GetBOOKMARK_EDITOR_CAPTION_DELETE()) deleteAt = i;
+    }
+    tw::ChooseMenuItem(shown.window, deleteAt);
+  });
+  boxes.Press(IDYES);
+  RightClickRow(form->List(), 1);  // beta
+  tw::SetMenuScript(nullptr);
+  ASSERT_EQ(texts.size(), 18u);
+  EXPECT_EQ(texts[0], lang->GetBOOKMARK_EDITOR_CAPTION_CREATE_FOLDER());
+  EXPECT_EQ(texts[3], u"");
+  EXPECT_EQ(texts[17], lang->GetBOOKMARK_EDITOR_CAPTION_OPTION());
+  EXPECT_TRUE(grey[6]) << "Paste with nothing cut or copied";
+  EXPECT_FALSE(grey[7]) << "Delete";
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kAlpha}) << "beta was not the row deleted";
+  EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// The item's property dialog, answered by the bookmark dialogs: its answer becomes the item, with
+// the icon cached for the old address dropped; a cancelled dialog changes nothing.
+TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIconOfTheOldAddressDropped) {
+  struct Dialog final : public tw::UncountedComObject<YzIEventListener> {
+    STDMETHODIMP OnEvent(LPCWSTR, YzIEvent* event) override {
+      ComPtr<YzIStringDictionary> parameters;
+      event->GetParameters(parameters.Put());
+      ComPtr<YzIString> json, owner;
+      parameters->GetValue(u"property-json", json.Put());
+      parameters->GetValue(u"hwnd", owner.Put());
+      LPCWSTR text = nullptr;
+      if (json) json->GetBuffer(&text);
+      given = text ? text : u"";
+      if (owner) owner->GetBuffer(&text);
+      window = text ? text : u"";
+      if (!answer.empty()) event->AddResult(answer.c_str());
+      return S_OK;
+    }
+    std::u16string given, window, answer;
+  } dialog;
+  events.AddEventListener(u"OpenBookmarkPropertyDialog", &dialog, false);
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  IBookmarkItem* alpha = form->ListItems()->Get_Item(0).Get();
+  auto holder = ComPtr<YzIString>::Adopt(YziString::FromChars(u"cached icon"));
+  alpha->Set_FaviconCache(false, holder.Get());
+  form->RunAction(TAction::Option);  // cancelled
+  EXPECT_NE(dialog.given.find(u"alpha.example"), std::u16string::npos) << tw::Utf16ToUtf8(dialog.given);
+  EXPECT_EQ(dialog.window, tw::Utf8ToUtf16(std::to_string(reinterpret_cast<std::uintptr_t>(form->Window()))));
+  EXPECT_EQ(form->UndoCount(), 0u);
+  EXPECT_TRUE(alpha->Get_FaviconCache(false));
+  dialog.answer = uR"({"type":"item","name":"Alpha home","uri":"http://home.example/"})";
+  form->RunAction(TAction::Option);
+  EXPECT_EQ(alpha->Get_Name(), u"Alpha home");
+  EXPECT_EQ(alpha->AsBookmark()->Get_URL(), u"http://home.example/");
+  EXPECT_FALSE(alpha->Get_FaviconCache(false));
+  EXPECT_EQ(form->UndoCount(), 1u);
+  EXPECT_EQ(RowOf(*form, u"Alpha home"), 0);
+  events.RemoveEventListener(u"OpenBookmarkPropertyDialog", &dialog);
+}
+
+// Ctrl+Right and Ctrl+Left walk the tree's folders in the order of the whole tree, into closed
+// ones too; the first has no previous one and the last no next.
+TEST_F(BookmarkEditorFormTest, CtrlLeftAndRightWalkTheFoldersOfTheWholeTree) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{30000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+    "{30000000-0000-0000-0000-000000000002}":{"type":"folder","name":"A1"},
+    "{30000000-0000-0000-0000-000000000003}":{"type":"folder","name":"B"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      {"{30000000-0000-0000-0000-000000000001}":[{"{30000000-0000-0000-0000-000000000002}":[]}]},
+      {"{30000000-0000-0000-0000-000000000003}":[]}]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  EXPECT_FALSE(form->ActionEnabled(TAction::MoveToPrevFolder));
+  HoldControl(true);
+  std::vector<std::u16string> shown;
+  for (int i = 0; i < 4; ++i) {
+    PostMessageW(form->Tree(), WM_KEYDOWN, VK_RIGHT, 0);
+    Pump();
+    shown.push_back(form->ListItems() ? tw::Utf8ToUtf16(std::to_string(form->ListItems()->Count())) : u"-");
+  }
+  EXPECT_FALSE(form->ActionEnabled(TAction::MoveToNextFolder));
+  PostMessageW(form->Tree(), WM_KEYDOWN, VK_LEFT, 0);
+  Pump();
+  HoldControl(false);
+  // A holds A1, A1 and B nothing; the fourth step found no next folder and stayed on B; back is A1.
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"1", u"0", u"0", u"0"}));
+  EXPECT_EQ(form->FolderHistory().Ids().back(), u"{30000000-0000-0000-0000-000000000002}");
+}
+
+// The settings button's menu turns the two options over; a click on the button right after the
+// menu closed (the click that closed it) does not open it again.
+TEST_F(BookmarkEditorFormTest, TheSettingsMenuTurnsAnOptionOverAndTheClickThatClosedItDoesNotReopenIt) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  int opened = 0;
+  std::vector<bool> checked;
+  tw::SetMenuScript([&](const tw::PopupMenuInfo& shown) {
+    ++opened;
+    checked.clear();
+    for (const auto& item : shown.items) checked.push_back((item.state & MFS_CHECKED) != 0);
+    tw::ChooseMenuItem(shown.window, 1);  // Confirm on delete
+  });
+  const HWND button = form->ToolButton(TAction::Setting);
+  ASSERT_TRUE(button);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(checked, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(form->ConfirmOnDelete());
+  clock.Advance(100);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_EQ(opened, 1);
+  clock.Advance(500);
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  tw::SetMenuScript(nullptr);
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(form->ConfirmOnDelete());
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-ConfirmOnDelete"], u"true");
+}
+
+// Each tool button shows the skin's pictures when both of its pictures are there; one without its
+// disabled picture has none, and the others keep their places in the lists. The buttons follow
+// the state of the views.
+TEST_F(BookmarkEditorFormTest, AToolButtonWithoutBothPicturesHasNoneAndTheButtonsFollowTheViews) {
+  skin.skinFolder = tw::Utf8ToUtf16(root.path() + "/skin/");
+  const std::string folder = root.path() + "/skin/widget/module/BookmarkEditor/";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"GoBack", "GoForward", "NewFolder", "NewBookmark", "Setting"}) {
+    ::WritePng(folder + name + ".png", 16, 16);
+    if (std::string(name) != "NewFolder") ::WritePng(folder + name + "_D.png", 16, 16);
+  }
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+  auto form = MakeForm();
+  EXPECT_EQ(form->ToolButtonImage(TAction::GoBack), 0);
+  EXPECT_EQ(form->ToolButtonImage(TAction::GoForward), 1);
+  EXPECT_EQ(form->ToolButtonImage(TAction::CreateFolder), -1);
+  EXPECT_EQ(form->ToolButtonImage(TAction::CreateBookmark), 2);
+  EXPECT_EQ(form->ToolButtonImage(TAction::Setting), 3);
+  form->ShowForm();
+  form->UpdateActions();
+  const HWND back = form->ToolButton(TAction::GoBack);
+  EXPECT_FALSE(IsWindowEnabled(back));
+  OpenWork(*form);
+  form->UpdateActions();
+  ASSERT_TRUE(IsWindowEnabled(back));
+  SendMessageW(form->Window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(back), BN_CLICKED), reinterpret_cast<LPARAM>(back));
+  EXPECT_EQ(RowOf(*form, u"Work"), 0) << "back in the root";
+  form->Close();
+}
+
+// A document whose root holds `count` bookmarks "row N" in one folder "Work".
+std::u16string ManyRows(int count) {
+  std::u16string items = u"\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1},"
+                         u"\"{40000000-0000-0000-0000-000000000000}\":{\"type\":\"folder\",\"name\":\"Work\"}";
+  std::u16string rows;
+  for (int i = 0; i < count; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "{41000000-0000-0000-0000-%012d}", i);
+    const std::u16string quoted = u"\"" + tw::Utf8ToUtf16(id) + u"\"";
+    items += u"," + quoted + u":{\"type\":\"item\",\"name\":\"row " + tw::Utf8ToUtf16(std::to_string(i)) +
+             u"\",\"uri\":\"http://row.example/\"}";
+    rows += (rows.empty() ? u"" : u",") + quoted;
+  }
+  return u"{\"Items\":{" + items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[{"
+                                   u"\"{40000000-0000-0000-0000-000000000000}\":[" + rows + u"]}]}}";
+}
+
+// "*" lists every bookmark, but no more than ten thousand.
+TEST_F(BookmarkEditorFormTest, AStarSearchListsAtMostTenThousandBookmarks) {
+  store.document = ManyRows(10050);
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  TypeInto(form->SearchBox(), u" * ");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(TreeRoots(form->Tree()), 2);
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 10000);
+  EXPECT_EQ(form->ListItems()->Get_Item(9999)->Get_Name(), u"row 9999");
+}
+
+// A clock that moves a millisecond each time it is read, so that a long walk of the document lets
+// messages through as it would on a real clock.
+class SteppingClock final : public tw::ClockSource {
+ public:
+  SteppingClock() { tw::SetClockSource(this); }
+  ~SteppingClock() override { tw::SetClockSource(nullptr); }
+  std::uint64_t MonotonicNanos() override { return nanos_ += 1000000; }
+  std::int64_t SystemTime100ns() override { return 133000000000000000LL; }
+
+ private:
+  std::uint64_t nanos_ = 1000000000000;
+};
+
+// The user chooses a row found so far and presses Delete while the search still walks the
+// document: the search stops, and the delete (its question first) runs once the walk has returned,
+// never in the middle of the lists it walks.
+TEST_F(BookmarkEditorFormTest, DeletePressedDuringASearchRunsAfterTheSearchHasEnded) {
+  store.document = ManyRows(400);
+  auto form = MakeForm();
+  form->ShowForm();
+  bool searchingAtTheQuestion = true;
+  boxes.Do([&](const tw::ModalBoxInfo& shown) {
+    searchingAtTheQuestion = TBookmarkEditorForm::SearchRunning();
+    PostMessageW(shown.box, WM_COMMAND, IDYES, 0);
+  });
+  // Once the search has begun (it empties the list for its results), a click on the first row and
+  // Delete are queued: the pump inside the walk hands them on.
+  static HWND list;
+  static LPARAM firstRow;
+  static bool queued;
+  list = form->List();
+  firstRow = ListRowPoint(list, 0);
+  queued = false;
+  HHOOK hook = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code >= 0 && !queued && sent->hwnd == list && sent->message == LVM_SETITEMCOUNT &&
+            TBookmarkEditorForm::SearchRunning()) {
+          queued = true;
+          PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, firstRow);
+          PostMessageW(list, WM_LBUTTONUP, 0, firstRow);
+          PostMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      nullptr, GetCurrentThreadId());
+  SteppingClock clock;
+  TypeInto(form->SearchBox(), u"row");
+  const bool asked = tw::testing::PumpUntil([&] { return !boxes.shown().empty(); });
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(asked);
+  Pump();
+  EXPECT_TRUE(queued);
+  EXPECT_FALSE(searchingAtTheQuestion);
+  EXPECT_FALSE(TBookmarkEditorForm::SearchRunning());
+  const int found = int(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 399) << "the delete did not stop the search";
+  EXPECT_EQ(RowOf(*form, u"row 0"), -1);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get()));
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 399) << "the result left its real folder";
+  EXPECT_EQ(RowOf(*form, u"row 0"), -1);
+}
+
+// A double click on the edge of the address heading fits the column to the widest address shown,
+// with room for a bookmark's icon; a comment's line break shows as "\n".
+TEST_F(BookmarkEditorFormTest, ADoubleClickOnTheAddressHeadingsEdgeFitsTheWidestAddressShown) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{50000000-0000-0000-0000-000000000001}":{"type":"item","name":"a","uri":"http://a.example/"},
+    "{50000000-0000-0000-0000-000000000002}":{"type":"item","name":"b","uri":"http://a-much-longer-address.example/path","comment":"one\r\ntwo"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      "{50000000-0000-0000-0000-000000000001}","{50000000-0000-0000-0000-000000000002}"]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  auto header = reinterpret_cast<HWND>(SendMessageW(form->List(), LVM_GETHEADER, 0, 0));
+  ASSERT_TRUE(header);
+  RECT edge{};
+  SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&edge));
+  SendMessageW(header, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(edge.right, 5));
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(form->List(), WM_GETFONT, 0, 0));
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETCOLUMNWIDTH, 1, 0),
+            GetTextWidthInFont(font, u"http://a-much-longer-address.example/path") + 26);
+  char16_t text[32] = {};
+  LVITEMW item{};
+  item.iSubItem = 2;
+  item.pszText = text;
+  item.cchTextMax = 32;
+  SendMessageW(form->List(), LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(std::u16string(text), u"one\\ntwo");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@
 #define ES_AUTOVSCROLL 0x0040L
 #define ES_WANTRETURN 0x1000L
 #define EM_SCROLLCARET 0x00B7
+#define EM_GETLINECOUNT 0x00BA
 #define ES_CENTER 0x0001L
 #define ES_RIGHT 0x0002L
 #define ES_NOHIDESEL 0x0100L
@@ -148,5 +149,8 @@ struct EDITBALLOONTIP {
 #define VK_HOME 0x24
 #endif
 #ifndef VK_F4
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
 #define VK_F4 0x73
 #endif

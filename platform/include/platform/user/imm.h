@@ -1,8 +1,13 @@
-// Input method contexts. There is no input method here, so nothing composes text by itself; what
-// is kept is each window's context with the open and conversion status and the composition string
-// that code sets and reads back, and whether the window lets an input method in. A context lives as long as its window; a
-// context handle stays usable after ImmReleaseContext, as the window still owns it. Any thread.
+// Input method contexts: each window's context with the open and conversion status, the text
+// being composed (with its cursor) and the last result, and whether the window lets an input
+// method in. What an input method composes comes in through the reports at the end (the display's
+// input method, or a test); each turns into the window's WM_IME_STARTCOMPOSITION,
+// WM_IME_COMPOSITION and WM_IME_ENDCOMPOSITION, sent on the caller's thread with no lock held. A
+// context lives as long as its window; a context handle stays usable after ImmReleaseContext, as
+// the window still owns it. Any thread.
 #pragma once
+
+#include <string>
 
 #include "platform/base.h"
 
@@ -14,7 +19,26 @@ TW_DECLARE_HANDLE(HIMC);
 #define IME_SMODE_NONE 0x0000u
 #define IME_SMODE_PHRASEPREDICT 0x0008u
 #define GCS_COMPSTR 0x0008u
+#define GCS_CURSORPOS 0x0080u
+#define GCS_RESULTSTR 0x0800u
 #define SCS_SETSTR 0x0009u
+#define NI_COMPOSITIONSTR 0x0015u
+#define CPS_COMPLETE 0x0001u
+#define CPS_CANCEL 0x0004u
+#define IMM_ERROR_NODATA (-1)
+#define IMM_ERROR_GENERAL (-2)
+
+#define WM_IME_STARTCOMPOSITION 0x010D
+#define WM_IME_ENDCOMPOSITION 0x010E
+#define WM_IME_COMPOSITION 0x010F
+// An edit's input-method options: EIMES_COMPLETECOMPSTRKILLFOCUS commits what is being composed
+// when the edit loses the focus.
+#define EM_SETIMESTATUS 0x00D8
+#define EM_GETIMESTATUS 0x00D9
+#define EMSIS_COMPOSITIONSTRING 0x0001
+#define EIMES_GETCOMPSTRATONCE 0x0001
+#define EIMES_CANCELCOMPSTRINFOCUS 0x0002
+#define EIMES_COMPLETECOMPSTRKILLFOCUS 0x0004
 
 // Lets an input method into the window or keeps it out; answers the previous setting (TRUE at
 // first).
@@ -27,11 +51,34 @@ TW_PLATFORM_API BOOL ImmGetOpenStatus(HIMC context);
 TW_PLATFORM_API BOOL ImmSetOpenStatus(HIMC context, BOOL open);
 TW_PLATFORM_API BOOL ImmGetConversionStatus(HIMC context, LPDWORD conversion, LPDWORD sentence);
 TW_PLATFORM_API BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence);
-// The composition string (GCS_COMPSTR only): its length in bytes, copied into `buffer` when
-// `bytes` is not 0 (IMM_ERROR_GENERAL, -2, for a buffer too small or another index); 0 when
-// nothing is being composed.
+// GCS_COMPSTR (the text being composed) and GCS_RESULTSTR (the text last committed): the length
+// in bytes, copied into `buffer` when `bytes` is not 0 (IMM_ERROR_GENERAL for a buffer too small
+// or another index); 0 when there is none. GCS_CURSORPOS answers the cursor's character index in
+// the composition.
 TW_PLATFORM_API LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bytes);
 // SCS_SETSTR replaces the composition string (`bytes` bytes of UTF-16; an empty one ends the
-// composition); the reading arguments are not kept.
+// composition), telling the window as a composition of its own would, the cursor at its end;
+// the reading arguments are not kept.
 TW_PLATFORM_API BOOL ImmSetCompositionStringW(HIMC context, DWORD index, LPVOID composition, DWORD bytes,
                                               LPVOID reading, DWORD readingBytes);
+// NI_COMPOSITIONSTR: CPS_COMPLETE commits the text being composed as the result, CPS_CANCEL drops
+// it; either ends the composition. FALSE for another action or index, or when nothing composes.
+TW_PLATFORM_API BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value);
+
+namespace tw {
+
+// What the input method composing for a window reports. A report on a window that composes
+// nothing starts a composition first.
+// The text being composed now and its cursor (a character index; -1 puts it at the end). An
+// empty text cancels what was composed but leaves the composition open.
+TW_PLATFORM_API bool ImeReportComposition(HWND window, const std::u16string& composition, int cursor);
+// `result` is committed. With a non-empty `next` the composition goes on with that text (one
+// message with GCS_RESULTSTR and GCS_COMPSTR), else it ends.
+TW_PLATFORM_API bool ImeReportResult(HWND window, const std::u16string& result, const std::u16string& next = {},
+                                     int cursor = -1);
+// The composition is dropped and ends.
+TW_PLATFORM_API bool ImeReportCancel(HWND window);
+// Whether the window's context composes now.
+TW_PLATFORM_API bool ImeComposing(HWND window);
+
+}  // namespace tw

@@ -12,6 +12,7 @@
 #include "platform/com/stream.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
+#include "platform/user/imm.h"
 #include "user/controls/ControlState.h"
 #include "user/controls/Controls.h"
 
@@ -30,6 +31,7 @@ struct EditModel {
   bool passwordCharSet = false;  // EM_SETPASSWORDCHAR was sent; else the style decides
   char16_t passwordChar = 0;
   int scrollX = 0;  // how far a one-line edit's text is scrolled left, in pixels, to show the caret
+  LPARAM imeStatus = 0;  // EIMES_* flags of EM_SETIMESTATUS
 };
 
 // Room between an edit's border and its text, as the system's edit leaves it.
@@ -381,6 +383,8 @@ LRESULT TypingMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPA
             e.anchor = e.caret - 1;
           }
           ReplaceSelectionLocked(*w, e, u"", true);
+        } else if ((wParam == u'\r' || wParam == u'\n') && (w->style & ES_MULTILINE)) {
+          ReplaceSelectionLocked(*w, e, u"\r\n", true);
         } else if (wParam >= 0x20) {
           if ((w->style & ES_NUMBER) && (wParam < u'0' || wParam > u'9')) {
             refused = true;
@@ -543,6 +547,72 @@ LRESULT SelectionMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, 
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The input method's messages: a committed result goes in as typed text (once: the composition
+// itself is the input method's to show); the edit can be told to commit what is being composed
+// when it loses the focus, and counts its lines.
+LRESULT InputMethodMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION: return 0;
+    case WM_IME_COMPOSITION: {
+      if (!(lParam & GCS_RESULTSTR)) return 0;
+      HIMC context = ImmGetContext(hwnd);
+      const LONG bytes = context ? ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0) : 0;
+      if (bytes <= 0) return 0;
+      std::u16string result(static_cast<std::size_t>(bytes) / sizeof(char16_t), u'\0');
+      ImmGetCompositionStringW(context, GCS_RESULTSTR, result.data(), static_cast<DWORD>(bytes));
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        if (!EditableLocked(*w)) return 0;
+        ReplaceSelectionLocked(*w, EditOfLocked(*w), result, true);
+      }
+      NotifyEdited(hwnd);
+      return 0;
+    }
+    case EM_GETIMESTATUS: {
+      std::lock_guard<std::mutex> guard(UserLock());
+      return wParam == EMSIS_COMPOSITIONSTRING ? EditOfLocked(*w).imeStatus : 0;
+    }
+    case EM_SETIMESTATUS: {
+      if (wParam != EMSIS_COMPOSITIONSTRING) return 0;
+      std::lock_guard<std::mutex> guard(UserLock());
+      EditModel& e = EditOfLocked(*w);
+      const LPARAM previous = e.imeStatus;
+      e.imeStatus = lParam;
+      return previous;
+    }
+    case EM_GETLINECOUNT: {
+      if (!(GetWindowLongW(hwnd, GWL_STYLE) & ES_MULTILINE)) return 1;
+      EditPicture p = EditPictureOf(*w);
+      int left = 0;
+      {
+        std::lock_guard<std::mutex> guard(UserLock());
+        left = TextLeftLocked(*w);
+      }
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      HDC dc = GetDC(hwnd);
+      HGDIOBJ old = p.font ? SelectObject(dc, p.font) : nullptr;
+      const int width = static_cast<int>(client.right) - 2 * left;
+      const auto lines = EditLines(dc, p.text, true, !(p.style & ES_AUTOHSCROLL), width);
+      if (old) SelectObject(dc, old);
+      ReleaseDC(hwnd, dc);
+      return static_cast<LRESULT>(std::max<std::size_t>(lines.size(), 1));
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+void CompleteCompositionOnKillFocus(HWND hwnd, const std::shared_ptr<Window>& w) {
+  LPARAM status = 0;
+  {
+    std::lock_guard<std::mutex> guard(UserLock());
+    status = EditOfLocked(*w).imeStatus;
+  }
+  if (!(status & EIMES_COMPLETECOMPSTRKILLFOCUS) || !ImeComposing(hwnd)) return;
+  if (HIMC context = ImmGetContext(hwnd)) ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+}
+
 // Read-only, the text limit, the password character and the font.
 LRESULT SettingsMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -637,6 +707,7 @@ LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPAR
 bool ChangesPicture(UINT msg) {
   switch (msg) {
     case WM_SETTEXT: case WM_CHAR: case WM_KEYDOWN: case EM_REPLACESEL: case WM_CUT: case WM_CLEAR: case WM_PASTE:
+    case WM_IME_COMPOSITION:
     case WM_UNDO: case EM_UNDO: case EM_SETREADONLY: case EM_SETPASSWORDCHAR: case EM_SETSEL: case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_ENABLE: case WM_SIZE: return true;
     default: return false;
@@ -670,7 +741,16 @@ LRESULT EditMessage(HWND hwnd, const std::shared_ptr<Window>& w, UINT msg, WPARA
     case WM_LBUTTONUP:
     case WM_CANCELMODE: return MouseMessage(hwnd, w, msg, wParam, lParam);
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
+    case WM_KILLFOCUS:
+      CompleteCompositionOnKillFocus(hwnd, w);
+      NotifyParent(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case EM_GETIMESTATUS:
+    case EM_SETIMESTATUS:
+    case EM_GETLINECOUNT: return InputMethodMessage(hwnd, w, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_ERASEBKGND: return 1;  // the paint fills the background with the parent's brush
     case WM_PAINT: PaintEdit(hwnd, w, wParam); return 0;

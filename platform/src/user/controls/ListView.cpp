@@ -12,6 +12,7 @@
 
 #include "commctrl/ControlModels.h"
 #include "platform/commctrl.h"
+#include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
 #include "platform/gdi.h"
 #include "user/controls/ControlState.h"
@@ -47,6 +48,7 @@ struct ListView {
   int pressed = -1;
   POINT pressedAt{};
   bool pressedChosen = false;  // the row was chosen already: the choice narrows at the release
+  HWND header = nullptr;  // the report view's headings, whose widths are the columns'
 };
 
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -260,6 +262,13 @@ void Paint(HWND hwnd, const ListView& v, HDC given) {
   if (!dc) return;
   RECT r{};
   GetClientRect(hwnd, &r);
+  // The headings are the header's to paint: the list leaves their place alone.
+  if (v.header && IsWindowVisible(v.header)) {
+    RECT headings{};
+    GetWindowRect(v.header, &headings);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&headings), 2);
+    ExcludeClipRect(dc, headings.left, headings.top, headings.right, headings.bottom);
+  }
   FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ old = SelectObject(dc, v.font ? v.font : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
@@ -268,7 +277,9 @@ void Paint(HWND hwnd, const ListView& v, HDC given) {
   FillRect(dc, &heading, GetSysColorBrush(COLOR_3DFACE));
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   int left = r.left;
-  for (const Column& column : v.columns) {
+  // The header control draws the headings over their place; without one the list does.
+  static const std::vector<Column> kDrawnByTheHeader;
+  for (const Column& column : v.header ? kDrawnByTheHeader : v.columns) {
     RECT cell{left + 4, heading.top, left + column.width - 2, heading.bottom};
     if (column.width > 0) DrawTextW(dc, column.text.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     left += column.width;
@@ -443,6 +454,101 @@ void SetItemCount(HWND hwnd, ListView& v, WPARAM count) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+void PlaceHeader(HWND hwnd, const ListView& v) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  MoveWindow(v.header, 0, 0, client.right, RowHeight(hwnd, v), TRUE);
+}
+
+// The widest text of the column among the rows shown, with room beside it.
+int WidestShown(HWND hwnd, const ListView& v, int column) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, v.font ? v.font : GetStockObject(DEFAULT_GUI_FONT));
+  int widest = 0;
+  const int last = std::min(int(v.rows.size()), v.top + VisibleRows(hwnd, v));
+  for (int i = v.top; i < last; ++i) {
+    const std::u16string text = TextOf(hwnd, v, i, column);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    widest = std::max(widest, int(size.cx) + 12);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return widest;
+}
+
+// What the header tells the list: a width that changed becomes the column's; the list's parent
+// hears every notice after the list, and a double click on an edge that the parent leaves alone
+// fits the column to its shown rows.
+LRESULT HeaderNotice(HWND hwnd, const std::shared_ptr<ListView>& v, LPARAM lParam) {
+  auto* note = reinterpret_cast<NMHEADERW*>(lParam);
+  if (!note || note->hdr.hwndFrom != v->header) return 0;
+  if (note->hdr.code == HDN_ITEMCHANGEDW && note->pitem && (note->pitem->mask & HDI_WIDTH) && note->iItem >= 0 &&
+      note->iItem < int(v->columns.size())) {
+    v->columns[size_t(note->iItem)].width = note->pitem->cxy;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  HWND parent = GetParent(hwnd);
+  const LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, note->hdr.idFrom, lParam) : 0;
+  if (note->hdr.code == HDN_DIVIDERDBLCLICKW && !answer && note->iItem >= 0 && note->iItem < int(v->columns.size())) {
+    HDITEMW width{};
+    width.mask = HDI_WIDTH;
+    width.cxy = WidestShown(hwnd, *v, note->iItem);
+    SendMessageW(v->header, HDM_SETITEMW, WPARAM(note->iItem), reinterpret_cast<LPARAM>(&width));
+  }
+  return answer;
+}
+
+// The columns, kept by the header control in the report view.
+LRESULT ColumnMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      if ((StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER)) {
+        v->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
+        if (v->header) PlaceHeader(hwnd, *v);
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SIZE:
+      if (v->header) PlaceHeader(hwnd, *v);
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_NOTIFY: return HeaderNotice(hwnd, v, lParam);
+    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(v->header);
+    case LVM_INSERTCOLUMNW: {
+      const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
+      if (!column) return -1;
+      const int at = std::clamp(int(wParam), 0, int(v->columns.size()));
+      Column made;
+      if ((column->mask & LVCF_TEXT) && column->pszText) made.text = column->pszText;
+      if (column->mask & LVCF_WIDTH) made.width = column->cx;
+      v->columns.insert(v->columns.begin() + at, made);
+      if (v->header) {
+        HDITEMW heading{};
+        heading.mask = HDI_TEXT | HDI_WIDTH;
+        heading.pszText = made.text.data();
+        heading.cxy = made.width;
+        SendMessageW(v->header, HDM_INSERTITEMW, WPARAM(at), reinterpret_cast<LPARAM>(&heading));
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return at;
+    }
+    case LVM_GETCOLUMNWIDTH: return wParam < v->columns.size() ? v->columns[wParam].width : 0;
+    case LVM_SETCOLUMNWIDTH: {
+      if (wParam >= v->columns.size()) return FALSE;
+      const int width = std::max(0, int(short(LOWORD(lParam))));
+      v->columns[wParam].width = width;
+      if (v->header) {
+        HDITEMW heading{};
+        heading.mask = HDI_WIDTH;
+        heading.cxy = width;
+        SendMessageW(v->header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&heading));
+      }
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 // The messages of rows as places on the screen, and of an owner-data list's count.
 LRESULT RowMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -516,6 +622,11 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       v->font = reinterpret_cast<HFONT>(wParam);
+      if (v->header) {
+        // The headings take the rows' font and height.
+        SendMessageW(v->header, WM_SETFONT, wParam, lParam);
+        PlaceHeader(hwnd, *v);
+      }
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(v->font);
@@ -525,7 +636,21 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return Mouse(hwnd, v, msg, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: return Mouse(hwnd, v, msg, wParam, lParam);
+    case WM_RBUTTONUP: {
+      // The right button chose the row under it (keeping a choice it is part of); the parent
+      // hears of the click, where it shows its menu.
+      v->pressedChosen = false;
+      NMLISTVIEW click{};
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      click.iItem = int(HitTest(hwnd, *v, hit));
+      click.iSubItem = hit.iSubItem;
+      click.ptAction = hit.pt;
+      SendNotify(hwnd, click.hdr, NM_RCLICK);
+      return 0;
+    }
     case WM_MOUSEMOVE: MouseMove(hwnd, v, wParam, lParam); return 0;
     case WM_LBUTTONUP: Release(hwnd, v); return 0;
     case WM_CAPTURECHANGED: v->pressed = -1; return 0;
@@ -539,23 +664,13 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
-    case LVM_INSERTCOLUMNW: {
-      const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
-      if (!column) return -1;
-      const int at = std::clamp(int(wParam), 0, int(v->columns.size()));
-      Column made;
-      if ((column->mask & LVCF_TEXT) && column->pszText) made.text = column->pszText;
-      if (column->mask & LVCF_WIDTH) made.width = column->cx;
-      v->columns.insert(v->columns.begin() + at, std::move(made));
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return at;
-    }
-    case LVM_GETCOLUMNWIDTH: return wParam < v->columns.size() ? v->columns[wParam].width : 0;
+    case WM_CREATE:
+    case WM_SIZE:
+    case WM_NOTIFY:
+    case LVM_INSERTCOLUMNW:
+    case LVM_GETCOLUMNWIDTH:
     case LVM_SETCOLUMNWIDTH:
-      if (wParam >= v->columns.size()) return FALSE;
-      v->columns[wParam].width = std::max(0, int(short(LOWORD(lParam))));
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
+    case LVM_GETHEADER: return ColumnMessage(hwnd, v, msg, wParam, lParam);
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       const DWORD before = v->extended, mask = wParam ? DWORD(wParam) : ~DWORD(0);
       v->extended = (v->extended & ~mask) | (DWORD(lParam) & mask);

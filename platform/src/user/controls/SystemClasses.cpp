@@ -191,6 +191,9 @@ void RegisterSystemClasses() {
     c->info.cbSize = sizeof(WNDCLASSEXW);
     c->info.lpfnWndProc = d.proc;
     c->info.style = CS_GLOBALCLASS;
+    // The list and its headings take double clicks (to open a row, to fit a column).
+    const std::u16string_view name(d.name);
+    if (name == u"SysListView32" || name == u"SysHeader32") c->info.style |= CS_DBLCLKS;
     c->info.cbWndExtra = std::u16string_view(d.name) == u"#32770" ? 48 : 0;  // DLGWINDOWEXTRA, 64-bit
     c->system = true;
     c->atom = std::u16string_view(d.name) == u"#32770" ? 32770 : static_cast<ATOM>(0xC000 + s.classes.size());

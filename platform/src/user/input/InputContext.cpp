@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/root.h"
 #include "platform/user.h"
@@ -16,7 +17,17 @@ struct InputContext {
   bool open = false;
   DWORD conversion = IME_CMODE_ALPHANUMERIC;
   DWORD sentence = IME_SMODE_NONE;
+  bool composing = false;  // between the window's WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION
   std::u16string composition;
+  LONG cursor = 0;
+  std::u16string result;  // the text last committed, kept until the next report
+};
+
+// The messages a report makes, sent to the context's window once the lock is released.
+struct ImeMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
 };
 
 // The contexts of the process's windows. One lock, taken before the window table's (IsWindow).
@@ -53,6 +64,77 @@ BOOL WithContext(HIMC handle, Change change) {
     return FALSE;
   }
   return change(found->second);
+}
+
+void SendToWindow(HWND window, const std::vector<ImeMessage>& messages) {
+  for (const ImeMessage& m : messages)
+    if (IsWindow(window)) SendMessageW(window, m.message, m.wParam, m.lParam);
+}
+
+void StartLocked(InputContext& c, std::vector<ImeMessage>& out) {
+  if (c.composing) return;
+  c.composing = true;
+  c.composition.clear();
+  c.cursor = 0;
+  out.push_back({WM_IME_STARTCOMPOSITION, 0, 0});
+}
+
+void ComposeLocked(InputContext& c, const std::u16string& composition, int cursor, std::vector<ImeMessage>& out) {
+  StartLocked(c, out);
+  c.composition = composition;
+  const LONG length = static_cast<LONG>(composition.size());
+  c.cursor = cursor < 0 || cursor > length ? length : cursor;
+  c.result.clear();
+  // An emptied composition is reported with no flags, as one cancelled.
+  if (composition.empty()) out.push_back({WM_IME_COMPOSITION, 0, 0});
+  else out.push_back({WM_IME_COMPOSITION, composition.back(), GCS_COMPSTR | GCS_CURSORPOS});
+}
+
+void CommitLocked(InputContext& c, const std::u16string& result, const std::u16string& next, int cursor,
+                  std::vector<ImeMessage>& out) {
+  StartLocked(c, out);
+  c.result = result;
+  c.composition = next;
+  const LONG length = static_cast<LONG>(next.size());
+  c.cursor = cursor < 0 || cursor > length ? length : cursor;
+  LPARAM flags = GCS_RESULTSTR;
+  if (!next.empty()) flags |= GCS_COMPSTR | GCS_CURSORPOS;
+  out.push_back({WM_IME_COMPOSITION, result.empty() ? WPARAM(0) : WPARAM(result.front()), flags});
+  if (!next.empty()) return;
+  c.composing = false;
+  out.push_back({WM_IME_ENDCOMPOSITION, 0, 0});
+}
+
+void CancelLocked(InputContext& c, std::vector<ImeMessage>& out) {
+  c.composition.clear();
+  c.cursor = 0;
+  if (!c.composing) return;
+  c.composing = false;
+  out.push_back({WM_IME_COMPOSITION, 0, 0});
+  out.push_back({WM_IME_ENDCOMPOSITION, 0, 0});
+}
+
+// A window told of a new composition finds nothing composed yet while it handles the news.
+void StartComposition(HIMC handle, HWND window) {
+  std::vector<ImeMessage> out;
+  WithContext(handle, [&](InputContext& c) {
+    StartLocked(c, out);
+    return TRUE;
+  });
+  SendToWindow(window, out);
+}
+
+// Changes the window's context under the lock and then tells the window; false for a window
+// that does not exist.
+template <class Change>
+bool Report(HWND window, bool start, Change change) {
+  HIMC handle = ImmGetContext(window);
+  if (!handle) return false;
+  if (start) StartComposition(handle, window);
+  std::vector<ImeMessage> out;
+  if (!WithContext(handle, [&](InputContext& c) { return change(c, out); })) return false;
+  SendToWindow(window, out);
+  return true;
 }
 
 }  // namespace
@@ -123,13 +205,17 @@ BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence) {
 }
 
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, LPVOID buffer, DWORD bytes) {
-  constexpr LONG kGeneralError = -2;
-  LONG answer = kGeneralError;
+  LONG answer = IMM_ERROR_GENERAL;
   WithContext(context, [&](InputContext& found) {
-    if (index != GCS_COMPSTR) return FALSE;
-    const auto length = static_cast<DWORD>(found.composition.size() * sizeof(char16_t));
+    if (index == GCS_CURSORPOS) {
+      answer = found.composition.empty() ? 0 : found.cursor;
+      return TRUE;
+    }
+    if (index != GCS_COMPSTR && index != GCS_RESULTSTR) return FALSE;
+    const std::u16string& text = index == GCS_COMPSTR ? found.composition : found.result;
+    const auto length = static_cast<DWORD>(text.size() * sizeof(char16_t));
     if (bytes && (!buffer || bytes < length)) return FALSE;
-    if (bytes) std::memcpy(buffer, found.composition.data(), length);
+    if (bytes) std::memcpy(buffer, text.data(), length);
     answer = static_cast<LONG>(length);
     return TRUE;
   });
@@ -141,9 +227,67 @@ BOOL ImmSetCompositionStringW(HIMC context, DWORD index, LPVOID composition, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return WithContext(context, [&](InputContext& found) {
-    if (bytes) found.composition.assign(static_cast<const char16_t*>(composition), bytes / sizeof(char16_t));
-    else found.composition.clear();
+  HWND window = nullptr;
+  if (!WithContext(context, [&](InputContext& found) {
+        window = found.window;
+        return TRUE;
+      }))
+    return FALSE;
+  if (bytes) StartComposition(context, window);
+  std::vector<ImeMessage> out;
+  const BOOL done = WithContext(context, [&](InputContext& found) {
+    if (!bytes) CancelLocked(found, out);
+    else ComposeLocked(found, std::u16string(static_cast<const char16_t*>(composition), bytes / sizeof(char16_t)), -1, out);
+    return TRUE;
+  });
+  SendToWindow(window, out);
+  return done;
+}
+
+BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD) {
+  if (action != NI_COMPOSITIONSTR || (index != CPS_COMPLETE && index != CPS_CANCEL)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  HWND window = nullptr;
+  std::vector<ImeMessage> out;
+  const BOOL done = WithContext(context, [&](InputContext& found) {
+    window = found.window;
+    if (!found.composing) return FALSE;
+    if (index == CPS_CANCEL || found.composition.empty()) CancelLocked(found, out);
+    else CommitLocked(found, std::u16string(found.composition), {}, -1, out);
+    return TRUE;
+  });
+  SendToWindow(window, out);
+  return done;
+}
+
+namespace tw {
+
+bool ImeReportComposition(HWND window, const std::u16string& composition, int cursor) {
+  return Report(window, true, [&](InputContext& c, std::vector<ImeMessage>& out) {
+    ComposeLocked(c, composition, cursor, out);
     return TRUE;
   });
 }
+
+bool ImeReportResult(HWND window, const std::u16string& result, const std::u16string& next, int cursor) {
+  return Report(window, true, [&](InputContext& c, std::vector<ImeMessage>& out) {
+    CommitLocked(c, result, next, cursor, out);
+    return TRUE;
+  });
+}
+
+bool ImeReportCancel(HWND window) {
+  return Report(window, false, [&](InputContext& c, std::vector<ImeMessage>& out) {
+    CancelLocked(c, out);
+    return TRUE;
+  });
+}
+
+bool ImeComposing(HWND window) {
+  HIMC handle = ImmGetContext(window);
+  return handle && WithContext(handle, [](InputContext& c) { return c.composing ? TRUE : FALSE; });
+}
+
+}  // namespace tw
