@@ -43,6 +43,21 @@ bool IsCurrent(const tw::testing::ScreenPixels& shot, POINT mark) {
   return host_testing::ShareNear(shot, RECT{mark.x - 30, mark.y - 4, mark.x - 20, mark.y + 4}, 0xFFFFFF, 6) > 0.9;
 }
 
+// Where a group's mark stands once the bar has settled, as a user sees it before clicking: the
+// same place in two pictures one after the other. The buttons move while the bar lays itself out
+// again (the current group's button widens to show its name), and a place taken before that
+// lies on another group's button.
+std::optional<POINT> SettledMark(const XvfbBrowser& browser, const RECT& window, int group) {
+  std::optional<POINT> before, now;
+  const bool settled = host_testing::WaitUntilSeen([&] {
+    before = now;
+    const auto shot = browser.Capture();
+    now = shot ? Mark(*shot, window, group) : std::nullopt;
+    return now && before && now->x == before->x && now->y == before->y;
+  });
+  return settled ? now : std::nullopt;
+}
+
 bool Differs(const tw::testing::ScreenPixels& now, const tw::testing::ScreenPixels& before, const RECT& area) {
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x)
@@ -95,6 +110,8 @@ TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMa
   })) << "the start's group is not the current one";
 
   // A click on another group's button makes that group the current one.
+  other = SettledMark(browser, *window, kOther);
+  ASSERT_TRUE(other) << "the group bar does not settle";
   ASSERT_TRUE(browser.Click(*other));
   const bool switched = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
@@ -127,6 +144,8 @@ TEST(TileTabsGroupbarOnXvfb, AGroupNameTypedRightAfterTheClickOnItRenamesTheGrou
   ASSERT_TRUE(cabinet && *cabinet >= 0.9) << "the cabinet page does not show";
 
   // The switch asks the page shown for the keyboard; the user clicks the name straight away.
+  other = SettledMark(browser, *window, kOther);
+  ASSERT_TRUE(other) << "the group bar does not settle";
   ASSERT_TRUE(browser.Click(*other));
   std::optional<POINT> mark;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
