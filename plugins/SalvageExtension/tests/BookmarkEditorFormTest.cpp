@@ -822,7 +822,9 @@ TEST_F(BookmarkEditorFormTest, TheContextMenusDeleteDeletesTheRowRightClicked) {
     UINT deleteAt = 0;
     for (UINT i = 0; i < shown.items.size(); ++i) {
       // Every command shows its caption from the language table (the user saw blank rows).
-      if (!(shown.items[i].type & MFT_SEPARATOR)) EXPECT_NE(shown.items[i].text, u"") << "item " << i;
+      if (!(shown.items[i].type & MFT_SEPARATOR)) {
+        EXPECT_NE(shown.items[i].text, u"") << "item " << i;
+      }
       texts.push_back(shown.items[i].text);
       grey.push_back((shown.items[i].state & MFS_GRAYED) != 0);
       if (shown.items[i].text == lang->GetBOOKMARK_EDITOR_CAPTION_DELETE()) deleteAt = i;
