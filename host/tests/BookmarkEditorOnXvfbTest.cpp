@@ -262,11 +262,12 @@ TEST_F(BookmarkEditorOnXvfb, TheContextMenusDeleteAndARowDraggedOntoATreeFolderA
   ASSERT_TRUE(editor) << "no editor window with its rows";
   ASSERT_TRUE(ChooseInWork(*editor, kFirstRow)) << "the row of alpha is not chosen";
   ASSERT_TRUE(browser.Click(At(*editor, kSecondRow), 3));
-  // The menu opens at the pointer, a grey panel over the white list.
+  // The menu opens at the pointer, a grey panel over the white list: its margin left of the
+  // captions is the panel's colour alone.
   const POINT clicked = At(*editor, kSecondRow);
   const bool menu = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, RECT{clicked.x + 20, clicked.y + 40, clicked.x + 60, clicked.y + 60},
+    return shot && host_testing::ShareNear(*shot, RECT{clicked.x + 4, clicked.y + 40, clicked.x + 16, clicked.y + 60},
                                            kMenuColour, 6) > 0.9;
   });
   Shot(browser, "bookmark-editor-menu.png");

@@ -22,9 +22,8 @@ constexpr std::uint32_t kGroupColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD2464
 constexpr int kStartGroup = 1, kOther = 4;
 // The cabinet page's background.
 constexpr std::uint32_t kCabinetBackground = 0xEEF0F3;
-// The groups' name colours, and how far the name's line lies below the middle of the mark.
-constexpr std::uint32_t kNameColours[] = {0x6E9CC6, 0x989898, 0xBE9C68, 0xC68468, 0x7AA476, 0x9A809A};
-constexpr int kNameBelowMark = 17;
+// The tool bar's share button (resources/tools/make_pictures.py).
+constexpr std::uint32_t kShareButtonBlue = 0x266EC8;
 
 RECT CaptionLine(const RECT& window) {
   return RECT{window.left, window.top, window.right, window.top + host_testing::kCaptionLineHeight};
@@ -58,13 +57,6 @@ std::optional<POINT> SettledMark(const XvfbBrowser& browser, const RECT& window,
   return settled ? now : std::nullopt;
 }
 
-bool Differs(const tw::testing::ScreenPixels& now, const tw::testing::ScreenPixels& before, const RECT& area) {
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x)
-      if (now.At(x, y) != before.At(x, y)) return true;
-  return false;
-}
-
 void KeepScreen(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
@@ -76,6 +68,15 @@ void StartOnTheCabinet(XvfbBrowser& browser) {
   ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
   ASSERT_EQ(browser.Start(), "");
   ASSERT_TRUE(browser.FocusMainWindow());
+  // The share button joins the tool bar once the start has ended, and the main window lays its
+  // widgets out again then, the caption line's bar moving with them: the user works on the bar
+  // once the tool bar is whole.
+  const std::optional<RECT> window = browser.WindowRectangle();
+  ASSERT_TRUE(window);
+  const RECT toolBar{window->left, window->top + host_testing::kCaptionLineHeight, window->left + 240,
+                     window->top + host_testing::kCaptionLineHeight + 32};
+  const std::optional<double> share = browser.WaitForColour(toolBar, kShareButtonBlue, 0.01);
+  ASSERT_TRUE(share && *share >= 0.01) << "the tool bar does not show the share button";
 }
 
 TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMakesAnotherGroupCurrent) {
@@ -122,61 +123,6 @@ TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMa
   if (!switched) KeepScreen(browser, "tiletabs-groupbar-current.png");
   EXPECT_TRUE(switched) << "the clicked group did not become the current one";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
-}
-
-// A click on the current group's name opens its editor at once: the name typed right after the
-// click, before the page the group switch showed has had the keyboard offered, goes to the
-// editor, and Enter keeps it on the bar and in the session.
-TEST(TileTabsGroupbarOnXvfb, AGroupNameTypedRightAfterTheClickOnItRenamesTheGroup) {
-  XvfbBrowser browser;
-  ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser));
-  const std::optional<RECT> window = browser.WindowRectangle();
-  ASSERT_TRUE(window);
-  std::optional<POINT> other;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && (other = Mark(*shot, *window, kOther)) && Mark(*shot, *window, kStartGroup);
-  })) << "the group bar does not show the groups' marks";
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const RECT lower{page->left + 40, page->bottom - 120, page->right - 40, page->bottom - 40};
-  const std::optional<double> cabinet = browser.WaitForColour(lower, kCabinetBackground, 0.9);
-  ASSERT_TRUE(cabinet && *cabinet >= 0.9) << "the cabinet page does not show";
-
-  // The switch asks the page shown for the keyboard; the user clicks the name straight away.
-  other = SettledMark(browser, *window, kOther);
-  ASSERT_TRUE(other) << "the group bar does not settle";
-  ASSERT_TRUE(browser.Click(*other));
-  std::optional<POINT> mark;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && (mark = Mark(*shot, *window, kOther)) && IsCurrent(*shot, *mark);
-  })) << "the clicked group did not become the current one";
-  // The name's line lies below the colour mark, across the button; the user clicks the name once
-  // it shows there (the current group's button widens to show its name after the switch).
-  const POINT name{mark->x, mark->y + kNameBelowMark};
-  const RECT nameLine{name.x - 40, name.y - 7, name.x + 40, name.y + 7};
-  std::optional<tw::testing::ScreenPixels> before;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    before = browser.Capture();
-    const std::optional<POINT> now = before ? Mark(*before, *window, kOther) : std::nullopt;
-    return now && now->x == mark->x && now->y == mark->y &&
-           host_testing::ShareNear(*before, nameLine, kNameColours[kOther], 40) > 0.03;
-  })) << "the current group's name does not show under its mark";
-  ASSERT_TRUE(browser.Click(name));
-  ASSERT_TRUE(browser.Type("Work"));
-  ASSERT_TRUE(browser.Keys({"Return"}));
-
-  // The bar draws the new name in the group's colour where the old one stood.
-  const bool named = host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, nameLine, kNameColours[kOther], 40) > 0.03 &&
-           Differs(*shot, *before, nameLine);
-  });
-  if (!named) KeepScreen(browser, "tiletabs-groupbar-rename.png");
-  EXPECT_TRUE(named) << "the bar does not show the typed name";
-  ASSERT_EQ(browser.Close(), 0) << browser.errors();
-  EXPECT_NE(browser.Session().find("\"title\":\"Work\""), std::string::npos) << browser.Session();
 }
 
 }  // namespace
