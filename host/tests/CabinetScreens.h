@@ -9,8 +9,9 @@
 
 namespace host_testing {
 
-// The group button at the left end of the tab bar in the caption line: the first run of its green.
-inline std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
+// The group button at the left end of the tab bar in the caption line, in a picture of the screen:
+// the first run of its green.
+inline std::optional<POINT> GroupButtonIn(const XvfbBrowser& browser) {
   constexpr std::uint32_t kButtonGreen = 0x3CA05A, kButtonHoverGreen = 0x43B364;
   const auto window = browser.WindowRectangle();
   const auto shot = browser.Capture();
@@ -27,6 +28,14 @@ inline std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
   }
   if (first < 0) return std::nullopt;
   return POINT{(first + last) / 2, window->top + kCaptionLineHeight / 2};
+}
+
+// The group button once the caption line shows it, as a user looks for it: the page may be shown
+// before the tab bar has been drawn.
+inline std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
+  std::optional<POINT> button;
+  WaitUntilSeen([&] { return bool(button = GroupButtonIn(browser)); });
+  return button;
 }
 
 }  // namespace host_testing
