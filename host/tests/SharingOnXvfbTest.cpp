@@ -114,13 +114,17 @@ class SharingOnXvfb : public ::testing::Test {
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !service.LineOf("/connect/setting.php/read").empty(); }));
   }
   // The VaultLink button in the tool-bar row, found by its picture.
+  // The share button where the tool bar shows it once it has settled: it joins the bar at the
+  // start's end, and the bar is laid out again then (a click on a picture from before went to the
+  // reload button beside it).
   std::optional<RECT> Button() {
-    std::optional<RECT> found;
+    std::optional<RECT> found, before;
     host_testing::WaitUntilSeen([&] {
+      before = found;
       const auto shot = browser.Capture();
       const RECT window = *browser.WindowRectangle();
       if (shot) found = BoxOf(*shot, RECT{window.left, page.top - 34, window.right, page.top}, kButtonIcon);
-      return found && found->right - found->left >= 8;
+      return found && found->right - found->left >= 8 && before && before->left == found->left && before->top == found->top;
     });
     return found;
   }
