@@ -248,24 +248,33 @@ TEST_F(SocialServicesTest, PageScriptOpensItsFormInTheDialogAndClosesTheDialog) 
   EXPECT_NE(std::find(reached.begin(), reached.end(), form), reached.end());
 }
 
+// Each time the thread's loop has nothing to do, the clock moves on by the silent attempt's
+// bound, and the owner is looked at: the attempt's wait passes without real time.
+struct IdleClock {
+  static inline tw::testing::VirtualClock* clock = nullptr;
+  static inline HWND owner = nullptr;
+  static inline bool ownerEnabled = true;
+  static LRESULT OnIdle(int code, WPARAM wParam, LPARAM lParam) {
+    ownerEnabled = ownerEnabled && IsWindowEnabled(owner);
+    clock->Advance(kSilentDialogTimeoutMillis);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+};
+
 TEST_F(SocialServicesTest, SilentAttemptAgainstAHostThatNeverAnswersEndsAfterTwentySeconds) {
   tw::testing::TestWindow owner;
   tw::testing::VirtualClock clock;
   service_.SetReply("/dialog/oauth", "never");
-  std::atomic<bool> done{false}, ownerEnabled{true};
-  std::thread advancer([&] {
-    while (!done) {
-      ownerEnabled = ownerEnabled && IsWindowEnabled(owner.hwnd());
-      clock.Advance(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  IdleClock::clock = &clock;
+  IdleClock::owner = owner.hwnd();
+  IdleClock::ownerEnabled = true;
+  HHOOK idle = SetWindowsHookExW(WH_FOREGROUNDIDLE, &IdleClock::OnIdle, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(idle);
   TFacebookClient client(settings_, u"", ScopeSet(apReadStream), owner.hwnd(), true, u"caption");
   const std::u16string token = client.ManualLogin();
-  done = true;
-  advancer.join();
+  UnhookWindowsHookEx(idle);
   EXPECT_TRUE(token.empty());
-  EXPECT_TRUE(ownerEnabled);
+  EXPECT_TRUE(IdleClock::ownerEnabled);
 }
 
 TEST_F(SocialServicesTest, ServiceTwoSignsInSilentlyFirstThenInTheVisibleDialog) {
