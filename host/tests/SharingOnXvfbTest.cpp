@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "VaultLinkServiceProcess.h"
 #include "XvfbBrowser.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/utf16.h"
@@ -35,46 +36,7 @@ constexpr std::uint32_t kDarkenedPage = 0x193366;
 constexpr std::uint32_t kButtonIcon = 0x266EC8;
 constexpr std::uint32_t kSuccessMark = 0x2EA05A;
 
-// The services' stand-in as a program of its own, with its port, certificate, request log and
-// the files it received in a folder.
-class VaultLinkService {
- public:
-  VaultLinkService(const fs::path& folder, const std::vector<std::string>& switches)
-      : folder_((fs::create_directories(folder / "files"), folder)),
-        process_(VAULTLINK_SERVICE_STANDIN_PATH, Arguments(folder, switches)) {
-    host_testing::WaitUntilSeen([&] { return fs::exists(folder_ / "port"); });
-    port_ = FileContents(folder_ / "port");
-    while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
-  }
-  bool ok() const { return !port_.empty(); }
-  std::string HostPort() const { return "127.0.0.1:" + port_; }
-  fs::path Certificate() const { return folder_ / "cert.pem"; }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream log(FileContents(folder_ / "requests.log"));
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
-  }
-  // The first logged line of the path; empty while there is none.
-  std::string LineOf(const std::string& path) const {
-    for (const std::string& line : Lines())
-      if (line.rfind(path + "\t", 0) == 0) return line;
-    return {};
-  }
-
- private:
-  static std::vector<std::string> Arguments(const fs::path& folder, std::vector<std::string> switches) {
-    switches.push_back("--port-file=" + (folder / "port").string());
-    switches.push_back("--cert-file=" + (folder / "cert.pem").string());
-    switches.push_back("--log-file=" + (folder / "requests.log").string());
-    switches.push_back("--files-dir=" + (folder / "files").string());
-    return switches;
-  }
-
-  fs::path folder_;
-  tw::testing::ChildProcess process_;
-  std::string port_;
-};
+using host_testing::VaultLinkService;
 
 // The bounding box of the pixels near the colour inside the area; nullopt for none.
 std::optional<RECT> BoxOf(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "VaultLinkServiceProcess.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -24,38 +25,7 @@ using host_testing::XvfbBrowser;
 
 constexpr char kUser[] = "vault_user@example.com";
 
-// The stand-in as a program of its own, with its port, certificate and request log in a folder.
-class VaultLinkService {
- public:
-  VaultLinkService(const fs::path& folder, const std::vector<std::string>& switches)
-      : folder_((fs::create_directories(folder), folder)), process_(VAULTLINK_SERVICE_STANDIN_PATH, Arguments(folder, switches)) {
-    host_testing::WaitUntilSeen([&] { return fs::exists(folder_ / "port"); });
-    port_ = FileContents(folder_ / "port");
-    while (!port_.empty() && (port_.back() == '\n' || port_.back() == '\r')) port_.pop_back();
-  }
-  bool ok() const { return !port_.empty(); }
-  std::string HostPort() const { return "127.0.0.1:" + port_; }
-  fs::path Certificate() const { return folder_ / "cert.pem"; }
-  // The logged lines: the path, a tab, the decoded fields.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream log(FileContents(folder_ / "requests.log"));
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  static std::vector<std::string> Arguments(const fs::path& folder, std::vector<std::string> switches) {
-    switches.push_back("--port-file=" + (folder / "port").string());
-    switches.push_back("--cert-file=" + (folder / "cert.pem").string());
-    switches.push_back("--log-file=" + (folder / "requests.log").string());
-    return switches;
-  }
-
-  fs::path folder_;
-  tw::testing::ChildProcess process_;
-  std::string port_;
-};
+using host_testing::VaultLinkService;
 
 bool Logged(const std::vector<std::string>& lines, const std::string& path) {
   for (const std::string& line : lines)
