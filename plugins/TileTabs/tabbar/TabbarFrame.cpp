@@ -108,6 +108,7 @@ TTabbarFrame::TTabbarFrame(TTabbarImageRes* imageRes, IServiceCoreWrap* serviceC
   SetMainWindowActive(StringText(look.Get()) == u"TitleMenuWidget");
   InitTitleTimers();
   Listen();
+  AskStartingCaptionRoom();
 }
 
 TTabbarFrame::~TTabbarFrame() {
@@ -446,7 +447,7 @@ void TTabbarFrame::PlaceIndicator(const TTabViewLayoutAttributes* active, bool a
 // sizes are given) whenever its tabs change, once the pass that changed them is over.
 void TTabbarFrame::AskCaptionRoom() {
   const int dpi = std::max(GetModuleDpi(), 1);
-  const int wanted = ParentForm && ParentForm->ShowingTabgroupBar()
+  const int wanted = (ParentForm && ParentForm->ShowingTabgroupBar()) || StartsOnCabinet()
                          ? TTabbarParentForm::kGroupbarRoom
                          : int(std::ceil((layout_.contentWidth() + 2 * ScaleInt(kButtonsWidth)) * 96 / dpi));
   if (wanted == AskedCaptionRoom_ || !ServiceCore_ || !DelayTaskFast_) return;
@@ -454,17 +455,36 @@ void TTabbarFrame::AskCaptionRoom() {
   DelayTaskFast_->AddAnonTask(u"TTabbarFrame.AskCaptionRoom", [this, wanted] {
     // Each ask lays the whole main window out again: of the asks a burst of tabs made (a
     // restored session, many addresses at start) only the last one does.
-    if (wanted != AskedCaptionRoom_) return;
-    ComPtr<YzIClientWidgetFactory> widgets;
-    ServiceCore_->GetClientWidgetFactory(widgets.Put());
-    if (!widgets) return;
-    const std::u16string size = tw::Utf8ToUtf16(std::to_string(wanted) + ",100000");
-    if (FAILED(widgets->SetWidgetAttribute(u"TabToolBarTop", u"max-size", size.c_str()))) return;
-    // The attribute is the client's copy of the layout: the window lays out from what was last
-    // registered, so the layout is registered again, else the strip keeps its old width (a
-    // second tab opened from the keyboard pushed the first out of sight).
-    widgets->UpdateMainWindow();
+    if (wanted == AskedCaptionRoom_) GiveCaptionRoom(wanted);
   });
+}
+
+// A start on the cabinet shows the group bar in the caption line as soon as the client has
+// started; the bar stands centred in its room. Asked only once the window had been laid out, the
+// room came in steps (the whole line, the tabs' width, the bar's), and the bar moved under the
+// pointer twice right after it first showed: a click aimed at a group landed on its neighbour.
+// So the bar's room is asked before the window's first layout and kept until the client has
+// started, when the bar shows in it.
+bool TTabbarFrame::StartsOnCabinet() const {
+  return !ClientInitialized_ && ServiceCore_ && ServiceCore_->GetPropertyBool(u"client.Cabinet-StartupScreen", false);
+}
+
+void TTabbarFrame::AskStartingCaptionRoom() {
+  if (!StartsOnCabinet()) return;
+  AskedCaptionRoom_ = TTabbarParentForm::kGroupbarRoom;
+  GiveCaptionRoom(AskedCaptionRoom_);
+}
+
+void TTabbarFrame::GiveCaptionRoom(int wanted) {
+  ComPtr<YzIClientWidgetFactory> widgets;
+  if (ServiceCore_) ServiceCore_->GetClientWidgetFactory(widgets.Put());
+  if (!widgets) return;
+  const std::u16string size = tw::Utf8ToUtf16(std::to_string(wanted) + ",100000");
+  if (FAILED(widgets->SetWidgetAttribute(u"TabToolBarTop", u"max-size", size.c_str()))) return;
+  // The attribute is the client's copy of the layout: the window lays out from what was last
+  // registered, so the layout is registered again, else the strip keeps its old width (a
+  // second tab opened from the keyboard pushed the first out of sight).
+  widgets->UpdateMainWindow();
 }
 
 // The form is drawn again on every tick of the driver while a tab slides or fades.

@@ -157,6 +157,10 @@ class TTabbarFrame {
   void RegisterNewTabMenu(bool add);
   void tmCheckCabinetModeTimer();
   // The group bar shows from the start when the user asked for the cabinet at start-up.
+  // Before the client has started on the cabinet, the strip keeps the group bar's room.
+  bool StartsOnCabinet() const;
+  void AskStartingCaptionRoom();
+  void GiveCaptionRoom(int wanted);
   void CabinetStartupCheck();
   // The buttons take the group's colour (its index, 0 to 5) and its private look.
   void UpdateGroupButtons(YzITabGroup* group);

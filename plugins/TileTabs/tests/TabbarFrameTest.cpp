@@ -183,15 +183,19 @@ std::u16string TabId(int n) { return u"{00000000-0000-0000-0000-00000000000" + s
 
 class TabbarFrameTest : public ::testing::Test {
  protected:
-  // The plug-in's strip in a shown bar over the current group, the client initialized.
-  TTabbarFrame* ShowStrip(int width = 800, int tabCount = 5) {
+  // The plug-in with its strip's window, before the client is initialized.
+  TTabbarParentForm* MakeStrip() {
     auto* made = new TTileTabsPluginImpl(&core);
     made->Initialize();
     plugin = tw::ComRef<TTileTabsPluginImpl>::Adopt(made);
     auto parent = ComPtr<YzIHandle>::Adopt(static_cast<YzIHandle*>(YziHandle::CreateWindow(host)));
     ComPtr<YzIHandle> window;
     plugin->CreateControlWindow(parent.Get(), window.Put());
-    if (!plugin->TabbarForm()) return nullptr;
+    return plugin->TabbarForm();
+  }
+  // The plug-in's strip in a shown bar over the current group, the client initialized.
+  TTabbarFrame* ShowStrip(int width = 800, int tabCount = 5) {
+    if (!MakeStrip()) return nullptr;
     SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, width, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
     Fire(u"Client.Initialized");
@@ -625,6 +629,31 @@ TEST_F(TabbarFrameTest, TheStripAsksTheCaptionLineForTheWidthOfItsTabsSideBySide
   current.sections[1].tabs.push_back(&tabs[9]);
   Fire(u"TabGroup.Changed", {{u"id", u"{CCCCCCCC-0000-0000-0000-000000000000}"}, {u"timing", u"after"}, {u"event", u"AddTab"}});
   EXPECT_TRUE(asked(u"732"));
+  plugin->DestroyControlWindow();
+}
+
+// Started on the cabinet, the group bar stands centred in the caption line's room as soon as the
+// client has started: the strip asks for the bar's room when it is made, before the main window's
+// first layout, and for no other width on the way (the tabs' width asked first moved the bar
+// under the pointer right after it showed).
+TEST_F(TabbarFrameTest, StartedOnTheCabinetTheStripAsksForTheGroupBarsRoomOnceWhenItIsMade) {
+  plugins.Add("ClientWidgetFactory", static_cast<YzIClientWidgetFactory*>(&room));
+  properties.values[u"client.Cabinet-StartupScreen"] = u"true";
+  ASSERT_TRUE(MakeStrip());
+  const std::vector<std::u16string> asked{u"TabToolBarTop max-size=743,100000", u"UpdateMainWindow"};
+  EXPECT_EQ(room.set, asked);
+  SetWindowPos(plugin->TabbarForm()->Handle(), nullptr, 0, 0, 743, 53, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  TTabbarFrame* frame = plugin->TabbarForm()->ChildFrame();
+  Fire(u"Client.Initialized");
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return frame->TabList().TabCount() == 5; }));
+  EXPECT_TRUE(plugin->TabbarForm()->ShowingTabgroupBar());
+  // The strip's five tabs laid out, and the pass's asks run.
+  tw::testing::PumpUntil([&] {
+    for (int i = 0; i < 5; ++i)
+      if (frame->TabList()[i]->HorzPositionAnimationRunning()) return false;
+    return true;
+  });
+  EXPECT_EQ(room.set, asked);
   plugin->DestroyControlWindow();
 }
 

@@ -220,5 +220,4 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
   ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;
   ComPtr<YzIEventListener> buttonClickListener_;
-  ComPtr<YzIEventListener> clientInitializedListener_;
 };

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,7 @@ class CabinetManager final : public tw::ComObject<CabinetManager, YzICabinetMana
   bool active_ = false;
   bool pageReady_ = false;
   bool activatePending_ = false;
+  std::optional<HWND> focusAtAsk_;  // where the keyboard was when an entrance began to wait for the page
   std::shared_ptr<CabinetWindow> cabinetWindow_;
   std::vector<std::u16string> picturesDue_;  // tabs drawn since their picture was taken
   bool actionRegistered_ = false;

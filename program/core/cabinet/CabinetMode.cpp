@@ -1,5 +1,6 @@
 // Entering and leaving the cabinet, and the page's commands that act on tabs and settings.
 #include <algorithm>
+#include <utility>
 
 #include "BarDragDrop.h"
 #include "BrowserSupport.h"
@@ -110,7 +111,10 @@ void CabinetManager::ToggleCabinet() {
   ComPtr<YzIBrowser> browser = tab::BrowserOf(cabinetTab.Get());
   if (!browser) return;
   if (!pageReady_) {
-    // The page enters once it asked for its data.
+    // The page enters once it asked for its data. The user may work meanwhile (at the start the
+    // group bar shows before the page has asked): where the keyboard is now is what the entrance
+    // compares with, so that a name the user began to type keeps the keyboard.
+    if (!activatePending_) focusAtAsk_ = GetFocus();
     activatePending_ = true;
     browser->ExecuteCommand(u"refresh", nullptr, nullptr);
     return;
@@ -119,11 +123,12 @@ void CabinetManager::ToggleCabinet() {
   if (!active_) KeepDuePictures();
   // The window switches the browsers while the cabinet does not count as shown, which would
   // keep every browser from the front.
+  const std::optional<HWND> focusAtAsk = std::exchange(focusAtAsk_, std::nullopt);
   if (active_) {
     active_ = false;
-    cabinetWindow_->Show(false);
+    cabinetWindow_->Show(false, focusAtAsk);
   } else {
-    cabinetWindow_->Show(true);
+    cabinetWindow_->Show(true, focusAtAsk);
     active_ = true;
   }
   FireXmlWidgetUpdate(u"BrowserAreaWidget", u"MainWindow", true);

@@ -160,9 +160,9 @@ void CabinetWindow::SetCurtain(std::shared_ptr<DibImage> image) {
   }
 }
 
-void CabinetWindow::Show(bool entering) {
+void CabinetWindow::Show(bool entering, std::optional<HWND> focusAtAsk) {
   cabinetShown_ = entering;
-  focusAtCover_ = GetFocus();
+  focusAtCover_ = focusAtAsk ? *focusAtAsk : GetFocus();
   HWND main = GetWidgetHwnd(u"MainWindow");
   const Tabs tabs = CurrentTabs();
   YzITab* source = entering ? tabs.active.Get() : tabs.cabinet.Get();
@@ -226,7 +226,9 @@ void CabinetWindow::Show(bool entering) {
   MoveWindow(window_, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, TRUE);
   alpha_ = 255;
   if (curtain_) UpdateLayeredWindowInPlace(window_, curtainBitmap_, curtain_->width, curtain_->height, alpha_);
-  ShowWindow(window_, SW_SHOW);
+  // Raised over the window without taking the activation: the cover only shows, clicks go through
+  // it, and shown as an active window it took the keyboard from the name the user was typing.
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   auto tasks = ServiceByName<YzITaskService>("TaskService");
   if (tasks) tasks->CancelTask(entering ? kLeaveHedgeTask : kHedgeTask);
   if (entering) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core_library/DibImage.h"
@@ -27,8 +28,10 @@ class CabinetWindow {
 
   // Makes the hidden window over the main window; false without a main window.
   bool Create();
-  // Covers the switch into the cabinet page (entering) or back to the active tab.
-  void Show(bool entering);
+  // Covers the switch into the cabinet page (entering) or back to the active tab. The keyboard
+  // stays at the cover's end where the user put it after `focusAtAsk`, where the keyboard was
+  // when the switch was asked (now, when not given).
+  void Show(bool entering, std::optional<HWND> focusAtAsk = std::nullopt);
   // The bars the cabinet hides while it shows, and brings back as the user had them.
   void SetBarsForCabinet(bool entering);
   // Fades the cover away, one step each 40 ms.

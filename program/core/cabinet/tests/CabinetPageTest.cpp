@@ -363,20 +363,30 @@ TEST(CabinetWindow, TheCoverFadesInSevenStepsAfterTheHedgeOrThePagesAcknowledgem
 }
 
 // The cover's end gives the cabinet page the keyboard as the page comes into view, unless the
-// user gave it to another window while the cover faded: a group's name being typed keeps it.
+// user gave it to another window while the cover faded, or, for an entrance that waited for the
+// page to ask for its data (the start on the cabinet), since the entrance was asked: a group's
+// name being typed keeps it.
 TEST_F(CabinetPageTest, TheCoversEndFocusesTheCabinetPageUnlessTheUserMovedTheKeyboardMeanwhile) {
   tw::testing::TestWindow field(tw::testing::TestWindowOptions{WS_POPUP | WS_VISIBLE});
   tw::testing::TestWindow before(tw::testing::TestWindowOptions{WS_POPUP | WS_VISIBLE});
   const struct {
     const char* what;
-    HWND typingIn;  // the window the user gives the keyboard to during the fade; null for none
+    HWND typingIn;       // the window the user gives the keyboard to; null for none
+    bool beforeTheCover;  // given while the entrance waited for the page
     std::size_t focused;
-  } cases[] = {{"the keyboard left alone", nullptr, 1}, {"a field clicked into", field, 0}};
+  } cases[] = {{"the keyboard left alone", nullptr, false, 1},
+               {"a field clicked into", field, false, 0},
+               {"a field clicked into while the page loaded", field, true, 0}};
   for (const auto& c : cases) {
     CabinetWindow window;
     SetFocus(before);
-    window.Show(true);
-    if (c.typingIn) SetFocus(c.typingIn);
+    if (c.beforeTheCover) {
+      SetFocus(c.typingIn);
+      window.Show(true, before.hwnd());
+    } else {
+      window.Show(true);
+      if (c.typingIn) SetFocus(c.typingIn);
+    }
     tabs_.page->commands.clear();
     while (tasks_.RunQueued() > 0) {
     }
