@@ -95,7 +95,7 @@ TEST(PageCaptureOnXvfb, AnotherProgramOfTheUserGetsABmpOfTheShownPage) {
   ASSERT_EQ(browser.InstallAndStart("", {browser.pages().Url("/green")}), "");
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
-  ASSERT_TRUE(browser.WaitForColour(*area, kPageColour, 0.9));
+  ASSERT_TRUE(browser.WaitForColour(*area, kPageColour, 0.9).value_or(0) >= 0.9) << "the page is not shown";
 
   HWND capture = nullptr;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (capture = FindWindowW(u"TVaultLinkCaptureMsgWnd", nullptr)) != nullptr; }))
@@ -168,7 +168,8 @@ TEST(PageCaptureOnXvfb, TheWholePageCaptureSavesThreeBandsInOrderAtThePagesHeigh
   browser.pages().AddPage("/bands", BandsPage(band));
   ASSERT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
   ASSERT_EQ(browser.Start({browser.pages().Url("/bands")}), "");
-  ASSERT_TRUE(browser.WaitForColour(*browser.PageArea(), 0xFF0000, 0.9));
+  // The first band fills five sixths of the view.
+  ASSERT_TRUE(browser.WaitForColour(*browser.PageArea(), 0xFF0000, 0.8).value_or(0) >= 0.8) << "the page is not shown";
 
   const std::filesystem::path file = browser.folder() / "whole page.png";
   HWND main = FindWindowW(u"MainWindow", nullptr);

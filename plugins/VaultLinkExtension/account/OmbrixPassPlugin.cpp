@@ -138,8 +138,10 @@ void TOmbrixPassPluginImpl::UnregisterClientEvents() {
     if (portalFieldSoftKeyboardListener_)
       wrap->RemoveEventListener(u"PortalField.SoftKeyboard", portalFieldSoftKeyboardListener_.Get());
     if (buttonClickListener_) wrap->RemoveEventListener(u"VaultLinkButton.Click", buttonClickListener_.Get());
+    if (clientInitializedListener_) wrap->RemoveEventListener(u"Client.Initialized", clientInitializedListener_.Get());
   }
   buttonClickListener_.Reset();
+  clientInitializedListener_.Reset();
   onOmbrixPassLogoutListener_.Reset();
   onOmbrixPassLoginListener_.Reset();
   portalFieldSoftKeyboardListener_.Reset();
@@ -175,7 +177,8 @@ void TOmbrixPassPluginImpl::HandleClientLoaded(const std::u16string& eventId, Yz
   RegisterActionHandler(u"VaultLink", [this](YzIStringDictionary*) { ShowActionBalloon(); });
   AddEventHandler(false, u"VaultLinkButton.Click", [this](const std::u16string&, YzIEvent*) { ShowActionBalloon(); },
                   &buttonClickListener_);
-  ShowToolBarButton();
+  AddEventHandler(false, u"Client.Initialized", [this](const std::u16string&, YzIEvent*) { ShowToolBarButton(); },
+                  &clientInitializedListener_);
   RequestMobileCheck();
   RequestSettings(u"", 0);
   ReadServiceLists();
@@ -222,10 +225,8 @@ bool TOmbrixPassPluginImpl::StartChromiumDownload(const IVaultLinkApiData& data,
   return true;
 }
 
-// The button shows while the module is installed, that is while this plug-in runs. It is in the
-// main window's layout from the plug-in's load on: shown only once the client had started, it
-// joined the tool bar after the window's first layout and moved the bar's other buttons under
-// the pointer.
+// The main window's layout exists from Client.Initialized on; the button shows while the
+// module is installed, that is while this plug-in runs.
 void TOmbrixPassPluginImpl::ShowToolBarButton() {
   const auto& wrap = ServiceCoreWrap();
   ComPtr<YzIClientWidgetFactory> factory;

@@ -220,4 +220,5 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   ComPtr<YzIEventListener> onOmbrixPassLoginListener_;
   ComPtr<YzIEventListener> onOmbrixPassLogoutListener_;
   ComPtr<YzIEventListener> buttonClickListener_;
+  ComPtr<YzIEventListener> clientInitializedListener_;
 };
