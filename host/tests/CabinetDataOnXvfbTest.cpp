@@ -144,6 +144,7 @@ TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
   // The user makes the group private from the group button's menu.
   const std::optional<POINT> group = host_testing::GroupButton(browser);
   ASSERT_TRUE(group) << "no group button";
+  const int startServed = pages.Served("/start");
   ASSERT_TRUE(browser.Click(*group, 3));
   std::optional<POINT> item;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (item = PrivateBrowsingEntry(browser)).has_value(); }))
@@ -151,13 +152,14 @@ TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
   ASSERT_TRUE(browser.Click(*item));
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed(kGroupMenu); })) << "the menu stayed open";
 
-  // Then follows the page's link to the page to read, and keeps that in front. The group's tabs
-  // load again as private ones: a click while the page is made again may go nowhere.
-  std::optional<double> read;
-  for (int attempt = 0; attempt < 3 && !(read && *read >= kCovered); ++attempt) {
-    ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
-    read = browser.WaitForColour(*page, kReadColour, kCovered, std::chrono::milliseconds(5000));
-  }
+  // The group's tabs load again as private ones: the user follows the page's link once the page
+  // has come again, and keeps the page it opens in front.
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return pages.Served("/start") > startServed; }))
+      << "the group's page did not load again";
+  const auto again = browser.WaitForColour(*page, kStartColour, kCovered);
+  ASSERT_TRUE(again && *again >= kCovered) << "the page is not shown again";
+  ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
+  const std::optional<double> read = browser.WaitForColour(*page, kReadColour, kCovered);
   ASSERT_TRUE(read && *read >= kCovered) << "the link's page is not shown";
   ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
