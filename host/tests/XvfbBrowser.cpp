@@ -92,21 +92,36 @@ const fs::path& InstalledProfilesFolder() {
   return path;
 }
 
-// The environment the program inherits, but for the test's own platform root.
+// The environment the program inherits, with the test's own folders taken out: its platform
+// root (every test has its own, and its desktop home lies inside it) is named as such, and the
+// engine stand-in's log, which an install does not start, is left out. With those names in it no
+// two tests had the same environment, and every test ran the install again.
 std::string InstallEnvironment() {
+  const char* rootVariable = std::getenv("TARNWICK_PLATFORM_ROOT");
+  const std::string root = rootVariable ? rootVariable : "";
   std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string_view(*entry).rfind("TARNWICK_PLATFORM_ROOT=", 0) != 0) entries.emplace_back(*entry);
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text(*entry);
+    if (text.rfind("TARNWICK_PLATFORM_ROOT=", 0) == 0 || text.rfind("TARNWICK_STANDIN_LOG=", 0) == 0) continue;
+    for (std::size_t at; !root.empty() && (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "<root>");
+    entries.push_back(std::move(text));
+  }
   std::sort(entries.begin(), entries.end());
   std::string joined;
   for (const std::string& entry : entries) joined += entry + '\n';
   return joined;
 }
 
+// The platform root as every test's starts: nothing in it but the empty folders of its desktop
+// home, which the install leaves as it found them.
 bool PlatformRootEmpty() {
   const char* root = std::getenv("TARNWICK_PLATFORM_ROOT");
+  if (!root) return false;
   std::error_code error;
-  return root && (!fs::exists(root, error) || fs::is_empty(root, error)) && !error;
+  if (!fs::exists(root, error)) return !error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+    if (!it->is_directory(error)) return false;
+  return !error;
 }
 
 bool CopyInstalledProfile(const fs::path& profile) {
