@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forms/MessageMemo.h"
 #include "framework/MessageDialogs.h"
 #include "framework/ServiceCoreWrap.h"
 #include "framework/ShellUtilities.h"
@@ -41,6 +42,7 @@ bool TMobileMemoDialogForm::Prepare(const RECT& browserArea, const std::u16strin
   for (int part = 0; part < kPartCount; ++part) SetImage(TPart(part), images_.Get(kSkin[part]));
   UpdateRgn();
   memo_ = AddControl(u"EDIT", text, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, kMemoId, RECT{14, 39, 308, 130});
+  MakeMessageMemo(memo_);
   send_ = AddControl(u"BUTTON", t(u"DIALOG_BUTTON_MOBILE_NOTIFY"), BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, RECT{12, 161, 157, 191});
   AddControl(u"BUTTON", t(u"CANCEL_BUTTON_TEXT"), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, RECT{165, 161, 310, 191});
   const int end = GetWindowTextLengthW(memo_);
