@@ -104,6 +104,9 @@ bool TShareDialogForm::Prepare(const TShareDialogArgs& args) {
   const bool shareAction = action_ == stShare;
   checkBox_ = AddControl(u"BUTTON", text(shareAction ? texts.CheckBox : u"NO_CONFIRM_NEXTTIME"), BS_AUTOCHECKBOX | WS_TABSTOP,
                          kCheckBoxId, RECT{});
+  checkBoxLook_.Attach(checkBox_);
+  checkBoxLook_.SetColours(kCheckBoxColour, RGB(0, 0, 0));
+  checkBoxLook_.SetBKPng(images_.Get(u"PassDialog_Center"));
   shareButton_ = AddControl(u"BUTTON", text(texts.ShareButton), BS_DEFPUSHBUTTON | WS_TABSTOP, kShareId, RECT{});
   cancelButton_ = AddControl(u"BUTTON", text(u"CANCEL_BUTTON_TEXT"), BS_PUSHBUTTON | WS_TABSTOP, kCancelId, RECT{});
   if (IsSharingType()) SetWindowTextW(memo_, args.Message.c_str());
@@ -456,12 +459,7 @@ LRESULT TShareDialogForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      if (reinterpret_cast<HWND>(lParam) == checkBox_) {
-        static HBRUSH brush = CreateSolidBrush(kCheckBoxColour);
-        SetBkColor(reinterpret_cast<HDC>(wParam), kCheckBoxColour);
-        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(brush);
-      }
+      if (reinterpret_cast<HWND>(lParam) == checkBox_) return checkBoxLook_.CtlColorStatic(reinterpret_cast<HDC>(wParam));
       break;
     default: break;
   }

@@ -14,6 +14,7 @@
 #include "actions/SharingActions.h"
 #include "forms/PartialTransRgnForm.h"
 #include "forms/ShareDialogButtons.h"
+#include "forms/TransparentCheckBox.h"
 
 class TDownloadImageThread;
 
@@ -97,6 +98,7 @@ class TShareDialogForm : public TPartialTransRgnForm {
   HWND const ownerHandle_;
   HFONT font_ = nullptr;
   HWND memo_ = nullptr, checkBox_ = nullptr, shareButton_ = nullptr, cancelButton_ = nullptr;
+  TTransparentCheckBox checkBoxLook_;
   TVaultLinkServiceType action_ = stShare;
   TVaultLinkDetailedServiceType dialogType_ = sdstPageShare;
   RECT browserArea_{};

@@ -20,8 +20,10 @@
 #include "forms/MemoDialogs.h"
 #include "forms/PartialTransRgnForm.h"
 #include "forms/ShareDialogForm.h"
+#include "forms/TransparentCheckBox.h"
 #include "framework/ControlToolTip.h"
 #include "platform/testing/ScopedPlatformRoot.h"
+#include "platform/testing/ScopedVisualStyle.h"
 #include "platform/testing/TestWindow.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
@@ -481,6 +483,32 @@ TEST(VaultLinkMemoDialog, ACountOfAThousandIsTheMostThatGoes) {
   EXPECT_FALSE(IsWindowEnabled(memo.SendButton()));
 }
 
+TEST(VaultLinkSaveNotice, TheNoticeFollowsThePageViewAndTheMainWindowBetweenItsSteps) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::VirtualClock clock;  // the animation holds its first frame: only the moves place it
+  TOmbrixPassImageRes images(nullptr);
+  tw::testing::TestWindow main(tw::testing::TestWindowOptions{.x = 100, .y = 100, .width = 600, .height = 400});
+  tw::testing::TestWindow view(
+      tw::testing::TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .x = 10, .y = 40, .width = 400, .height = 300, .parent = main});
+  TSaveNotificationForm notice(nullptr, images);
+  notice.SetParentHandle(main);
+  notice.ShowNotification(ntSave, view);
+  auto placedAtView = [&] {
+    RECT at{}, page{};
+    GetWindowRect(notice.Handle(), &at);
+    GetWindowRect(view, &page);
+    return at.left == page.left && at.top == page.top && at.right - at.left == std::min<LONG>(100, page.right - page.left) &&
+           at.bottom - at.top == std::min<LONG>(200, page.bottom - page.top);
+  };
+  ASSERT_TRUE(placedAtView());
+  SetWindowPos(view, nullptr, 30, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(tw::testing::PumpUntil(placedAtView)) << "the view moved in the main window";
+  SetWindowPos(view, nullptr, 0, 0, 60, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(tw::testing::PumpUntil(placedAtView)) << "the view became smaller than the notice";
+  SetWindowPos(main, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(tw::testing::PumpUntil(placedAtView)) << "the main window moved";
+}
+
 TEST(VaultLinkAccountDialog, ConfirmWaitsForBothEntriesAndClosesOnlyOnAcceptance) {
   tw::testing::ScopedPlatformRoot root;
   TAccountDialog2 dialog(nullptr, nullptr);
@@ -507,6 +535,45 @@ TEST(VaultLinkAccountDialog, ConfirmWaitsForBothEntriesAndClosesOnlyOnAcceptance
   EXPECT_TRUE(IsWindowEnabled(dialog.ConfirmButton()));
 }
 
+TEST(VaultLinkClientAuthDialog, ALongListScrollsByTheWheelWithinItsRangeAndARowTakesItsClickWhereItIsShown) {
+  tw::testing::ScopedPlatformRoot root;
+  TServiceIconMgr icons;
+  TOmbrixPassImageRes images(nullptr);
+  TVaultLinkServiceDefList share, none, oauthOnly;
+  for (int i = 0; i < 12; ++i) {
+    TVaultLinkServiceDef& def = share.Add();
+    def.ServiceName = tw::Utf8ToUtf16("s" + std::to_string(i));
+    def.AuthType = atClient;
+    def.ServiceUserName = def.ServiceName + u"-user";
+    def.ServicePassword = u"protected";
+  }
+  oauthOnly.Add().AuthType = atOAuth;
+  TClientAuthDialog dialog(nullptr, icons, nullptr, images, nullptr);
+  ASSERT_TRUE(dialog.Prepare(share, none, none, oauthOnly));
+  EXPECT_EQ(dialog.Headings(), std::vector<std::u16string>{u"Share"}) << "a group signed in by its service has no heading";
+  TScrollBox& box = dialog.ServicesBox();
+  ASSERT_GT(box.ScrollRange(), 0) << "twelve rows are more than the box shows";
+  auto wheel = [&](short delta) { return SendMessageW(dialog.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(delta)), 0); };
+  wheel(-120);
+  EXPECT_EQ(box.ScrollTop(), TScrollBox::kWheelStep);
+  for (int i = 0; i < 100; ++i) wheel(-120);
+  EXPECT_EQ(box.ScrollTop(), box.ScrollRange()) << "no further than the last row";
+  EXPECT_FALSE(box.Wheel(-120)) << "at the end the wheel is left to others";
+
+  // The last row's button, where the scrolled box shows it.
+  std::vector<std::u16string> asked;
+  dialog.OnConfirm = [&](const std::u16string& question) { return asked.push_back(question), false; };
+  const RECT button = dialog.Items().back().Button;
+  const POINT at{button.left + 2, button.top - box.ScrollTop() + 2};
+  SendMessageW(box.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageW(box.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(u"s11-user"), std::u16string::npos) << tw::Utf16ToUtf8(asked[0]);
+
+  for (int i = 0; i < 100; ++i) wheel(120);
+  EXPECT_EQ(box.ScrollTop(), 0);
+}
+
 TEST(VaultLinkRegionForm, ACornersTransparentPixelsAreLeftOutOfTheWindowOnce) {
   tw::testing::ScopedPlatformRoot root;
   struct Form : TPartialTransRgnForm {
@@ -531,6 +598,43 @@ TEST(VaultLinkRegionForm, ACornersTransparentPixelsAreLeftOutOfTheWindowOnce) {
   EXPECT_TRUE(PtInRegion(region, 0, 2));
   EXPECT_TRUE(PtInRegion(region, 99, 0)) << "a corner without an image keeps its pixels";
   DeleteObject(region);
+}
+
+TEST(VaultLinkTransparentCheckBox, ItShowsItsOwnColourWithoutVisualStylesAndTheSkinBehindItWithThem) {
+  tw::testing::ScopedPlatformRoot root;
+  auto skin = std::make_unique<TBitmap>(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) skin->ScanLine(y)[x] = 0xFF336699u;
+  TPngImage centre;
+  centre.Assign(std::move(skin));
+  struct Case {
+    const char* what;
+    bool themed;
+    DWORD background;
+  };
+  for (const Case& c : {Case{"classic", false, 0xE3EEFD}, Case{"visual styles", true, 0x336699}}) {
+    std::optional<tw::testing::ScopedVisualStyle> style;
+    if (c.themed) {
+      style.emplace();
+      style->Apply();
+    }
+    TTransparentCheckBox look;
+    tw::testing::TestWindow dialog([&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == look.Handle())
+        return look.CtlColorStatic(reinterpret_cast<HDC>(wParam));
+      return DefWindowProcW(window, message, wParam, lParam);
+    });
+    HWND box = CreateWindowExW(0, u"BUTTON", u"x", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 10, 120, 20, dialog, nullptr, nullptr,
+                               nullptr);
+    look.Attach(box);
+    look.SetColours(RGB(0xE3, 0xEE, 0xFD), RGB(0, 0, 0));
+    look.SetBKPng(&centre);
+    InvalidateRect(box, nullptr, TRUE);
+    UpdateWindow(box);
+    TBitmap picture(120, 20);
+    PrintWindow(box, picture.Canvas(), PW_CLIENTONLY);
+    EXPECT_EQ(picture.ScanLine(10)[115] & 0xFFFFFF, c.background) << c.what;
+  }
 }
 
 TEST(VaultLinkServiceIconOrder, MemoryFileSkinThenDefaultAndUnsafeNamesMakeNoFiles) {
