@@ -232,18 +232,24 @@ void RunWorker(const std::shared_ptr<TTaskThreadMgr::Shared>& shared, const std:
   }
   SetThreadPriorityBoost(GetCurrentThread(), TRUE);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool left = false;
   while (!self->canceled) {
     settings.adjuster->Adjust();
     if (self->canceled) break;
     std::unique_ptr<TThreadTask> task = shared->Pop();
     if (!task) {
-      // Leaving is decided under the list lock, which AddTask's EnsureThread takes after its
-      // push: a task pushed meanwhile is either seen here or finds this worker gone.
-      std::unique_lock<std::mutex> guard(shared->listLock);
+      // Leaving is decided and done under the list lock, which AddTask's EnsureThread takes
+      // after its push: a task pushed meanwhile is either seen here or finds this worker gone
+      // from the list and starts another. (Left the list only later, a worker on its way out
+      // still counted as one at work, and a task pushed in between stayed queued.)
+      std::lock_guard<std::mutex> guard(shared->listLock);
       {
         std::lock_guard<std::mutex> queue(shared->queueLock);
         if (!shared->tasks.empty()) continue;
       }
+      std::erase(shared->threads, self);
+      shared->threadsGone.notify_all();
+      left = true;
       break;
     }
     bool success = false;
@@ -264,6 +270,7 @@ void RunWorker(const std::shared_ptr<TTaskThreadMgr::Shared>& shared, const std:
     if (!PostMessageW(shared->window, kTaskDoneMessage, reinterpret_cast<WPARAM>(done), success ? 1 : 0)) delete done;
   }
   if (SUCCEEDED(com)) CoUninitialize();
+  if (left) return;  // nothing of the pool's to touch once out of its list
   std::lock_guard<std::mutex> guard(shared->listLock);
   std::erase(shared->threads, self);
   shared->threadsGone.notify_all();
