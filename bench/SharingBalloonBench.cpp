@@ -3,6 +3,7 @@
 // paint) against one full paint of the panel with its error page.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -59,5 +60,16 @@ void BM_BalloonFullPaint(benchmark::State& state) {
   for (auto _ : state) host.balloon.PassStatusChanged(true, mnsEnabled);
 }
 BENCHMARK(BM_BalloonFullPaint);
+
+const tw::bench::BenchProgramRegistration kProgram({
+    .threadsNote = "the benchmark thread",
+    .threads = 1,
+    .report =
+        [](const tw::bench::RatioReporter& times) {
+          // The move is thousands of times cheaper; this way round the figure keeps its digits.
+          std::printf("\none full paint of the balloon against a mouse move over it that changes nothing (time):\n");
+          tw::bench::PrintTimeRatio(times, "BalloonFullPaint", "BM_BalloonFullPaint", "BM_BalloonMouseMoveThatChangesNothing");
+        },
+});
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/ScopedEnvironment.h"
 
+// Last: Xlib's short macros would otherwise rename what the headers above declare.
+#include <X11/Xlib.h>
+
 namespace social_on_xvfb {
 
 namespace fs = std::filesystem;
@@ -72,6 +75,43 @@ void KeepThreeSites(XvfbBrowser& browser, const fs::path& client) {
 void Shot(XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / name);
 }
+
+// How often the main window lost the keyboard focus to another window, as the X display tells
+// its clients: the platform gives the focus to the window it activates (there is no window
+// manager here), so each loss is one of activation. A focus moving inside the window is none.
+class ActivationLosses {
+ public:
+  ActivationLosses(const std::string& display, unsigned long window) : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) return;
+    XSelectInput(display_, window, FocusChangeMask);
+    XSync(display_, 0);
+  }
+  ~ActivationLosses() {
+    if (display_) XCloseDisplay(display_);
+  }
+  ActivationLosses(const ActivationLosses&) = delete;
+  ActivationLosses& operator=(const ActivationLosses&) = delete;
+  bool ok() const { return display_ != nullptr; }
+  // The losses so far; the events are read as they arrived, in order.
+  int Count() {
+    if (!display_) return -1;
+    XSync(display_, 0);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != FocusOut) continue;
+      const XFocusChangeEvent& focus = event.xfocus;
+      if ((focus.mode == NotifyNormal || focus.mode == NotifyWhileGrabbed) && focus.detail != NotifyInferior &&
+          focus.detail != NotifyPointer)
+        ++losses_;
+    }
+    return losses_;
+  }
+
+ private:
+  Display* display_;
+  int losses_ = 0;
+};
 
 // The social services' stand-in as a program of its own, with its port, certificate and
 // request log in a folder of the test's.
@@ -160,6 +200,9 @@ TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ActivationLosses losses(browser.server().display(), browser.window());
+  ASSERT_TRUE(losses.ok());
   const RECT middle{window->left + 200, window->top + 250, window->right - 200, window->bottom - 150};
   auto shown = browser.WaitForColour(middle, kStartColour, kCovered);
   ASSERT_TRUE(shown && *shown >= kCovered) << "the start-up page is not shown";
@@ -202,6 +245,7 @@ TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile
   for (const char* request : {"POST /oauth/request_token signed", "GET /oauth/authorize", "POST /oauth/access_token signed"})
     EXPECT_TRUE(social.Asked(request)) << request;
   ASSERT_TRUE(WaitUntilSeen([&] { return siteAsked("/shared/picture.bmp"); })) << "the shared article is not analysed";
+  EXPECT_EQ(losses.Count(), 1) << "the sign-in dialog, and nothing else, took the activation from the main window";
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(page);
   ASSERT_TRUE(WaitUntilSeen([&] {

@@ -155,6 +155,8 @@ struct TTaskThread {
   std::mutex lock;
   TThreadTask* currentTask = nullptr;  // under lock
   std::atomic<bool> canceled{false};
+  // Found the queue empty and is on its way out; under the pool's list lock.
+  bool leaving = false;
 
   void Cancel() {
     canceled = true;
@@ -238,12 +240,15 @@ void RunWorker(const std::shared_ptr<TTaskThreadMgr::Shared>& shared, const std:
     std::unique_ptr<TThreadTask> task = shared->Pop();
     if (!task) {
       // Leaving is decided under the list lock, which AddTask's EnsureThread takes after its
-      // push: a task pushed meanwhile is either seen here or finds this worker gone.
+      // push: a task pushed meanwhile is either seen here or finds this worker leaving, counts
+      // it out and starts another. The worker leaves the list only after COM's tear-down; still
+      // counted until then, it would keep a task pushed in that moment queued for good.
       std::unique_lock<std::mutex> guard(shared->listLock);
       {
         std::lock_guard<std::mutex> queue(shared->queueLock);
         if (!shared->tasks.empty()) continue;
       }
+      self->leaving = true;
       break;
     }
     bool success = false;
@@ -365,7 +370,8 @@ int TTaskThreadMgr::ThreadCount() const {
 
 void TTaskThreadMgr::EnsureThread() {
   std::lock_guard<std::mutex> guard(shared_->listLock);
-  if (int(shared_->threads.size()) >= threadCount_) return;
+  const auto working = std::count_if(shared_->threads.begin(), shared_->threads.end(), [](const auto& t) { return !t->leaving; });
+  if (int(working) >= threadCount_) return;
   auto self = std::make_shared<TTaskThread>();
   shared_->threads.push_back(self);
   TWorkerSettings settings{initialPriority_, affinityMask_,

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <optional>
@@ -414,6 +415,38 @@ TEST_F(SocialPluginTest, AuthorisationStoresProtectedTokensAndARevokedTokenClear
   EXPECT_EQ(revoked.Get(u"auth_error"), u"true");
   EXPECT_TRUE(Stored(u"client.NewsScoutHelper-TwitterAccessToken").empty());
   EXPECT_TRUE(Stored(u"client.NewsScoutHelper-TwitterAccessTokenSecret").empty());
+}
+
+TEST_F(SocialPluginTest, ServiceTwosSignInKeepsItsTokenProtectedAndItsTimelineIsReadWithIt) {
+  auto& v = properties_.values;
+  v[u"client.NewsScoutHelper-Service2WebHost"] = settings_.service2WebHost;
+  v[u"client.NewsScoutHelper-Service2ApiHost"] = settings_.service2ApiHost;
+  v[u"client.NewsScoutHelper-Service2AppId"] = settings_.service2AppId;
+  v[u"client.NewsScoutHelper-Service2AppSecret"] = settings_.service2AppSecret;
+  // Signed in at the service already: the silent attempt comes back with the token at once.
+  service_.SetService2SignedIn(true);
+  ASSERT_EQ(helper_->AuthSocial(2), S_OK);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !core_.events.Named(u"NewsScoutHelper.AuthSocialDone").empty(); }));
+  const auto done = core_.events.Named(u"NewsScoutHelper.AuthSocialDone").front();
+  EXPECT_EQ(done.Get(u"result"), u"success");
+  EXPECT_EQ(done.Get(u"service"), u"facebook");
+  const std::u16string stored = v[u"client.NewsScoutHelper-FacebookAccessToken"];
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.find(Wide(service_.Service2Token())), std::u16string::npos) << "kept only in its protected form";
+  EXPECT_EQ(Stored(u"client.NewsScoutHelper-FacebookAccessToken"), Wide(service_.Service2Token()));
+  bool authorized = false;
+  EXPECT_EQ(helper_->IsSocialAuthorized(2, &authorized), S_OK);
+  EXPECT_TRUE(authorized);
+
+  ASSERT_EQ(helper_->UpdateSocialEntry(2, u""), S_OK);
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return !core_.events.Named(u"NewsScoutHelper.UpdateSocialEntryDone").empty(); }));
+  const auto read = core_.events.Named(u"NewsScoutHelper.UpdateSocialEntryDone").front();
+  EXPECT_EQ(read.Get(u"result"), u"success");
+  EXPECT_EQ(read.Get(u"service"), u"facebook");
+  const auto log = service_.Log();
+  const auto home = std::find_if(log.begin(), log.end(), [](const auto& logged) { return logged.path == "/me/home"; });
+  ASSERT_NE(home, log.end());
+  EXPECT_NE(home->query.find("access_token=" + service_.Service2Token()), std::string::npos) << home->query;
 }
 
 TEST_F(SocialPluginTest, AMissingSettingFailsTheSignInAtOnce) {

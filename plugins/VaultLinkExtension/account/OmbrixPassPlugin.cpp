@@ -725,6 +725,7 @@ void TOmbrixPassPluginImpl::IconDownloaded(const std::u16string& serviceName, IS
   ComPtr<ISharedWICImage> image = LoadPngIcon(bytes);
   if (!image || !tw::ReplaceFileContents(path.c_str(), bytes)) return;
   serviceIconMgr_.UpdateIcon(serviceName, image, enabled);
+  buttonImages_.Remove(serviceName);
   if (!lastModified.empty()) WriteServiceIconStamp(GetServiceIconIniPath(wrap), serviceName, enabled, lastModified);
 }
 

@@ -19,6 +19,7 @@
 #include "account/VaultExtLang.h"
 #include "api/VaultLinkAPI.h"
 #include "api/VaultLinkTypes.h"
+#include "forms/ShareDialogButtons.h"
 #include "framework/Json.h"
 #include "framework/LockedStringList.h"
 #include "framework/MainThreadWake.h"
@@ -144,6 +145,8 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
   void NotificationTick();
   bool NotificationTimerEnabled() const { return notificationTimer_.GetEnabled(); }
   TServiceIconMgr& ServiceIconMgr() { return serviceIconMgr_; }
+  // The share dialog's service-button pictures, kept across dialogs.
+  TButtonImageManager& ButtonImages() { return buttonImages_; }
   // The icon download the metadata started, once per object; null before.
   const TDownloadIconThread* DownloadIconThread() const { return downloadIconThread_.get(); }
   // The capture window, the capture actions and the engine's attachment downloads.
@@ -191,6 +194,7 @@ class TOmbrixPassPluginImpl : public TYzIPluginImpl {
       std::make_unique<TVaultLinkCapture>([this]() -> IServiceCoreWrap* { return ServiceCoreWrap().Get(); });
   std::unique_ptr<TOmbrixPassAPI> api_;
   TServiceIconMgr serviceIconMgr_;
+  TButtonImageManager buttonImages_;
   std::unique_ptr<TDownloadIconThread> downloadIconThread_;
   TVaultExtLangEx* lang_ = nullptr;  // the factory's
   std::array<ComPtr<ILockedStringList>, kVaultLinkListClassCount> prefferedServices_;

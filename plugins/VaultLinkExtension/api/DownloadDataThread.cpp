@@ -60,4 +60,5 @@ void TDownloadImageThread::Execute() {
   }
   if (initialized) CoUninitialize();
   finished_ = true;
+  if (OnTerminate) OnTerminate();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,6 +38,9 @@ class TDownloadImageThread {
   ~TDownloadImageThread();
   TDownloadImageThread(const TDownloadImageThread&) = delete;
   TDownloadImageThread& operator=(const TDownloadImageThread&) = delete;
+
+  // Runs on the download's thread as it ends, after the results are in place; set before Start.
+  std::function<void()> OnTerminate;
 
   void Start();
   bool Finished() const { return finished_; }

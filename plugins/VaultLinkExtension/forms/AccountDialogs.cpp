@@ -155,13 +155,35 @@ bool TClientAuthDialog::Prepare(const TVaultLinkServiceDefList& share, const TVa
   if (!CreateForm(ownerHandle_, WS_EX_DLGMODALFRAME, WS_POPUP | WS_CAPTION | WS_SYSMENU, FramedBounds(ownerHandle_, 497, 377),
                   text(u"CLIENT_AUTH_LIST_CAPTION")))
     return false;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  // The list's box fills the panel, 1 px inside its frame.
+  if (!servicesBox_.Create(Handle(), RECT{13, 17, client.right - 13, client.bottom - 44}, RGB(0xFF, 0xFF, 0xFF))) return false;
+  servicesBox_.OnPaint = [this](HDC dc, int scrollTop) { PaintServices(dc, scrollTop); };
+  servicesBox_.OnClick = [this](POINT at) {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      if (PtInRect(&items_[i].Button, at)) return PressRowButton(i);
+  };
+  BuildServices(share, save, readLater, subscribe);
+  AddControl(u"BUTTON", text(u"MSGDLG_CAPTION_OK"), BS_DEFPUSHBUTTON | WS_TABSTOP, kOkId, RECT{389, 342, 485, 367});
+  const std::u16string link = text(u"SERVICE_LIST_LABEL");
+  linkRect_ = RECT{13, 346, 13 + int(GetTextWidthInFont(font_, link)), 362};
+  CenterFormOnWindow(ownerHandle_, Handle());
+  return true;
+}
+
+// The four groups, one after another from the box's top, in the box's content coordinates.
+void TClientAuthDialog::BuildServices(const TVaultLinkServiceDefList& share, const TVaultLinkServiceDefList& save,
+                                      const TVaultLinkServiceDefList& readLater, const TVaultLinkServiceDefList& subscribe) {
   items_.clear();
   headings_.clear();
   headingTops_.clear();
   rowTops_.clear();
+  RECT box{};
+  GetClientRect(servicesBox_.Handle(), &box);
   const TPngImage* entry = images_.Get(u"Acc_Dlg_Entry_Normal");
   const int buttonW = entry ? entry->Width() : 80, buttonH = entry ? entry->Height() : 22;
-  int y = 17;
+  int y = 0, contentHeight = 0;
   const std::pair<const char16_t*, const TVaultLinkServiceDefList*> groups[] = {
       {u"Share", &share}, {u"Read later", &readLater}, {u"Save", &save}, {u"Subscribe", &subscribe}};
   for (const auto& [heading, defs] : groups) {
@@ -179,18 +201,16 @@ bool TClientAuthDialog::Prepare(const TVaultLinkServiceDefList& share, const TVa
       const int ih = icon ? icon->GetHeight() : 24;
       TAccountItem item{def.ServiceName, def.ServiceDisplayName, def.ServiceUserName, def.ServicePassword, RECT{}};
       const int bt = y + (ih - buttonH) / 2;
-      item.Button = RECT{485 - 10 - buttonW, bt, 485 - 10, bt + buttonH};
+      item.Button = RECT{box.right - 10 - buttonW, bt, box.right - 10, bt + buttonH};
       rowTops_.push_back(y);
       items_.push_back(item);
       y += ih;
     }
+    // The group's last row keeps 6 px below it in the scroll range.
+    contentHeight = y + 6;
     y += 11;
   }
-  AddControl(u"BUTTON", text(u"MSGDLG_CAPTION_OK"), BS_DEFPUSHBUTTON | WS_TABSTOP, kOkId, RECT{389, 342, 485, 367});
-  const std::u16string link = text(u"SERVICE_LIST_LABEL");
-  linkRect_ = RECT{13, 346, 13 + int(GetTextWidthInFont(font_, link)), 362};
-  CenterFormOnWindow(ownerHandle_, Handle());
-  return true;
+  servicesBox_.SetContentHeight(contentHeight);
 }
 
 TClientAuthDialog::TClientAuthDialogResult TClientAuthDialog::Execute(const TVaultLinkServiceDefList& share,
@@ -228,7 +248,7 @@ void TClientAuthDialog::PressRowButton(std::size_t row) {
       item.Password = password;
     }
   }
-  InvalidateRect(Handle(), nullptr, TRUE);
+  InvalidateRect(servicesBox_.Handle(), nullptr, FALSE);
 }
 
 void TClientAuthDialog::PressLink() {
@@ -244,38 +264,46 @@ void TClientAuthDialog::Paint(HDC dc) {
   RECT panel{12, 16, client.right - 12, client.bottom - 43};
   FillRect(dc, &panel, frame);
   DeleteObject(frame);
-  InflateRect(&panel, -1, -1);
-  FillRect(dc, &panel, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ old = SelectObject(dc, font_);
+  SetBkMode(dc, TRANSPARENT);
+  const std::u16string link = lang_ ? (*lang_)[u"SERVICE_LIST_LABEL"] : u"";
+  SetTextColor(dc, kLinkColour);
+  RECT at = linkRect_;
+  DrawTextW(dc, link.c_str(), int(link.size()), &at, DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+void TClientAuthDialog::PaintServices(HDC dc, int scrollTop) {
+  RECT box{};
+  GetClientRect(servicesBox_.Handle(), &box);
   HGDIOBJ old = SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
   HBRUSH line = CreateSolidBrush(kHeadingLineColour);
   for (std::size_t i = 0; i < headings_.size(); ++i) {
-    RECT at{13 + 6, headingTops_[i], panel.right, headingTops_[i] + 15};
+    RECT at{6, headingTops_[i] - scrollTop, box.right, headingTops_[i] - scrollTop + 15};
     SetTextColor(dc, RGB(0, 0, 0));
     DrawTextW(dc, headings_[i].c_str(), int(headings_[i].size()), &at, DT_SINGLELINE | DT_NOPREFIX);
     const int lineLeft = at.left + int(GetTextWidthInFont(font_, headings_[i])) + 3;
-    RECT rule{lineLeft, at.top + 7, panel.right - 7, at.top + 8};
+    RECT rule{lineLeft, at.top + 7, box.right - 7, at.top + 8};
     FillRect(dc, &rule, line);
   }
   DeleteObject(line);
   auto text = [&](const char16_t* key) { return lang_ ? (*lang_)[key] : std::u16string(); };
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const TAccountItem& item = items_[i];
+    const int top = rowTops_[i] - scrollTop;
     ISharedWICImage* icon = GetServiceIcon(wrap_, icons_, images_, true, item.ServiceName);
-    DrawServiceIcon(dc, icon, 13 + 16, rowTops_[i]);
+    DrawServiceIcon(dc, icon, 16, top);
     const int iw = icon ? icon->GetWidth() : 24, ih = icon ? icon->GetHeight() : 24;
-    RECT name{13 + 16 + iw + 5, rowTops_[i], item.Button.left - 4, rowTops_[i] + ih};
+    RECT button = item.Button;
+    OffsetRect(&button, 0, -scrollTop);
+    RECT name{16 + iw + 5, top, button.left - 4, top + ih};
     DrawTextW(dc, item.ServiceDisplayName.c_str(), int(item.ServiceDisplayName.size()), &name, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (const TPngImage* look = images_.Get(item.HasAccount() ? u"Acc_Dlg_Delete_Normal" : u"Acc_Dlg_Entry_Normal"))
-      look->StretchDraw(dc, item.Button);
+      look->StretchDraw(dc, button);
     const std::u16string caption = text(item.HasAccount() ? u"ACC_DEL_BTN_CAPTION" : u"ACC_REG_BTN_CAPTION");
-    RECT button = item.Button;
     DrawTextW(dc, caption.c_str(), int(caption.size()), &button, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   }
-  const std::u16string link = text(u"SERVICE_LIST_LABEL");
-  SetTextColor(dc, kLinkColour);
-  RECT at = linkRect_;
-  DrawTextW(dc, link.c_str(), int(link.size()), &at, DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
 }
 
@@ -290,14 +318,13 @@ LRESULT TClientAuthDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     case WM_LBUTTONUP: {
       const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (PtInRect(&linkRect_, at)) {
-        PressLink();
-        return 0;
-      }
-      for (std::size_t i = 0; i < items_.size(); ++i)
-        if (PtInRect(&items_[i].Button, at)) PressRowButton(i);
+      if (PtInRect(&linkRect_, at)) PressLink();
       return 0;
     }
+    case WM_MOUSEWHEEL:
+      // The list scrolls wherever the pointer is; at its ends the wheel is left to others.
+      if (servicesBox_.Wheel(short(HIWORD(wParam)))) return 0;
+      return TVaultLinkForm::WindowProc(message, wParam, lParam);
     case WM_COMMAND:
       if (LOWORD(wParam) == kOkId) Close(IDOK);
       return 0;

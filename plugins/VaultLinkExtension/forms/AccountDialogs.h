@@ -15,6 +15,7 @@
 #include "account/VaultExtLang.h"
 #include "actions/SharingActions.h"
 #include "forms/FormBase.h"
+#include "forms/ScrollBox.h"
 
 // Checks the account; `password` is protected. True when the service took it.
 using TAccountAuthenticateEvent =
@@ -95,7 +96,9 @@ class TClientAuthDialog : public TVaultLinkForm {
                                   const TVaultLinkServiceDefList& readLater, const TVaultLinkServiceDefList& subscribe);
   bool Prepare(const TVaultLinkServiceDefList& share, const TVaultLinkServiceDefList& save,
                const TVaultLinkServiceDefList& readLater, const TVaultLinkServiceDefList& subscribe);
+  // Each row's button is in the scroll box's content coordinates.
   const std::vector<TAccountItem>& Items() const { return items_; }
+  TScrollBox& ServicesBox() { return servicesBox_; }
   const std::vector<std::u16string>& Headings() const { return headings_; }
   // As a click on a row's button.
   void PressRowButton(std::size_t row);
@@ -106,6 +109,9 @@ class TClientAuthDialog : public TVaultLinkForm {
 
  private:
   void Paint(HDC dc);
+  void PaintServices(HDC dc, int scrollTop);
+  void BuildServices(const TVaultLinkServiceDefList& share, const TVaultLinkServiceDefList& save,
+                     const TVaultLinkServiceDefList& readLater, const TVaultLinkServiceDefList& subscribe);
 
   IServiceCoreWrap* const wrap_;
   TServiceIconMgr& icons_;
@@ -116,6 +122,7 @@ class TClientAuthDialog : public TVaultLinkForm {
   std::vector<TAccountItem> items_;
   std::vector<std::u16string> headings_;
   std::vector<int> headingTops_, rowTops_;
+  TScrollBox servicesBox_;
   RECT linkRect_{};
   TClientAuthDialogResult ret_ = drNormal;
 };

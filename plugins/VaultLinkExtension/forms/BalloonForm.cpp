@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "framework/ControlToolTip.h"
 #include "framework/ShellUtilities.h"
 #include "framework/SkinButtons.h"
 #include "framework/WindowUtilities.h"
@@ -21,10 +22,15 @@ constexpr TTextColours kTextColours[] = {
 };
 constexpr UINT_PTR kDefaultButtonSide = 48;
 
-// The hooks see the balloon and its owner through these, under the lock; they only post.
+// The hooks see the balloon and its owner through these, under the lock; they only post, as
+// those on the page's thread run there.
+struct THookState {
+  HWND Balloon = nullptr, Owner = nullptr;
+  HHOOK Mouse = nullptr, Keyboard = nullptr, CallWndRet = nullptr;
+  HHOOK ViewMouse = nullptr, ViewKeyboard = nullptr;  // on the page's thread
+};
 std::mutex g_hookLock;
-HWND g_hookBalloon = nullptr;
-HHOOK g_mouseHook = nullptr, g_keyboardHook = nullptr;
+THookState g_hooks;
 DWORD g_lastBalloonCloseTick = 0;
 DWORD g_lastBalloonOutsideClickTick = 0;
 
@@ -33,9 +39,9 @@ LRESULT BalloonMouseHook(int code, WPARAM wParam, LPARAM lParam) {
                     wParam == WM_NCRBUTTONDOWN)) {
     const auto* info = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam);
     std::lock_guard<std::mutex> guard(g_hookLock);
-    if (g_hookBalloon && info && info->hwnd != g_hookBalloon && !IsChild(g_hookBalloon, info->hwnd)) {
+    if (g_hooks.Balloon && info && info->hwnd != g_hooks.Balloon && !IsChild(g_hooks.Balloon, info->hwnd)) {
       g_lastBalloonOutsideClickTick = GetTickCount();
-      PostMessageW(g_hookBalloon, WM_CLOSE, 0, 0);
+      PostMessageW(g_hooks.Balloon, WM_CLOSE, 0, 0);
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -44,24 +50,45 @@ LRESULT BalloonMouseHook(int code, WPARAM wParam, LPARAM lParam) {
 LRESULT BalloonKeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code >= 0 && wParam == VK_ESCAPE && !(lParam & 0x80000000)) {
     std::lock_guard<std::mutex> guard(g_hookLock);
-    if (g_hookBalloon) PostMessageW(g_hookBalloon, WM_CLOSE, 0, 0);
+    if (g_hooks.Balloon) PostMessageW(g_hooks.Balloon, WM_CLOSE, 0, 0);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void InstallHooks(HWND balloon) {
+// The balloon never takes activation, so it learns that the user went elsewhere from its owner
+// handing activation to a window that is not the balloon.
+LRESULT BalloonCallWndRetHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0) {
+    const auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    if (ret && g_hooks.Balloon && g_hooks.Owner && ret->hwnd == g_hooks.Owner && ret->message == WM_ACTIVATE &&
+        LOWORD(ret->wParam) == WA_INACTIVE && ret->lResult == 0 && reinterpret_cast<HWND>(ret->lParam) != g_hooks.Balloon)
+      PostMessageW(g_hooks.Balloon, WM_CLOSE, 0, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void InstallHooks(HWND balloon, HWND owner, HWND view) {
   std::lock_guard<std::mutex> guard(g_hookLock);
-  g_hookBalloon = balloon;
-  if (!g_mouseHook) g_mouseHook = SetWindowsHookExW(WH_MOUSE, BalloonMouseHook, nullptr, GetCurrentThreadId());
-  if (!g_keyboardHook) g_keyboardHook = SetWindowsHookExW(WH_KEYBOARD, BalloonKeyboardHook, nullptr, GetCurrentThreadId());
+  g_hooks.Balloon = balloon;
+  g_hooks.Owner = owner;
+  const DWORD self = GetCurrentThreadId();
+  if (!g_hooks.Mouse) g_hooks.Mouse = SetWindowsHookExW(WH_MOUSE, BalloonMouseHook, nullptr, self);
+  if (!g_hooks.Keyboard) g_hooks.Keyboard = SetWindowsHookExW(WH_KEYBOARD, BalloonKeyboardHook, nullptr, self);
+  if (!g_hooks.CallWndRet) g_hooks.CallWndRet = SetWindowsHookExW(WH_CALLWNDPROCRET, BalloonCallWndRetHook, nullptr, self);
+  // A page shown by a thread of its own takes its clicks and keys there.
+  DWORD process = 0;
+  const DWORD viewThread = view ? GetWindowThreadProcessId(view, &process) : 0;
+  if (!viewThread || viewThread == self || process != GetCurrentProcessId()) return;
+  if (!g_hooks.ViewMouse) g_hooks.ViewMouse = SetWindowsHookExW(WH_MOUSE, BalloonMouseHook, nullptr, viewThread);
+  if (!g_hooks.ViewKeyboard) g_hooks.ViewKeyboard = SetWindowsHookExW(WH_KEYBOARD, BalloonKeyboardHook, nullptr, viewThread);
 }
 
 void RemoveHooks() {
   std::lock_guard<std::mutex> guard(g_hookLock);
-  if (g_mouseHook) UnhookWindowsHookEx(g_mouseHook);
-  if (g_keyboardHook) UnhookWindowsHookEx(g_keyboardHook);
-  g_mouseHook = g_keyboardHook = nullptr;
-  g_hookBalloon = nullptr;
+  for (HHOOK hook : {g_hooks.Mouse, g_hooks.Keyboard, g_hooks.CallWndRet, g_hooks.ViewMouse, g_hooks.ViewKeyboard})
+    if (hook) UnhookWindowsHookEx(hook);
+  g_hooks = THookState{};
 }
 
 const TPngImage& ImageOr(TOmbrixPassImageRes& images, const std::u16string& name) {
@@ -76,7 +103,7 @@ DWORD LastBalloonCloseTick() { return g_lastBalloonCloseTick; }
 DWORD LastBalloonOutsideClickTick() { return g_lastBalloonOutsideClickTick; }
 
 TBalloonForm::TBalloonForm(IServiceCoreWrap* wrap, TServiceIconMgr& icons, const TVaultExtLangEx* lang, TOmbrixPassImageRes& images)
-    : wrap_(wrap), icons_(icons), lang_(lang), images_(images) {
+    : wrap_(wrap), icons_(icons), lang_(lang), images_(images), parentHandle_(wrap ? wrap->GetMainWindowHandle() : nullptr) {
   font_ = CreateUiFont(wrap);
   LOGFONTW underline{};
   GetObjectW(font_, sizeof(underline), &underline);
@@ -96,6 +123,7 @@ TBalloonForm::~TBalloonForm() {
   fadeTimer_.SetEnabled(false);
   longClickTimer_.SetEnabled(false);
   RemoveHooks();
+  toolTip_.reset();
   if (font_) DeleteObject(font_);
   if (underlineFont_) DeleteObject(underlineFont_);
 }
@@ -117,14 +145,16 @@ void TBalloonForm::ShowForm(const TBalloonShowArgs& args) {
   mode_ = args.Mode;
   hotButton_ = capturedButton_ = lastHotButton_ = lastCapturedButton_ = bfbNone;
   drawOnce_ = false;
-  if (!CreateForm(wrap_ ? wrap_->GetMainWindowHandle() : nullptr, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WS_POPUP,
+  if (!CreateForm(parentHandle_, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WS_POPUP,
                   RECT{0, 0, 249, 133}, u""))
     return;
   Layout();
   ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-  InstallHooks(Handle());
+  InstallHooks(Handle(), parentHandle_, args_.ViewWindow);
   generalTimer_.SetEnabled(true);
+  if (!toolTip_) toolTip_ = std::make_unique<TCustomControlToolTip>(Handle(), 0);
   if (args.IsFullScreen) SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RegisterToolTips();
   RestartAutoHide();
 }
 
@@ -612,8 +642,27 @@ void TBalloonForm::FadeTick() {
   if (alpha_ == 0) Close(IDOK);
 }
 
+void TBalloonForm::RegisterToolTips() {
+  if (toolTipInit_ || !toolTip_ || mode_ > bfmShare) return;
+  toolTipInit_ = true;
+  static const struct {
+    TBalloonFormButtons Button;
+    const char16_t* Key;
+  } kTips[] = {{bfbSetting, u"BALLOON_TOOLTIP_SETTING"},
+               {bfbShare, u"BALLOON_TOOLTIP_SHARE"},
+               {bfbReadLater, u"BALLOON_TOOLTIP_READLATER"},
+               {bfbSave, u"BALLOON_TOOLTIP_SAVE"},
+               {bfbSendToMobile, u"BALLOON_TOOLTIP_MOBILE"}};
+  for (std::size_t i = 0; i < std::size(kTips); ++i) {
+    const std::u16string text = Text(kTips[i].Key);
+    if (!text.empty()) toolTip_->UpdateTool(INT(i + 1), text, ButtonRect(kTips[i].Button));
+  }
+}
+
 void TBalloonForm::OnClosed() {
   RemoveHooks();
+  toolTip_.reset();
+  toolTipInit_ = false;
   generalTimer_.SetEnabled(false);
   fadeTimer_.SetEnabled(false);
   longClickTimer_.SetEnabled(false);

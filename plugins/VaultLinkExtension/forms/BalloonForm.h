@@ -67,6 +67,8 @@ struct TBalloonShowArgs {
 DWORD LastBalloonCloseTick();
 DWORD LastBalloonOutsideClickTick();
 
+class TCustomControlToolTip;
+
 class TBalloonForm : public TVaultLinkForm {
  public:
   using TNotify = std::function<void()>;
@@ -106,6 +108,11 @@ class TBalloonForm : public TVaultLinkForm {
   void LongClickElapsed();
   void GeneralTick();
   void FadeTick();
+  // The owner the balloon is shown over and watched through: the core's main window, or
+  // another window given before the first showing.
+  void SetParentHandle(HWND parent) { parentHandle_ = parent; }
+  // The action buttons' tool tips of this showing; null while the balloon is closed.
+  const TCustomControlToolTip* ToolTip() const { return toolTip_.get(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -140,11 +147,15 @@ class TBalloonForm : public TVaultLinkForm {
   void SetAlpha(int alpha);
   bool Skippable(TBalloonFormButtons button);
   std::u16string NotificationText() const;
+  void RegisterToolTips();
 
   IServiceCoreWrap* const wrap_;
   TServiceIconMgr& icons_;
   const TVaultExtLangEx* const lang_;
   TOmbrixPassImageRes& images_;
+  HWND parentHandle_ = nullptr;
+  std::unique_ptr<TCustomControlToolTip> toolTip_;
+  bool toolTipInit_ = false;
   HFONT font_ = nullptr, underlineFont_ = nullptr;
   TBalloonShowArgs args_;
   TBriskBallonFormMode mode_ = bfmShare;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
+#include "forms/MessageMemo.h"
 #include "framework/MessageDialogs.h"
 #include "framework/ServiceCoreWrap.h"
 #include "framework/ShellUtilities.h"
@@ -41,6 +43,7 @@ bool TMobileMemoDialogForm::Prepare(const RECT& browserArea, const std::u16strin
   for (int part = 0; part < kPartCount; ++part) SetImage(TPart(part), images_.Get(kSkin[part]));
   UpdateRgn();
   memo_ = AddControl(u"EDIT", text, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, kMemoId, RECT{14, 39, 308, 130});
+  MakeMessageMemo(memo_);
   send_ = AddControl(u"BUTTON", t(u"DIALOG_BUTTON_MOBILE_NOTIFY"), BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, RECT{12, 161, 157, 191});
   AddControl(u"BUTTON", t(u"CANCEL_BUTTON_TEXT"), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, RECT{165, 161, 310, 191});
   const int end = GetWindowTextLengthW(memo_);
@@ -238,23 +241,93 @@ TNoticeFrame NoticeFrameAt(TNotificationFormType type, double t) {
   return f;
 }
 
-TSaveNotificationForm::TSaveNotificationForm(IServiceCoreWrap* wrap, TOmbrixPassImageRes& images) : wrap_(wrap), images_(images) {
+namespace {
+
+// The notice follows the view between its steps through these, under the lock; the hooks may
+// run on the view's own thread and only post.
+struct TNoticeHooks {
+  HWND Notice = nullptr, View = nullptr, Owner = nullptr;
+  HHOOK ViewHook = nullptr, OwnerHook = nullptr;
+};
+std::mutex g_noticeLock;
+TNoticeHooks g_notice;
+
+LRESULT NoticeCallWndRetHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0)
+    if (const auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lParam)) {
+      std::lock_guard<std::mutex> guard(g_noticeLock);
+      const bool viewMoved = ret->hwnd == g_notice.View && (ret->message == WM_MOVE || ret->message == WM_SIZE);
+      const bool ownerMoved = ret->hwnd == g_notice.Owner && ret->message == WM_MOVE;
+      if (g_notice.Notice && g_notice.View && (viewMoved || ownerMoved))
+        PostMessageW(g_notice.Notice, TSaveNotificationForm::kFollowViewMessage, 0, 0);
+    }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A hook on the view's thread when it is one of this process, and one on the owner's; one
+// serves both when they share a thread.
+void InstallNoticeHooks(HWND notice, HWND view, HWND owner) {
+  std::lock_guard<std::mutex> guard(g_noticeLock);
+  g_notice.Notice = notice;
+  g_notice.View = view;
+  g_notice.Owner = owner;
+  DWORD viewProcess = 0;
+  const DWORD viewThread = view ? GetWindowThreadProcessId(view, &viewProcess) : 0;
+  const bool ownView = viewThread && viewProcess == GetCurrentProcessId();
+  if (ownView && !g_notice.ViewHook)
+    g_notice.ViewHook = SetWindowsHookExW(WH_CALLWNDPROCRET, NoticeCallWndRetHook, nullptr, viewThread);
+  const DWORD ownerThread = owner ? GetWindowThreadProcessId(owner, nullptr) : 0;
+  if (ownerThread && !(ownView && ownerThread == viewThread) && !g_notice.OwnerHook)
+    g_notice.OwnerHook = SetWindowsHookExW(WH_CALLWNDPROCRET, NoticeCallWndRetHook, nullptr, ownerThread);
+}
+
+void RemoveNoticeHooks() {
+  std::lock_guard<std::mutex> guard(g_noticeLock);
+  for (HHOOK hook : {g_notice.ViewHook, g_notice.OwnerHook})
+    if (hook) UnhookWindowsHookEx(hook);
+  g_notice = TNoticeHooks{};
+}
+
+}  // namespace
+
+TSaveNotificationForm::TSaveNotificationForm(IServiceCoreWrap* wrap, TOmbrixPassImageRes& images)
+    : wrap_(wrap), images_(images), parentHandle_(wrap ? wrap->GetMainWindowHandle() : nullptr) {
   animationTimer_.SetInterval(10);
   animationTimer_.SetOnTimer([this](TThreadTimer&) { Step(); });
 }
 
-TSaveNotificationForm::~TSaveNotificationForm() { animationTimer_.SetEnabled(false); }
+TSaveNotificationForm::~TSaveNotificationForm() {
+  animationTimer_.SetEnabled(false);
+  RemoveNoticeHooks();
+}
 
 void TSaveNotificationForm::ShowNotification(TNotificationFormType type, HWND view) {
-  if (!CreateForm(wrap_ ? wrap_->GetMainWindowHandle() : nullptr, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WS_POPUP,
-                  RECT{0, 0, 100, 200}, u""))
+  if (!CreateForm(parentHandle_, WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, WS_POPUP, RECT{0, 0, 100, 200}, u""))
     return;
+  animationTimer_.SetEnabled(false);
+  UpdateViewHandle(view);
   type_ = type;
-  view_ = view;
   animationStart_ = GetTickCount();
   Paint(NoticeFrameAt(type_, 0));
   ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+  InstallNoticeHooks(Handle(), view_, parentHandle_);
   animationTimer_.SetEnabled(true);
+}
+
+void TSaveNotificationForm::UpdateViewHandle(HWND view) {
+  if (view != view_) RemoveNoticeHooks();
+  view_ = view;
+}
+
+LRESULT TSaveNotificationForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kFollowViewMessage) {
+    if (Playing()) {
+      InstallNoticeHooks(Handle(), view_, parentHandle_);
+      Paint(lastFrame_);
+    }
+    return 0;
+  }
+  return TVaultLinkForm::WindowProc(message, wParam, lParam);
 }
 
 void TSaveNotificationForm::Step() {
@@ -268,9 +341,13 @@ void TSaveNotificationForm::Step() {
   animationTimer_.SetEnabled(true);
 }
 
-void TSaveNotificationForm::OnClosed() { animationTimer_.SetEnabled(false); }
+void TSaveNotificationForm::OnClosed() {
+  animationTimer_.SetEnabled(false);
+  RemoveNoticeHooks();
+}
 
 void TSaveNotificationForm::Paint(const TNoticeFrame& frame) {
+  lastFrame_ = frame;
   RECT view{};
   if (view_ && IsWindow(view_)) GetWindowRect(view_, &view);
   int w = type_ == ntMobile ? 120 : 100, h = type_ == ntReadLater ? 180 : 200;

@@ -91,17 +91,27 @@ class TSaveNotificationForm : public TVaultLinkForm {
   void ShowNotification(TNotificationFormType type, HWND view);
   void Step();
   bool Playing() const { return Handle() && IsWindowVisible(Handle()); }
+  // The window the notice is owned by and moves with: the core's main window, or another one
+  // given before the first showing.
+  void SetParentHandle(HWND parent) { parentHandle_ = parent; }
+
+  // Posted to the notice when the view or the main window moved or changed size.
+  static constexpr UINT kFollowViewMessage = 0x8001;
 
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnClosed() override;
 
  private:
   void Paint(const TNoticeFrame& frame);
+  void UpdateViewHandle(HWND view);
 
   IServiceCoreWrap* const wrap_;
   TOmbrixPassImageRes& images_;
+  HWND parentHandle_ = nullptr;
   TNotificationFormType type_ = ntNone;
   HWND view_ = nullptr;
+  TNoticeFrame lastFrame_{};
   DWORD animationStart_ = 0;
   TThreadTimer animationTimer_;
 };

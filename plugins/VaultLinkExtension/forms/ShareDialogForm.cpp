@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "account/FileNames.h"
+#include "api/DownloadDataThread.h"
+#include "forms/MessageMemo.h"
 #include "framework/MessageDialogs.h"
 #include "framework/ServiceCoreWrap.h"
 #include "framework/WICImage.h"
@@ -13,8 +15,8 @@ namespace {
 
 constexpr COLORREF kSharePanelColour = RGB(0x94, 0x9B, 0xA5);
 constexpr COLORREF kCheckBoxColour = RGB(0xE3, 0xEE, 0xFD);
+constexpr COLORREF kPreviewColour = RGB(0xE3, 0xEE, 0xFD);
 constexpr int kButtonGap = 36;
-constexpr int kServiceButtonSide = 32;
 
 struct TDialogTexts {
   const char16_t* Title;
@@ -51,12 +53,13 @@ bool Checked(HWND box) { return Shown(box) && SendMessageW(box, BM_GETCHECK, 0, 
 
 }  // namespace
 
-TShareDialogForm::TShareDialogForm(IServiceCoreWrap* wrap, TServiceIconMgr& icons, const TVaultExtLangEx* lang,
-                                   TOmbrixPassImageRes& images, HWND owner)
-    : wrap_(wrap), icons_(icons), lang_(lang), images_(images), ownerHandle_(owner),
+TShareDialogForm::TShareDialogForm(IServiceCoreWrap* wrap, TServiceIconMgr& icons, TButtonImageManager& buttonImages,
+                                   const TVaultExtLangEx* lang, TOmbrixPassImageRes& images, HWND owner)
+    : wrap_(wrap), icons_(icons), buttonImages_(buttonImages), lang_(lang), images_(images), ownerHandle_(owner),
       preferedServices_(CreateLockedStringList()), sendServices_(CreateLockedStringList()) {}
 
 TShareDialogForm::~TShareDialogForm() {
+  imageThread_.reset();
   if (font_) DeleteObject(font_);
 }
 
@@ -72,11 +75,9 @@ int TShareDialogForm::DialogHeight() const {
     case sdstLinkSave:
     case sdstLinkReadLater: return showSkipNextTimeCheck_ ? 155 : 128;
     case sdstImageSave: {
-      if (!imageStream_) return 155;
-      TWICShellImageFromIStream image(imageStream_.Get(), wioNone);
-      if (image.Empty() || image.Width() <= 0) return 155;
-      const double width = std::min(image.Width(), 294);
-      const int fitted = 169 + int(image.Height() * width / image.Width() + 0.5);
+      if (!image_ || image_->IsEmpty() || image_->GetWidth() <= 0) return 155;
+      const double width = std::min(image_->GetWidth(), 294);
+      const int fitted = 169 + int(image_->GetHeight() * width / image_->GetWidth() + 0.5);
       return std::min(fitted, int(browserArea_.bottom - browserArea_.top) - 36);
     }
     default: return 252;
@@ -92,20 +93,20 @@ bool TShareDialogForm::Prepare(const TShareDialogArgs& args) {
   title_ = args.Title;
   showSkipNextTimeCheck_ = args.ShowSkipNextTimeCheck;
   if (args.PreferedServices) preferedServices_->Assign(args.PreferedServices.Get());
-  if (IsImageType()) {
-    imageStream_ = args.ImageStream;
-    if (!imageStream_) imageStream_ = LoadStreamFromUrl(imageUrl_);
-    if (imageStream_) imageFileName_ = MakeDownloadFileName(imageUrl_, title_, imageStream_.Get(), u"", u"", u"image");
-  }
+  referer_ = args.Referrer;
   font_ = CreateUiFont(wrap_);
   SetFormFont(font_);
   if (!CreateForm(ownerHandle_, WS_EX_TOOLWINDOW, WS_POPUP | WS_CLIPCHILDREN, RECT{0, 0, kWidth, 252}, u"Share")) return false;
   const TDialogTexts texts = TextsOf(dialogType_);
   auto text = [&](const char16_t* key) { return key && lang_ ? (*lang_)[key] : std::u16string(); };
   memo_ = AddControl(u"EDIT", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, kMemoId, RECT{});
+  MakeMessageMemo(memo_);
   const bool shareAction = action_ == stShare;
   checkBox_ = AddControl(u"BUTTON", text(shareAction ? texts.CheckBox : u"NO_CONFIRM_NEXTTIME"), BS_AUTOCHECKBOX | WS_TABSTOP,
                          kCheckBoxId, RECT{});
+  checkBoxLook_.Attach(checkBox_);
+  checkBoxLook_.SetColours(kCheckBoxColour, RGB(0, 0, 0));
+  checkBoxLook_.SetBKPng(images_.Get(u"PassDialog_Center"));
   shareButton_ = AddControl(u"BUTTON", text(texts.ShareButton), BS_DEFPUSHBUTTON | WS_TABSTOP, kShareId, RECT{});
   cancelButton_ = AddControl(u"BUTTON", text(u"CANCEL_BUTTON_TEXT"), BS_PUSHBUTTON | WS_TABSTOP, kCancelId, RECT{});
   if (IsSharingType()) SetWindowTextW(memo_, args.Message.c_str());
@@ -113,11 +114,68 @@ bool TShareDialogForm::Prepare(const TShareDialogArgs& args) {
   const bool boxShown = shareAction ? IsSharingType() : showSkipNextTimeCheck_;
   SendMessageW(checkBox_, BM_SETCHECK, (shareAction ? args.UseURL : args.SkipNextTime) ? BST_CHECKED : BST_UNCHECKED, 0);
   ShowWindow(checkBox_, boxShown ? SW_SHOW : SW_HIDE);
+  if (IsImageType()) {
+    if (args.ImageStream) {
+      TakeImage(CreateSharedWICImage(std::make_unique<TWICShellImageFromIStream>(args.ImageStream.Get(), wioNone)),
+                args.ImageStream);
+    } else {
+      // A picture at hand (a file, a data address, the cache) needs no download.
+      ComPtr<IStream> stream;
+      ComPtr<ISharedWICImage> image;
+      LoadImageFromUrl(imageUrl_, stream, image);
+      if (image && !image->IsEmpty()) {
+        TakeImage(image, stream);
+      } else {
+        imageThread_ = std::make_unique<TDownloadImageThread>(imageUrl_, referer_, false, TResponseHeaders{},
+                                                              std::vector<std::u16string>{});
+        const HWND dialog = Handle();
+        imageThread_->OnTerminate = [dialog] { PostMessageW(dialog, kImageDownloadedMessage, 0, 0); };
+        imageThread_->Start();
+      }
+    }
+  }
   Layout();
   if (args.ServiceDefs) UpdateServiceDefs(*args.ServiceDefs);
   const int end = GetWindowTextLengthW(memo_);
   SendMessageW(memo_, EM_SETSEL, WPARAM(end), LPARAM(end));
   return true;
+}
+
+void TShareDialogForm::TakeImage(ComPtr<ISharedWICImage> image, ComPtr<IStream> stream) {
+  if (!image || image->IsEmpty()) return;
+  image_ = std::move(image);
+  imageStream_ = std::move(stream);
+  imageFileName_ = MakeDownloadFileName(imageUrl_, title_, imageStream_.Get(), u"", u"", u"image");
+  ResetPreviews();
+}
+
+void TShareDialogForm::ResetPreviews() {
+  imageBitmap_.reset();
+  smallImageBitmap_.reset();
+}
+
+void TShareDialogForm::ImageDownloaded() {
+  if (closing_ || !imageThread_ || !imageThread_->Finished()) return;
+  imageThread_->WaitFor();
+  ComPtr<ISharedWICImage> image = imageThread_->Image();
+  if (image && !image->IsEmpty()) {
+    TakeImage(image, imageThread_->DataStream());
+    Layout();
+    Refresh();
+    return;
+  }
+  const std::u16string failed = lang_ ? (*lang_)[u"IMAGE_LOAD_FAILED"] : u"";
+  if (OnImageLoadFailed)
+    OnImageLoadFailed(failed);
+  else
+    TaskMessageDlg(lang_ ? &lang_->MsgDlgLang() : nullptr, Handle(), failed, u"", nullptr, 0, {mbOK, mbCancel}, mtCustom);
+  Close(IDCANCEL);
+}
+
+void TShareDialogForm::OnClosed() {
+  closing_ = true;
+  imageThread_.reset();
+  TPartialTransRgnForm::OnClosed();
 }
 
 void TShareDialogForm::Layout() {
@@ -205,7 +263,7 @@ void TShareDialogForm::Refresh() {
   bool anySent = false;
   for (int i = 0; i < serviceDefs_.Count(); ++i) anySent = anySent || Sends(serviceDefs_[i]);
   const bool memoShown = Shown(memo_);
-  const bool haveImage = bool(imageStream_);
+  const bool haveImage = image_ && !image_->IsEmpty();
   const bool withinLimit = !(memoShown && maxCharCount_ > 0) || currentCharCount_ <= maxCharCount_;
   const bool somethingShared = action_ != stShare || (dialogType_ == sdstImageShare && haveImage) ||
                                (memoShown && !text.empty()) || Checked(checkBox_);
@@ -278,30 +336,61 @@ TShareDialogResult TShareDialogForm::Collect(TShareDialogArgs& args, int modalRe
 
 TShareDialogResult TShareDialogForm::Execute(TShareDialogArgs& args) {
   if (!Prepare(args)) return sdrCancel;
-  if (IsImageType() && !imageStream_) {
-    const std::u16string failed = lang_ ? (*lang_)[u"IMAGE_LOAD_FAILED"] : u"";
-    TaskMessageDlg(lang_ ? &lang_->MsgDlgLang() : nullptr, ownerHandle_, failed, u"", nullptr, 0, {mbOK, mbCancel}, mtCustom);
-    return Collect(args, IDCANCEL);
-  }
   return Collect(args, ShowModal());
 }
 
 void TShareDialogForm::ButtonPicture(HDC dc, const TVaultLinkServiceDef& def, const RECT& at, bool hot) {
-  const bool selectable = ServiceSelectable(def.ServiceName);
-  const bool selected = ServiceSelected(def.ServiceName);
-  const TPngImage* background = nullptr;
-  if (selectable && selected)
-    background = images_.Get(hot ? u"ws_SelectedH" : u"ws_SelectedN");
-  else if (selectable && hot)
-    background = images_.Get(u"ws_UnSelectedH");
-  if (background) background->Draw(dc, at.left, at.top);
-  const bool enabledIcon = selectable && (selected || hot);
-  ISharedWICImage* icon = GetServiceIcon(wrap_, icons_, images_, enabledIcon, def.ServiceName);
-  const int iw = icon ? icon->GetWidth() : 0, ih = icon ? icon->GetHeight() : 0;
-  const int ix = at.left + (at.right - at.left - iw) / 2, iy = at.top + (at.bottom - at.top - ih) / 2;
-  DrawServiceIcon(dc, icon, ix, iy);
-  if (!selectable)
-    if (const TPngImage* overlay = images_.Get(u"ws_block_overlay")) overlay->Draw(dc, ix, iy + ih - overlay->Height());
+  const TServicePrefference pref = ServiceSelected(def.ServiceName) ? spPreffered : spNotPreffered;
+  const TBitmap* picture = buttonImages_.GetButton(wrap_, icons_, images_, pref, hot ? sbisHot : sbisNormal, def.ServiceName,
+                                                   ServiceSelectable(def.ServiceName));
+  if (!picture) return;
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, at.left, at.top, picture->Width(), picture->Height(), const_cast<TBitmap*>(picture)->Canvas(), 0, 0,
+             picture->Width(), picture->Height(), blend);
+}
+
+// The image fitted into the box less its frame, never enlarged: centred both ways in the
+// large preview, across the top in the small one.
+RECT TShareDialogForm::PreviewImageRect(const RECT& box, bool centreVertically) const {
+  if (!image_ || image_->IsEmpty() || image_->GetWidth() <= 0 || image_->GetHeight() <= 0) return RECT{};
+  const int boxWidth = box.right - box.left - 2;
+  const int boxHeight = box.bottom - box.top - (centreVertically ? 2 : 0);
+  if (boxWidth <= 0 || boxHeight <= 0) return RECT{};
+  const double zoom = std::min({1.0, double(boxWidth) / image_->GetWidth(), double(boxHeight) / image_->GetHeight()});
+  const int w = std::max(1, int(image_->GetWidth() * zoom + 0.5)), h = std::max(1, int(image_->GetHeight() * zoom + 0.5));
+  const int x = box.left + (box.right - box.left - w) / 2;
+  const int y = centreVertically ? box.top + (box.bottom - box.top - h) / 2 : box.top;
+  return RECT{x, y, x + w, y + h};
+}
+
+RECT TShareDialogForm::LargePreviewImageRect() {
+  if (dialogType_ != sdstImageSave) return RECT{};
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  return PreviewImageRect(RECT{13, 38, 13 + 296, 38 + client.bottom - 167}, true);
+}
+
+RECT TShareDialogForm::SmallPreviewImageRect() {
+  return dialogType_ == sdstImageShare ? PreviewImageRect(RECT{13, 38, 13 + 70, 38 + 93}, false) : RECT{};
+}
+
+void TShareDialogForm::PaintPreview(HDC dc, const RECT& box, std::unique_ptr<TBitmap>& scaled, bool centreVertically) {
+  HBRUSH fill = CreateSolidBrush(kPreviewColour);
+  FillRect(dc, &box, fill);
+  DeleteObject(fill);
+  const RECT at = PreviewImageRect(box, centreVertically);
+  if (at.right <= at.left) return;
+  const int w = at.right - at.left, h = at.bottom - at.top;
+  // Scaled once, with care, and kept for the dialog's later paints.
+  if (!scaled || scaled->Width() != w || scaled->Height() != h) scaled = image_->GetImage()->CreateSizedBitmap(w, h, true, false);
+  if (!scaled) return;
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, at.left, at.top, w, h, scaled->Canvas(), 0, 0, w, h, blend);
+  HBRUSH frame = CreateSolidBrush(kSharePanelColour);
+  RECT around = at;
+  InflateRect(&around, 1, 1);
+  FrameRect(dc, &around, frame);
+  DeleteObject(frame);
 }
 
 void TShareDialogForm::PaintContent(HDC dc) {
@@ -322,6 +411,8 @@ void TShareDialogForm::PaintContent(HDC dc) {
     FrameRect(dc, &frame, panel);
     DeleteObject(panel);
   }
+  if (dialogType_ == sdstImageSave && image_) PaintPreview(dc, RECT{13, 38, 13 + 296, 38 + H - 167}, imageBitmap_, true);
+  if (dialogType_ == sdstImageShare) PaintPreview(dc, RECT{13, 38, 13 + 70, 38 + 93}, smallImageBitmap_, false);
   if (CounterVisible()) {
     SetTextColor(dc, CounterColour());
     const std::u16string counter = CounterText();
@@ -338,6 +429,7 @@ void TShareDialogForm::PaintContent(HDC dc) {
 
 LRESULT TShareDialogForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case kImageDownloadedMessage: ImageDownloaded(); return 0;
     case WM_COMMAND:
       if (LOWORD(wParam) == kMemoId && HIWORD(wParam) == EN_CHANGE) Refresh();
       if (LOWORD(wParam) == kCheckBoxId && HIWORD(wParam) == BN_CLICKED) Refresh();
@@ -367,12 +459,7 @@ LRESULT TShareDialogForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      if (reinterpret_cast<HWND>(lParam) == checkBox_) {
-        static HBRUSH brush = CreateSolidBrush(kCheckBoxColour);
-        SetBkColor(reinterpret_cast<HDC>(wParam), kCheckBoxColour);
-        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
-        return reinterpret_cast<LRESULT>(brush);
-      }
+      if (reinterpret_cast<HWND>(lParam) == checkBox_) return checkBoxLook_.CtlColorStatic(reinterpret_cast<HDC>(wParam));
       break;
     default: break;
   }

@@ -13,20 +13,28 @@
 #include "account/VaultExtLang.h"
 #include "actions/SharingActions.h"
 #include "forms/PartialTransRgnForm.h"
+#include "forms/ShareDialogButtons.h"
+#include "forms/TransparentCheckBox.h"
+
+class TDownloadImageThread;
 
 class TShareDialogForm : public TPartialTransRgnForm {
  public:
   enum : int { kMemoId = 101, kCheckBoxId = 102, kShareId = IDOK, kCancelId = IDCANCEL };
+  // Posted by the image's download thread when it ends.
+  static constexpr UINT kImageDownloadedMessage = WM_APP + 0x41;
   static constexpr int kWidth = 322;
   static constexpr COLORREF kCounterRed = RGB(0xEE, 0x00, 0x00);
 
-  TShareDialogForm(IServiceCoreWrap* wrap, TServiceIconMgr& icons, const TVaultExtLangEx* lang, TOmbrixPassImageRes& images,
-                   HWND owner);
+  TShareDialogForm(IServiceCoreWrap* wrap, TServiceIconMgr& icons, TButtonImageManager& buttonImages,
+                   const TVaultExtLangEx* lang, TOmbrixPassImageRes& images, HWND owner);
   ~TShareDialogForm() override;
 
   TCheckClientAuthEvent OnCheckClientAuth;
   // Asks OPEN_WEB_WARNING before an edited message is given up; true to go on.
   std::function<bool(const std::u16string& text)> OnConfirm;
+  // Tells IMAGE_LOAD_FAILED before the dialog closes; the framework's message box without it.
+  std::function<void(const std::u16string& text)> OnImageLoadFailed;
 
   // Runs the dialog: Prepare, the modal loop, then Collect.
   TShareDialogResult Execute(TShareDialogArgs& args);
@@ -54,10 +62,17 @@ class TShareDialogForm : public TPartialTransRgnForm {
   void PressServiceButton(const std::u16string& name);
   void PressPlusButton();
   void PressShare();
+  // The image of an image action: at hand, or once its download has ended; null before.
+  ISharedWICImage* Image() const { return image_.Get(); }
+  const std::u16string& ImageFileName() const { return imageFileName_; }
+  // Where the previews draw the image, in client coordinates; empty while they show none.
+  RECT LargePreviewImageRect();
+  RECT SmallPreviewImageRect();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PaintContent(HDC dc) override;
+  void OnClosed() override;
 
  private:
   bool IsSharingType() const;
@@ -69,14 +84,21 @@ class TShareDialogForm : public TPartialTransRgnForm {
   std::u16string MemoText() const;
   bool Sends(const TVaultLinkServiceDef& def) const;
   void ButtonPicture(HDC dc, const TVaultLinkServiceDef& def, const RECT& at, bool hot);
+  void TakeImage(ComPtr<ISharedWICImage> image, ComPtr<IStream> stream);
+  void ImageDownloaded();
+  void ResetPreviews();
+  void PaintPreview(HDC dc, const RECT& box, std::unique_ptr<TBitmap>& scaled, bool centreVertically);
+  RECT PreviewImageRect(const RECT& box, bool centreVertically) const;
 
   IServiceCoreWrap* const wrap_;
   TServiceIconMgr& icons_;
+  TButtonImageManager& buttonImages_;
   const TVaultExtLangEx* const lang_;
   TOmbrixPassImageRes& images_;
   HWND const ownerHandle_;
   HFONT font_ = nullptr;
   HWND memo_ = nullptr, checkBox_ = nullptr, shareButton_ = nullptr, cancelButton_ = nullptr;
+  TTransparentCheckBox checkBoxLook_;
   TVaultLinkServiceType action_ = stShare;
   TVaultLinkDetailedServiceType dialogType_ = sdstPageShare;
   RECT browserArea_{};
@@ -85,7 +107,10 @@ class TShareDialogForm : public TPartialTransRgnForm {
   ComPtr<ILockedStringList> preferedServices_;
   ComPtr<ILockedStringList> sendServices_;
   ComPtr<IStream> imageStream_;
-  std::u16string imageFileName_;
+  ComPtr<ISharedWICImage> image_;
+  std::unique_ptr<TBitmap> imageBitmap_, smallImageBitmap_;  // the image scaled for each preview
+  std::unique_ptr<TDownloadImageThread> imageThread_;
+  std::u16string imageFileName_, referer_;
   std::map<std::u16string, RECT> buttons_;
   RECT plusRect_{};
   bool plusVisible_ = false;
@@ -93,6 +118,7 @@ class TShareDialogForm : public TPartialTransRgnForm {
   bool showSkipNextTimeCheck_ = false;
   bool openSettingPage_ = false;
   bool finishing_ = false;
+  bool closing_ = false;
   int maxCharCount_ = 0;
   int currentCharCount_ = 0;
 };

@@ -25,7 +25,7 @@ class TSharingWindows final : public ISharingWindows {
     TShareDialogResult result = sdrCancel;
     TBriskCurtainForm curtain;
     curtain.Execute(MainWindow(), args.BrowserArea, [&](TBriskCurtainForm& cover) {
-      TShareDialogForm dialog(Wrap(), plugin_.ServiceIconMgr(), plugin_.Lang(), images_, cover.Handle());
+      TShareDialogForm dialog(Wrap(), plugin_.ServiceIconMgr(), plugin_.ButtonImages(), plugin_.Lang(), images_, cover.Handle());
       dialog.OnCheckClientAuth = checkClientAuth;
       shareDialog_ = &dialog;
       shareDialogClass_ = args.Action;

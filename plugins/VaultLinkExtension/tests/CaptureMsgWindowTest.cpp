@@ -9,7 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "core_library/YzIWindowService.h"
+#include "core_library/testing/FakeWindow.h"
+#include "core_library/testing/TestServiceCore.h"
 #include "framework/Graphics.h"
+#include "framework/ServiceCoreWrap.h"
 #include "page/VaultLinkCapture.h"
 #include "page/VaultLinkCaptureMsg.h"
 #include "platform/testing/ChildProcess.h"
@@ -152,6 +156,52 @@ TEST_F(CaptureMsgWindow, ARequestWithoutAReplyWindowIsQueuedButCapturesNothing) 
   EXPECT_EQ(captures_, 0);
   EXPECT_EQ(capture_.QueuedCaptures(), 0u);
   EXPECT_FALSE(capture_.CaptureTimerEnabled());
+}
+
+// The core's main window as the capture window finds it through the service core.
+class MainWindowService final : public tw::UncountedComObject<YzIWindowService> {
+ public:
+  explicit MainWindowService(HWND main) : window_(main, 0) {}
+  STDMETHODIMP GetMainWindow(YzIWindow** window) override {
+    window_.AddRef();
+    *window = &window_;
+    return S_OK;
+  }
+
+ private:
+  core_library::testing::FakeWindow window_;
+};
+
+TEST(CaptureMsgRestore, AMinimisedMainWindowIsRestoredForTheAskingAndNothingIsCaptured) {
+  tw::testing::ScopedPlatformRoot root;
+  tw::testing::TestWindow main;
+  MainWindowService windows(main);
+  TestServiceCore core;
+  core.Add("WindowService", static_cast<YzIWindowService*>(&windows));
+  ComPtr<IServiceCoreWrap> wrap = CreateServiceCoreWrap(&core, false);
+  TVaultLinkCapture capture([&] { return wrap.Get(); });
+  int captures = 0;
+  capture.SetCaptureSource([&](bool, std::u16string&) {
+    ++captures;
+    return SolidPicture(4, 4, kPageColour);
+  });
+  const HWND window = capture.CaptureMsgHandle();
+  EXPECT_EQ(SendMessageW(window, kVaultLinkCaptureRestoreMessage, 0, 0), 0) << "a main window that is not minimised";
+
+  ShowWindow(main, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(main));
+  EXPECT_EQ(SendMessageW(window, kVaultLinkCaptureRestoreMessage, 0, 0), 1);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !IsIconic(main) && capture.QueuedCaptures() == 0; }));
+  EXPECT_TRUE(IsWindowVisible(main));
+
+  // A capture asked for while the window is minimised only restores it.
+  ShowWindow(main, SW_MINIMIZE);
+  tw::testing::TestWindow reply;
+  EXPECT_EQ(Request(window, false, reply.hwnd()), 1);
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return !IsIconic(main) && capture.QueuedCaptures() == 0; }));
+  EXPECT_EQ(captures, 0);
+  EXPECT_EQ(reply.Count(kVaultLinkCaptureProgressMessage), 0u);
+  capture.Finish();
 }
 
 TEST(CaptureRecords, TheRequestAndTheReplyKeepTheirLayout) {
