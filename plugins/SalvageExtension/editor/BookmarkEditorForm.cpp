@@ -90,6 +90,7 @@ TBookmarkEditorForm::TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND own
   CreateControls();
   FTreeNodes.OnNodesChanged = [this](TBookmarkTreeViewNode*) { RebuildTree(); };
   FTreeLook.LoadSkinImages(FServiceCore);
+  LoadInsertionMark();
   if (FOwner)
     if (auto icon = reinterpret_cast<HICON>(SendMessageW(FOwner, WM_GETICON, ICON_SMALL, 0)))
       SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CopyIcon(icon)));
@@ -163,17 +164,21 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return true;
     case WM_MOUSEMOVE:
       if (!FDragging) return false;
-      SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(TreeItemAt(lParam)));
+      DragOver(lParam);
       return true;
     case WM_LBUTTONUP:
       if (!FDragging) return false;
-      EndListDrag(true, lParam, (wParam & MK_CONTROL) != 0);
+      EndDrag(true, lParam, (wParam & MK_CONTROL) != 0);
       return true;
     case WM_CAPTURECHANGED:
-      if (FDragging) EndListDrag(false, 0, false);
+      if (FDragging) EndDrag(false, 0, false);
       return false;
     case kFreeEditors: FRetiredEditors.clear(); return true;
     case WM_TIMER:
+      if (wParam == kDragHoverTimer) {
+        ExpandDragHoverNode();
+        return true;
+      }
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
       return true;
@@ -202,6 +207,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       case LVN_BEGINDRAG:
         if (FEditor || ChosenEditableRows().empty()) return true;
         FDragging = true;
+        FDragFromTree = false;
         SetCapture(FWindow);
         return true;
       default: return false;
@@ -216,6 +222,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       OnTreeSelChanged(static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(change->itemNew.lParam)));
       return true;
     }
+    case TVN_BEGINDRAGW: BeginTreeDrag(*reinterpret_cast<const NMTREEVIEWW*>(lParam)); return true;
     case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
     case NM_RCLICK: {
       // The row under the pointer is chosen first, as the menu works on the chosen one.
@@ -496,6 +503,10 @@ void TBookmarkEditorForm::InsertNodes(HTREEITEM parent, std::vector<std::unique_
     if (expanded.Contains(id)) SendMessageW(FTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   }
 }
+
+TBookmarkTreeViewNode* TBookmarkEditorForm::NodeAt(HTREEITEM item) const { return NodeOf(FTree, item); }
+
+HTREEITEM TBookmarkEditorForm::TreeNext(HTREEITEM item, UINT how) const { return NextTreeItem(FTree, item, how); }
 
 void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
   ComPtr<IBookmarkFolder> folder;
@@ -977,12 +988,21 @@ ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
 }
 
 LRESULT TBookmarkEditorForm::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
+  if (draw.nmcd.dwDrawStage == CDDS_POSTPAINT) {
+    PaintInsertionMark(draw.nmcd.hdc);
+    return CDRF_DODEFAULT;
+  }
   TTarnwickTreeViewLook::TRow row;
+  NMTVCUSTOMDRAW shown = draw;
   if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.lItemlParam && !FRebuilding) {
     auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(draw.nmcd.lItemlParam));
     row = {node, false, -1};
+    // The folder a drag would drop into shows as the row under the mouse does.
+    if (FInsertion.mode == btimMiddle && reinterpret_cast<HTREEITEM>(draw.nmcd.dwItemSpec) == FInsertion.node)
+      shown.nmcd.uItemState |= CDIS_HOT;
   }
-  return FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, draw, row, IconCache(), FFont);
+  const LRESULT answer = FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, shown, row, IconCache(), FFont);
+  return draw.nmcd.dwDrawStage == CDDS_PREPAINT ? answer | CDRF_NOTIFYPOSTPAINT : answer;
 }
 
 bool TBookmarkEditorForm::ListShowsSearchResults() { return FListFolder && FListFolder->IsTemporary(); }
@@ -1086,64 +1106,6 @@ void TBookmarkEditorForm::CollectResults(IBookmarkFolder* results, const std::u1
       stop);
   found->EndUpdate();
   if (shown()) ResetList();
-}
-
-// The tree's row under a point of the window's client area; null off the rows.
-HTREEITEM TBookmarkEditorForm::TreeItemAt(LPARAM clientPoint) {
-  TVHITTESTINFO hit{};
-  hit.pt = POINT{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
-  MapWindowPoints(FWindow, FTree, &hit.pt, 1);
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  return item && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? item : nullptr;
-}
-
-void TBookmarkEditorForm::EndListDrag(bool drop, LPARAM clientPoint, bool copy) {
-  FDragging = false;
-  SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-  HTREEITEM target = drop ? TreeItemAt(clientPoint) : nullptr;
-  if (GetCapture() == FWindow) ReleaseCapture();
-  if (target) DropFromList(target, copy);
-}
-
-// The chosen rows go into the folder of the tree's row (copies with Ctrl): never into the
-// folder they come from, never a folder into itself or below itself, never a built-in item.
-bool TBookmarkEditorForm::DropFromList(HTREEITEM target, bool copy) {
-  TBookmarkTreeViewNode* node = NodeOf(FTree, target);
-  IBookmarkItem* targetItem = node ? node->BookmarkItem() : nullptr;
-  ComPtr<IBookmarkFolder> folder = targetItem ? targetItem->AsFolder() : ComPtr<IBookmarkFolder>();
-  if (!folder || folder->IsTemporary() || !FListItems || (FListFolder && folder->IsSame(FListFolder.Get()))) return false;
-  if (DeferWhileSearching([this, target, copy] { DropFromList(target, copy); })) return false;
-  BeginEdit();
-  const bool results = ListShowsSearchResults();
-  std::vector<ComPtr<IBookmarkItem>> moved;
-  const ComPtr<IBookmarkItemList> items = FListItems;
-  items->BeginUpdate();
-  const std::vector<int> rows = ChosenEditableRows();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    const ComPtr<IBookmarkItem> item(RowItem(*row));
-    if (!item || item->IsSame(folder.Get()) || item->Contains(folder.Get())) continue;
-    if (copy) {
-      if (auto clone = item->Clone()) moved.insert(moved.begin(), clone);
-      continue;
-    }
-    moved.insert(moved.begin(), item);
-    items->Delete(*row);
-    // A search result leaves its real folder as well.
-    if (results && item->Get_Parent()) item->Get_Parent()->Get_Items()->Remove(item.Get());
-  }
-  const ComPtr<IBookmarkItemList> destination = folder->Get_Items();
-  destination->BeginUpdate();
-  for (const auto& item : moved) destination->Add(item.Get());
-  destination->EndUpdate();
-  items->EndUpdate();
-  EndEdit(!moved.empty());
-  if (!copy && !moved.empty()) {
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
-  }
-  ResetList();
-  return !moved.empty();
 }
 
 // The wheel scrolls the view under the pointer, not the one with the keyboard: a wheel message

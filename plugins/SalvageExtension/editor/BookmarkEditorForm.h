@@ -106,11 +106,24 @@ class TBookmarkEditorForm {
   // Enables each button of the tool bar as its command is.
   void UpdateActions();
 
+  // Where a drag over the tree puts what it carries: before the row's folder, into it, after it,
+  // or as its first child; none where nothing may be dropped.
+  enum TBookmarkTreeViewInsertionMode { btimNone, btimUpper, btimMiddle, btimLowerSibling, btimLowerChild };
+  struct TDropPosition {
+    HTREEITEM node = nullptr;
+    TBookmarkTreeViewInsertionMode mode = btimNone;
+  };
+  // The position the drag under way shows (its insertion mark), none without a drag.
+  TDropPosition InsertionMark() const { return FInsertion; }
+
   enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203, IDC_TOOL_BUTTON = 210 };
 
  private:
   // Frees the in-place editors that ended, after the message that ended one.
   static constexpr UINT kFreeEditors = WM_APP + 1;
+  // A folder a drag rests on opens after this long.
+  static constexpr UINT_PTR kDragHoverTimer = 3;
+  static constexpr UINT kDragHoverDelay = 500;
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
@@ -121,6 +134,8 @@ class TBookmarkEditorForm {
   static LRESULT IdleHook(int code, WPARAM wParam, LPARAM lParam);
   static TBookmarkEditorForm* CurrentEditor();
   TBookmarkTreeViewNode* SelectedNode() const;
+  TBookmarkTreeViewNode* NodeAt(HTREEITEM item) const;
+  HTREEITEM TreeNext(HTREEITEM item, UINT how) const;
   // The first chosen row, -1 for none.
   int ItemIndex() const;
   bool CanCreateItem() const;
@@ -174,9 +189,21 @@ class TBookmarkEditorForm {
   void RemoveRows(const std::vector<int>& rows);
   void ChooseRowAfterRemoval(int row);
   bool Confirm(const std::u16string& question);
-  HTREEITEM TreeItemAt(LPARAM clientPoint);
-  void EndListDrag(bool drop, LPARAM clientPoint, bool copy);
+  void BeginTreeDrag(const NMTREEVIEWW& drag);
+  // Where the drag under way would drop at a point of the window's client area.
+  TDropPosition DropPosition(LPARAM clientPoint);
+  TBookmarkTreeViewInsertionMode TreeDropMode(HTREEITEM target, TBookmarkTreeViewNode* node, int y);
+  void DragOver(LPARAM clientPoint);
+  void SetInsertionMark(const TDropPosition& at);
+  void ExpandDragHoverNode();
+  void EndDrag(bool drop, LPARAM clientPoint, bool copy);
   bool DropFromList(HTREEITEM target, bool copy);
+  // Moves (or copies) the dragged folder next to or into the target folder; ids, so that a drop
+  // that waits for a search finds its folders again in the tree made anew meanwhile.
+  bool DropFromTree(const std::u16string& sourceId, const std::u16string& targetId, TBookmarkTreeViewInsertionMode mode,
+                    bool copy);
+  void LoadInsertionMark();
+  void PaintInsertionMark(HDC dc);
   void OnSearchTimer(UINT_PTR timer);
   bool ExecuteSearch();
   void InternalExecuteSearch();
@@ -220,7 +247,12 @@ class TBookmarkEditorForm {
   bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
   bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
-  bool FDragging = false;  // rows of the list are being dragged, with the mouse captured
+  bool FDragging = false;  // rows of the list or a folder of the tree are dragged, with the mouse captured
+  bool FDragFromTree = false;
+  std::u16string FDragSourceId;  // the folder dragged from the tree
+  TDropPosition FInsertion;
+  HTREEITEM FDragHoverNode = nullptr;  // the folder that opens when the drag rests on it
+  TPngImage FInsertionMark;
   ComPtr<IBookmarkData> FBookmarkData;
   ComPtr<IBookmarkFolder> FListFolder;
   ComPtr<IBookmarkItemList> FListItems;

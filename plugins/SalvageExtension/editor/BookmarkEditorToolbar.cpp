@@ -64,6 +64,10 @@ int TBookmarkEditorForm::AddToolImage(const std::u16string& name) {
   return int(FToolImagesN.size()) - 1;
 }
 
+void TBookmarkEditorForm::LoadInsertionMark() {
+  FInsertionMark = LoadSkinPicture(FServiceCore, u"skin://widget/module/BookmarkEditor/TreeInsertionMark.png");
+}
+
 void TBookmarkEditorForm::CreateToolbar() {
   int id = IDC_TOOL_BUTTON;
   for (const TToolButtonDesign& design : kToolButtons) {

@@ -350,8 +350,16 @@ LPARAM ListRowPoint(HWND list, int row) {
   return MAKELPARAM(10, (rect.top + rect.bottom) / 2);
 }
 
-// The middle of the tree's row of the folder, in the form's client area.
-LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
+TBookmarkTreeViewNode* NodeOfTreeItem(TBookmarkEditorForm& form, HTREEITEM item) {
+  TVITEMW read{};
+  read.mask = TVIF_PARAM | TVIF_HANDLE;
+  read.hItem = item;
+  if (!item || !SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read))) return nullptr;
+  return static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+}
+
+// The tree's row of the folder.
+HTREEITEM TreeItemOfId(TBookmarkEditorForm& form, const std::u16string& id) {
   HTREEITEM found = nullptr;
   std::vector<HTREEITEM> pending{reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0))};
   while (!pending.empty() && !found) {
@@ -367,10 +375,17 @@ LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
     pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
     pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
   }
+  return found;
+}
+
+// A point of the tree's row of the folder, `fraction` of the way down it, in the form's client
+// area (or the tree's).
+LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id, double fraction = 0.5, bool inTree = false) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  *reinterpret_cast<HTREEITEM*>(&rect) = TreeItemOfId(form, id);
   SendMessageW(form.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  POINT at{rect.left + 5, rect.top + int((rect.bottom - rect.top) * fraction)};
+  if (inTree) return MAKELPARAM(at.x, at.y);
   MapWindowPoints(form.Tree(), form.Window(), &at, 1);
   return MAKELPARAM(at.x, at.y);
 }
@@ -403,6 +418,131 @@ TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
   ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
   ASSERT_EQ(RowOf(*form, u"alpha"), 1);
   EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
+}
+
+void Pump();
+
+// The root holds the folders A, B (holding B1), C and the built-in folder P.
+constexpr char16_t kFolders[] = uR"({"Items":{
+  "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+  "{20000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+  "{20000000-0000-0000-0000-000000000002}":{"type":"folder","name":"B"},
+  "{20000000-0000-0000-0000-000000000003}":{"type":"folder","name":"B1"},
+  "{20000000-0000-0000-0000-000000000004}":{"type":"folder","name":"C"},
+  "{20000000-0000-0000-0000-000000000005}":{"type":"folder","name":"P","permanent":1}},
+ "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+  "{20000000-0000-0000-0000-000000000001}",
+  {"{20000000-0000-0000-0000-000000000002}":["{20000000-0000-0000-0000-000000000003}"]},
+  "{20000000-0000-0000-0000-000000000004}","{20000000-0000-0000-0000-000000000005}"]}})";
+
+std::u16string FolderId(char16_t name, bool inner = false) {
+  const char16_t digit = inner ? u'3' : name == u'A' ? u'1' : name == u'B' ? u'2' : name == u'C' ? u'4' : u'5';
+  return std::u16string(u"{20000000-0000-0000-0000-00000000000") + digit + u"}";
+}
+
+// The folder's items by name, each folder's own in brackets after it.
+std::string Outline(IBookmarkFolder* folder) {
+  std::string text;
+  const auto items = folder->Get_Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    const auto item = items->Get_Item(i);
+    text += (text.empty() ? "" : " ") + tw::Utf16ToUtf8(item->Get_Name());
+    if (auto inner = item->AsFolder(); inner && inner->Get_Items()->Count()) text += "[" + Outline(inner.Get()) + "]";
+  }
+  return text;
+}
+
+// A folder of the tree pressed, dragged and let go `fraction` of the way down the row of another,
+// with the keys given at the release; the insertion mark shown just before the release.
+TBookmarkEditorForm::TBookmarkTreeViewInsertionMode DragFolderToFolder(TBookmarkEditorForm& form, const std::u16string& from,
+                                                                      const std::u16string& to, double fraction, WPARAM keys) {
+  SetFocus(form.Tree());
+  const LPARAM start = TreeRowPoint(form, from, 0.5, true);
+  SendMessageW(form.Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
+  SendMessageW(form.Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  const LPARAM over = TreeRowPoint(form, to, fraction);
+  SendMessageW(form.Window(), WM_MOUSEMOVE, MK_LBUTTON | keys, over);
+  const auto shown = form.InsertionMark().mode;
+  SendMessageW(form.Window(), WM_LBUTTONUP, keys, over);
+  EXPECT_EQ(form.InsertionMark().mode, TBookmarkEditorForm::btimNone) << "the mark outlived the drag";
+  return shown;
+}
+
+// A folder dragged onto the top third of a row goes before the row's folder, onto the middle
+// into it, onto the bottom third after it, or as the first child of an open folder with
+// children; with Ctrl a copy goes and the folder stays. A line beside a built-in folder becomes a
+// drop into the folder; a folder never goes into itself or below itself, and a built-in one is
+// never dragged. Each drop is one step that Ctrl+Z takes back.
+TEST_F(BookmarkEditorFormTest, AFolderDraggedInTheTreeGoesBeforeIntoOrAfterTheFolderUnderIt) {
+  using Form = TBookmarkEditorForm;
+  const struct {
+    char16_t from, to;
+    bool toInner;
+    double fraction;
+    WPARAM keys;
+    Form::TBookmarkTreeViewInsertionMode mark;
+    const char* outline;
+  } cases[] = {
+      {u'A', u'C', false, 0.1, 0, Form::btimUpper, "B[B1] A C P"},
+      {u'A', u'C', false, 0.5, 0, Form::btimMiddle, "B[B1] C[A] P"},
+      {u'C', u'A', false, 0.9, 0, Form::btimLowerSibling, "A C B[B1] P"},
+      {u'A', u'B', false, 0.9, 0, Form::btimLowerChild, "B[A B1] C P"},
+      {u'A', u'B', true, 0.1, 0, Form::btimUpper, "B[A B1] C P"},
+      {u'C', u'B', false, 0.1, 0, Form::btimUpper, "A C B[B1] P"},
+      {u'A', u'C', false, 0.1, MK_CONTROL, Form::btimUpper, "A B[B1] A C P"},
+      {u'A', u'P', false, 0.1, 0, Form::btimMiddle, "B[B1] C P[A]"},      // before a built-in folder
+      {u'B', u'C', false, 0.9, 0, Form::btimMiddle, "A C[B[B1]] P"},      // after C comes the built-in P
+      {u'B', u'B', true, 0.5, 0, Form::btimNone, "A B[B1] C P"},          // into its own child
+      {u'B', u'B', false, 0.1, 0, Form::btimNone, "A B[B1] C P"},         // onto itself
+      {u'P', u'A', false, 0.5, 0, Form::btimNone, "A B[B1] C P"},         // a built-in folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.from)) + " onto " + char(c.to) + (c.toInner ? "1" : "") + " at " +
+                 std::to_string(c.fraction) + (c.keys ? " with Ctrl" : ""));
+    store.document = kFolders;
+    auto form = MakeForm();
+    form->ShowForm();
+    SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+    const std::string before = Outline(form->Document()->Get_RootFolder().Get());
+    EXPECT_EQ(DragFolderToFolder(*form, FolderId(c.from), FolderId(c.to, c.toInner), c.fraction, c.keys), c.mark);
+    EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), c.outline);
+    if (c.mark == Form::btimNone) {
+      EXPECT_EQ(form->UndoCount(), 0u);
+      continue;
+    }
+    // The folder placed is the one chosen, its own contents in the list.
+    TBookmarkTreeViewNode* chosen = NodeOfTreeItem(*form, reinterpret_cast<HTREEITEM>(
+        SendMessageW(form->Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0)));
+    ASSERT_TRUE(chosen && chosen->BookmarkItem());
+    EXPECT_EQ(chosen->BookmarkItem()->Get_Name(), std::u16string(1, c.from));
+    EXPECT_EQ(chosen->BookmarkItem()->Get_GuidStr() == FolderId(c.from), !c.keys);
+    form->Undo();
+    EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), before);
+  }
+}
+
+// A drag resting on a closed folder opens it after half a second.
+TEST_F(BookmarkEditorFormTest, ADragRestingOnAClosedFolderOpensIt) {
+  tw::testing::VirtualClock clock;
+  store.document = kFolders;
+  auto form = MakeForm();
+  form->ShowForm();
+  HTREEITEM b = TreeItemOfId(*form, FolderId(u'B'));
+  ASSERT_FALSE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  SetFocus(form->Tree());
+  const LPARAM start = TreeRowPoint(*form, FolderId(u'A'), 0.5, true);
+  SendMessageW(form->Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
+  SendMessageW(form->Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, TreeRowPoint(*form, FolderId(u'B')));
+  ASSERT_EQ(form->InsertionMark().mode, TBookmarkEditorForm::btimMiddle);
+  clock.Advance(400);
+  Pump();
+  EXPECT_FALSE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  clock.Advance(150);
+  Pump();
+  EXPECT_TRUE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, TreeRowPoint(*form, FolderId(u'B')));
+  EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), "B[B1 A] C P");
 }
 
 // F2 in the tree renames the chosen folder in place; the built-in root keeps its name.
