@@ -2,6 +2,8 @@
 // folder of the tree dropped before, into, after or as the first child of another, moved or (with
 // Ctrl) copied. The window holds the mouse while a drag lasts; the tree shows where it would drop,
 // a line between rows or the folder lit, and a folder the drag rests on opens.
+#include <cstring>
+
 #include "editor/BookmarkEditorForm.h"
 #include "platform/gdi.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 RECT TreeRowRect(HWND tree, HTREEITEM item) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = item;
+  std::memcpy(&rect, &item, sizeof item);  // the item goes in where the rectangle comes out
   if (!SendMessageW(tree, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&rect))) return RECT{};
   return rect;
 }

@@ -1007,6 +1007,11 @@ LRESULT TBookmarkEditorForm::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
 
 bool TBookmarkEditorForm::ListShowsSearchResults() { return FListFolder && FListFolder->IsTemporary(); }
 
+void TBookmarkEditorForm::SearchNow() {
+  KillTimer(FWindow, kSearchTimerLong);
+  OnSearchTimer(kSearchTimerShort);
+}
+
 void TBookmarkEditorForm::OnSearchTimer(UINT_PTR timer) {
   KillTimer(FWindow, timer);
   if (!ExecuteSearch()) SetTimer(FWindow, kSearchTimerShort, kSearchDelayShort, nullptr);
@@ -1122,6 +1127,17 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
     const bool previous = message->wParam == VK_LEFT;
     *message = MSG{};
     CallAtModuleBoundary([&] { self->RunAction(previous ? TEditorAction::MoveToPrevFolder : TEditorAction::MoveToNextFolder); });
+    return 0;
+  }
+  // Alt+Enter opens the chosen item's properties; with Alt held the key comes as a system key,
+  // which neither view tells its parent of.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() && !self->FEditor &&
+      (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) && message->wParam == VK_RETURN &&
+      KeyDown(VK_MENU) && (message->hwnd == self->FTree || message->hwnd == self->FList)) {
+    *message = MSG{};
+    CallAtModuleBoundary([&] {
+      if (self->ActionEnabled(TEditorAction::Option)) self->RunAction(TEditorAction::Option);
+    });
     return 0;
   }
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {

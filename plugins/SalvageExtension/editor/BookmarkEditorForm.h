@@ -53,6 +53,12 @@ class TBookmarkEditorForm {
   // Whether a search walks the document now (it lets messages through while it does).
   static bool SearchRunning();
   std::size_t UndoCount() const { return FUndoList.Count(); }
+  // An undo step around a change: the snapshot of the document and of what the views show is
+  // taken first, and kept at the end only when something changed.
+  void BeginEdit();
+  void EndEdit(bool changed);
+  // Runs the search of the box's text now, as the pause after the typing does.
+  void SearchNow();
   const TOpenFolderHistory& FolderHistory() const { return FOpenFolderHistory; }
   IBookmarkData* Document() const { return FBookmarkData.Get(); }
   IBookmarkItemList* ListItems() const { return FListItems.Get(); }
@@ -179,8 +185,6 @@ class TBookmarkEditorForm {
   bool FitColumn(int column);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
   ITarnwickImageCacheManager* IconCache();
-  void BeginEdit();
-  void EndEdit(bool changed);
   bool DeleteFromTree();
   bool DeleteFromListView();
   // The rows chosen whose items are not permanent, first to last.

@@ -985,7 +985,7 @@ TEST_F(BookmarkEditorFormTest, TheContextMenusDeleteDeletesTheRowRightClicked) {
 }
 
 // The item's property dialog, answered by the bookmark dialogs: its answer becomes the item, with
-// the icon cached for the old address dropped; a cancelled dialog changes nothing.
+// the icon cached for the old address dropped; a cancelled dialog changes nothing. Alt+Enter opens it.
 TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIconOfTheOldAddressDropped) {
   struct Dialog final : public tw::UncountedComObject<YzIEventListener> {
     STDMETHODIMP OnEvent(LPCWSTR, YzIEvent* event) override {
@@ -1018,7 +1018,15 @@ TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIcon
   EXPECT_EQ(form->UndoCount(), 0u);
   EXPECT_TRUE(alpha->Get_FaviconCache(false));
   dialog.answer = uR"({"type":"item","name":"Alpha home","uri":"http://home.example/"})";
-  form->RunAction(TAction::Option);
+  // Alt+Enter, as the keyboard gives it: a system key with Alt held.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(form->List(), WM_SYSKEYDOWN, VK_RETURN, 0x20000000);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
   EXPECT_EQ(alpha->Get_Name(), u"Alpha home");
   EXPECT_EQ(alpha->AsBookmark()->Get_URL(), u"http://home.example/");
   EXPECT_FALSE(alpha->Get_FaviconCache(false));
