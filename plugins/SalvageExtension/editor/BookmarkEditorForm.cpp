@@ -335,6 +335,7 @@ void TBookmarkEditorForm::OnShowForm() {
   g_currentEditor = this;
   if (!FGetMessageHook) FGetMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
   if (!FIdleHook) FIdleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &IdleHook, nullptr, GetCurrentThreadId());
+  UpdateToolTips();
   if (auto store = Store()) store->SetEnabled(FALSE);
 }
 
@@ -352,6 +353,7 @@ void TBookmarkEditorForm::Close() {
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
   FShowing = false;
+  FreeToolTips();
   if (FGetMessageHook) UnhookWindowsHookEx(FGetMessageHook);
   FGetMessageHook = nullptr;
   if (FIdleHook) UnhookWindowsHookEx(FIdleHook);

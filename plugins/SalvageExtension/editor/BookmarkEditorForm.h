@@ -99,6 +99,9 @@ class TBookmarkEditorForm {
   bool ActionEnabled(TEditorAction action);
   void RunAction(TEditorAction action);
   std::u16string ActionCaption(TEditorAction action) const;
+  std::u16string ActionHint(TEditorAction action) const;
+  // The tool tips of the tool bar's buttons while the window is shown, else null.
+  HWND ToolTips() const { return FToolbarToolTip; }
   // The menu both views share, at a point of the screen.
   void ShowContextMenu(POINT screen);
   void ShowSettingsMenu();
@@ -154,6 +157,9 @@ class TBookmarkEditorForm {
   int AddToolImage(const std::u16string& name);
   void CreateToolbar();
   void LayoutToolbar();
+  // Gives every shown button with a hint its tool tip.
+  void UpdateToolTips();
+  void FreeToolTips();
   void PaintToolbarSeparators(HDC dc);
   bool DrawToolButton(const DRAWITEMSTRUCT& draw);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
@@ -238,6 +244,7 @@ class TBookmarkEditorForm {
   std::vector<int> FToolbarSeparators;  // the left edge of each separator
   std::vector<TPngImage> FToolImagesN, FToolImagesD;
   TPngImage FSetting_Arrow_N, FSetting_Arrow_D;
+  HWND FToolbarToolTip = nullptr;
   DWORD FLastPopup = 0;  // when the settings menu last closed
   bool FSettingButtonDown = false;
   std::unique_ptr<TInplaceCompositeEditor> FEditor;

@@ -20,6 +20,7 @@
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/clock.h"
@@ -1096,6 +1097,41 @@ TEST_F(BookmarkEditorFormTest, TheSettingsMenuTurnsAnOptionOverAndTheClickThatCl
   EXPECT_TRUE(form->ConfirmOnDelete());
   form->Close();
   EXPECT_EQ(properties.values[u"client.BookmarkEditor-ConfirmOnDelete"], u"true");
+}
+
+// Each button of the tool bar has its hint as a tool tip while the window is shown: the pointer
+// resting on a button shows it; the close takes the tips away.
+TEST_F(BookmarkEditorFormTest, TheToolBarsButtonsShowTheirHintsAsToolTips) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  EXPECT_FALSE(form->ToolTips());
+  form->ShowForm();
+  HWND tips = form->ToolTips();
+  ASSERT_TRUE(tips);
+  std::vector<std::u16string> hints;
+  for (TAction action : {TAction::GoBack, TAction::GoForward, TAction::CreateFolder, TAction::CreateBookmark, TAction::Setting}) {
+    char16_t text[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form->Window();
+    tool.uId = reinterpret_cast<UINT_PTR>(form->ToolButton(action));
+    tool.lpszText = text;
+    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    hints.push_back(text);
+  }
+  EXPECT_EQ(hints, (std::vector<std::u16string>{u"戻る", u"進む", u"新しいフォルダ", u"新しいブックマーク", u"設定"}));
+  EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 5);
+  RECT button{};
+  GetWindowRect(form->ToolButton(TAction::Setting), &button);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{button.left + 5, button.top + 5}, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(tips));
+  clock.Advance(GetDoubleClickTime() + 10);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(tips));
+  form->Close();
+  EXPECT_FALSE(form->ToolTips());
+  EXPECT_FALSE(IsWindow(tips));
 }
 
 // Each tool button shows the skin's pictures when both of its pictures are there; one without its
