@@ -27,10 +27,9 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
 constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
 constexpr COLORREF kFormColour = 0xF0F0F0;
-// The search box's place at the tool bar's right, and the search's timers: a search starts this
+// The search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
 // the walk lets messages through this often.
-constexpr int kSearchWidth = 177, kSearchHeight = 22;
 constexpr UINT_PTR kSearchTimerLong = 1, kSearchTimerShort = 2;
 constexpr UINT kSearchDelayLong = 200, kSearchDelayShort = 50;
 constexpr DWORD kSearchPumpInterval = 50;
@@ -106,6 +105,7 @@ TBookmarkEditorForm::~TBookmarkEditorForm() {
     if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     DestroyWindow(FWindow);
   }
+  FreeSearchBox();
   if (FFont) DeleteObject(FFont);
 }
 
@@ -275,10 +275,8 @@ void TBookmarkEditorForm::CreateControls() {
   InsertColumn(FList, 0, FLang ? FLang->GetBOOKMARK_LISTVIEW_TITLE_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 1, FLang ? FLang->GetBOOKMARK_LISTVIEW_URL_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 2, FLang ? FLang->GetBOOKMARK_LISTVIEW_COMMENT_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
-  FSearch = MakeControl(FWindow, u"Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, IDC_SEARCH, FFont);
-  SetWindowLongPtrW(FSearch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FSearchProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FSearch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
   CreateToolbar();
+  CreateSearchBox();
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -288,8 +286,7 @@ void TBookmarkEditorForm::Layout() {
   GetClientRect(FWindow, &client);
   const int top = ScaleForDpi(kToolbarHeight);
   LayoutToolbar();
-  const int searchWidth = ScaleForDpi(kSearchWidth), searchHeight = ScaleForDpi(kSearchHeight);
-  MoveWindow(FSearch, std::max(0, int(client.right) - searchWidth - 2), (top - searchHeight) / 2, searchWidth, searchHeight, TRUE);
+  LayoutSearchBox();
   const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
   MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
   const int listLeft = treeWidth + kSplitter;
@@ -981,7 +978,16 @@ LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam
     SetFocus(self->FList);
     return 0;
   }
-  return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  bool painted = false;
+  if (message == WM_PAINT) CallAtModuleBoundary([&] { painted = self->PaintSearchPlaceholder(window, wParam); });
+  if (painted) return 0;
+  const LRESULT answer = CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+    CallAtModuleBoundary([&] {
+      InvalidateRect(window, nullptr, TRUE);
+      self->UpdateSearchBoxLook();
+    });
+  return answer;
 }
 
 ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
@@ -1142,6 +1148,9 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
     });
     return 0;
   }
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() &&
+      (message->message == WM_MOUSEMOVE || message->message == WM_MOUSELEAVE))
+    CallAtModuleBoundary([&] { self->OnSearchBoxMouse(*message); });
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
     CallAtModuleBoundary([&] {
       POINT at{};

@@ -50,6 +50,9 @@ class TBookmarkEditorForm {
   HWND TitleEditor() const { return FEditor ? FEditor->Window() : nullptr; }
   TInplaceCompositeEditor* Editor() const { return FEditor.get(); }
   HWND SearchBox() const { return FSearch; }
+  HWND SearchClearButton() const { return FSearchDelete; }
+  // The search box's look: 0 resting, 1 the pointer over it, 2 the keyboard in it.
+  int SearchBoxState() const { return FEditStatus; }
   // Whether a search walks the document now (it lets messages through while it does).
   static bool SearchRunning();
   std::size_t UndoCount() const { return FUndoList.Count(); }
@@ -213,6 +216,21 @@ class TBookmarkEditorForm {
   bool DropFromTree(const std::u16string& sourceId, const std::u16string& targetId, TBookmarkTreeViewInsertionMode mode,
                     bool copy);
   void LoadInsertionMark();
+  void CreateSearchBox();
+  void LoadSearchBoxSkin();
+  void BuildSearchBoxBitmaps();
+  void FreeSearchBox();
+  void LayoutSearchBox();
+  int FontTextHeight() const;
+  int GetSearchBoxState() const;
+  void UpdateSearchBoxLook();
+  void OnSearchBoxMouse(const MSG& message);
+  void OnSearchTextChanged();
+  static LRESULT SearchPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool HandleSearchPanel(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  void PaintSearchPanel(HDC dc);
+  void PaintSearchDelete(const DRAWITEMSTRUCT& draw);
+  bool PaintSearchPlaceholder(HWND window, WPARAM given);
   void PaintInsertionMark(HDC dc);
   void OnSearchTimer(UINT_PTR timer);
   bool ExecuteSearch();
@@ -231,6 +249,15 @@ class TBookmarkEditorForm {
   HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FSearchProc = nullptr;
+  HWND FSearchPanel = nullptr, FSearchDelete = nullptr;
+  std::u16string FNoText;  // the empty search box's placeholder
+  HICON FGlassIcon = nullptr;
+  TPngImage FSearchDeleteImages[3];  // the clear button resting, hovered, pressed
+  // Each look's background of the box, of its text and of its clear button, and the text's brush.
+  std::unique_ptr<TBitmap> FPnlEditBackGroundBmp[3], FEDSearchBackGroundBmp[3], FDeleteButtonPanelBackGroundBmp[3];
+  HBRUSH FSearchBrushes[3] = {};
+  int FEditStatus = 0;
+  int FSearchEditPanelWidth = -1;  // the box's width when its backgrounds were made
   HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
   HHOOK FIdleHook = nullptr;        // while shown: the buttons follow the views
   struct TToolButton {

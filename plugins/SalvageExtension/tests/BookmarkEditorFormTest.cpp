@@ -17,6 +17,7 @@
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "editor/BookmarkEditorForm.h"
+#include "framework/Graphics.h"
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
@@ -587,6 +588,82 @@ void Pump() {
 
 void TypeInto(HWND box, const std::u16string& text) {
   for (char16_t c : text) SendMessageW(box, WM_CHAR, c, 0);
+}
+
+// The pixels of the search box's text area drawn in the placeholder's grey.
+int PlaceholderInk(HWND box) {
+  RECT client{};
+  GetClientRect(box, &client);
+  TBitmap picture(client.right, client.bottom);
+  SendMessageW(box, WM_PAINT, reinterpret_cast<WPARAM>(picture.Canvas()), 0);
+  int grey = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const DWORD pixel = picture.ScanLine(y)[x];
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      grey += r == g && g == b && r >= 0x70 && r <= 0x80;
+    }
+  return grey;
+}
+
+// An empty search box without the keyboard shows "ブックマーク検索" in grey; with the keyboard or
+// with text it does not. The clear button shows with the first character, and a click on it
+// empties the box.
+TEST_F(BookmarkEditorFormTest, TheEmptySearchBoxShowsItsPlaceholderAndTheClearButtonComesWithText) {
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  EXPECT_GT(PlaceholderInk(form->SearchBox()), 20);
+  EXPECT_FALSE(IsWindowVisible(form->SearchClearButton()));
+  SetFocus(form->SearchBox());
+  EXPECT_EQ(PlaceholderInk(form->SearchBox()), 0);
+  TypeInto(form->SearchBox(), u"al");
+  EXPECT_TRUE(IsWindowVisible(form->SearchClearButton()));
+  SetFocus(form->Tree());
+  EXPECT_LT(PlaceholderInk(form->SearchBox()), 5);  // the typed text's edges at most
+  SendMessageW(form->SearchClearButton(), BM_CLICK, 0, 0);
+  EXPECT_EQ(GetWindowTextLengthW(form->SearchBox()), 0);
+  EXPECT_FALSE(IsWindowVisible(form->SearchClearButton()));
+}
+
+// The box looks hovered while the pointer is over it, wherever the keyboard is; focused once the
+// pointer has left with the keyboard inside; resting with neither. A wide window never makes it
+// wider than its design.
+TEST_F(BookmarkEditorFormTest, TheSearchBoxLooksHoveredFocusedOrResting) {
+  skin.skinFolder = tw::Utf8ToUtf16(root.path() + "/skin/");
+  ::WritePng(root.path() + "/skin/widget/module/BookmarkEditor/search_back.png", 72, 25);
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+  auto form = MakeForm();
+  form->ShowForm();
+  HWND box = GetParent(form->SearchBox());
+  RECT inside{}, list{};
+  GetWindowRect(box, &inside);
+  GetWindowRect(form->List(), &list);
+  const POINT over{inside.left + 3, inside.top + 3}, away{list.left + 40, list.top + 60};
+  const auto moveTo = [&](POINT at) {
+    tw::InjectMouse(WM_MOUSEMOVE, at, 0, 0);
+    Pump();
+  };
+  SetFocus(form->Tree());
+  moveTo(over);
+  EXPECT_EQ(form->SearchBoxState(), 1);
+  SetFocus(form->SearchBox());
+  EXPECT_EQ(form->SearchBoxState(), 1);
+  moveTo(away);
+  EXPECT_EQ(form->SearchBoxState(), 2);
+  SetFocus(form->Tree());
+  EXPECT_EQ(form->SearchBoxState(), 0);
+
+  const auto boxWidth = [&] {
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    return int(rect.right - rect.left);
+  };
+  EXPECT_EQ(boxWidth(), 177);
+  RECT frame{};
+  GetWindowRect(form->Window(), &frame);
+  SetWindowPos(form->Window(), nullptr, 0, 0, 1200, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(boxWidth(), 177);
 }
 
 // The search starts 200 ms after the last key stroke, lists what it found under a results node
