@@ -12,6 +12,7 @@
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/nonclient.h"
@@ -1151,6 +1152,12 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
   if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() &&
       (message->message == WM_MOUSEMOVE || message->message == WM_MOUSELEAVE))
     CallAtModuleBoundary([&] { self->OnSearchBoxMouse(*message); });
+  // The tool tips see the pointer over every part of the window, so that a tip goes as soon as
+  // the pointer has left its button.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->FToolbarToolTip && message->message >= WM_MOUSEFIRST &&
+      message->message <= WM_MOUSELAST && message->message != WM_MOUSEWHEEL &&
+      (message->hwnd == self->FWindow || IsChild(self->FWindow, message->hwnd)))
+    SendMessageW(self->FToolbarToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(message));
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
     CallAtModuleBoundary([&] {
       POINT at{};

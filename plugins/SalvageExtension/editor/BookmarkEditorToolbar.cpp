@@ -114,7 +114,7 @@ void TBookmarkEditorForm::UpdateToolTips() {
     if (hint.empty() || !IsWindowVisible(button.window)) continue;
     TTTOOLINFOW added{};
     added.cbSize = sizeof added;
-    added.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    added.uFlags = TTF_IDISHWND;
     added.hwnd = FWindow;
     added.uId = reinterpret_cast<UINT_PTR>(button.window);
     added.lpszText = hint.data();

@@ -1177,7 +1177,7 @@ TEST_F(BookmarkEditorFormTest, TheSettingsMenuTurnsAnOptionOverAndTheClickThatCl
 }
 
 // Each button of the tool bar has its hint as a tool tip while the window is shown: the pointer
-// resting on a button shows it; the close takes the tips away.
+// resting on a button shows it, and moving on to the list hides it; the close takes the tips away.
 TEST_F(BookmarkEditorFormTest, TheToolBarsButtonsShowTheirHintsAsToolTips) {
   tw::testing::VirtualClock clock;
   auto form = MakeForm();
@@ -1206,6 +1206,11 @@ TEST_F(BookmarkEditorFormTest, TheToolBarsButtonsShowTheirHintsAsToolTips) {
   clock.Advance(GetDoubleClickTime() + 10);
   Pump();
   EXPECT_TRUE(IsWindowVisible(tips));
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{list.left + 30, list.top + 30}, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(tips)) << "the tip outlived the pointer on its button";
   form->Close();
   EXPECT_FALSE(form->ToolTips());
   EXPECT_FALSE(IsWindow(tips));
