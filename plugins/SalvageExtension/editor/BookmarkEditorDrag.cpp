@@ -91,6 +91,46 @@ void TBookmarkEditorForm::DragOver(LPARAM clientPoint) {
     KillTimer(FWindow, kDragHoverTimer);
   }
   SetInsertionMark(at);
+  POINT inTree{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+  MapWindowPoints(FWindow, FTree, &inTree, 1);
+  if (at.mode != btimNone && DragScrollEdge(inTree)) SetTimer(FWindow, kDragScrollTimer, kDragScrollDelay, nullptr);
+}
+
+int TBookmarkEditorForm::DragScrollEdge(POINT treePoint) const {
+  RECT client{};
+  GetClientRect(FTree, &client);
+  const int half = int(SendMessageW(FTree, TVM_GETITEMHEIGHT, 0, 0)) / 2;
+  if (treePoint.x < 0 || treePoint.x >= client.right || half <= 0) return 0;
+  if (treePoint.y >= 0 && treePoint.y < half) return -1;
+  // The bottom row is the last one the client area shows whole or in part.
+  const int rows = int(client.bottom) / (2 * half), cut = int(client.bottom) % (2 * half);
+  const int bottomTop = cut ? rows * 2 * half : (rows - 1) * 2 * half;
+  return treePoint.y >= bottomTop + half && treePoint.y < client.bottom ? 1 : 0;
+}
+
+// The row above the top one (or below the bottom one) comes into view, and the drop position
+// follows the rows that moved under the pointer.
+void TBookmarkEditorForm::DragScroll() {
+  POINT at{};
+  GetCursorPos(&at);
+  POINT inTree = at;
+  ScreenToClient(FTree, &inTree);
+  const int edge = FDragging ? DragScrollEdge(inTree) : 0;
+  if (!edge) {
+    KillTimer(FWindow, kDragScrollTimer);
+    return;
+  }
+  HTREEITEM first = TreeNext(nullptr, TVGN_FIRSTVISIBLE), target = nullptr;
+  if (edge < 0) {
+    target = first ? TreeNext(first, TVGN_PREVIOUSVISIBLE) : nullptr;
+  } else {
+    const int shown = int(SendMessageW(FTree, TVM_GETVISIBLECOUNT, 0, 0));
+    target = first;
+    for (int row = 0; target && row < shown; ++row) target = TreeNext(target, TVGN_NEXTVISIBLE);
+  }
+  if (target) SendMessageW(FTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(target));
+  ScreenToClient(FWindow, &at);
+  DragOver(MAKELPARAM(at.x, at.y));
 }
 
 void TBookmarkEditorForm::SetInsertionMark(const TDropPosition& at) {
@@ -113,6 +153,7 @@ void TBookmarkEditorForm::EndDrag(bool drop, LPARAM clientPoint, bool copy) {
   FDragFromTree = false;
   FDragHoverNode = nullptr;
   KillTimer(FWindow, kDragHoverTimer);
+  KillTimer(FWindow, kDragScrollTimer);
   SetInsertionMark({});
   if (GetCapture() == FWindow) ReleaseCapture();
   if (at.mode == btimNone) return;

@@ -180,6 +180,10 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
         ExpandDragHoverNode();
         return true;
       }
+      if (wParam == kDragScrollTimer) {
+        DragScroll();
+        return true;
+      }
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
       return true;

@@ -136,6 +136,9 @@ class TBookmarkEditorForm {
   // A folder a drag rests on opens after this long.
   static constexpr UINT_PTR kDragHoverTimer = 3;
   static constexpr UINT kDragHoverDelay = 500;
+  // A drag at the tree's top or bottom row scrolls it a row this often.
+  static constexpr UINT_PTR kDragScrollTimer = 4;
+  static constexpr UINT kDragScrollDelay = 40;
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
@@ -209,6 +212,9 @@ class TBookmarkEditorForm {
   void DragOver(LPARAM clientPoint);
   void SetInsertionMark(const TDropPosition& at);
   void ExpandDragHoverNode();
+  // -1 over the upper half of the tree's top row, 1 over the lower half of its bottom row, else 0.
+  int DragScrollEdge(POINT treePoint) const;
+  void DragScroll();
   void EndDrag(bool drop, LPARAM clientPoint, bool copy);
   bool DropFromList(HTREEITEM target, bool copy);
   // Moves (or copies) the dragged folder next to or into the target folder; ids, so that a drop

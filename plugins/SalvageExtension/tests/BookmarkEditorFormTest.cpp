@@ -547,6 +547,54 @@ TEST_F(BookmarkEditorFormTest, ADragRestingOnAClosedFolderOpensIt) {
   EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), "B[B1 A] C P");
 }
 
+// A drag held over the lower half of the tree's bottom row scrolls the tree a row at a time, and
+// stops where the pointer leaves it.
+TEST_F(BookmarkEditorFormTest, ADragAtTheTreesBottomRowScrollsIt) {
+  tw::testing::VirtualClock clock;
+  std::u16string items, order;
+  for (int i = 0; i < 30; ++i) {
+    const std::u16string id = u"{40000000-0000-0000-0000-0000000000" + std::u16string(1, u'0' + i / 10) + char16_t(u'0' + i % 10) + u"}";
+    items += u",\"" + id + u"\":{\"type\":\"folder\",\"name\":\"F" + tw::Utf8ToUtf16(std::to_string(i)) + u"\"}";
+    order += (i ? u",\"" : u"\"") + id + u"\"";
+  }
+  store.document = u"{\"Items\":{\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1}" +
+                   items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[" + order + u"]}}";
+  auto form = MakeForm();
+  form->ShowForm();
+  const auto firstShown = [&] {
+    return reinterpret_cast<HTREEITEM>(SendMessageW(form->Tree(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  };
+  HTREEITEM top = firstShown();
+  SetFocus(form->Tree());
+  const LPARAM start = TreeRowPoint(*form, u"{40000000-0000-0000-0000-000000000000}", 0.5, true);
+  SendMessageW(form->Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
+  SendMessageW(form->Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  RECT tree{};
+  GetClientRect(form->Tree(), &tree);
+  POINT bottom{20, tree.bottom - 3};
+  ClientToScreen(form->Tree(), &bottom);
+  SetCursorPos(bottom.x, bottom.y);
+  POINT inForm = bottom;
+  ScreenToClient(form->Window(), &inForm);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(inForm.x, inForm.y));
+  ASSERT_NE(form->InsertionMark().mode, TBookmarkEditorForm::btimNone);
+  clock.Advance(45);
+  Pump();
+  EXPECT_NE(firstShown(), top) << "no row scrolled in";
+  const HTREEITEM once = firstShown();
+  clock.Advance(45);
+  Pump();
+  EXPECT_NE(firstShown(), once);
+  POINT middle{20, tree.bottom / 2};
+  ClientToScreen(form->Tree(), &middle);
+  SetCursorPos(middle.x, middle.y);
+  const HTREEITEM held = firstShown();
+  clock.Advance(100);
+  Pump();
+  EXPECT_EQ(firstShown(), held) << "the tree went on scrolling away from its edge";
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(inForm.x, inForm.y));
+}
+
 // F2 in the tree renames the chosen folder in place; the built-in root keeps its name.
 TEST_F(BookmarkEditorFormTest, F2InTheTreeRenamesTheChosenFolderButNotABuiltInOne) {
   auto form = MakeForm();
