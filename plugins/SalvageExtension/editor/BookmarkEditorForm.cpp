@@ -472,6 +472,9 @@ void TBookmarkEditorForm::RebuildTree() {
     if (item == caret) selected = id;
   });
   const bool first = FTreeItemIds.empty();
+  // The rows a drag marks go with the old rows.
+  SetInsertionMark({});
+  FDragHoverNode = nullptr;
   FRebuilding = true;
   SendMessageW(FTree, WM_SETREDRAW, FALSE, 0);
   SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
