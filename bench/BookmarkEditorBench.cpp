@@ -15,18 +15,12 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "core_library/ValueObjects.h"
-#include "core_library/testing/FakeEventService.h"
-#include "core_library/testing/FakeServices.h"
-#include "core_library/testing/NullPlugins.h"
-#include "core_library/testing/TestPluginService.h"
-#include "core_library/testing/TestServiceCore.h"
 #include "editor/BookmarkEditorForm.h"
 #include "framework/Graphics.h"
-#include "framework/ServiceCoreWrap.h"
 #include "platform/commctrl/listview.h"
 #include "platform/gdi.h"
 #include "platform/utf16.h"
+#include "tests/BookmarkEditorServices.h"
 
 namespace {
 
@@ -55,46 +49,16 @@ std::u16string DocumentText() {
                          "]}}");
 }
 
-class BenchStore final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP ExportJson(YzIString** json) override {
-    *json = YziString::FromStdString(text);
-    return S_OK;
-  }
-  STDMETHODIMP ImportJson(LPCWSTR) override { return S_OK; }
-  STDMETHODIMP SetEnabled(BOOL) override { return S_OK; }
-  std::u16string text = DocumentText();
-};
-
-class DictionaryFactory final : public tw::UncountedComObject<YzIFactoryService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP CreateInstance(LPCWSTR, IUnknown** out) override {
-    *out = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get())).Detach();
-    return S_OK;
-  }
-};
-
 // One editor shown over the document for the whole run, with the first folder open in the list.
 struct Editor {
   Editor() {
-    plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
-    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
-    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
-    core.Add("EventService", static_cast<YzIEventService*>(&events));
-    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
-    wrap = CreateServiceCoreWrap(&core, false);
-    form = std::make_unique<TBookmarkEditorForm>(wrap.Get(), nullptr, bookmarkLang.Get(),
+    services.store.document = DocumentText();
+    form = std::make_unique<TBookmarkEditorForm>(services.wrap.Get(), nullptr, bookmarkLang.Get(),
                                                  TRecoveryManLangFactory::GetLang(1041, nullptr));
     form->ShowForm();
     if (form->Document()) form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get());
   }
-  BenchStore store;
-  core_library::testing::TestPluginService plugins;
-  DictionaryFactory factory;
-  core_library::testing::FakeEventService events{core_library::testing::FakeEventService::HoldPosted};
-  core_library::testing::FakePropertyService properties;
-  TestServiceCore core;
-  ComPtr<IServiceCoreWrap> wrap;
+  BookmarkEditorServices services;
   ComPtr<IBookmarkItemLang> bookmarkLang = TBookmarkItemLangImpl::Make();
   std::unique_ptr<TBookmarkEditorForm> form;
 };

@@ -657,8 +657,10 @@ LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM
         Expand(hwnd, h, TVE_TOGGLE, true);
       } else if (h && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) {
         Select(hwnd, TVGN_CARET, h, TVC_BYMOUSE);
-        // The pressed row may be dragged from here (TVN_BEGINDRAGW), unless the style forbids it.
-        if (!(GetWindowLongW(hwnd, GWL_STYLE) & TVS_DISABLEDRAGDROP) && Find(*t, h)) {
+        // The pressed row may be dragged from here (TVN_BEGINDRAGW), unless the style forbids it;
+        // not when the selection's notification ran a loop of its own that took the release.
+        if (!(GetWindowLongW(hwnd, GWL_STYLE) & TVS_DISABLEDRAGDROP) && Find(*t, h) && IsWindow(hwnd) &&
+            (GetKeyState(VK_LBUTTON) & 0x8000)) {
           t->pressed = IdOf(h);
           t->pressedAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
           SetCapture(hwnd);

@@ -28,6 +28,7 @@
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
+#include "tests/BookmarkEditorServices.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/imm.h"
 #include "platform/user/menu.h"
@@ -53,49 +54,9 @@ constexpr char16_t kDocument[] = uR"({"Items":{
   {"{10000000-0000-0000-0000-000000000001}":["{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]},
   "{10000000-0000-0000-0000-000000000004}"]}})";
 
-class FakeStore final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP ExportJson(YzIString** json) override {
-    *json = nullptr;
-    if (FAILED(exportResult)) return exportResult;
-    *json = YziString::FromStdString(document);
-    return S_OK;
-  }
-  STDMETHODIMP ImportJson(LPCWSTR json) override {
-    imported.emplace_back(json);
-    return S_OK;
-  }
-  STDMETHODIMP SetEnabled(BOOL enabled) override {
-    this->enabled.push_back(enabled != FALSE);
-    return S_OK;
-  }
-  std::u16string document = kDocument;
-  HRESULT exportResult = S_OK;
-  std::vector<std::u16string> imported;
-  std::vector<bool> enabled;
-};
-
-// The event parameters the editor makes through the plug-in's wrapper.
-class DictionaryFactory final : public tw::UncountedComObject<YzIFactoryService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override {
-    *out = nullptr;
-    if (tw::Utf16ToUtf8(contract) != MakeContract("YzIStringDictionary")) return E_FAIL;
-    *out = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get())).Detach();
-    return S_OK;
-  }
-};
-
 class BookmarkEditorFormTest : public ::testing::Test {
  protected:
-  BookmarkEditorFormTest() {
-    plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
-    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
-    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
-    core.Add("EventService", static_cast<YzIEventService*>(&events));
-    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
-    wrap = CreateServiceCoreWrap(&core, false);
-  }
+  BookmarkEditorFormTest() { store.document = kDocument; }
 
   // The row of the list whose title is the text; -1 when there is none.
   static int RowOf(TBookmarkEditorForm& form, const std::u16string& title) {
@@ -140,14 +101,13 @@ class BookmarkEditorFormTest : public ::testing::Test {
   }
 
   tw::testing::ScopedPlatformRoot root;
-  FakeStore store;
-  core_library::testing::TestPluginService plugins;
-  DictionaryFactory factory;
-  FakeEventService events{FakeEventService::HoldPosted};
-  FakePropertyService properties;
-  core_library::testing::FakeSkinResources skin;
-  TestServiceCore core;
-  ComPtr<IServiceCoreWrap> wrap;
+  core_library::testing::FakeSkinResources skin;  // outlives the service core that may hold it
+  BookmarkEditorServices services;
+  FakeBookmarkStore& store = services.store;
+  FakeEventService& events = services.events;
+  FakePropertyService& properties = services.properties;
+  TestServiceCore& core = services.core;
+  ComPtr<IServiceCoreWrap>& wrap = services.wrap;
   TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
   ComPtr<IBookmarkItemLang> bookmarkLang = TBookmarkItemLangImpl::Make();
   tw::testing::ScriptedBoxes boxes;
@@ -454,14 +414,26 @@ std::string Outline(IBookmarkFolder* folder) {
   return text;
 }
 
+// The left button pressed on the tree's row at the point and moved on far enough to drag it, as
+// the key state has it while the button is down.
+void PressAndDragInTree(TBookmarkEditorForm& form, LPARAM start) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_LBUTTON] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(form.Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
+  SendMessageW(form.Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  keys[VK_LBUTTON] = 0;
+  SetKeyboardState(keys);
+}
+
 // A folder of the tree pressed, dragged and let go `fraction` of the way down the row of another,
 // with the keys given at the release; the insertion mark shown just before the release.
 TBookmarkEditorForm::TBookmarkTreeViewInsertionMode DragFolderToFolder(TBookmarkEditorForm& form, const std::u16string& from,
                                                                       const std::u16string& to, double fraction, WPARAM keys) {
   SetFocus(form.Tree());
   const LPARAM start = TreeRowPoint(form, from, 0.5, true);
-  SendMessageW(form.Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
-  SendMessageW(form.Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  PressAndDragInTree(form, start);
   const LPARAM over = TreeRowPoint(form, to, fraction);
   SendMessageW(form.Window(), WM_MOUSEMOVE, MK_LBUTTON | keys, over);
   const auto shown = form.InsertionMark().mode;
@@ -533,8 +505,7 @@ TEST_F(BookmarkEditorFormTest, ADragRestingOnAClosedFolderOpensIt) {
   ASSERT_FALSE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
   SetFocus(form->Tree());
   const LPARAM start = TreeRowPoint(*form, FolderId(u'A'), 0.5, true);
-  SendMessageW(form->Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
-  SendMessageW(form->Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  PressAndDragInTree(*form, start);
   SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, TreeRowPoint(*form, FolderId(u'B')));
   ASSERT_EQ(form->InsertionMark().mode, TBookmarkEditorForm::btimMiddle);
   clock.Advance(400);
@@ -567,8 +538,7 @@ TEST_F(BookmarkEditorFormTest, ADragAtTheTreesBottomRowScrollsIt) {
   HTREEITEM top = firstShown();
   SetFocus(form->Tree());
   const LPARAM start = TreeRowPoint(*form, u"{40000000-0000-0000-0000-000000000000}", 0.5, true);
-  SendMessageW(form->Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
-  SendMessageW(form->Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  PressAndDragInTree(*form, start);
   RECT tree{};
   GetClientRect(form->Tree(), &tree);
   POINT bottom{20, tree.bottom - 3};
