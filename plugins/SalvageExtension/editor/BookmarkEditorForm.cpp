@@ -351,6 +351,7 @@ void TBookmarkEditorForm::BringToFront() {
 }
 
 void TBookmarkEditorForm::Close() {
+  if (FDragging) EndDrag(false, 0, false);  // a drag under way drops nothing and lets the mouse go
   if (FEditor) EndEditTitle(true);
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
