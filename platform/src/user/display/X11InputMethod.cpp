@@ -27,6 +27,9 @@ namespace {
 struct Context {
   XIC ic = nullptr;
   HWND top = nullptr;
+  // The callbacks the context was made with, kept as long as it, whether or not Xlib copied them.
+  XICCallback start{};
+  XIMCallback done{}, draw{}, caret{};
   // Kept alive by the tasks on the window's thread that still use it.
   std::shared_ptr<tw::XimPreedit> preedit = std::make_shared<tw::XimPreedit>();
 };
@@ -34,6 +37,7 @@ struct Context {
 struct InputMethod {
   XIM im = nullptr;
   XIMStyle style = 0;
+  XIMCallback destroyed{};
   std::map<::Window, std::unique_ptr<Context>> contexts;
 };
 
@@ -135,10 +139,13 @@ Context* EnsureContext(::Display* d, ::Window xwindow) {
   auto context = std::make_unique<Context>();
   context->top = top;
   const XPointer client = reinterpret_cast<XPointer>(context.get());
-  XICCallback start{client, &PreeditStart};
-  XIMCallback done{client, &PreeditDone}, draw{client, &PreeditDraw}, caret{client, &PreeditCaret};
-  XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
-                                              XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret, nullptr);
+  context->start = XICCallback{client, &PreeditStart};
+  context->done = XIMCallback{client, &PreeditDone};
+  context->draw = XIMCallback{client, &PreeditDraw};
+  context->caret = XIMCallback{client, &PreeditCaret};
+  XVaNestedList preedit =
+      XVaCreateNestedList(0, XNPreeditStartCallback, &context->start, XNPreeditDoneCallback, &context->done,
+                          XNPreeditDrawCallback, &context->draw, XNPreeditCaretCallback, &context->caret, nullptr);
   context->ic = XCreateIC(m.im, XNInputStyle, m.style, XNClientWindow, xwindow, XNFocusWindow, xwindow, XNPreeditAttributes,
                           preedit, nullptr);
   XFree(preedit);
@@ -228,9 +235,9 @@ void StartInputMethod(::Display* d) {
     std::setlocale(LC_CTYPE, before->c_str());
     return;
   }
-  XIMCallback destroyed{nullptr, &MethodDestroyed};
-  XSetIMValues(im, XNDestroyCallback, &destroyed, nullptr);
   InputMethod& m = Method();
+  m.destroyed = XIMCallback{nullptr, &MethodDestroyed};
+  XSetIMValues(im, XNDestroyCallback, &m.destroyed, nullptr);
   m.im = im;
   m.style = XIMPreeditCallbacks | XIMStatusNothing;
   AddEventHandler(&HandleInputMethodEvent);
