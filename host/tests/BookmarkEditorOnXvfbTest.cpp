@@ -44,16 +44,22 @@ constexpr int kRowHalfHeight = 6;
 
 constexpr char kEditorCaption[] = "^ブックマークの整理$";
 
-// The root folder holds "Work" with "alpha" (the test's page) and "beta".
-std::string Bookmarks(const std::string& alpha) {
+constexpr char kWorkId[] = "{10000000-0000-0000-0000-000000000001}";
+constexpr char kArchiveId[] = "{10000000-0000-0000-0000-000000000004}";
+
+// The root folder holds "Work" with "alpha" (the test's page) and "beta", and with `archive` an
+// empty folder "Archive" after it.
+std::string Bookmarks(const std::string& alpha, bool archive = false) {
   return std::string(R"({"META":{},"Items":{
 "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
 "{10000000-0000-0000-0000-000000000001}":{"type":"folder","name":"Work"},
 "{10000000-0000-0000-0000-000000000002}":{"type":"item","name":"alpha","uri":")") +
          alpha + R"("},
-"{10000000-0000-0000-0000-000000000003}":{"type":"item","name":"beta","uri":"http://127.0.0.1:9/beta"}},
+"{10000000-0000-0000-0000-000000000003}":{"type":"item","name":"beta","uri":"http://127.0.0.1:9/beta"})" +
+         (archive ? R"(,"{10000000-0000-0000-0000-000000000004}":{"type":"folder","name":"Archive"})" : "") + R"(},
 "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[{"{10000000-0000-0000-0000-000000000001}":[
-"{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]}]}})";
+"{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]})" +
+         (archive ? R"(,"{10000000-0000-0000-0000-000000000004}")" : "") + "]}}";
 }
 
 void Shot(const XvfbBrowser& browser, const char* name) {
@@ -88,14 +94,14 @@ int InkOfFirstRow(const XvfbBrowser& browser, const RECT& editor) {
 class BookmarkEditorOnXvfb : public ::testing::Test {
  protected:
   // Installs, puts the bookmarks in place and starts on the test's page.
-  std::string Start() {
+  std::string Start(bool archive = false) {
     browser.pages().AddPage("/alpha", host_testing::ColouredPage("Alpha page", kPageColour));
     browser.pages().AddPage("/start", host_testing::ColouredPage("Start page", 0xC0C0E0));
     if (std::string failed = browser.Install(); !failed.empty()) return failed;
     if (!browser.SetUserSetting("BookmarkPanelSetting", "ActivateNewWindow", "true")) return "no setting";
     const fs::path client = browser.UserSettings().parent_path() / "client";
     fs::create_directories(client);
-    std::ofstream(client / "favorite3.json", std::ios::binary) << Bookmarks(browser.pages().Url("/alpha"));
+    std::ofstream(client / "favorite3.json", std::ios::binary) << Bookmarks(browser.pages().Url("/alpha"), archive);
     if (std::string failed = browser.Start({browser.pages().Url("/start")}); !failed.empty()) return failed;
     if (!browser.WaitForTitle([](const std::string& now) { return now.find("Start page") != std::string::npos; }))
       return "the page did not load: " + browser.errors();
@@ -146,6 +152,14 @@ class BookmarkEditorOnXvfb : public ::testing::Test {
     if (!host_testing::WaitUntilSeen([&] { return browser.ShownWindowNamed("^確認$").has_value(); })) return false;
     return browser.Keys({"Return"}) &&
            host_testing::WaitUntilSeen([&] { return !browser.ShownWindowNamed("^確認$").has_value(); });
+  }
+
+  // The tree's row at `from` pressed and carried to `to`, where the button is let go.
+  bool DragInTree(const RECT& editor, POINT from, POINT to) {
+    const POINT start = At(editor, from), end = At(editor, to);
+    return browser.MoveTo(start) && browser.Xdotool({"mousedown", "1"}) && browser.MoveTo(POINT{start.x + 12, start.y}) &&
+           browser.MoveTo(POINT{(start.x + end.x) / 2, (start.y + end.y) / 2}) && browser.MoveTo(end) &&
+           browser.Xdotool({"mouseup", "1"});
   }
 
   bool CloseEditor() {
@@ -299,6 +313,40 @@ TEST_F(BookmarkEditorOnXvfb, TheContextMenusDeleteAndARowDraggedOntoATreeFolderA
   EXPECT_EQ(ChildrenOf(saved, "{10000000-0000-0000-0000-000000000001}").find("{10000000-0000-0000-0000-000000000002}"),
             std::string::npos)
       << saved;
+}
+
+// Folders dragged in the tree, each in its own opening of the editor: "Work" onto the bottom of
+// "Archive" goes after it, then onto the top of "Archive" (now above it) before it again, then
+// onto its middle into it; the file holds Work inside Archive. A drag that went wrong would have
+// carried the other folder at the next opening, and the file would say so.
+TEST_F(BookmarkEditorOnXvfb, FoldersDraggedInTheTreeGoAfterBeforeAndIntoTheFolderUnderThem) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(Start(true), "");
+  // The tree's rows are 22 high: the middle of a row and 7 from it are well inside its thirds.
+  constexpr int kTreeRowHeight = 22, kThird = 7;
+  constexpr POINT kFourth = kWorkInTree, kFifth{kWorkInTree.x, kWorkInTree.y + kTreeRowHeight};
+  const struct {
+    POINT from, to;
+    const char* what;
+  } drags[] = {
+      {kFourth, POINT{kFifth.x, kFifth.y + kThird}, "Work after Archive"},
+      {kFifth, POINT{kFourth.x, kFourth.y - kThird}, "Work before Archive"},
+      {kFourth, kFifth, "Work into Archive"},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.what);
+    const std::optional<RECT> editor = OpenEditor();
+    ASSERT_TRUE(editor) << "no editor window with its rows";
+    ASSERT_TRUE(DragInTree(*editor, drag.from, drag.to));
+    Shot(browser, "bookmark-editor-tree-drag.png");
+    ASSERT_TRUE(CloseEditor()) << "Alt+F4 left the editor open";
+  }
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
+  const std::string saved = Saved();
+  EXPECT_NE(ChildrenOf(saved, kArchiveId).find(kWorkId), std::string::npos) << saved;
+  EXPECT_EQ(ChildrenOf(saved, kWorkId).find(kArchiveId), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Note n{hdr->code, 0, nullptr, nullptr, 0};
     if (hdr->code == TVN_KEYDOWN) n.action = reinterpret_cast<NMTVKEYDOWN*>(lParam)->wVKey;
     if (hdr->code == TVN_SELCHANGINGW || hdr->code == TVN_SELCHANGEDW || hdr->code == TVN_ITEMEXPANDINGW ||
-        hdr->code == TVN_ITEMEXPANDEDW || hdr->code == TVN_DELETEITEMW) {
+        hdr->code == TVN_ITEMEXPANDEDW || hdr->code == TVN_DELETEITEMW || hdr->code == TVN_BEGINDRAGW) {
       auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
       n.action = nm->action;
       n.oldItem = nm->itemOld.hItem;
@@ -336,6 +336,40 @@ TEST_F(TreeViewTest, GeometryHitTestsAndMouseClicks) {
   g_notes.clear();
   Click(WM_LBUTTONDBLCLK, 0, POINT{label.left + 2, 2});
   EXPECT_EQ(Codes().front(), NM_DBLCLK);
+}
+
+// A row pressed and moved further than the drag distance is offered to the parent as a drag, the
+// mouse let go; a smaller move and a tree that forbids dragging offer none.
+TEST_F(TreeViewTest, APressedRowMovedPastTheDragDistanceStartsItsDrag) {
+  Insert(u"first");
+  HTREEITEM second = Insert(u"second", TVI_ROOT, TVI_LAST, 42);
+  const RECT label = ItemRect(second, true);
+  const auto press = [&](int dy) {
+    g_notes.clear();
+    POINT at{label.left + 2, label.top + 2};
+    ClientToScreen(tree, &at);
+    tw::InjectMouse(WM_LBUTTONDOWN, at, MK_LBUTTON, 0);
+    tw::InjectMouse(WM_MOUSEMOVE, POINT{at.x, at.y + 3}, MK_LBUTTON, 0);
+    tw::InjectMouse(WM_MOUSEMOVE, POINT{at.x, at.y + dy}, MK_LBUTTON, 0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  };
+  const auto drags = [&] {
+    return std::count_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.code == TVN_BEGINDRAGW; });
+  };
+  press(4);
+  EXPECT_EQ(drags(), 0);
+  EXPECT_EQ(GetCapture(), tree);
+  press(12);
+  ASSERT_EQ(drags(), 1);
+  const Note drag = *std::find_if(g_notes.begin(), g_notes.end(), [](const Note& n) { return n.code == TVN_BEGINDRAGW; });
+  EXPECT_EQ(drag.newItem, second);
+  EXPECT_EQ(drag.lParam, 42);
+  EXPECT_NE(GetCapture(), tree);
+  SetWindowLongW(tree, GWL_STYLE, GetWindowLongW(tree, GWL_STYLE) | TVS_DISABLEDRAGDROP);
+  press(12);
+  EXPECT_EQ(drags(), 0);
+  EXPECT_EQ(Next(TVGN_CARET), second);
 }
 
 int ByParamDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }

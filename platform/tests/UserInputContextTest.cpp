@@ -162,4 +162,58 @@ TEST(UserInputContext, AnEditTakesTheResultOnceAndCommitsAtTheLossOfTheFocusWhen
   DestroyWindow(edit);
 }
 
+// The X input method's pre-edit callbacks as the window's messages: each draw replaces characters
+// of the pre-edit and places the caret (code points, so a character beyond the 16-bit range moves
+// the cursor two units), caret moves stay within the text, a commit is the result, and done after
+// it ends nothing more; an empty draw starts nothing, done drops an uncommitted pre-edit, and a
+// commit with nothing composing comes as typed characters.
+TEST(UserInputContext, TheDisplaysPreeditCallbacksBecomeTheWindowsCompositionMessages) {
+  std::vector<std::tuple<UINT, LPARAM, std::u16string, std::u16string, LONG>> seen;
+  std::u16string typed;
+  TestWindow window([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message >= WM_IME_STARTCOMPOSITION && message <= WM_IME_COMPOSITION) {
+      HIMC context = ImmGetContext(hwnd);
+      seen.emplace_back(message, lParam, CompositionText(context, GCS_COMPSTR), CompositionText(context, GCS_RESULTSTR),
+                        ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0));
+    }
+    if (message == WM_CHAR) typed += char16_t(wParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  });
+  using Seen = std::vector<std::tuple<UINT, LPARAM, std::u16string, std::u16string, LONG>>;
+  constexpr LPARAM kComposed = GCS_COMPSTR | GCS_CURSORPOS;
+  tw::XimPreedit preedit;
+  preedit.Draw(window, 0, 0, 0, U"");
+  EXPECT_TRUE(seen.empty()) << "an empty pre-edit started a composition";
+  preedit.Draw(window, 1, 0, 0, U"か");
+  preedit.Draw(window, 3, 1, 0, U"な\U0002000B");  // か + な𠀋, the caret after all three
+  preedit.Caret(window, 0, -1);                    // back over 𠀋
+  preedit.Caret(window, 0, -100);                  // held at the start
+  preedit.Draw(window, 9, 7, 4, U"!");             // past the end: appended, caret at the end
+  preedit.Commit(window, u"仮名");
+  preedit.Done(window);
+  EXPECT_EQ(seen, (Seen{
+                      {WM_IME_STARTCOMPOSITION, 0, u"", u"", 0},
+                      {WM_IME_COMPOSITION, kComposed, u"か", u"", 1},
+                      {WM_IME_COMPOSITION, kComposed, u"かな\U0002000B", u"", 4},
+                      {WM_IME_COMPOSITION, kComposed, u"かな\U0002000B", u"", 2},
+                      {WM_IME_COMPOSITION, kComposed, u"かな\U0002000B", u"", 0},
+                      {WM_IME_COMPOSITION, kComposed, u"かな\U0002000B!", u"", 5},
+                      {WM_IME_COMPOSITION, GCS_RESULTSTR, u"", u"仮名", 0},
+                      {WM_IME_ENDCOMPOSITION, 0, u"", u"仮名", 0},
+                  }));
+  seen.clear();
+  preedit.Draw(window, 1, 0, 0, U"x");
+  preedit.Done(window);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(std::get<1>(seen[2]), 0) << "done committed what was drawn";
+  EXPECT_EQ(std::get<0>(seen[3]), UINT(WM_IME_ENDCOMPOSITION));
+  EXPECT_FALSE(tw::ImeComposing(window));
+  seen.clear();
+  preedit.Commit(window, u"ab");
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(typed, u"ab");
+}
+
 }  // namespace

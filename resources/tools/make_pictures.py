@@ -2362,6 +2362,7 @@ def bookmark_editor_pictures():
     out[folder + "Setting_Arrow_D.png"] = editor_drop_arrow(GLYPH_INACTIVE)
     out[folder + "TreeInsertionMark.png"] = solid(16, 2, (0, 0, 0, 255))
     out[folder + "Search.png"] = magnifier((110, 116, 126, 255))
+    out[folder + "Search.ico"] = IconFile(magnifier((110, 116, 126, 255)), magnifier((110, 116, 126, 255), 32))
     out[folder + "search_back.png"] = search_box_back()
     out[folder + "search_delete.png"] = search_delete_strip()
     return out

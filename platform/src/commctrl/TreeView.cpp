@@ -4,6 +4,7 @@
 // arrow keys, the hot row and info tips under the mouse, colours, painting with custom-draw
 // stages, and a label's text edited in place. Runs on the thread that owns the window.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 constexpr int kDefaultIndent = 19;
 constexpr int kImageGap = 3;  // between an image and the label
 constexpr int kLabelPadding = 2;
+constexpr LONG kDragDistance = 4;  // the system's drag rectangle, SM_CXDRAG and SM_CYDRAG
 
 using ItemId = std::uintptr_t;
 
@@ -60,6 +62,8 @@ struct Tree {
   HWND editor = nullptr;       // the label editor while one is open
   ItemId editing = 0;
   WNDPROC editorProc = nullptr;
+  ItemId pressed = 0;  // the row the left button went down on, until it is let go or dragged
+  POINT pressedAt{};
 };
 
 std::shared_ptr<Tree> TreeOf(HWND hwnd) { return ControlState<Tree>::Of(hwnd); }
@@ -653,10 +657,22 @@ LRESULT MouseMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPARAM
         Expand(hwnd, h, TVE_TOGGLE, true);
       } else if (h && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) {
         Select(hwnd, TVGN_CARET, h, TVC_BYMOUSE);
+        // The pressed row may be dragged from here (TVN_BEGINDRAGW), unless the style forbids it;
+        // not when the selection's notification ran a loop of its own that took the release.
+        if (!(GetWindowLongW(hwnd, GWL_STYLE) & TVS_DISABLEDRAGDROP) && Find(*t, h) && IsWindow(hwnd) &&
+            (GetKeyState(VK_LBUTTON) & 0x8000)) {
+          t->pressed = IdOf(h);
+          t->pressedAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+          SetCapture(hwnd);
+        }
       }
       return 0;
     }
-    case WM_LBUTTONUP: SendClick(hwnd, NM_CLICK); return 0;
+    case WM_LBUTTONUP:
+      t->pressed = 0;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      SendClick(hwnd, NM_CLICK);
+      return 0;
     case WM_RBUTTONDOWN: return 0;
     case WM_RBUTTONUP: SendClick(hwnd, NM_RCLICK); return 0;
     case WM_RBUTTONDBLCLK: SendClick(hwnd, NM_RDBLCLK); return 0;
@@ -868,6 +884,27 @@ void ShowInfoTip(HWND hwnd, const std::shared_ptr<Tree>& t, ItemId id, int row) 
   t->tipItem = id;
 }
 
+// Moving the pressed button far enough starts a drag of the pressed row, which the parent
+// carries out: the tree lets the mouse go before it tells.
+void BeginDragOnMove(HWND hwnd, const std::shared_ptr<Tree>& t, WPARAM keys, LPARAM lParam) {
+  if (!t->pressed || !(keys & MK_LBUTTON)) return;
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(at.x - t->pressedAt.x) <= kDragDistance && std::abs(at.y - t->pressedAt.y) <= kDragDistance) return;
+  const ItemId id = t->pressed;
+  t->pressed = 0;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  const Item* item = Find(*t, HandleOf(id));
+  if (!item) return;
+  NMTREEVIEWW drag{};
+  drag.action = TVC_BYMOUSE;
+  drag.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+  drag.itemNew.hItem = HandleOf(id);
+  drag.itemNew.state = item->state;
+  drag.itemNew.lParam = item->lParam;
+  drag.ptDrag = t->pressedAt;
+  Notify(hwnd, &drag.hdr, TVN_BEGINDRAGW);
+}
+
 // The row under the mouse becomes the hot row (drawn with CDIS_HOT under TVS_TRACKSELECT) and,
 // under TVS_INFOTIP, shows its tip; leaving the window clears both.
 LRESULT HoverMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, LPARAM lParam) {
@@ -1044,8 +1081,9 @@ LRESULT TreeViewMessage(HWND hwnd, const std::shared_ptr<Tree>& t, UINT msg, WPA
       t->ownTooltips = t->tooltips = nullptr;
       break;
     }
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: BeginDragOnMove(hwnd, t, wParam, lParam); return HoverMessage(hwnd, t, msg, lParam);
     case WM_MOUSELEAVE: return HoverMessage(hwnd, t, msg, lParam);
+    case WM_CAPTURECHANGED: t->pressed = 0; return 0;
     case WM_KEYDOWN: return KeyMessage(hwnd, t, wParam);
     case TVM_EDITLABELW:
     case TVM_GETEDITCONTROL:

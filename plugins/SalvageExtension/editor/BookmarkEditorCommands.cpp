@@ -79,6 +79,30 @@ std::u16string TBookmarkEditorForm::ActionCaption(TEditorAction action) const {
   }
 }
 
+// The words of the caption without its accelerator, as tool tips show them.
+std::u16string TBookmarkEditorForm::ActionHint(TEditorAction action) const {
+  if (!FLang) return {};
+  switch (action) {
+    case TAction::Undo: return FLang->GetBOOKMARK_EDITOR_HINT_UNDO();
+    case TAction::Cut: return FLang->GetBOOKMARK_EDITOR_HINT_CUT();
+    case TAction::Copy: return FLang->GetBOOKMARK_EDITOR_HINT_COPY();
+    case TAction::Paste: return FLang->GetBOOKMARK_EDITOR_HINT_PASTE();
+    case TAction::Delete: return FLang->GetBOOKMARK_EDITOR_HINT_DELETE();
+    case TAction::SelectAll: return FLang->GetBOOKMARK_EDITOR_HINT_SELECTALL();
+    case TAction::Search: return FLang->GetBOOKMARK_EDITOR_HINT_SEARCH();
+    case TAction::CreateFolder: return FLang->GetBOOKMARK_EDITOR_HINT_CREATE_FOLDER();
+    case TAction::CreateBookmark: return FLang->GetBOOKMARK_EDITOR_HINT_CREATE_BOOKMARK();
+    case TAction::Option: return FLang->GetBOOKMARK_EDITOR_HINT_OPTION();
+    case TAction::MoveToPrevFolder: return FLang->GetBOOKMARK_EDITOR_HINT_MOVE_PREV_FOLDER();
+    case TAction::MoveToNextFolder: return FLang->GetBOOKMARK_EDITOR_HINT_MOVE_NEXT_FOLDER();
+    case TAction::NavigateSelected: return FLang->GetBOOKMARK_EDITOR_HINT_NAVIGATE_SELECTED();
+    case TAction::GoBack: return FLang->GetBOOKMARK_EDITOR_HINT_GOBACK();
+    case TAction::GoForward: return FLang->GetBOOKMARK_EDITOR_HINT_GOFORWARD();
+    case TAction::Setting: return FLang->GetBOOKMARK_EDITOR_HINT_SETTING();
+    default: return {};
+  }
+}
+
 TBookmarkTreeViewNode* TBookmarkEditorForm::SelectedNode() const {
   HTREEITEM item = Next(FTree, nullptr, TVGN_CARET);
   if (!item) return nullptr;

@@ -12,6 +12,7 @@
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/gdi.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/nonclient.h"
@@ -27,10 +28,9 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
 constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
 constexpr COLORREF kFormColour = 0xF0F0F0;
-// The search box's place at the tool bar's right, and the search's timers: a search starts this
+// The search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
 // the walk lets messages through this often.
-constexpr int kSearchWidth = 177, kSearchHeight = 22;
 constexpr UINT_PTR kSearchTimerLong = 1, kSearchTimerShort = 2;
 constexpr UINT kSearchDelayLong = 200, kSearchDelayShort = 50;
 constexpr DWORD kSearchPumpInterval = 50;
@@ -90,6 +90,7 @@ TBookmarkEditorForm::TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND own
   CreateControls();
   FTreeNodes.OnNodesChanged = [this](TBookmarkTreeViewNode*) { RebuildTree(); };
   FTreeLook.LoadSkinImages(FServiceCore);
+  LoadInsertionMark();
   if (FOwner)
     if (auto icon = reinterpret_cast<HICON>(SendMessageW(FOwner, WM_GETICON, ICON_SMALL, 0)))
       SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(CopyIcon(icon)));
@@ -105,6 +106,7 @@ TBookmarkEditorForm::~TBookmarkEditorForm() {
     if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     DestroyWindow(FWindow);
   }
+  FreeSearchBox();
   if (FFont) DeleteObject(FFont);
 }
 
@@ -163,17 +165,25 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       return true;
     case WM_MOUSEMOVE:
       if (!FDragging) return false;
-      SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(TreeItemAt(lParam)));
+      DragOver(lParam);
       return true;
     case WM_LBUTTONUP:
       if (!FDragging) return false;
-      EndListDrag(true, lParam, (wParam & MK_CONTROL) != 0);
+      EndDrag(true, lParam, (wParam & MK_CONTROL) != 0);
       return true;
     case WM_CAPTURECHANGED:
-      if (FDragging) EndListDrag(false, 0, false);
+      if (FDragging) EndDrag(false, 0, false);
       return false;
     case kFreeEditors: FRetiredEditors.clear(); return true;
     case WM_TIMER:
+      if (wParam == kDragHoverTimer) {
+        ExpandDragHoverNode();
+        return true;
+      }
+      if (wParam == kDragScrollTimer) {
+        DragScroll();
+        return true;
+      }
       if (wParam != kSearchTimerLong && wParam != kSearchTimerShort) return false;
       OnSearchTimer(wParam);
       return true;
@@ -202,6 +212,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       case LVN_BEGINDRAG:
         if (FEditor || ChosenEditableRows().empty()) return true;
         FDragging = true;
+        FDragFromTree = false;
         SetCapture(FWindow);
         return true;
       default: return false;
@@ -216,6 +227,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
       OnTreeSelChanged(static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(change->itemNew.lParam)));
       return true;
     }
+    case TVN_BEGINDRAGW: BeginTreeDrag(*reinterpret_cast<const NMTREEVIEWW*>(lParam)); return true;
     case TVN_KEYDOWN: OnTreeKey(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey); return true;
     case NM_RCLICK: {
       // The row under the pointer is chosen first, as the menu works on the chosen one.
@@ -268,10 +280,8 @@ void TBookmarkEditorForm::CreateControls() {
   InsertColumn(FList, 0, FLang ? FLang->GetBOOKMARK_LISTVIEW_TITLE_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 1, FLang ? FLang->GetBOOKMARK_LISTVIEW_URL_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
   InsertColumn(FList, 2, FLang ? FLang->GetBOOKMARK_LISTVIEW_COMMENT_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
-  FSearch = MakeControl(FWindow, u"Edit", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, IDC_SEARCH, FFont);
-  SetWindowLongPtrW(FSearch, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  FSearchProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(FSearch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
   CreateToolbar();
+  CreateSearchBox();
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -281,8 +291,7 @@ void TBookmarkEditorForm::Layout() {
   GetClientRect(FWindow, &client);
   const int top = ScaleForDpi(kToolbarHeight);
   LayoutToolbar();
-  const int searchWidth = ScaleForDpi(kSearchWidth), searchHeight = ScaleForDpi(kSearchHeight);
-  MoveWindow(FSearch, std::max(0, int(client.right) - searchWidth - 2), (top - searchHeight) / 2, searchWidth, searchHeight, TRUE);
+  LayoutSearchBox();
   const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
   MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
   const int listLeft = treeWidth + kSplitter;
@@ -328,6 +337,7 @@ void TBookmarkEditorForm::OnShowForm() {
   g_currentEditor = this;
   if (!FGetMessageHook) FGetMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
   if (!FIdleHook) FIdleHook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &IdleHook, nullptr, GetCurrentThreadId());
+  UpdateToolTips();
   if (auto store = Store()) store->SetEnabled(FALSE);
 }
 
@@ -341,10 +351,12 @@ void TBookmarkEditorForm::BringToFront() {
 }
 
 void TBookmarkEditorForm::Close() {
+  if (FDragging) EndDrag(false, 0, false);  // a drag under way drops nothing and lets the mouse go
   if (FEditor) EndEditTitle(true);
   if (FWindow && !FFinalizing) ShowWindow(FWindow, SW_HIDE);
   if (!FShowing) return;
   FShowing = false;
+  FreeToolTips();
   if (FGetMessageHook) UnhookWindowsHookEx(FGetMessageHook);
   FGetMessageHook = nullptr;
   if (FIdleHook) UnhookWindowsHookEx(FIdleHook);
@@ -461,6 +473,9 @@ void TBookmarkEditorForm::RebuildTree() {
     if (item == caret) selected = id;
   });
   const bool first = FTreeItemIds.empty();
+  // The rows a drag marks go with the old rows.
+  SetInsertionMark({});
+  FDragHoverNode = nullptr;
   FRebuilding = true;
   SendMessageW(FTree, WM_SETREDRAW, FALSE, 0);
   SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -496,6 +511,10 @@ void TBookmarkEditorForm::InsertNodes(HTREEITEM parent, std::vector<std::unique_
     if (expanded.Contains(id)) SendMessageW(FTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   }
 }
+
+TBookmarkTreeViewNode* TBookmarkEditorForm::NodeAt(HTREEITEM item) const { return NodeOf(FTree, item); }
+
+HTREEITEM TBookmarkEditorForm::TreeNext(HTREEITEM item, UINT how) const { return NextTreeItem(FTree, item, how); }
 
 void TBookmarkEditorForm::OnTreeSelChanged(TBookmarkTreeViewNode* node) {
   ComPtr<IBookmarkFolder> folder;
@@ -968,7 +987,16 @@ LRESULT TBookmarkEditorForm::EditorProc(HWND window, UINT message, WPARAM wParam
     SetFocus(self->FList);
     return 0;
   }
-  return CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  bool painted = false;
+  if (message == WM_PAINT) CallAtModuleBoundary([&] { painted = self->PaintSearchPlaceholder(window, wParam); });
+  if (painted) return 0;
+  const LRESULT answer = CallWindowProcW(self->FSearchProc, window, message, wParam, lParam);
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+    CallAtModuleBoundary([&] {
+      InvalidateRect(window, nullptr, TRUE);
+      self->UpdateSearchBoxLook();
+    });
+  return answer;
 }
 
 ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
@@ -977,15 +1005,29 @@ ITarnwickImageCacheManager* TBookmarkEditorForm::IconCache() {
 }
 
 LRESULT TBookmarkEditorForm::TreeCustomDraw(const NMTVCUSTOMDRAW& draw) {
+  if (draw.nmcd.dwDrawStage == CDDS_POSTPAINT) {
+    PaintInsertionMark(draw.nmcd.hdc);
+    return CDRF_DODEFAULT;
+  }
   TTarnwickTreeViewLook::TRow row;
+  NMTVCUSTOMDRAW shown = draw;
   if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.lItemlParam && !FRebuilding) {
     auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(draw.nmcd.lItemlParam));
     row = {node, false, -1};
+    // The folder a drag would drop into shows as the row under the mouse does.
+    if (FInsertion.mode == btimMiddle && reinterpret_cast<HTREEITEM>(draw.nmcd.dwItemSpec) == FInsertion.node)
+      shown.nmcd.uItemState |= CDIS_HOT;
   }
-  return FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, draw, row, IconCache(), FFont);
+  const LRESULT answer = FTreeLook.CustomDraw(draw.nmcd.hdr.hwndFrom, shown, row, IconCache(), FFont);
+  return draw.nmcd.dwDrawStage == CDDS_PREPAINT ? answer | CDRF_NOTIFYPOSTPAINT : answer;
 }
 
 bool TBookmarkEditorForm::ListShowsSearchResults() { return FListFolder && FListFolder->IsTemporary(); }
+
+void TBookmarkEditorForm::SearchNow() {
+  KillTimer(FWindow, kSearchTimerLong);
+  OnSearchTimer(kSearchTimerShort);
+}
 
 void TBookmarkEditorForm::OnSearchTimer(UINT_PTR timer) {
   KillTimer(FWindow, timer);
@@ -1088,64 +1130,6 @@ void TBookmarkEditorForm::CollectResults(IBookmarkFolder* results, const std::u1
   if (shown()) ResetList();
 }
 
-// The tree's row under a point of the window's client area; null off the rows.
-HTREEITEM TBookmarkEditorForm::TreeItemAt(LPARAM clientPoint) {
-  TVHITTESTINFO hit{};
-  hit.pt = POINT{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
-  MapWindowPoints(FWindow, FTree, &hit.pt, 1);
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(FTree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  return item && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? item : nullptr;
-}
-
-void TBookmarkEditorForm::EndListDrag(bool drop, LPARAM clientPoint, bool copy) {
-  FDragging = false;
-  SendMessageW(FTree, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
-  HTREEITEM target = drop ? TreeItemAt(clientPoint) : nullptr;
-  if (GetCapture() == FWindow) ReleaseCapture();
-  if (target) DropFromList(target, copy);
-}
-
-// The chosen rows go into the folder of the tree's row (copies with Ctrl): never into the
-// folder they come from, never a folder into itself or below itself, never a built-in item.
-bool TBookmarkEditorForm::DropFromList(HTREEITEM target, bool copy) {
-  TBookmarkTreeViewNode* node = NodeOf(FTree, target);
-  IBookmarkItem* targetItem = node ? node->BookmarkItem() : nullptr;
-  ComPtr<IBookmarkFolder> folder = targetItem ? targetItem->AsFolder() : ComPtr<IBookmarkFolder>();
-  if (!folder || folder->IsTemporary() || !FListItems || (FListFolder && folder->IsSame(FListFolder.Get()))) return false;
-  if (DeferWhileSearching([this, target, copy] { DropFromList(target, copy); })) return false;
-  BeginEdit();
-  const bool results = ListShowsSearchResults();
-  std::vector<ComPtr<IBookmarkItem>> moved;
-  const ComPtr<IBookmarkItemList> items = FListItems;
-  items->BeginUpdate();
-  const std::vector<int> rows = ChosenEditableRows();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    const ComPtr<IBookmarkItem> item(RowItem(*row));
-    if (!item || item->IsSame(folder.Get()) || item->Contains(folder.Get())) continue;
-    if (copy) {
-      if (auto clone = item->Clone()) moved.insert(moved.begin(), clone);
-      continue;
-    }
-    moved.insert(moved.begin(), item);
-    items->Delete(*row);
-    // A search result leaves its real folder as well.
-    if (results && item->Get_Parent()) item->Get_Parent()->Get_Items()->Remove(item.Get());
-  }
-  const ComPtr<IBookmarkItemList> destination = folder->Get_Items();
-  destination->BeginUpdate();
-  for (const auto& item : moved) destination->Add(item.Get());
-  destination->EndUpdate();
-  items->EndUpdate();
-  EndEdit(!moved.empty());
-  if (!copy && !moved.empty()) {
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(FList, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
-  }
-  ResetList();
-  return !moved.empty();
-}
-
 // The wheel scrolls the view under the pointer, not the one with the keyboard: a wheel message
 // taken from the queue for another window goes to the editor's window under the pointer instead.
 LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -1162,6 +1146,26 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
     CallAtModuleBoundary([&] { self->RunAction(previous ? TEditorAction::MoveToPrevFolder : TEditorAction::MoveToNextFolder); });
     return 0;
   }
+  // Alt+Enter opens the chosen item's properties; with Alt held the key comes as a system key,
+  // which neither view tells its parent of.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() && !self->FEditor &&
+      (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) && message->wParam == VK_RETURN &&
+      KeyDown(VK_MENU) && (message->hwnd == self->FTree || message->hwnd == self->FList)) {
+    *message = MSG{};
+    CallAtModuleBoundary([&] {
+      if (self->ActionEnabled(TEditorAction::Option)) self->RunAction(TEditorAction::Option);
+    });
+    return 0;
+  }
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() &&
+      (message->message == WM_MOUSEMOVE || message->message == WM_MOUSELEAVE))
+    CallAtModuleBoundary([&] { self->OnSearchBoxMouse(*message); });
+  // The tool tips see the pointer over every part of the window, so that a tip goes as soon as
+  // the pointer has left its button.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->FToolbarToolTip && message->message >= WM_MOUSEFIRST &&
+      message->message <= WM_MOUSELAST && message->message != WM_MOUSEWHEEL &&
+      (message->hwnd == self->FWindow || IsChild(self->FWindow, message->hwnd)))
+    SendMessageW(self->FToolbarToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(message));
   if (code >= 0 && wParam == PM_REMOVE && message && message->message == WM_MOUSEWHEEL && self && self->Visible()) {
     CallAtModuleBoundary([&] {
       POINT at{};

@@ -50,9 +50,18 @@ class TBookmarkEditorForm {
   HWND TitleEditor() const { return FEditor ? FEditor->Window() : nullptr; }
   TInplaceCompositeEditor* Editor() const { return FEditor.get(); }
   HWND SearchBox() const { return FSearch; }
+  HWND SearchClearButton() const { return FSearchDelete; }
+  // The search box's look: 0 resting, 1 the pointer over it, 2 the keyboard in it.
+  int SearchBoxState() const { return FEditStatus; }
   // Whether a search walks the document now (it lets messages through while it does).
   static bool SearchRunning();
   std::size_t UndoCount() const { return FUndoList.Count(); }
+  // An undo step around a change: the snapshot of the document and of what the views show is
+  // taken first, and kept at the end only when something changed.
+  void BeginEdit();
+  void EndEdit(bool changed);
+  // Runs the search of the box's text now, as the pause after the typing does.
+  void SearchNow();
   const TOpenFolderHistory& FolderHistory() const { return FOpenFolderHistory; }
   IBookmarkData* Document() const { return FBookmarkData.Get(); }
   IBookmarkItemList* ListItems() const { return FListItems.Get(); }
@@ -93,6 +102,9 @@ class TBookmarkEditorForm {
   bool ActionEnabled(TEditorAction action);
   void RunAction(TEditorAction action);
   std::u16string ActionCaption(TEditorAction action) const;
+  std::u16string ActionHint(TEditorAction action) const;
+  // The tool tips of the tool bar's buttons while the window is shown, else null.
+  HWND ToolTips() const { return FToolbarToolTip; }
   // The menu both views share, at a point of the screen.
   void ShowContextMenu(POINT screen);
   void ShowSettingsMenu();
@@ -106,11 +118,27 @@ class TBookmarkEditorForm {
   // Enables each button of the tool bar as its command is.
   void UpdateActions();
 
+  // Where a drag over the tree puts what it carries: before the row's folder, into it, after it,
+  // or as its first child; none where nothing may be dropped.
+  enum TBookmarkTreeViewInsertionMode { btimNone, btimUpper, btimMiddle, btimLowerSibling, btimLowerChild };
+  struct TDropPosition {
+    HTREEITEM node = nullptr;
+    TBookmarkTreeViewInsertionMode mode = btimNone;
+  };
+  // The position the drag under way shows (its insertion mark), none without a drag.
+  TDropPosition InsertionMark() const { return FInsertion; }
+
   enum : int { IDC_TREE = 200, IDC_LIST = 201, IDC_TITLE_EDITOR = 202, IDC_SEARCH = 203, IDC_TOOL_BUTTON = 210 };
 
  private:
   // Frees the in-place editors that ended, after the message that ended one.
   static constexpr UINT kFreeEditors = WM_APP + 1;
+  // A folder a drag rests on opens after this long.
+  static constexpr UINT_PTR kDragHoverTimer = 3;
+  static constexpr UINT kDragHoverDelay = 500;
+  // A drag at the tree's top or bottom row scrolls it a row this often.
+  static constexpr UINT_PTR kDragScrollTimer = 4;
+  static constexpr UINT kDragScrollDelay = 40;
   static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool OnEditorMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
@@ -121,6 +149,8 @@ class TBookmarkEditorForm {
   static LRESULT IdleHook(int code, WPARAM wParam, LPARAM lParam);
   static TBookmarkEditorForm* CurrentEditor();
   TBookmarkTreeViewNode* SelectedNode() const;
+  TBookmarkTreeViewNode* NodeAt(HTREEITEM item) const;
+  HTREEITEM TreeNext(HTREEITEM item, UINT how) const;
   // The first chosen row, -1 for none.
   int ItemIndex() const;
   bool CanCreateItem() const;
@@ -133,6 +163,9 @@ class TBookmarkEditorForm {
   int AddToolImage(const std::u16string& name);
   void CreateToolbar();
   void LayoutToolbar();
+  // Gives every shown button with a hint its tool tip.
+  void UpdateToolTips();
+  void FreeToolTips();
   void PaintToolbarSeparators(HDC dc);
   bool DrawToolButton(const DRAWITEMSTRUCT& draw);
   bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
@@ -164,8 +197,6 @@ class TBookmarkEditorForm {
   bool FitColumn(int column);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
   ITarnwickImageCacheManager* IconCache();
-  void BeginEdit();
-  void EndEdit(bool changed);
   bool DeleteFromTree();
   bool DeleteFromListView();
   // The rows chosen whose items are not permanent, first to last.
@@ -174,9 +205,39 @@ class TBookmarkEditorForm {
   void RemoveRows(const std::vector<int>& rows);
   void ChooseRowAfterRemoval(int row);
   bool Confirm(const std::u16string& question);
-  HTREEITEM TreeItemAt(LPARAM clientPoint);
-  void EndListDrag(bool drop, LPARAM clientPoint, bool copy);
+  void BeginTreeDrag(const NMTREEVIEWW& drag);
+  // Where the drag under way would drop at a point of the window's client area.
+  TDropPosition DropPosition(LPARAM clientPoint);
+  TBookmarkTreeViewInsertionMode TreeDropMode(HTREEITEM target, TBookmarkTreeViewNode* node, int y);
+  void DragOver(LPARAM clientPoint);
+  void SetInsertionMark(const TDropPosition& at);
+  void ExpandDragHoverNode();
+  // -1 over the upper half of the tree's top row, 1 over the lower half of its bottom row, else 0.
+  int DragScrollEdge(POINT treePoint) const;
+  void DragScroll();
+  void EndDrag(bool drop, LPARAM clientPoint, bool copy);
   bool DropFromList(HTREEITEM target, bool copy);
+  // Moves (or copies) the dragged folder next to or into the target folder; ids, so that a drop
+  // that waits for a search finds its folders again in the tree made anew meanwhile.
+  bool DropFromTree(const std::u16string& sourceId, const std::u16string& targetId, TBookmarkTreeViewInsertionMode mode,
+                    bool copy);
+  void LoadInsertionMark();
+  void CreateSearchBox();
+  void LoadSearchBoxSkin();
+  void BuildSearchBoxBitmaps();
+  void FreeSearchBox();
+  void LayoutSearchBox();
+  int FontTextHeight() const;
+  int GetSearchBoxState() const;
+  void UpdateSearchBoxLook();
+  void OnSearchBoxMouse(const MSG& message);
+  void OnSearchTextChanged();
+  static LRESULT SearchPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool HandleSearchPanel(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+  void PaintSearchPanel(HDC dc);
+  void PaintSearchDelete(const DRAWITEMSTRUCT& draw);
+  bool PaintSearchPlaceholder(HWND window, WPARAM given);
+  void PaintInsertionMark(HDC dc);
   void OnSearchTimer(UINT_PTR timer);
   bool ExecuteSearch();
   void InternalExecuteSearch();
@@ -194,6 +255,15 @@ class TBookmarkEditorForm {
   HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FSearch = nullptr;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FSearchProc = nullptr;
+  HWND FSearchPanel = nullptr, FSearchDelete = nullptr;
+  std::u16string FNoText;  // the empty search box's placeholder
+  HICON FGlassIcon = nullptr;
+  TPngImage FSearchDeleteImages[3];  // the clear button resting, hovered, pressed
+  // Each look's background of the box, of its text and of its clear button, and the text's brush.
+  std::unique_ptr<TBitmap> FPnlEditBackGroundBmp[3], FEDSearchBackGroundBmp[3], FDeleteButtonPanelBackGroundBmp[3];
+  HBRUSH FSearchBrushes[3] = {};
+  int FEditStatus = 0;
+  int FSearchEditPanelWidth = -1;  // the box's width when its backgrounds were made
   HHOOK FGetMessageHook = nullptr;  // while shown: the wheel goes to the view under the pointer
   HHOOK FIdleHook = nullptr;        // while shown: the buttons follow the views
   struct TToolButton {
@@ -207,6 +277,7 @@ class TBookmarkEditorForm {
   std::vector<int> FToolbarSeparators;  // the left edge of each separator
   std::vector<TPngImage> FToolImagesN, FToolImagesD;
   TPngImage FSetting_Arrow_N, FSetting_Arrow_D;
+  HWND FToolbarToolTip = nullptr;
   DWORD FLastPopup = 0;  // when the settings menu last closed
   bool FSettingButtonDown = false;
   std::unique_ptr<TInplaceCompositeEditor> FEditor;
@@ -220,7 +291,12 @@ class TBookmarkEditorForm {
   bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;
   bool FSearchTitle = true, FSearchUrl = true, FSearchComment = true, FRegExpSearch = false;
-  bool FDragging = false;  // rows of the list are being dragged, with the mouse captured
+  bool FDragging = false;  // rows of the list or a folder of the tree are dragged, with the mouse captured
+  bool FDragFromTree = false;
+  std::u16string FDragSourceId;  // the folder dragged from the tree
+  TDropPosition FInsertion;
+  HTREEITEM FDragHoverNode = nullptr;  // the folder that opens when the drag rests on it
+  TPngImage FInsertionMark;
   ComPtr<IBookmarkData> FBookmarkData;
   ComPtr<IBookmarkFolder> FListFolder;
   ComPtr<IBookmarkItemList> FListItems;

@@ -7,6 +7,7 @@
 #include "editor/BookmarkEditorForm.h"
 #include "framework/Application.h"
 #include "model/ImageCache.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/gdi.h"
 #include "platform/kernel/file.h"
 #include "platform/user/owner_draw.h"
@@ -64,6 +65,10 @@ int TBookmarkEditorForm::AddToolImage(const std::u16string& name) {
   return int(FToolImagesN.size()) - 1;
 }
 
+void TBookmarkEditorForm::LoadInsertionMark() {
+  FInsertionMark = LoadSkinPicture(FServiceCore, u"skin://widget/module/BookmarkEditor/TreeInsertionMark.png");
+}
+
 void TBookmarkEditorForm::CreateToolbar() {
   int id = IDC_TOOL_BUTTON;
   for (const TToolButtonDesign& design : kToolButtons) {
@@ -90,6 +95,36 @@ void TBookmarkEditorForm::LayoutToolbar() {
     MoveWindow(button.window, x, ScaleForDpi(kToolbarTop), width, ScaleForDpi(kButtonSize), TRUE);
     x += width;
   }
+}
+
+void TBookmarkEditorForm::UpdateToolTips() {
+  if (!FToolbarToolTip)
+    FToolbarToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
+                                      0, FWindow, nullptr, nullptr, nullptr);
+  if (!FToolbarToolTip) return;
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  while (SendMessageW(FToolbarToolTip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) {
+    SendMessageW(FToolbarToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    tool = TTTOOLINFOW{};
+    tool.cbSize = sizeof tool;
+  }
+  for (const TToolButton& button : FToolButtons) {
+    std::u16string hint = ActionHint(button.action);
+    if (hint.empty() || !IsWindowVisible(button.window)) continue;
+    TTTOOLINFOW added{};
+    added.cbSize = sizeof added;
+    added.uFlags = TTF_IDISHWND;
+    added.hwnd = FWindow;
+    added.uId = reinterpret_cast<UINT_PTR>(button.window);
+    added.lpszText = hint.data();
+    SendMessageW(FToolbarToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&added));
+  }
+}
+
+void TBookmarkEditorForm::FreeToolTips() {
+  if (FToolbarToolTip) DestroyWindow(FToolbarToolTip);
+  FToolbarToolTip = nullptr;
 }
 
 HWND TBookmarkEditorForm::ToolButton(TEditorAction action) const {

@@ -17,15 +17,18 @@
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
 #include "editor/BookmarkEditorForm.h"
+#include "framework/Graphics.h"
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/header.h"
 #include "platform/commctrl/listview.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/ScriptedBoxes.h"
 #include "platform/clock.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
 #include "recovery/SalvageExtensionMain.h"
+#include "tests/BookmarkEditorServices.h"
 #include "platform/user/edit_listbox.h"
 #include "platform/user/imm.h"
 #include "platform/user/menu.h"
@@ -51,49 +54,9 @@ constexpr char16_t kDocument[] = uR"({"Items":{
   {"{10000000-0000-0000-0000-000000000001}":["{10000000-0000-0000-0000-000000000002}","{10000000-0000-0000-0000-000000000003}"]},
   "{10000000-0000-0000-0000-000000000004}"]}})";
 
-class FakeStore final : public core_library::testing::NullBookmarkManager {
- public:
-  STDMETHODIMP ExportJson(YzIString** json) override {
-    *json = nullptr;
-    if (FAILED(exportResult)) return exportResult;
-    *json = YziString::FromStdString(document);
-    return S_OK;
-  }
-  STDMETHODIMP ImportJson(LPCWSTR json) override {
-    imported.emplace_back(json);
-    return S_OK;
-  }
-  STDMETHODIMP SetEnabled(BOOL enabled) override {
-    this->enabled.push_back(enabled != FALSE);
-    return S_OK;
-  }
-  std::u16string document = kDocument;
-  HRESULT exportResult = S_OK;
-  std::vector<std::u16string> imported;
-  std::vector<bool> enabled;
-};
-
-// The event parameters the editor makes through the plug-in's wrapper.
-class DictionaryFactory final : public tw::UncountedComObject<YzIFactoryService, core_library::testing::FakeServicePart> {
- public:
-  STDMETHODIMP CreateInstance(LPCWSTR contract, IUnknown** out) override {
-    *out = nullptr;
-    if (tw::Utf16ToUtf8(contract) != MakeContract("YzIStringDictionary")) return E_FAIL;
-    *out = UnknownPtr(static_cast<YzIStringDictionary*>(YziStringDictionary::Create().Get())).Detach();
-    return S_OK;
-  }
-};
-
 class BookmarkEditorFormTest : public ::testing::Test {
  protected:
-  BookmarkEditorFormTest() {
-    plugins.Add("BookmarkManagerV3", static_cast<YzIBookmarkManagerV3*>(&store));
-    core.Add("PluginService", static_cast<YzIPluginService*>(&plugins));
-    core.Add("FactoryService", static_cast<YzIFactoryService*>(&factory));
-    core.Add("EventService", static_cast<YzIEventService*>(&events));
-    core.Add("PropertyService", static_cast<YzIPropertyService*>(&properties));
-    wrap = CreateServiceCoreWrap(&core, false);
-  }
+  BookmarkEditorFormTest() { store.document = kDocument; }
 
   // The row of the list whose title is the text; -1 when there is none.
   static int RowOf(TBookmarkEditorForm& form, const std::u16string& title) {
@@ -138,14 +101,13 @@ class BookmarkEditorFormTest : public ::testing::Test {
   }
 
   tw::testing::ScopedPlatformRoot root;
-  FakeStore store;
-  core_library::testing::TestPluginService plugins;
-  DictionaryFactory factory;
-  FakeEventService events{FakeEventService::HoldPosted};
-  FakePropertyService properties;
-  core_library::testing::FakeSkinResources skin;
-  TestServiceCore core;
-  ComPtr<IServiceCoreWrap> wrap;
+  core_library::testing::FakeSkinResources skin;  // outlives the service core that may hold it
+  BookmarkEditorServices services;
+  FakeBookmarkStore& store = services.store;
+  FakeEventService& events = services.events;
+  FakePropertyService& properties = services.properties;
+  TestServiceCore& core = services.core;
+  ComPtr<IServiceCoreWrap>& wrap = services.wrap;
   TRecoveryManLangEx* lang = TRecoveryManLangFactory::GetLang(1041, nullptr);
   ComPtr<IBookmarkItemLang> bookmarkLang = TBookmarkItemLangImpl::Make();
   tw::testing::ScriptedBoxes boxes;
@@ -350,8 +312,16 @@ LPARAM ListRowPoint(HWND list, int row) {
   return MAKELPARAM(10, (rect.top + rect.bottom) / 2);
 }
 
-// The middle of the tree's row of the folder, in the form's client area.
-LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
+TBookmarkTreeViewNode* NodeOfTreeItem(TBookmarkEditorForm& form, HTREEITEM item) {
+  TVITEMW read{};
+  read.mask = TVIF_PARAM | TVIF_HANDLE;
+  read.hItem = item;
+  if (!item || !SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read))) return nullptr;
+  return static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+}
+
+// The tree's row of the folder.
+HTREEITEM TreeItemOfId(TBookmarkEditorForm& form, const std::u16string& id) {
   HTREEITEM found = nullptr;
   std::vector<HTREEITEM> pending{reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0))};
   while (!pending.empty() && !found) {
@@ -367,10 +337,17 @@ LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id) {
     pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
     pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
   }
+  return found;
+}
+
+// A point of the tree's row of the folder, `fraction` of the way down it, in the form's client
+// area (or the tree's).
+LPARAM TreeRowPoint(TBookmarkEditorForm& form, const std::u16string& id, double fraction = 0.5, bool inTree = false) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = found;
+  *reinterpret_cast<HTREEITEM*>(&rect) = TreeItemOfId(form, id);
   SendMessageW(form.Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
-  POINT at{rect.left + 5, (rect.top + rect.bottom) / 2};
+  POINT at{rect.left + 5, rect.top + int((rect.bottom - rect.top) * fraction)};
+  if (inTree) return MAKELPARAM(at.x, at.y);
   MapWindowPoints(form.Tree(), form.Window(), &at, 1);
   return MAKELPARAM(at.x, at.y);
 }
@@ -403,6 +380,189 @@ TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
   ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
   ASSERT_EQ(RowOf(*form, u"alpha"), 1);
   EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
+}
+
+void Pump();
+
+// The root holds the folders A, B (holding B1), C and the built-in folder P.
+constexpr char16_t kFolders[] = uR"({"Items":{
+  "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+  "{20000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+  "{20000000-0000-0000-0000-000000000002}":{"type":"folder","name":"B"},
+  "{20000000-0000-0000-0000-000000000003}":{"type":"folder","name":"B1"},
+  "{20000000-0000-0000-0000-000000000004}":{"type":"folder","name":"C"},
+  "{20000000-0000-0000-0000-000000000005}":{"type":"folder","name":"P","permanent":1}},
+ "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+  "{20000000-0000-0000-0000-000000000001}",
+  {"{20000000-0000-0000-0000-000000000002}":["{20000000-0000-0000-0000-000000000003}"]},
+  "{20000000-0000-0000-0000-000000000004}","{20000000-0000-0000-0000-000000000005}"]}})";
+
+std::u16string FolderId(char16_t name, bool inner = false) {
+  const char16_t digit = inner ? u'3' : name == u'A' ? u'1' : name == u'B' ? u'2' : name == u'C' ? u'4' : u'5';
+  return std::u16string(u"{20000000-0000-0000-0000-00000000000") + digit + u"}";
+}
+
+// The folder's items by name, each folder's own in brackets after it.
+std::string Outline(IBookmarkFolder* folder) {
+  std::string text;
+  const auto items = folder->Get_Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    const auto item = items->Get_Item(i);
+    text += (text.empty() ? "" : " ") + tw::Utf16ToUtf8(item->Get_Name());
+    if (auto inner = item->AsFolder(); inner && inner->Get_Items()->Count()) text += "[" + Outline(inner.Get()) + "]";
+  }
+  return text;
+}
+
+// The left button pressed on the tree's row at the point and moved on far enough to drag it, as
+// the key state has it while the button is down.
+void PressAndDragInTree(TBookmarkEditorForm& form, LPARAM start) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_LBUTTON] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(form.Tree(), WM_LBUTTONDOWN, MK_LBUTTON, start);
+  SendMessageW(form.Tree(), WM_MOUSEMOVE, MK_LBUTTON, start + 10 * 65536);
+  keys[VK_LBUTTON] = 0;
+  SetKeyboardState(keys);
+}
+
+// A folder of the tree pressed, dragged and let go `fraction` of the way down the row of another,
+// with the keys given at the release; the insertion mark shown just before the release.
+TBookmarkEditorForm::TBookmarkTreeViewInsertionMode DragFolderToFolder(TBookmarkEditorForm& form, const std::u16string& from,
+                                                                      const std::u16string& to, double fraction, WPARAM keys) {
+  SetFocus(form.Tree());
+  const LPARAM start = TreeRowPoint(form, from, 0.5, true);
+  PressAndDragInTree(form, start);
+  const LPARAM over = TreeRowPoint(form, to, fraction);
+  SendMessageW(form.Window(), WM_MOUSEMOVE, MK_LBUTTON | keys, over);
+  const auto shown = form.InsertionMark().mode;
+  SendMessageW(form.Window(), WM_LBUTTONUP, keys, over);
+  EXPECT_EQ(form.InsertionMark().mode, TBookmarkEditorForm::btimNone) << "the mark outlived the drag";
+  return shown;
+}
+
+// A folder dragged onto the top third of a row goes before the row's folder, onto the middle
+// into it, onto the bottom third after it, or as the first child of an open folder with
+// children; with Ctrl a copy goes and the folder stays. A line beside a built-in folder becomes a
+// drop into the folder; a folder never goes into itself or below itself, and a built-in one is
+// never dragged. Each drop is one step that Ctrl+Z takes back.
+TEST_F(BookmarkEditorFormTest, AFolderDraggedInTheTreeGoesBeforeIntoOrAfterTheFolderUnderIt) {
+  using Form = TBookmarkEditorForm;
+  const struct {
+    char16_t from, to;
+    bool toInner;
+    double fraction;
+    WPARAM keys;
+    Form::TBookmarkTreeViewInsertionMode mark;
+    const char* outline;
+  } cases[] = {
+      {u'A', u'C', false, 0.1, 0, Form::btimUpper, "B[B1] A C P"},
+      {u'A', u'C', false, 0.5, 0, Form::btimMiddle, "B[B1] C[A] P"},
+      {u'C', u'A', false, 0.9, 0, Form::btimLowerSibling, "A C B[B1] P"},
+      {u'A', u'B', false, 0.9, 0, Form::btimLowerChild, "B[A B1] C P"},
+      {u'A', u'B', true, 0.1, 0, Form::btimUpper, "B[A B1] C P"},
+      {u'C', u'B', false, 0.1, 0, Form::btimUpper, "A C B[B1] P"},
+      {u'A', u'C', false, 0.1, MK_CONTROL, Form::btimUpper, "A B[B1] A C P"},
+      {u'A', u'P', false, 0.1, 0, Form::btimMiddle, "B[B1] C P[A]"},      // before a built-in folder
+      {u'B', u'C', false, 0.9, 0, Form::btimMiddle, "A C[B[B1]] P"},      // after C comes the built-in P
+      {u'B', u'B', true, 0.5, 0, Form::btimNone, "A B[B1] C P"},          // into its own child
+      {u'B', u'B', false, 0.1, 0, Form::btimNone, "A B[B1] C P"},         // onto itself
+      {u'P', u'A', false, 0.5, 0, Form::btimNone, "A B[B1] C P"},         // a built-in folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.from)) + " onto " + char(c.to) + (c.toInner ? "1" : "") + " at " +
+                 std::to_string(c.fraction) + (c.keys ? " with Ctrl" : ""));
+    store.document = kFolders;
+    auto form = MakeForm();
+    form->ShowForm();
+    SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+    const std::string before = Outline(form->Document()->Get_RootFolder().Get());
+    EXPECT_EQ(DragFolderToFolder(*form, FolderId(c.from), FolderId(c.to, c.toInner), c.fraction, c.keys), c.mark);
+    EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), c.outline);
+    if (c.mark == Form::btimNone) {
+      EXPECT_EQ(form->UndoCount(), 0u);
+      continue;
+    }
+    // The folder placed is the one chosen, its own contents in the list.
+    TBookmarkTreeViewNode* chosen = NodeOfTreeItem(*form, reinterpret_cast<HTREEITEM>(
+        SendMessageW(form->Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0)));
+    ASSERT_TRUE(chosen && chosen->BookmarkItem());
+    EXPECT_EQ(chosen->BookmarkItem()->Get_Name(), std::u16string(1, c.from));
+    EXPECT_EQ(chosen->BookmarkItem()->Get_GuidStr() == FolderId(c.from), !c.keys);
+    form->Undo();
+    EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), before);
+  }
+}
+
+// A drag resting on a closed folder opens it after half a second.
+TEST_F(BookmarkEditorFormTest, ADragRestingOnAClosedFolderOpensIt) {
+  tw::testing::VirtualClock clock;
+  store.document = kFolders;
+  auto form = MakeForm();
+  form->ShowForm();
+  HTREEITEM b = TreeItemOfId(*form, FolderId(u'B'));
+  ASSERT_FALSE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  SetFocus(form->Tree());
+  const LPARAM start = TreeRowPoint(*form, FolderId(u'A'), 0.5, true);
+  PressAndDragInTree(*form, start);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, TreeRowPoint(*form, FolderId(u'B')));
+  ASSERT_EQ(form->InsertionMark().mode, TBookmarkEditorForm::btimMiddle);
+  clock.Advance(400);
+  Pump();
+  EXPECT_FALSE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  clock.Advance(150);
+  Pump();
+  EXPECT_TRUE(SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(b), TVIS_EXPANDED) & TVIS_EXPANDED);
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, TreeRowPoint(*form, FolderId(u'B')));
+  EXPECT_EQ(Outline(form->Document()->Get_RootFolder().Get()), "B[B1 A] C P");
+}
+
+// A drag held over the lower half of the tree's bottom row scrolls the tree a row at a time, and
+// stops where the pointer leaves it.
+TEST_F(BookmarkEditorFormTest, ADragAtTheTreesBottomRowScrollsIt) {
+  tw::testing::VirtualClock clock;
+  std::u16string items, order;
+  for (int i = 0; i < 30; ++i) {
+    const std::u16string id = u"{40000000-0000-0000-0000-0000000000" + std::u16string(1, u'0' + i / 10) + char16_t(u'0' + i % 10) + u"}";
+    items += u",\"" + id + u"\":{\"type\":\"folder\",\"name\":\"F" + tw::Utf8ToUtf16(std::to_string(i)) + u"\"}";
+    order += (i ? u",\"" : u"\"") + id + u"\"";
+  }
+  store.document = u"{\"Items\":{\"{00000000-0000-0000-1000-000000000001}\":{\"type\":\"folder\",\"name\":\"\",\"permanent\":1}" +
+                   items + u"},\"TreeStructures\":{\"{00000000-0000-0000-1000-000000000001}\":[" + order + u"]}}";
+  auto form = MakeForm();
+  form->ShowForm();
+  const auto firstShown = [&] {
+    return reinterpret_cast<HTREEITEM>(SendMessageW(form->Tree(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  };
+  HTREEITEM top = firstShown();
+  SetFocus(form->Tree());
+  const LPARAM start = TreeRowPoint(*form, u"{40000000-0000-0000-0000-000000000000}", 0.5, true);
+  PressAndDragInTree(*form, start);
+  RECT tree{};
+  GetClientRect(form->Tree(), &tree);
+  POINT bottom{20, tree.bottom - 3};
+  ClientToScreen(form->Tree(), &bottom);
+  SetCursorPos(bottom.x, bottom.y);
+  POINT inForm = bottom;
+  ScreenToClient(form->Window(), &inForm);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(inForm.x, inForm.y));
+  ASSERT_NE(form->InsertionMark().mode, TBookmarkEditorForm::btimNone);
+  clock.Advance(45);
+  Pump();
+  EXPECT_NE(firstShown(), top) << "no row scrolled in";
+  const HTREEITEM once = firstShown();
+  clock.Advance(45);
+  Pump();
+  EXPECT_NE(firstShown(), once);
+  POINT middle{20, tree.bottom / 2};
+  ClientToScreen(form->Tree(), &middle);
+  SetCursorPos(middle.x, middle.y);
+  const HTREEITEM held = firstShown();
+  clock.Advance(100);
+  Pump();
+  EXPECT_EQ(firstShown(), held) << "the tree went on scrolling away from its edge";
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(inForm.x, inForm.y));
 }
 
 // F2 in the tree renames the chosen folder in place; the built-in root keeps its name.
@@ -446,6 +606,82 @@ void Pump() {
 
 void TypeInto(HWND box, const std::u16string& text) {
   for (char16_t c : text) SendMessageW(box, WM_CHAR, c, 0);
+}
+
+// The pixels of the search box's text area drawn in the placeholder's grey.
+int PlaceholderInk(HWND box) {
+  RECT client{};
+  GetClientRect(box, &client);
+  TBitmap picture(client.right, client.bottom);
+  SendMessageW(box, WM_PAINT, reinterpret_cast<WPARAM>(picture.Canvas()), 0);
+  int grey = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const DWORD pixel = picture.ScanLine(y)[x];
+      const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      grey += r == g && g == b && r >= 0x70 && r <= 0x80;
+    }
+  return grey;
+}
+
+// An empty search box without the keyboard shows "ブックマーク検索" in grey; with the keyboard or
+// with text it does not. The clear button shows with the first character, and a click on it
+// empties the box.
+TEST_F(BookmarkEditorFormTest, TheEmptySearchBoxShowsItsPlaceholderAndTheClearButtonComesWithText) {
+  auto form = MakeForm();
+  form->ShowForm();
+  SetFocus(form->Tree());
+  EXPECT_GT(PlaceholderInk(form->SearchBox()), 20);
+  EXPECT_FALSE(IsWindowVisible(form->SearchClearButton()));
+  SetFocus(form->SearchBox());
+  EXPECT_EQ(PlaceholderInk(form->SearchBox()), 0);
+  TypeInto(form->SearchBox(), u"al");
+  EXPECT_TRUE(IsWindowVisible(form->SearchClearButton()));
+  SetFocus(form->Tree());
+  EXPECT_LT(PlaceholderInk(form->SearchBox()), 5);  // the typed text's edges at most
+  SendMessageW(form->SearchClearButton(), BM_CLICK, 0, 0);
+  EXPECT_EQ(GetWindowTextLengthW(form->SearchBox()), 0);
+  EXPECT_FALSE(IsWindowVisible(form->SearchClearButton()));
+}
+
+// The box looks hovered while the pointer is over it, wherever the keyboard is; focused once the
+// pointer has left with the keyboard inside; resting with neither. A wide window never makes it
+// wider than its design.
+TEST_F(BookmarkEditorFormTest, TheSearchBoxLooksHoveredFocusedOrResting) {
+  skin.skinFolder = tw::Utf8ToUtf16(root.path() + "/skin/");
+  ::WritePng(root.path() + "/skin/widget/module/BookmarkEditor/search_back.png", 72, 25);
+  core.Add("GraphicResourceService", static_cast<YzIGraphicResourceService*>(&skin));
+  auto form = MakeForm();
+  form->ShowForm();
+  HWND box = GetParent(form->SearchBox());
+  RECT inside{}, list{};
+  GetWindowRect(box, &inside);
+  GetWindowRect(form->List(), &list);
+  const POINT over{inside.left + 3, inside.top + 3}, away{list.left + 40, list.top + 60};
+  const auto moveTo = [&](POINT at) {
+    tw::InjectMouse(WM_MOUSEMOVE, at, 0, 0);
+    Pump();
+  };
+  SetFocus(form->Tree());
+  moveTo(over);
+  EXPECT_EQ(form->SearchBoxState(), 1);
+  SetFocus(form->SearchBox());
+  EXPECT_EQ(form->SearchBoxState(), 1);
+  moveTo(away);
+  EXPECT_EQ(form->SearchBoxState(), 2);
+  SetFocus(form->Tree());
+  EXPECT_EQ(form->SearchBoxState(), 0);
+
+  const auto boxWidth = [&] {
+    RECT rect{};
+    GetWindowRect(box, &rect);
+    return int(rect.right - rect.left);
+  };
+  EXPECT_EQ(boxWidth(), 177);
+  RECT frame{};
+  GetWindowRect(form->Window(), &frame);
+  SetWindowPos(form->Window(), nullptr, 0, 0, 1200, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(boxWidth(), 177);
 }
 
 // The search starts 200 ms after the last key stroke, lists what it found under a results node
@@ -845,7 +1081,7 @@ TEST_F(BookmarkEditorFormTest, TheContextMenusDeleteDeletesTheRowRightClicked) {
 }
 
 // The item's property dialog, answered by the bookmark dialogs: its answer becomes the item, with
-// the icon cached for the old address dropped; a cancelled dialog changes nothing.
+// the icon cached for the old address dropped; a cancelled dialog changes nothing. Alt+Enter opens it.
 TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIconOfTheOldAddressDropped) {
   struct Dialog final : public tw::UncountedComObject<YzIEventListener> {
     STDMETHODIMP OnEvent(LPCWSTR, YzIEvent* event) override {
@@ -878,7 +1114,15 @@ TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIcon
   EXPECT_EQ(form->UndoCount(), 0u);
   EXPECT_TRUE(alpha->Get_FaviconCache(false));
   dialog.answer = uR"({"type":"item","name":"Alpha home","uri":"http://home.example/"})";
-  form->RunAction(TAction::Option);
+  // Alt+Enter, as the keyboard gives it: a system key with Alt held.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(form->List(), WM_SYSKEYDOWN, VK_RETURN, 0x20000000);
+  Pump();
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
   EXPECT_EQ(alpha->Get_Name(), u"Alpha home");
   EXPECT_EQ(alpha->AsBookmark()->Get_URL(), u"http://home.example/");
   EXPECT_FALSE(alpha->Get_FaviconCache(false));
@@ -948,6 +1192,46 @@ TEST_F(BookmarkEditorFormTest, TheSettingsMenuTurnsAnOptionOverAndTheClickThatCl
   EXPECT_TRUE(form->ConfirmOnDelete());
   form->Close();
   EXPECT_EQ(properties.values[u"client.BookmarkEditor-ConfirmOnDelete"], u"true");
+}
+
+// Each button of the tool bar has its hint as a tool tip while the window is shown: the pointer
+// resting on a button shows it, and moving on to the list hides it; the close takes the tips away.
+TEST_F(BookmarkEditorFormTest, TheToolBarsButtonsShowTheirHintsAsToolTips) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  EXPECT_FALSE(form->ToolTips());
+  form->ShowForm();
+  HWND tips = form->ToolTips();
+  ASSERT_TRUE(tips);
+  std::vector<std::u16string> hints;
+  for (TAction action : {TAction::GoBack, TAction::GoForward, TAction::CreateFolder, TAction::CreateBookmark, TAction::Setting}) {
+    char16_t text[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = form->Window();
+    tool.uId = reinterpret_cast<UINT_PTR>(form->ToolButton(action));
+    tool.lpszText = text;
+    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    hints.push_back(text);
+  }
+  EXPECT_EQ(hints, (std::vector<std::u16string>{u"戻る", u"進む", u"新しいフォルダ", u"新しいブックマーク", u"設定"}));
+  EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 5);
+  RECT button{};
+  GetWindowRect(form->ToolButton(TAction::Setting), &button);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{button.left + 5, button.top + 5}, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(tips));
+  clock.Advance(GetDoubleClickTime() + 10);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(tips));
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  tw::InjectMouse(WM_MOUSEMOVE, POINT{list.left + 30, list.top + 30}, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(tips)) << "the tip outlived the pointer on its button";
+  form->Close();
+  EXPECT_FALSE(form->ToolTips());
+  EXPECT_FALSE(IsWindow(tips));
 }
 
 // Each tool button shows the skin's pictures when both of its pictures are there; one without its

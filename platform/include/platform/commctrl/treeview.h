@@ -243,6 +243,7 @@ using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 #define TVN_SETDISPINFOW (TVN_FIRST - 53)
 #define TVN_ITEMEXPANDINGW (TVN_FIRST - 54)
 #define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
+#define TVN_BEGINDRAGW (TVN_FIRST - 56)
 #define TVN_DELETEITEMW (TVN_FIRST - 58)
 // The label editor opens (the parent answers TRUE to refuse) and closes (item.pszText null when
 // cancelled; the parent answers TRUE to keep the new text).

@@ -81,4 +81,26 @@ TW_PLATFORM_API bool ImeReportCancel(HWND window);
 // Whether the window's context composes now.
 TW_PLATFORM_API bool ImeComposing(HWND window);
 
+// What the display's input method composes in the callback style (XIM's pre-edit callbacks),
+// turned into the reports above for the window that has the keyboard. Each draw replaces
+// `length` characters of the pre-edit from `first` with `text` and puts the caret at `caret`
+// (characters are code points, as the input method counts them); a caret move goes `step`
+// characters on (or to `position` with a step of 0), within the text; done drops what was not
+// committed and ends the composition; a commit is the result of the composition, or typed
+// characters (WM_CHAR) when nothing composes. An empty pre-edit starts no composition. One per
+// input context; on the thread of the window.
+class TW_PLATFORM_API XimPreedit {
+ public:
+  void Draw(HWND window, int caret, int first, int length, const std::u32string& text);
+  void Caret(HWND window, int position, int step);
+  void Done(HWND window);
+  void Commit(HWND window, const std::u16string& text);
+
+ private:
+  void Report(HWND window);
+
+  std::u32string text_;
+  int caret_ = 0;
+};
+
 }  // namespace tw

@@ -280,6 +280,7 @@ void Open() {
   g_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   g_display = d;
   StartInput();
+  StartInputMethod(d);
   StartSelections();
   XFlush(d);
   std::thread(DisplayThread, d).detach();

@@ -115,6 +115,8 @@ bool HandleSelectionEvent(XEvent& event);
 // clipboard's listening.
 void StartInput();
 void StartSelections();
+// The display's input method, where it composes in the callback style (X11InputMethod.cpp).
+void StartInputMethod(::Display* display);
 // Window DCs of shown windows draw into their backing stores from now on.
 void InstallSurfaceHooks();
 // The record of every shown window is dropped without X requests (the connection broke or the

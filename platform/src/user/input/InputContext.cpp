@@ -1,5 +1,6 @@
 #include "platform/user/imm.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -288,6 +289,56 @@ bool ImeReportCancel(HWND window) {
 bool ImeComposing(HWND window) {
   HIMC handle = ImmGetContext(window);
   return handle && WithContext(handle, [](InputContext& c) { return c.composing ? TRUE : FALSE; });
+}
+
+void XimPreedit::Draw(HWND window, int caret, int first, int length, const std::u32string& text) {
+  // Out-of-range numbers from the input method are held to the text it has drawn so far.
+  const std::size_t from = std::min<std::size_t>(std::size_t(std::max(first, 0)), text_.size());
+  const std::size_t count = std::min<std::size_t>(std::size_t(std::max(length, 0)), text_.size() - from);
+  text_.replace(from, count, text);
+  caret_ = std::clamp(caret, 0, int(text_.size()));
+  Report(window);
+}
+
+void XimPreedit::Caret(HWND window, int position, int step) {
+  const long long moved = step ? static_cast<long long>(caret_) + step : position;
+  caret_ = int(std::clamp<long long>(moved, 0, static_cast<long long>(text_.size())));
+  Report(window);
+}
+
+void XimPreedit::Done(HWND window) {
+  text_.clear();
+  caret_ = 0;
+  if (ImeComposing(window)) ImeReportCancel(window);
+}
+
+void XimPreedit::Commit(HWND window, const std::u16string& text) {
+  text_.clear();
+  caret_ = 0;
+  if (text.empty()) return;
+  if (ImeComposing(window)) {
+    ImeReportResult(window, text);
+    return;
+  }
+  for (char16_t unit : text) PostMessageW(window, WM_CHAR, unit, 1);
+}
+
+void XimPreedit::Report(HWND window) {
+  if (text_.empty() && !ImeComposing(window)) return;
+  std::u16string composition;
+  int cursor = 0;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (int(i) == caret_) cursor = int(composition.size());
+    const char32_t c = text_[i];
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      composition += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      composition += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      composition += c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) ? u'\uFFFD' : char16_t(c);
+    }
+  }
+  if (caret_ >= int(text_.size())) cursor = int(composition.size());
+  ImeReportComposition(window, composition, cursor);
 }
 
 }  // namespace tw
