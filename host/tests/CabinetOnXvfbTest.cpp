@@ -10,8 +10,6 @@
 
 #include "CabinetScreens.h"
 #include "XvfbBrowser.h"
-#include "platform/shell.h"
-#include "platform/utf16.h"
 
 namespace {
 
@@ -20,6 +18,7 @@ namespace fs = std::filesystem;
 using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::GroupButton;
+using host_testing::PagePicture;
 using host_testing::XvfbBrowser;
 
 constexpr double kCovered = 0.9;
@@ -38,15 +37,6 @@ std::string ThreeDaysRead(const std::vector<std::string>& addresses) {
       records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
     }
   return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
-}
-
-// The page picture the cabinet keeps for an address, named by the address's hash.
-fs::path PagePicture(const fs::path& client, const std::string& address) {
-  BYTE hash[16] = {};
-  UrlHashW(tw::Utf8ToUtf16(address).c_str(), hash, sizeof hash);
-  std::string name;
-  for (BYTE b : hash) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
-  return client / "url_image" / (name + ".png");
 }
 
 // The smallest rectangle holding every pixel of the area near the colour.

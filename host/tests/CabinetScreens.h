@@ -3,9 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "XvfbBrowser.h"
+#include "platform/shell.h"
+#include "platform/utf16.h"
 
 namespace host_testing {
 
@@ -36,6 +41,47 @@ inline std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
   std::optional<POINT> button;
   WaitUntilSeen([&] { return bool(button = GroupButtonIn(browser)); });
   return button;
+}
+
+// The page picture the cabinet keeps for an address, named by the address's hash.
+inline std::filesystem::path PagePicture(const std::filesystem::path& client, const std::string& address) {
+  BYTE hash[16] = {};
+  UrlHashW(tw::Utf8ToUtf16(address).c_str(), hash, sizeof hash);
+  std::string name;
+  for (BYTE b : hash) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
+  return client / "url_image" / (name + ".png");
+}
+
+// The colour marks of the tab group bar's buttons in the default skin, by group index.
+inline constexpr std::uint32_t kGroupMarkColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
+
+// The middle of a group's colour mark in the caption line of a picture of the screen.
+inline std::optional<POINT> GroupMarkIn(const tw::testing::ScreenPixels& shot, const RECT& window, int group) {
+  const RECT captionLine{window.left, window.top, window.right, window.top + kCaptionLineHeight};
+  return MiddleOfPicked(
+      shot, captionLine,
+      [&](int r, int g, int b) { return NearColour(std::uint32_t(r << 16 | g << 8 | b), kGroupMarkColours[group], 12); },
+      300);
+}
+
+// Where `find` sees something once it has settled, as a user sees it before aiming at it: the
+// same place in two pictures one after the other.
+inline std::optional<POINT> SettledPoint(const XvfbBrowser& browser,
+                                         const std::function<std::optional<POINT>(const tw::testing::ScreenPixels&)>& find) {
+  std::optional<POINT> before, now;
+  const bool settled = WaitUntilSeen([&] {
+    before = now;
+    const auto shot = browser.Capture();
+    now = shot ? find(*shot) : std::nullopt;
+    return now && before && now->x == before->x && now->y == before->y;
+  });
+  return settled ? now : std::nullopt;
+}
+
+// Where a group's mark stands once the bar has settled: the bar is laid out again while the
+// start ends, and a place taken before that lies on another group's button.
+inline std::optional<POINT> SettledGroupMark(const XvfbBrowser& browser, const RECT& window, int group) {
+  return SettledPoint(browser, [&](const tw::testing::ScreenPixels& shot) { return GroupMarkIn(shot, window, group); });
 }
 
 }  // namespace host_testing

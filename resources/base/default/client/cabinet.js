@@ -237,9 +237,6 @@ function refreshDragged() {
 function pressTile(event, tile, sourceOf) {
   if (!cabinet.active || event.button !== 0 || !event.isPrimary || event.target.closest('button') || dragging.drag) return;
   dragging.press = { x: event.clientX, y: event.clientY, tile, sourceOf, pointerId: event.pointerId };
-  // The drag goes on over the tab bar, outside the page: the pointer stays the document's, whose
-  // element outlives the tiles that the browser's updates draw anew.
-  document.documentElement.setPointerCapture(event.pointerId);
 }
 
 function insideThePage(event) {
@@ -298,6 +295,10 @@ function movePointer(event) {
       return;
     }
     dragging.flying = null;
+    // The drag goes on over the tab bar, outside the page: the pointer stays the document's, whose
+    // element outlives the tiles that the browser's updates draw anew. Taken only now, so that a
+    // press let go without a drag stays a click on the tile.
+    document.documentElement.setPointerCapture(event.pointerId);
     refreshDragged();
   }
   cabinetCall('Cabinet.drag', dragInfo('drag', dragging.drag, event));
