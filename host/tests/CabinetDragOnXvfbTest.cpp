@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,80 +64,139 @@ bool LitForTheDrag(const tw::testing::ScreenPixels& shot, POINT mark) {
   return host_testing::ShareNear(shot, button, kDragHoverBlue, 6) > 0.2;
 }
 
-// Presses at `from`, moves there in steps with the button held as a hand does, and waits, as the
-// user looks, until the group's button under the pointer is lit before letting go.
-::testing::AssertionResult DragOntoGroup(XvfbBrowser& browser, POINT from, POINT to) {
+// Presses at `from` and moves to `to` in steps with the button held, as a hand drags.
+bool PressAndMove(XvfbBrowser& browser, POINT from, POINT to) {
   constexpr int kSteps = 12;
-  if (!browser.MoveTo(from) || !browser.Xdotool({"mousedown", "1"})) return ::testing::AssertionFailure() << "no press";
+  if (!browser.MoveTo(from) || !browser.Xdotool({"mousedown", "1"})) return false;
   for (int step = 1; step <= kSteps; ++step)
     if (!browser.MoveTo(POINT{from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
-      return ::testing::AssertionFailure() << "no move";
-  const bool lit = host_testing::WaitUntilSeen([&] {
+      return false;
+  return true;
+}
+
+// Drags to `to` and lets go once `seen` holds, as the user looks before letting go; `what` names
+// the sight in the failure.
+::testing::AssertionResult DragAndLetGo(XvfbBrowser& browser, POINT from, POINT to, const char* what,
+                                        const std::function<bool(const tw::testing::ScreenPixels&)>& seen) {
+  if (!PressAndMove(browser, from, to)) return ::testing::AssertionFailure() << "no press or move";
+  const bool looked = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && LitForTheDrag(*shot, to);
+    return shot && seen(*shot);
   });
-  if (!lit) KeepScreen(browser, "cabinet-drag-over-group.png");
+  if (!looked) KeepScreen(browser, "cabinet-drag-held.png");
   const bool released = browser.Xdotool({"mouseup", "1"});
-  if (!lit) return ::testing::AssertionFailure() << "the group's button is not lit under the dragged tab";
+  if (!looked) return ::testing::AssertionFailure() << what;
   if (!released) return ::testing::AssertionFailure() << "no release";
   return ::testing::AssertionSuccess();
 }
 
-TEST(CabinetDragOnXvfb, ATabsTileDraggedOntoAnotherGroupsButtonMovesTheTabToThatGroup) {
-  XvfbBrowser browser;
+// The program started on the cabinet with two tabs of two sites in the current group (the
+// cabinet moves a site's tabs together), and where a user finds what the tests aim at.
+struct OnTheCabinet {
+  std::string dragged, staying;
+  RECT window{}, page{};
+  POINT tile{};  // the middle of the dragged tab's tile's picture
+  POINT grab{};  // where the user takes it
+};
+
+void StartOnTheCabinet(XvfbBrowser& browser, OnTheCabinet& at) {
   auto& pages = browser.pages();
   ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
   pages.AddPage("/dragged", host_testing::ColouredPage("Dragged page", kDraggedColour));
   pages.AddPage("/staying", host_testing::ColouredPage("Staying page", kStayingColour));
-  // Two sites: the cabinet moves a site's tabs together.
-  const std::string dragged = pages.Url("/dragged");
-  const std::string staying = "http://localhost:" + std::to_string(pages.port()) + "/staying";
+  at.dragged = pages.Url("/dragged");
+  at.staying = "http://localhost:" + std::to_string(pages.port()) + "/staying";
   ASSERT_EQ(browser.Install("[Cabinet]\r\nStartupScreen=\"true\"\r\n"), "");
   ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
   // The dragged tab opens behind the cabinet and is never shown: its tile shows the picture kept
   // of its page.
   const fs::path client = browser.UserSettings().parent_path() / "client";
   fs::create_directories(client / "url_image");
-  std::ofstream(host_testing::PagePicture(client, dragged), std::ios::binary) << host_testing::SolidBitmap(120, kDraggedColour);
-  ASSERT_EQ(browser.Start({dragged, staying}), "");
+  std::ofstream(host_testing::PagePicture(client, at.dragged), std::ios::binary)
+      << host_testing::SolidBitmap(120, kDraggedColour);
+  ASSERT_EQ(browser.Start({at.dragged, at.staying}), "");
   ASSERT_TRUE(browser.FocusMainWindow());
   const std::optional<RECT> window = browser.WindowRectangle();
   const std::optional<RECT> page = browser.PageArea();
   ASSERT_TRUE(window && page);
+  at.window = *window;
+  at.page = *page;
   // The share button joins the tool bar once the start has ended and the main window lays its
   // widgets out again then, the caption line's bar with them: the user works once it is whole.
   const RECT toolBar{window->left, window->top + host_testing::kCaptionLineHeight, window->left + 240,
                      window->top + host_testing::kCaptionLineHeight + 32};
   const std::optional<double> share = browser.WaitForColour(toolBar, kShareButtonBlue, 0.01);
   ASSERT_TRUE(share && *share >= 0.01) << "the tool bar does not show the share button";
-
   const std::optional<POINT> tile = host_testing::SettledPoint(
       browser, [&](const tw::testing::ScreenPixels& shot) { return TileIn(shot, *page, kDraggedColour); });
   if (!tile) KeepScreen(browser, "cabinet-drag-start.png");
   ASSERT_TRUE(tile) << "the cabinet page does not show the tab's tile";
-  const std::optional<POINT> target = host_testing::SettledGroupMark(browser, *window, kTargetGroup);
+  at.tile = *tile;
+  at.grab = POINT{tile->x + kGrabFromTheMiddle.x, tile->y + kGrabFromTheMiddle.y};
+}
+
+// The lower part of the tile's name row, under its picture (200 by 150) and below where the
+// dragged picture flying back (wider, with its shadow) comes to rest: white on a tile as it
+// stands, the page behind showing through on a tile dimmed while it is dragged.
+RECT NameRowFoot(POINT tile) { return RECT{tile.x - 90, tile.y + 75 + 18, tile.x + 60, tile.y + 75 + 23}; }
+bool TileDimmed(const tw::testing::ScreenPixels& shot, POINT tile) {
+  return host_testing::ShareNear(shot, NameRowFoot(tile), 0xFFFFFF, 6) < 0.1;
+}
+bool TileAsItStands(const tw::testing::ScreenPixels& shot, POINT tile) {
+  return host_testing::ShareNear(shot, NameRowFoot(tile), 0xFFFFFF, 6) > 0.5;
+}
+
+TEST(CabinetDragOnXvfb, ATabsTileDraggedOntoAnotherGroupsButtonMovesTheTabToThatGroup) {
+  XvfbBrowser browser;
+  OnTheCabinet at;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser, at));
+  const std::optional<POINT> target = host_testing::SettledGroupMark(browser, at.window, kTargetGroup);
   ASSERT_TRUE(target) << "the group bar does not show the target group's button";
-  ASSERT_TRUE(DragOntoGroup(browser, POINT{tile->x + kGrabFromTheMiddle.x, tile->y + kGrabFromTheMiddle.y}, *target));
+  ASSERT_TRUE(DragAndLetGo(browser, at.grab, *target, "the group's button is not lit under the dragged tab",
+                           [&](const tw::testing::ScreenPixels& shot) { return LitForTheDrag(shot, *target); }));
 
   // The tab has left the current group: its tile goes from the page.
   const bool gone = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && host_testing::ShareNear(*shot, *page, kDraggedColour) < kTileGone;
+    return shot && host_testing::ShareNear(*shot, at.page, kDraggedColour) < kTileGone;
   });
   if (!gone) KeepScreen(browser, "cabinet-drag-dropped.png");
   EXPECT_TRUE(gone) << "the dragged tab's tile is still among the current group's";
   // The target group, opened from the bar, shows it.
-  const std::optional<POINT> targetAgain = host_testing::SettledGroupMark(browser, *window, kTargetGroup);
+  const std::optional<POINT> targetAgain = host_testing::SettledGroupMark(browser, at.window, kTargetGroup);
   ASSERT_TRUE(targetAgain);
   ASSERT_TRUE(browser.Click(*targetAgain));
-  const std::optional<double> shown = browser.WaitForColour(*page, kDraggedColour, 0.01);
+  const std::optional<double> shown = browser.WaitForColour(at.page, kDraggedColour, 0.01);
   ASSERT_TRUE(shown);
   EXPECT_GE(*shown, 0.01) << "the target group does not show the dragged tab's tile";
 
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   const std::string session = browser.Session();
-  EXPECT_EQ(SessionGroupOf(session, dragged), kTargetGroup) << session;
-  EXPECT_EQ(SessionGroupOf(session, staying), kStartGroup) << session;
+  EXPECT_EQ(SessionGroupOf(session, at.dragged), kTargetGroup) << session;
+  EXPECT_EQ(SessionGroupOf(session, at.staying), kStartGroup) << session;
+}
+
+// Let go in the page, away from the bar, the dragged picture flies back: the tile shows as it
+// stood, the release opens no tab (the cabinet stays), and the tab stays in its group.
+TEST(CabinetDragOnXvfb, ATileLetGoInThePageGoesBackAndItsTabStaysInItsGroup) {
+  XvfbBrowser browser;
+  OnTheCabinet at;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser, at));
+  const POINT away{at.grab.x + 320, at.grab.y + 140};
+  ASSERT_TRUE(DragAndLetGo(browser, at.grab, away, "the tile does not show dimmed while it is dragged",
+                           [&](const tw::testing::ScreenPixels& shot) { return TileDimmed(shot, at.tile); }));
+  const bool back = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && TileAsItStands(*shot, at.tile);
+  });
+  if (!back) KeepScreen(browser, "cabinet-drag-let-go.png");
+  EXPECT_TRUE(back) << "the tile does not show as it stood";
+  const auto shot = browser.Capture();
+  ASSERT_TRUE(shot);
+  EXPECT_LT(host_testing::ShareNear(*shot, at.page, kDraggedColour), 0.5) << "the release opened the dragged tab";
+
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  EXPECT_EQ(SessionGroupOf(browser.Session(), at.dragged), kStartGroup) << browser.Session();
 }
 
 }  // namespace
