@@ -1,7 +1,9 @@
-// The real tarnwick on an X server, started on the cabinet: a tab's tile in the cabinet page,
-// dragged with the button held onto another group's button in the caption line's group bar,
-// moves the tab to that group. The page stops showing it among the current group's tabs, shows
-// it once the user opens that group, and the saved session keeps it there.
+// The real tarnwick on an X server, started on the cabinet, its tiles dragged with the button
+// held as a user drags: a tab's tile let go on another group's button in the caption line's group
+// bar moves the tab to that group (the page stops showing it among the current group's tabs,
+// shows it once the user opens that group, and the saved session keeps it there); let go in the
+// page it goes back and the tab stays; a closed top site's tile let go on a group's button opens
+// the site in that group.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +48,6 @@ std::optional<POINT> TileIn(const tw::testing::ScreenPixels& shot, const RECT& p
       kFewestTilePixels);
 }
 
-
 // The group of the session's tab of `address`: the session lists the groups in their order,
 // each beginning with its "group-id"; -1 when the address is not there.
 int SessionGroupOf(const std::string& session, const std::string& address) {
@@ -90,6 +91,15 @@ bool PressAndMove(XvfbBrowser& browser, POINT from, POINT to) {
   return ::testing::AssertionSuccess();
 }
 
+// The share button joins the tool bar once the start has ended and the main window lays its
+// widgets out again then, the caption line's bar with them: the user works once it is whole.
+void WaitForTheWholeToolBar(const XvfbBrowser& browser, const RECT& window) {
+  const RECT toolBar{window.left, window.top + host_testing::kCaptionLineHeight, window.left + 240,
+                     window.top + host_testing::kCaptionLineHeight + 32};
+  const std::optional<double> share = browser.WaitForColour(toolBar, kShareButtonBlue, 0.01);
+  ASSERT_TRUE(share && *share >= 0.01) << "the tool bar does not show the share button";
+}
+
 // The program started on the cabinet with two tabs of two sites in the current group (the
 // cabinet moves a site's tabs together), and where a user finds what the tests aim at.
 struct OnTheCabinet {
@@ -121,12 +131,7 @@ void StartOnTheCabinet(XvfbBrowser& browser, OnTheCabinet& at) {
   ASSERT_TRUE(window && page);
   at.window = *window;
   at.page = *page;
-  // The share button joins the tool bar once the start has ended and the main window lays its
-  // widgets out again then, the caption line's bar with them: the user works once it is whole.
-  const RECT toolBar{window->left, window->top + host_testing::kCaptionLineHeight, window->left + 240,
-                     window->top + host_testing::kCaptionLineHeight + 32};
-  const std::optional<double> share = browser.WaitForColour(toolBar, kShareButtonBlue, 0.01);
-  ASSERT_TRUE(share && *share >= 0.01) << "the tool bar does not show the share button";
+  ASSERT_NO_FATAL_FAILURE(WaitForTheWholeToolBar(browser, *window));
   const std::optional<POINT> tile = host_testing::SettledPoint(
       browser, [&](const tw::testing::ScreenPixels& shot) { return TileIn(shot, *page, kDraggedColour); });
   if (!tile) KeepScreen(browser, "cabinet-drag-start.png");
@@ -197,6 +202,52 @@ TEST(CabinetDragOnXvfb, ATileLetGoInThePageGoesBackAndItsTabStaysInItsGroup) {
 
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
   EXPECT_EQ(SessionGroupOf(browser.Session(), at.dragged), kStartGroup) << browser.Session();
+}
+
+// A closed top site's tile dragged onto another group's button opens the site there: it is no
+// longer closed, so its tile leaves the page, and the session keeps its tab in that group.
+TEST(CabinetDragOnXvfb, AClosedTopSitesTileDraggedOntoAnotherGroupsButtonOpensTheSiteThere) {
+  constexpr std::uint32_t kClosedSiteColour = 0x2F7FC1;
+  XvfbBrowser browser;
+  auto& pages = browser.pages();
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  pages.AddPage("/start", host_testing::ColouredPage("Start page", kStayingColour));
+  pages.AddPage("/closed", host_testing::ColouredPage("Closed site", kClosedSiteColour));
+  // Read on three days and not open: one of the closed top sites, with its page's picture.
+  const std::string closed = "http://localhost:" + std::to_string(pages.port()) + "/closed";
+  ASSERT_EQ(browser.Install("[Cabinet]\r\nStartupScreen=\"true\"\r\n"), "");
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Width", "1140"));
+  // Tall enough for the closed top sites, below the open tabs, to show whole.
+  ASSERT_TRUE(browser.SetUserSetting("Window", "Height", "900"));
+  const fs::path client = browser.UserSettings().parent_path() / "client";
+  std::ofstream(client / "cabinet.json", std::ios::binary | std::ios::trunc) << host_testing::ThreeDaysRead({closed});
+  fs::create_directories(client / "url_image");
+  std::ofstream(host_testing::PagePicture(client, closed), std::ios::binary) << host_testing::SolidBitmap(120, kClosedSiteColour);
+  ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
+  ASSERT_TRUE(browser.FocusMainWindow());
+  const std::optional<RECT> window = browser.WindowRectangle();
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(window && page);
+  ASSERT_NO_FATAL_FAILURE(WaitForTheWholeToolBar(browser, *window));
+  const std::optional<POINT> tile = host_testing::SettledPoint(
+      browser, [&](const tw::testing::ScreenPixels& shot) { return TileIn(shot, *page, kClosedSiteColour); });
+  if (!tile) KeepScreen(browser, "cabinet-drag-closed-site.png");
+  ASSERT_TRUE(tile) << "the cabinet page does not show the closed top site's tile";
+  const std::optional<POINT> target = host_testing::SettledGroupMark(browser, *window, kTargetGroup);
+  ASSERT_TRUE(target) << "the group bar does not show the target group's button";
+  // Taken near its picture's lower right corner (160 by 120), as a tab's tile is.
+  ASSERT_TRUE(DragAndLetGo(browser, POINT{tile->x + 60, tile->y + 45}, *target,
+                           "the group's button is not lit under the dragged site",
+                           [&](const tw::testing::ScreenPixels& shot) { return LitForTheDrag(shot, *target); }));
+
+  const bool opened = host_testing::WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    return shot && host_testing::ShareNear(*shot, *page, kClosedSiteColour) < kTileGone;
+  });
+  if (!opened) KeepScreen(browser, "cabinet-drag-closed-site-dropped.png");
+  EXPECT_TRUE(opened) << "the site's tile is still among the closed top sites";
+  ASSERT_EQ(browser.Close(), 0) << browser.errors();
+  EXPECT_EQ(SessionGroupOf(browser.Session(), closed), kTargetGroup) << browser.Session();
 }
 
 }  // namespace

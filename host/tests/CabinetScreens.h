@@ -3,10 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "XvfbBrowser.h"
 #include "platform/shell.h"
@@ -41,6 +43,22 @@ inline std::optional<POINT> GroupButton(const XvfbBrowser& browser) {
   std::optional<POINT> button;
   WaitUntilSeen([&] { return bool(button = GroupButtonIn(browser)); });
   return button;
+}
+
+// Reading records of each address on each of the three days before now: sites read that often
+// are top sites.
+inline std::string ThreeDaysRead(const std::vector<std::string>& addresses) {
+  std::string records;
+  for (const std::string& address : addresses)
+    for (int day = 1; day <= 3; ++day) {
+      const std::time_t at = std::time(nullptr) - day * 24 * 3600;
+      std::tm local{};
+      localtime_r(&at, &local);
+      char time[32];
+      std::strftime(time, sizeof time, "%Y/%m/%d %H:%M:%S", &local);
+      records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
+    }
+  return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
 }
 
 // The page picture the cabinet keeps for an address, named by the address's hash.
