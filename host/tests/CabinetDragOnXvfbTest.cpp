@@ -151,6 +151,12 @@ bool TileAsItStands(const tw::testing::ScreenPixels& shot, POINT tile) {
   return host_testing::ShareNear(shot, NameRowFoot(tile), 0xFFFFFF, 6) > 0.5;
 }
 
+// The dragged tile's picture at the pointer, hanging up and left of it as the tile was taken.
+bool PictureUpAndLeftOf(const tw::testing::ScreenPixels& shot, POINT pointer) {
+  const RECT picture{pointer.x - 150, pointer.y - 100, pointer.x - 20, pointer.y - 20};
+  return host_testing::ShareNear(shot, picture, kDraggedColour, 30) > 0.5;
+}
+
 TEST(CabinetDragOnXvfb, ATabsTileDraggedOntoAnotherGroupsButtonMovesTheTabToThatGroup) {
   XvfbBrowser browser;
   OnTheCabinet at;
@@ -188,8 +194,10 @@ TEST(CabinetDragOnXvfb, ATileLetGoInThePageGoesBackAndItsTabStaysInItsGroup) {
   OnTheCabinet at;
   ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser, at));
   const POINT away{at.grab.x + 320, at.grab.y + 140};
-  ASSERT_TRUE(DragAndLetGo(browser, at.grab, away, "the tile does not show dimmed while it is dragged",
-                           [&](const tw::testing::ScreenPixels& shot) { return TileDimmed(shot, at.tile); }));
+  ASSERT_TRUE(DragAndLetGo(browser, at.grab, away, "the tile does not show dimmed, its picture by the pointer",
+                           [&](const tw::testing::ScreenPixels& shot) {
+                             return TileDimmed(shot, at.tile) && PictureUpAndLeftOf(shot, away);
+                           }));
   const bool back = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     return shot && TileAsItStands(*shot, at.tile);
