@@ -75,20 +75,55 @@ bool PressAndMove(XvfbBrowser& browser, POINT from, POINT to) {
   return true;
 }
 
-// Drags to `to` and lets go once `seen` holds, as the user looks before letting go; `what` names
-// the sight in the failure.
-::testing::AssertionResult DragAndLetGo(XvfbBrowser& browser, POINT from, POINT to, const char* what,
-                                        const std::function<bool(const tw::testing::ScreenPixels&)>& seen) {
-  if (!PressAndMove(browser, from, to)) return ::testing::AssertionFailure() << "no press or move";
+using Picture = tw::testing::ScreenPixels;
+
+// Drags from `from` to the place that `aim` finds in the pictures and lets go once `seen` holds
+// there, as the user looks before letting go; `what` names the sight in the failure. Should the
+// place move meanwhile (the group bar laid out again), the pointer follows it, as the user keeps
+// it on what they aim at; the few pixels the dragged picture may take off a mark are no move.
+::testing::AssertionResult DragAndLetGo(XvfbBrowser& browser, POINT from, const char* what,
+                                        const std::function<std::optional<POINT>(const Picture&)>& aim,
+                                        const std::function<bool(const Picture&, POINT)>& seen) {
+  constexpr int kMoved = 30;
+  const auto before = browser.Capture();
+  std::optional<POINT> to = before ? aim(*before) : std::nullopt;
+  if (!to) return ::testing::AssertionFailure() << "nothing to aim at";
+  if (!PressAndMove(browser, from, *to)) return ::testing::AssertionFailure() << "no press or move";
   const bool looked = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
-    return shot && seen(*shot);
+    if (!shot) return false;
+    if (const std::optional<POINT> now = aim(*shot); now && (std::abs(now->x - to->x) > kMoved || std::abs(now->y - to->y) > kMoved)) {
+      to = now;
+      browser.MoveTo(*to);
+      return false;
+    }
+    return seen(*shot, *to);
   });
   if (!looked) KeepScreen(browser, "cabinet-drag-held.png");
   const bool released = browser.Xdotool({"mouseup", "1"});
   if (!looked) return ::testing::AssertionFailure() << what;
   if (!released) return ::testing::AssertionFailure() << "no release";
   return ::testing::AssertionSuccess();
+}
+
+// Where a group's mark is, also under the dragged picture: halfway between the marks of the
+// buttons beside it (not the current group's, which is wider).
+std::optional<POINT> GroupMarkOrBetweenItsNeighbours(const Picture& shot, const RECT& window, int group) {
+  if (const std::optional<POINT> mark = host_testing::GroupMarkIn(shot, window, group)) return mark;
+  const std::optional<POINT> left = host_testing::GroupMarkIn(shot, window, group - 1);
+  const std::optional<POINT> right = host_testing::GroupMarkIn(shot, window, group + 1);
+  if (!left || !right) return std::nullopt;
+  return POINT{(left->x + right->x) / 2, (left->y + right->y) / 2};
+}
+
+// Drags from `from` onto the group's button in the bar and lets go once it is lit under the
+// dragged picture. The bar may still be laid out again after it looked settled (its buttons
+// moving by a button's width): the pointer follows the button.
+::testing::AssertionResult DragOntoGroup(XvfbBrowser& browser, POINT from, const RECT& window, int group) {
+  return DragAndLetGo(
+      browser, from, "the group's button is not lit under the dragged picture",
+      [&](const Picture& shot) { return GroupMarkOrBetweenItsNeighbours(shot, window, group); },
+      [](const Picture& shot, POINT mark) { return LitForTheDrag(shot, mark); });
 }
 
 // The share button joins the tool bar once the start has ended and the main window lays its
@@ -163,8 +198,7 @@ TEST(CabinetDragOnXvfb, ATabsTileDraggedOntoAnotherGroupsButtonMovesTheTabToThat
   ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser, at));
   const std::optional<POINT> target = host_testing::SettledGroupMark(browser, at.window, kTargetGroup);
   ASSERT_TRUE(target) << "the group bar does not show the target group's button";
-  ASSERT_TRUE(DragAndLetGo(browser, at.grab, *target, "the group's button is not lit under the dragged tab",
-                           [&](const tw::testing::ScreenPixels& shot) { return LitForTheDrag(shot, *target); }));
+  ASSERT_TRUE(DragOntoGroup(browser, at.grab, at.window, kTargetGroup));
 
   // The tab has left the current group: its tile goes from the page.
   const bool gone = host_testing::WaitUntilSeen([&] {
@@ -194,10 +228,10 @@ TEST(CabinetDragOnXvfb, ATileLetGoInThePageGoesBackAndItsTabStaysInItsGroup) {
   OnTheCabinet at;
   ASSERT_NO_FATAL_FAILURE(StartOnTheCabinet(browser, at));
   const POINT away{at.grab.x + 320, at.grab.y + 140};
-  ASSERT_TRUE(DragAndLetGo(browser, at.grab, away, "the tile does not show dimmed, its picture by the pointer",
-                           [&](const tw::testing::ScreenPixels& shot) {
-                             return TileDimmed(shot, at.tile) && PictureUpAndLeftOf(shot, away);
-                           }));
+  ASSERT_TRUE(DragAndLetGo(
+      browser, at.grab, "the tile does not show dimmed, its picture by the pointer",
+      [&](const Picture&) { return std::optional<POINT>(away); },
+      [&](const Picture& shot, POINT) { return TileDimmed(shot, at.tile) && PictureUpAndLeftOf(shot, away); }));
   const bool back = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     return shot && TileAsItStands(*shot, at.tile);
@@ -244,9 +278,7 @@ TEST(CabinetDragOnXvfb, AClosedTopSitesTileDraggedOntoAnotherGroupsButtonOpensTh
   const std::optional<POINT> target = host_testing::SettledGroupMark(browser, *window, kTargetGroup);
   ASSERT_TRUE(target) << "the group bar does not show the target group's button";
   // Taken near its picture's lower right corner (160 by 120), as a tab's tile is.
-  ASSERT_TRUE(DragAndLetGo(browser, POINT{tile->x + 60, tile->y + 45}, *target,
-                           "the group's button is not lit under the dragged site",
-                           [&](const tw::testing::ScreenPixels& shot) { return LitForTheDrag(shot, *target); }));
+  ASSERT_TRUE(DragOntoGroup(browser, POINT{tile->x + 60, tile->y + 45}, *window, kTargetGroup));
 
   const bool opened = host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();

@@ -73,13 +73,30 @@ inline std::filesystem::path PagePicture(const std::filesystem::path& client, co
 // The colour marks of the tab group bar's buttons in the default skin, by group index.
 inline constexpr std::uint32_t kGroupMarkColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
 
-// The middle of a group's colour mark in the caption line of a picture of the screen.
+// The middle of a group's colour mark in the caption line of a picture of the screen: the first
+// run of columns, left to right, that holds its colour (whatever else shows that colour in the
+// caption line lies right of the bar), when enough of it shows.
 inline std::optional<POINT> GroupMarkIn(const tw::testing::ScreenPixels& shot, const RECT& window, int group) {
-  const RECT captionLine{window.left, window.top, window.right, window.top + kCaptionLineHeight};
-  return MiddleOfPicked(
-      shot, captionLine,
-      [&](int r, int g, int b) { return NearColour(std::uint32_t(r << 16 | g << 8 | b), kGroupMarkColours[group], 12); },
-      300);
+  constexpr int kFewestInAColumn = 4, kFewest = 300;
+  const int bottom = std::min<int>(window.top + kCaptionLineHeight, shot.height);
+  int first = -1, last = -1;
+  long count = 0, rows = 0;
+  for (int x = std::max<int>(window.left, 0); x < std::min<int>(window.right, shot.width); ++x) {
+    int inColumn = 0;
+    long rowsInColumn = 0;
+    for (int y = std::max<int>(window.top, 0); y < bottom; ++y)
+      if (NearColour(shot.At(x, y), kGroupMarkColours[group], 12)) ++inColumn, rowsInColumn += y;
+    if (inColumn < kFewestInAColumn) {
+      if (first >= 0) break;
+      continue;
+    }
+    if (first < 0) first = x;
+    last = x;
+    count += inColumn;
+    rows += rowsInColumn;
+  }
+  if (first < 0 || count < kFewest) return std::nullopt;
+  return POINT{(first + last) / 2, LONG(rows / count)};
 }
 
 // Where `find` sees something once it has settled, as a user sees it before aiming at it: the
