@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "CabinetScreens.h"
 #include "XvfbBrowser.h"
-#include "platform/shell.h"
-#include "platform/utf16.h"
 
 namespace {
 
@@ -20,34 +17,11 @@ namespace fs = std::filesystem;
 using host_testing::ColouredPage;
 using host_testing::FileContents;
 using host_testing::GroupButton;
+using host_testing::PagePicture;
+using host_testing::ThreeDaysRead;
 using host_testing::XvfbBrowser;
 
 constexpr double kCovered = 0.9;
-
-// Reading records of each address on each of the three days before now: sites read that often
-// are top sites.
-std::string ThreeDaysRead(const std::vector<std::string>& addresses) {
-  std::string records;
-  for (const std::string& address : addresses)
-    for (int day = 1; day <= 3; ++day) {
-      const std::time_t at = std::time(nullptr) - day * 24 * 3600;
-      std::tm local{};
-      localtime_r(&at, &local);
-      char time[32];
-      std::strftime(time, sizeof time, "%Y/%m/%d %H:%M:%S", &local);
-      records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
-    }
-  return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
-}
-
-// The page picture the cabinet keeps for an address, named by the address's hash.
-fs::path PagePicture(const fs::path& client, const std::string& address) {
-  BYTE hash[16] = {};
-  UrlHashW(tw::Utf8ToUtf16(address).c_str(), hash, sizeof hash);
-  std::string name;
-  for (BYTE b : hash) name += "0123456789abcdef"[b >> 4], name += "0123456789abcdef"[b & 15];
-  return client / "url_image" / (name + ".png");
-}
 
 // The smallest rectangle holding every pixel of the area near the colour.
 std::optional<RECT> BoundsOf(const tw::testing::ScreenPixels& shot, RECT area, std::uint32_t rgb) {

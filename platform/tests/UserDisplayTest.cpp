@@ -624,7 +624,8 @@ TEST_F(DisplayOnXvfb, AnOwnedWindowStaysAboveItsOwnerWhenTheOwnerTakesTheFocusBa
 }
 
 // A blue window and, over a part of it, a red topmost window nobody owns (as the docked sub-panel
-// beside the main window); told to, the blue window takes the focus after another window had it.
+// beside the main window); told to, the blue window takes the focus after another window had it,
+// and told "hide", while the red one is hidden, which then shows again.
 TW_CHILD_MODE(display_topmost) {
   TestWindow main([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (PaintIn(h, m, RGB(0, 0, 255))) return 0;
@@ -650,9 +651,12 @@ TW_CHILD_MODE(display_topmost) {
   Say("shown");
   std::string line;
   while (std::getline(std::cin, line)) {
+    if (line == "hide") ShowWindow(topmost, SW_HIDE);
     SetForegroundWindow(other);
     settle();
     SetForegroundWindow(main);
+    settle();
+    if (line == "hide") ShowWindow(topmost, SW_SHOWNOACTIVATE);
     settle();
     Say("done");
   }
@@ -669,6 +673,10 @@ TEST_F(DisplayOnXvfb, ATopmostWindowStaysAboveAWindowThatTakesTheFocus) {
     EXPECT_TRUE(server_.WaitForPixel(700, 175, 0xFF0000)) << "the focused window was raised over the topmost one";
     EXPECT_TRUE(server_.WaitForPixel(620, 120, 0x0000FF));
   }
+  // Hidden while the other window took the focus, the topmost window shows again above it.
+  ASSERT_TRUE(child.Write("hide\n"));
+  ASSERT_EQ(child.ReadLine(), "done");
+  EXPECT_TRUE(server_.WaitForPixel(700, 175, 0xFF0000)) << "the topmost window came back below the focused one";
   child.CloseInput();
   EXPECT_EQ(child.Finish(), 0);
 }

@@ -299,7 +299,9 @@ void TCabinetDnDForm::SetHideAnimationRatio(double ratio) {
 
 void TCabinetDnDForm::HideAnimationFinish() {
   if (HideAnimationType_ == TCabinetDragImageHideAnimationType::atMove) {
-    if (OnDragImageHide) OnDragImageHide(DragSourceId_);
+    // The listener gets its own copy: putting the picture away, as it may first, clears the id.
+    const std::u16string id = DragSourceId_;
+    if (OnDragImageHide) OnDragImageHide(id);
     return;
   }
   HideImmediately();

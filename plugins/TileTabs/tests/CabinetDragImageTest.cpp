@@ -154,6 +154,17 @@ TEST_F(CabinetDragImageTest, AMovingHideFliesToItsPlaceAndTellsItsEndWhileAShrin
   Run(300);
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(told.size(), 1u);
+
+  // A listener that puts the picture away before it passes the id on, as the frame does, still
+  // has the id of the flight that ended.
+  form.OnDragImageHide = [&](const std::u16string& id) {
+    form.HideImmediately();
+    told.push_back(id);
+  };
+  form.ShowForm(stOpenTabs, stOpenTabs, Infos(), POINT{30, 20}, POINT{500, 400});
+  form.HideDragImage(TCabinetDragImageHideAnimationType::atMove, POINT{100, 120}, u"tab-3", stOpenTabs, stOpenTabs, true);
+  Run(300);
+  EXPECT_EQ(told, (std::vector<std::u16string>{u"tab-1", u"tab-3"}));
 }
 
 TEST_F(CabinetDragImageTest, ThePictureGoesThreeSecondsAfterTheButtonCameUpWithoutADrop) {

@@ -1000,9 +1000,9 @@ void WindowPlaced(HWND hwnd) {
         }
         if (f.minimized && !s->iconic) {
           XIconifyWindow(d, s->xwindow, Screen());
-        } else if (!f.minimized && !s->mapped && f.owner) {
-          // An owned window shown again comes back above its owner, wherever the owner went
-          // in the meantime (raised when it took the focus, say).
+        } else if (!f.minimized && !s->mapped && (f.owner || (f.exStyle & WS_EX_TOPMOST))) {
+          // An owned window shown again comes back above its owner, and a topmost one above
+          // the others, wherever they went in the meantime (raised when they took the focus).
           XMapRaised(d, s->xwindow);
         } else if (!f.minimized) {
           XMapWindow(d, s->xwindow);

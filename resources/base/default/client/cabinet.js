@@ -104,6 +104,8 @@ function tabTile(tab) {
   });
   tile.appendChild(close);
   tile.addEventListener('click', () => cabinetCall('Cabinet.setActiveTab', tab.id));
+  tile.addEventListener('pointerdown', (event) => pressTile(event, tile, () => tabDragSource(tab)));
+  markDragged(tile, 'tab', tab.id);
   return tile;
 }
 
@@ -159,6 +161,8 @@ function archiveTile(site) {
   });
   tile.appendChild(close);
   tile.addEventListener('click', () => cabinetCall('Cabinet.openArchive', site.id, 'true', -1, site.thumbnail));
+  tile.addEventListener('pointerdown', (event) => pressTile(event, tile, () => archiveDragSource(site)));
+  markDragged(tile, 'archives', site.id);
   tile.addEventListener('contextmenu', (event) => {
     event.preventDefault();
     const [x, y] = pagePoint(event);
@@ -173,6 +177,174 @@ function renderArchive() {
   for (const site of cabinet.archive) box.appendChild(archiveTile(site));
   document.getElementById('archive-section').hidden = cabinet.archive.length === 0;
 }
+
+// --- dragging tiles onto another tab group ---------------------------------------------------
+// The browser draws the dragged pictures in a window of its own, above the page and the tab bar,
+// and moves them with the pointer: the page tells it each step. A tab's tile moves with the
+// other tabs of its site, as the browser moves a site's tabs together; a closed top site's tile
+// opens in the group it is dropped on. A drop on a group's button in the tab bar moves them
+// there; anywhere else the pictures fly back to the tile.
+
+// Pixels the pointer moves with the button held before a press becomes a drag.
+const kDragThreshold = 5;
+// Pictures of a site's tabs that the dragged stack shows, and how much higher each lies.
+const kStackedPictures = 3;
+const kStackStep = 7;
+
+// The press that may become a drag, the drag under way, and the drag whose pictures are still
+// flying after its drop: the tiles it moves stay dimmed until the browser says they are gone.
+const dragging = { press: null, drag: null, flying: null, swallowClick: false };
+
+function siteOfTab(id) {
+  for (const site of cabinet.topSites) if ((site.tab_ids || []).includes(id)) return ['topSites', site];
+  for (const site of cabinet.openedTabs) if ((site.tab_ids || []).includes(id)) return ['opentabs', site];
+  return [null, null];
+}
+
+// What a tab's tile drags: its site's tabs, the tile's own picture on top of the stack.
+function tabDragSource(tab) {
+  const [source, site] = siteOfTab(tab.id);
+  if (!source) return null;
+  const others = site.tab_ids.filter((id) => id !== tab.id);
+  const pictures = [tab.thumbnail];
+  for (const id of others) {
+    const other = cabinet.tabs.find((t) => t.id === id);
+    if (other && pictures.length < kStackedPictures) pictures.push(other.thumbnail);
+  }
+  return { source, id: site.id, tabIds: site.tab_ids.slice(), pictures };
+}
+
+function archiveDragSource(site) {
+  return { source: 'archives', id: site.id, tabIds: [], pictures: [site.thumbnail] };
+}
+
+function dragConcerns(drag, kind, key) {
+  if (!drag) return false;
+  return kind === 'tab' ? drag.tabIds.includes(key) : drag.source === kind && drag.id === key;
+}
+
+// Tiles drawn anew during a drag (the browser's updates) keep showing what is being dragged.
+function markDragged(tile, kind, key) {
+  const dimmed = dragConcerns(dragging.drag, kind, key) || dragConcerns(dragging.flying, kind, key);
+  tile.classList.toggle('dragging', dimmed);
+}
+
+function refreshDragged() {
+  renderTabs();
+  renderArchive();
+}
+
+function pressTile(event, tile, sourceOf) {
+  if (!cabinet.active || event.button !== 0 || !event.isPrimary || event.target.closest('button') || dragging.drag) return;
+  dragging.press = { x: event.clientX, y: event.clientY, tile, sourceOf, pointerId: event.pointerId };
+}
+
+function insideThePage(event) {
+  return event.clientX >= 0 && event.clientY >= 0 && event.clientX < window.innerWidth && event.clientY < window.innerHeight;
+}
+
+function roundedRect(element) {
+  const r = element.getBoundingClientRect();
+  return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };
+}
+
+// The step's description as the browser reads it: page coordinates in whole pixels, the place
+// under the pointer ("dest": the source's own list inside the page, anything else outside it,
+// which over a group's button is that group), and where the pictures fly back to.
+function dragInfo(step, drag, event, extra) {
+  const inside = insideThePage(event);
+  const info = {
+    event: step,
+    source: drag.source,
+    id: drag.id,
+    dest: inside ? drag.source : 'outside',
+    dest_x: drag.home.left,
+    dest_y: drag.home.top,
+    offset_x: drag.offset.x,
+    offset_y: drag.offset.y,
+    cancel: inside,
+  };
+  return JSON.stringify(Object.assign(info, extra || {}));
+}
+
+function startDrag(press, event) {
+  const drag = press.sourceOf();
+  if (!drag) return null;
+  const picture = press.tile.querySelector('img.thumbnail') || press.tile;
+  drag.home = roundedRect(picture);
+  drag.offset = { x: Math.round(press.x) - drag.home.left, y: Math.round(press.y) - drag.home.top };
+  const images = drag.pictures.filter((path) => path).map((path, i) => ({
+    src: fileUrl(path),
+    left: drag.home.left,
+    top: drag.home.top - kStackStep * i,
+    width: drag.home.width,
+    height: drag.home.height,
+  }));
+  cabinetCall('Cabinet.drag', dragInfo('dragstart', drag, event, { image: images }));
+  return drag;
+}
+
+function movePointer(event) {
+  const press = dragging.press;
+  if (!press || event.pointerId !== press.pointerId) return;
+  if (!dragging.drag) {
+    if (Math.hypot(event.clientX - press.x, event.clientY - press.y) < kDragThreshold) return;
+    dragging.drag = startDrag(press, event);
+    if (!dragging.drag) {
+      dragging.press = null;
+      return;
+    }
+    dragging.flying = null;
+    // The drag goes on over the tab bar, outside the page: the pointer stays the document's, whose
+    // element outlives the tiles that the browser's updates draw anew. Taken only now, so that a
+    // press let go without a drag stays a click on the tile.
+    document.documentElement.setPointerCapture(event.pointerId);
+    refreshDragged();
+  }
+  cabinetCall('Cabinet.drag', dragInfo('drag', dragging.drag, event));
+}
+
+function releasePointer(event) {
+  const press = dragging.press;
+  if (!press || event.pointerId !== press.pointerId) return;
+  dragging.press = null;
+  const drag = dragging.drag;
+  if (!drag) return;
+  dragging.drag = null;
+  dragging.flying = drag;
+  // The release ends the drag, not a click on the tile under it.
+  dragging.swallowClick = true;
+  cabinetCall('Cabinet.drag', dragInfo('drop', drag, event));
+}
+
+// The pointer taken away in mid-drag (the window lost it): the pictures go at once.
+function losePointer(event) {
+  const press = dragging.press;
+  if (!press || event.pointerId !== press.pointerId) return;
+  dragging.press = null;
+  const drag = dragging.drag;
+  dragging.drag = null;
+  if (!drag) return;
+  cabinetCall('Cabinet.drag', dragInfo('dragend', drag, event));
+  refreshDragged();
+}
+
+document.addEventListener('pointermove', movePointer);
+document.addEventListener('pointerup', releasePointer);
+document.addEventListener('pointercancel', losePointer);
+document.addEventListener('lostpointercapture', losePointer);
+// A click that a drag's release did not make goes where it is aimed.
+document.addEventListener('pointerdown', () => { dragging.swallowClick = false; }, true);
+document.addEventListener('click', (event) => {
+  if (!dragging.swallowClick) return;
+  dragging.swallowClick = false;
+  event.stopPropagation();
+  event.preventDefault();
+}, true);
+// The pictures are the browser's to drag, not the page's own.
+document.addEventListener('dragstart', (event) => {
+  if (event.target.closest && event.target.closest('.tile')) event.preventDefault();
+});
 
 function renderAll() {
   renderTabs();
@@ -234,6 +406,11 @@ function activeCabinet(json) {
 
 function deactiveCabinet() {
   cabinet.active = false;
+  // A drag does not outlast the cabinet: the tiles show as before.
+  if (dragging.press || dragging.drag || dragging.flying) {
+    dragging.press = dragging.drag = dragging.flying = null;
+    refreshDragged();
+  }
 }
 
 function doneCabinet() {
@@ -328,4 +505,11 @@ function updateCheckStatus(json) {
   const flag = (v) => v === true || v === 'true';
   document.getElementById('show-bar').checked = flag(status['show-bar']);
   document.getElementById('startup-cabinet').checked = flag(status['startup-cabinet']);
+}
+
+// The dragged pictures have gone (flown back or into a group): the tiles show as before.
+function endDragImageHide(id) {
+  if (!dragging.flying || dragging.flying.id !== id) return;
+  dragging.flying = null;
+  refreshDragged();
 }
