@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "CabinetScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 using host_testing::XvfbBrowser;
 
-// The groups' colour marks of the default skin, by group index.
-constexpr std::uint32_t kGroupColours[] = {0x3478D2, 0x3CA05A, 0xE68C28, 0xD24646, 0x8C5AC8, 0x28A0AA};
 // The group the start's tab opens in, and the one the test switches to.
 constexpr int kStartGroup = 1, kOther = 4;
 // The cabinet page's background.
@@ -28,36 +27,14 @@ constexpr std::uint32_t kShareButtonBlue = 0x266EC8;
 constexpr std::uint32_t kNameColours[] = {0x6E9CC6, 0x989898, 0xBE9C68, 0xC68468, 0x7AA476, 0x9A809A};
 constexpr int kNameBelowMark = 17;
 
-RECT CaptionLine(const RECT& window) {
-  return RECT{window.left, window.top, window.right, window.top + host_testing::kCaptionLineHeight};
-}
-
 // The middle of a group's colour mark in the caption line, once it shows.
 std::optional<POINT> Mark(const tw::testing::ScreenPixels& shot, const RECT& window, int group) {
-  return host_testing::MiddleOfPicked(
-      shot, CaptionLine(window),
-      [&](int r, int g, int b) { return host_testing::NearColour(std::uint32_t(r << 16 | g << 8 | b), kGroupColours[group], 12); },
-      300);
+  return host_testing::GroupMarkIn(shot, window, group);
 }
 
 // The current group's button is the white one: white beside its mark.
 bool IsCurrent(const tw::testing::ScreenPixels& shot, POINT mark) {
   return host_testing::ShareNear(shot, RECT{mark.x - 30, mark.y - 4, mark.x - 20, mark.y + 4}, 0xFFFFFF, 6) > 0.9;
-}
-
-// Where a group's mark stands once the bar has settled, as a user sees it before clicking: the
-// same place in two pictures one after the other. The buttons move while the bar lays itself out
-// again (the current group's button widens to show its name), and a place taken before that
-// lies on another group's button.
-std::optional<POINT> SettledMark(const XvfbBrowser& browser, const RECT& window, int group) {
-  std::optional<POINT> before, now;
-  const bool settled = host_testing::WaitUntilSeen([&] {
-    before = now;
-    const auto shot = browser.Capture();
-    now = shot ? Mark(*shot, window, group) : std::nullopt;
-    return now && before && now->x == before->x && now->y == before->y;
-  });
-  return settled ? now : std::nullopt;
 }
 
 bool Differs(const tw::testing::ScreenPixels& now, const tw::testing::ScreenPixels& before, const RECT& area) {
@@ -125,7 +102,7 @@ TEST(TileTabsGroupbarOnXvfb, OnTheCabinetTheCaptionLineShowsTheGroupsAndAClickMa
   })) << "the start's group is not the current one";
 
   // A click on another group's button makes that group the current one.
-  other = SettledMark(browser, *window, kOther);
+  other = host_testing::SettledGroupMark(browser, *window, kOther);
   ASSERT_TRUE(other) << "the group bar does not settle";
   ASSERT_TRUE(browser.Click(*other));
   const bool switched = host_testing::WaitUntilSeen([&] {

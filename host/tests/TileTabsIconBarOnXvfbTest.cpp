@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CabinetScreens.h"
 #include "XvfbBrowser.h"
 
 namespace {
@@ -23,20 +24,6 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kOneColour = 0xB03030, kTwoColour = 0x30A030, kOtherColour = 0x3040B0;
 constexpr int kBarHeight = 24;
-
-// Read on each of the last three days: the cabinet counts the address's site among its top sites.
-std::string ReadOnThreeDays(const std::string& address) {
-  std::string records;
-  for (int day = 1; day <= 3; ++day) {
-    const std::time_t at = std::time(nullptr) - day * 24 * 3600;
-    std::tm local{};
-    localtime_r(&at, &local);
-    char time[32];
-    std::strftime(time, sizeof time, "%Y/%m/%d %H:%M:%S", &local);
-    records += std::string(records.empty() ? "" : ",") + R"({"time":")" + time + R"(","title":"Read","url":")" + address + R"("})";
-  }
-  return R"({"HostInfo":[],"ReadingHistory":[)" + records + R"(],"TopSitesBlacklist":[],"TopSitesOrder":[],"UserTopSites":[]})";
-}
 
 // The columns of a colour's pixels in the rows, as runs [first, last].
 std::vector<std::pair<int, int>> Runs(const tw::testing::ScreenPixels& shot, const RECT& rows, int least,
@@ -65,7 +52,7 @@ TEST(TileTabsIconBarOnXvfb, TheCabinetBarShowsASiteIconOverEachRunOfItsTabsAndAC
   pages.AddPage("/other", host_testing::ColouredPage("Other site", kOtherColour));
   ASSERT_EQ(browser.Install("[Window]\r\nShowCabinetBarWidget=\"true\"\r\n"), "");
   std::ofstream(browser.UserSettings().parent_path() / "client" / "cabinet.json", std::ios::binary | std::ios::trunc)
-      << ReadOnThreeDays(pages.Url("/one"));
+      << host_testing::ThreeDaysRead({pages.Url("/one")});
   // Another site: the same server under another name.
   const std::string other = "http://localhost:" + std::to_string(pages.port()) + "/other";
   ASSERT_EQ(browser.Start({pages.Url("/one"), pages.Url("/two"), other}), "");
