@@ -215,10 +215,12 @@ void CabinetManager::MoveSiteTabs(const std::vector<SiteTab>& siteTabs, int grou
     if (FAILED(tabs->FindTab(siteTab.tabId.c_str(), tab.Put())) || !tab) continue;  // closed since
     INT count = 0;
     ComPtr<YzITab> only;
-    // A group holding nothing but an empty page gives it up to the tabs moved in.
-    if (!blank && SUCCEEDED(group->GetTabCount(&count)) && count == 1 && SUCCEEDED(group->GetTab(0, only.Put())) && only &&
-        tab::TabText(only.Get(), u"uri") == u"about:blank")
-      blank = only;
+    // A group holding nothing but an empty page gives it up to the tabs moved in. A group's new
+    // tab that never loaded a page has no address at all, and is as empty.
+    if (!blank && SUCCEEDED(group->GetTabCount(&count)) && count == 1 && SUCCEEDED(group->GetTab(0, only.Put())) && only) {
+      const std::u16string uri = tab::TabText(only.Get(), u"uri");
+      if (uri.empty() || uri == u"about:blank") blank = only;
+    }
     group->AddTab(tab.Get());
   }
   if (!blank) return;

@@ -454,18 +454,23 @@ TEST_F(CabinetPageTest, ASiteDroppedOnAGroupMovesItsTabsThereAndTheGroupsLoneEmp
   Open(u"{T1}", u"http://a.example/");
   Open(u"{T2}", u"http://a.example/x");
   Call(u"Cabinet.getOpenedTabs");
-  // The drop lands on a group that holds only an empty page; the site's tabs are elsewhere by then.
-  tabs_.elsewhere = tabs_.group.tabs;
-  tabs_.group.tabs = {PageTab::Make(u"{B}", u"about:blank", nullptr)};
-  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"opentabs\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
-  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"archives\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
-  Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"not json"}});
-  EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.openArchive"}));
-  tasks_.RunPending();
-  EXPECT_EQ(tabs_.deleted, (std::vector<std::u16string>{u"{B}"}));
-  ASSERT_EQ(tabs_.group.tabs.size(), 2u);
-  EXPECT_EQ(tab::IdOf(tabs_.group.tabs[0].Get()), u"{T1}");
-  EXPECT_EQ(tab::IdOf(tabs_.group.tabs[1].Get()), u"{T2}");
+  const auto sites = tabs_.group.tabs;
+  // The drop lands on a group that holds only an empty page, "about:blank" or a new tab that
+  // never loaded one; the site's tabs are elsewhere by then.
+  for (const char16_t* empty : {u"about:blank", u""}) {
+    tabs_.elsewhere = sites;
+    tabs_.group.tabs = {PageTab::Make(u"{B}", empty, nullptr)};
+    tabs_.deleted.clear();
+    Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"opentabs\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
+    Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"{\"source\":\"archives\",\"id\":\"a.example\"}"}, {u"p2", u"1"}});
+    Call(u"Cabinet.changeGroupOfTabs", {{u"p1", u"not json"}});
+    EXPECT_EQ(tasks_.QueuedNames(), (std::vector<std::u16string>{u"YzCabinetDataManager.Cabinet.openArchive"}));
+    tasks_.RunPending();
+    EXPECT_EQ(tabs_.deleted, (std::vector<std::u16string>{u"{B}"})) << "an empty page at \"" << tw::Utf16ToUtf8(empty) << "\"";
+    ASSERT_EQ(tabs_.group.tabs.size(), 2u);
+    EXPECT_EQ(tab::IdOf(tabs_.group.tabs[0].Get()), u"{T1}");
+    EXPECT_EQ(tab::IdOf(tabs_.group.tabs[1].Get()), u"{T2}");
+  }
 }
 
 TEST_F(CabinetPageTest, TheSiteMenusItemsActOnTheSiteAndTellThePage) {
