@@ -104,7 +104,9 @@ void TTitleForm::FitTitleLabel() {
 void TTitleForm::ShowTitle(TBitmap* favicon, const std::u16string& title, int groupIndex, double centerX, double y,
                            bool immediate, const std::u16string& tabId) {
   const bool made = !Handle();
-  if (!CreateHandle(kTitleFormClass, WS_EX_LAYERED)) return;
+  // The pointer passes through it: it stands over the tool bar's first buttons for a second after
+  // each page has loaded, and a click on them there went to the title instead.
+  if (!CreateHandle(kTitleFormClass, WS_EX_LAYERED | WS_EX_TRANSPARENT)) return;
   // The form's caption names its window on the desktop, where it lies over what is under the
   // tab for a second after each page has loaded.
   if (made) SetWindowTextW(Handle(), kTitleFormCaption);
