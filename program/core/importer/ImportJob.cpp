@@ -118,8 +118,11 @@ void ImportJob::Run() {
   importer_->SetUiRunner(nullptr);
   Pause(settings_.closePauseMs);
   if (SUCCEEDED(com)) CoUninitialize();
-  // Last: the wizard may destroy the importer once it has heard the end.
+  // Last: the wizard may destroy the importer once it has heard the end. The stores belong to
+  // the UI thread and are let go there before it hears it: the worker's last hold of this job
+  // ends later, when whatever the end let go of may be gone.
   OnUiThread([&] {
+    stores_ = {};
     if (callbacks_.finished) callbacks_.finished(outcomes);
   });
 }

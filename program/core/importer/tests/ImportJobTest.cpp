@@ -107,7 +107,7 @@ class FakeBookmarkTree final : public core_library::testing::NullBookmarkManager
   }
 };
 
-class FakeHistory final : public tw::UncountedComObject<history::YzIHistoryImport> {
+class FakeHistory final : public tw::OwnedComObject<history::YzIHistoryImport> {
  public:
   std::vector<std::vector<history::ImportedVisit>> batches;
   std::set<std::thread::id> threads;
@@ -181,19 +181,27 @@ class ImportJobTest : public ::testing::Test {
       ++stagesDone;
       if (afterStage) afterStage(*job);
     };
-    callbacks.finished = [&](const ImportOutcomes& ended) { outcomes = ended; };
+    callbacks.finished = [&](const ImportOutcomes& ended) {
+      outcomes = ended;
+      // The stores are the UI thread's: the job lets go of them there, before its end is heard.
+      historyHeldAtTheEnd = history.RefCount() > 1;
+    };
     job = ImportJob::Start(tasks.Get(), &importer, settings, callbacks);
     EXPECT_TRUE(job);
     EXPECT_TRUE(tw::testing::PumpUntil([&] { return outcomes.has_value(); }));
+    // The worker lets go of the job after its end; it holds the task service, which must not
+    // end on its own worker when the fixture goes.
+    std::weak_ptr<ImportJob> running = job;
+    job.reset();
+    EXPECT_TRUE(tw::testing::PumpUntil([&] { return running.expired(); }));
     return outcomes.value_or(ImportOutcomes{});
   }
 
-  // The stores before the task service, which goes first: its workers may still be releasing a
-  // finished job that holds them, and the service's end waits for its workers.
   FakeBookmarkTree bookmarks;
   FakeHistory history;
   ComPtr<TaskService> tasks;
   int stagesDone = 0;
+  bool historyHeldAtTheEnd = false;
   tw::testing::ScopedTempDir temp;
 };
 
@@ -255,6 +263,7 @@ TEST_F(ImportJobTest, HistoryIsMergedABatchAtATimeAndAnUntitledPageShowsItsAddre
   EXPECT_EQ(history.batches[2].back().count, 2499);
   EXPECT_EQ(history.batches[2].back().lastvisit, 3499);
   EXPECT_EQ(history.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_FALSE(historyHeldAtTheEnd) << "the job let go of the history store on the UI thread before its end";
 
   FileWithHistory unreadable;
   unreadable.rows = importer.rows;
