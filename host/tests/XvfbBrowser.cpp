@@ -738,7 +738,20 @@ std::optional<int> XvfbBrowser::WaitForEnd(std::chrono::milliseconds bound) {
     return restartedStatus_;
   }
   if (!status_) status_ = program_->Finish(bound);
+  if (!status_) PrintStacksOfAProgramThatDidNotEnd(pid());
   return status_;
+}
+
+// A program that should have ended and did not is stuck somewhere: its threads' stacks say
+// where, which a screen never does. Printed with the test's output, when a debugger is there.
+void XvfbBrowser::PrintStacksOfAProgramThatDidNotEnd(pid_t program) {
+  static const fs::path debugger = "/usr/bin/gdb";
+  if (program <= 0 || !fs::exists(debugger)) return;
+  tw::testing::ChildProcess stacks(debugger.string(),
+                                   {"-p", std::to_string(program), "-batch", "-nx", "-q", "-ex", "thread apply all bt 40"},
+                                   {.readOutput = true, .readErrors = true});
+  stacks.Finish(kSeenBound);
+  std::fprintf(stderr, "the program (%d) had not ended; its threads:\n%s\n", int(program), stacks.output().c_str());
 }
 
 std::optional<int> XvfbBrowser::Close() {

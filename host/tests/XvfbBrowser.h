@@ -249,6 +249,7 @@ class XvfbBrowser {
   std::filesystem::path StandInLog() const;
   // With TARNWICK_TEST_FAILURE_SCREENS naming a folder, a failed test's stand-in log goes there.
   void KeepStandInLogOfAFailure() const;
+  static void PrintStacksOfAProgramThatDidNotEnd(pid_t program);
 
   tw::testing::XvfbServer& server_;
   tw::standins::LoopbackHttpServer pages_;
