@@ -212,7 +212,8 @@ fs::path KeepTile(XvfbBrowser& browser, const fs::path& client) {
 RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page.left + 280, page.top + 220}; }
 
 // Waits until the site-updates page is in front with its guidance: the guidance's box, under the
-// prompt to show friends' pages, on the page's background.
+// prompt to show friends' pages, on the page's background. The box is white, as a page not yet
+// drawn is, so the background beside it is waited for as well.
 ::testing::AssertionResult SiteUpdatesPageWithGuidance(XvfbBrowser& browser, const char* failureShot) {
   std::string title;
   if (!browser.WaitForTitle([](const std::string& t) { return t.find("Site Updates") != std::string::npos; }, &title)) {
@@ -222,10 +223,19 @@ RECT TileOf(const RECT& page) { return RECT{page.left + 60, page.top + 110, page
   const std::optional<RECT> page = browser.PageArea();
   if (!page) return ::testing::AssertionFailure() << "no page area";
   const RECT guidance{page->left + 60, page->top + 320, page->left + 400, page->top + 360};
-  const auto shown = browser.WaitForColour(guidance, kGuidanceBox, 0.5);
-  if (!shown || *shown < 0.5) {
+  const RECT beside{page->right - 100, page->top + 100, page->right - 40, page->top + 300};
+  double box = 0, background = 0;
+  const bool shown = WaitUntilSeen([&] {
+    const auto shot = browser.Capture();
+    if (!shot) return false;
+    box = host_testing::ShareNear(*shot, guidance, kGuidanceBox);
+    background = host_testing::ShareNear(*shot, beside, kPageBackground, 4);
+    return box >= 0.5 && background > 0.9;
+  });
+  if (!shown) {
     Shoot(browser, failureShot);
-    return ::testing::AssertionFailure() << "no guidance";
+    return ::testing::AssertionFailure() << "no guidance on the page's background (box " << box << ", beside it "
+                                         << background << ")";
   }
   return ::testing::AssertionSuccess();
 }
@@ -243,13 +253,6 @@ TEST(SiteUpdatesOnXvfb, OnAFreshProfileTheClockButtonOpensTheSiteUpdatesPageWith
   ASSERT_NO_FATAL_FAILURE(StartAndClickTheClock(browser, window));
   ASSERT_TRUE(SiteUpdatesPageWithGuidance(browser, "site-updates-clock.png"));
   Shoot(browser, "site-updates-guidance-shown.png");
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
-  const auto shot = browser.Capture();
-  ASSERT_TRUE(shot);
-  EXPECT_GT(host_testing::ShareNear(*shot, RECT{page->right - 100, page->top + 100, page->right - 40, page->top + 300},
-                                    kPageBackground, 4),
-            0.9);
   // The page opens the search field in place: its blue frame over the field on the tool bar's
   // row, and no second field down on the bookmark bar's row.
   const RECT toolBarField{window.right - 170, window.top + host_testing::kCaptionLineHeight,
