@@ -1,8 +1,8 @@
 // The site-updates page's data reply: one JSON object with the tiles of the current
 // composition (each feed site's or social user's first article whose picture is still on disk),
-// the state of each social service's sign-in, the guidance flag and the page's texts in the user's language. Texts are
-// escaped so that nothing a feed or a translation holds ends a string. The caller's thread; the
-// file and icon look-ups are the caller's.
+// the state of each social service's sign-in, the guidance flag and the page's texts in the
+// user's language. Texts are escaped so that nothing a feed or a translation holds ends a string.
+// The caller's thread; the file and icon look-ups are the caller's.
 #pragma once
 
 #include <functional>
