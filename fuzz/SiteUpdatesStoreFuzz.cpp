@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   site_updates::PageDataSources sources;
   sources.fileExists = [](const std::u16string& path) { return !path.empty(); };
   sources.iconOf = [](const std::u16string& url) { return url; };
-  const std::u16string reply = site_updates::BuildPageData(loaded, items, u"off", sources);
+  const std::u16string reply = site_updates::BuildPageData(loaded, items, {u"off", u"off"}, sources);
   WideJsonValue parsed;
   const char16_t* end = ParseWideJson(parsed, reply.data(), reply.data() + reply.size(), nullptr);
   fuzz::Check(end == reply.data() + reply.size() && parsed.IsObject(), "the page's data reply is no JSON object");

@@ -1,16 +1,20 @@
 // The real tarnwick on an X server with the real site-updates worker and the social services'
-// stand-in: on the site-updates page a click on the first service's prompt opens the sign-in
-// dialog, a click on its allow link closes it, the program reads the signed home timeline, and
-// the article a friend shared becomes a tile in its picture's colour. The tokens are kept
-// protected in the user settings.
+// stand-in: the site-updates page offers each service's sign-in in a row of its prompt; a click
+// on the first service's row opens its sign-in dialog, a click on its allow link closes it, the
+// program reads the signed home timeline, and the article a friend shared becomes a tile in its
+// picture's colour; then the second service's row opens that service's dialog (after a silent
+// attempt that nobody sees), its sign-in link closes it, and the prompt has gone. The tokens are
+// kept protected in the user settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ctime>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 #include "XvfbBrowser.h"
@@ -38,10 +42,15 @@ constexpr std::uint32_t kSignInColour = 0x1E90FF;
 constexpr double kCovered = 0.9;
 constexpr char kSettings[] = "ShowBookmarkBarWidget=\"true\"\r\n";
 constexpr std::uint32_t kClockBlue = 0x3A7BCC;
-// The stand-in's credentials and the token it issues.
+// The stand-in's credentials and the tokens it issues.
 constexpr char kConsumerKey[] = "s1-consumer-key";
 constexpr char kConsumerSecret[] = "s1-consumer&secret-é";
 constexpr char kAccessToken[] = "4211-s1AccessToken";
+constexpr char kAppId[] = "s2-app-id";
+constexpr char kAppSecret[] = "s2-app-secret";
+constexpr char kService2Token[] = "s2token";
+// The face of the page's buttons.
+constexpr std::uint32_t kButtonFace = 0xEFEFEF;
 
 // The sites' own tiles, in a grey no picture of the test has.
 constexpr std::uint32_t kSiteTileColour = 0x707070;
@@ -70,6 +79,78 @@ void KeepThreeSites(XvfbBrowser& browser, const fs::path& client) {
              picture.string() + R"(","ImageCLR":"#ff707070","Analyzed":"true","Read":"false"}]})";
   }
   std::ofstream(client / "siteupdats.json", std::ios::binary | std::ios::trunc) << R"({"RssEntries":[)" + sites + "]}";
+}
+
+// The prompt's "今すぐ表示" buttons, top to bottom: each row of the prompt ends in two buttons,
+// the first of them the row's show button. A row is a band of lines with much of the buttons'
+// face; a button is a run of columns of the band that hold some face, its text inside.
+std::vector<POINT> ShowNowButtons(const tw::testing::ScreenPixels& shot, const RECT& page) {
+  const int left = std::max<int>(page.left, 0), right = std::min<int>(page.right, shot.width);
+  const int top = std::max<int>(page.top, 0), bottom = std::min<int>(page.bottom, shot.height);
+  const auto face = [&](int x, int y) { return host_testing::NearColour(shot.At(x, y), kButtonFace, 3); };
+  const auto rowOfFaces = [&](int y) {
+    int count = 0;
+    for (int x = left; x < right; ++x) count += face(x, y);
+    return count >= 60;
+  };
+  std::vector<POINT> buttons;
+  for (int y = top; y < bottom; ++y) {
+    if (!rowOfFaces(y)) continue;
+    int end = y;
+    while (end + 1 < bottom && rowOfFaces(end + 1)) ++end;
+    const auto columnOfFace = [&](int x) {
+      for (int row = y; row <= end; ++row)
+        if (face(x, row)) return true;
+      return false;
+    };
+    // The first run as wide as a button: the title's letters beside hold a few such pixels too.
+    for (int first = left; end - y >= 8 && first < right; ++first) {
+      if (!columnOfFace(first)) continue;
+      int last = first;
+      for (int x = first + 1; x < right && x - last <= 3; ++x)
+        if (columnOfFace(x)) last = x;
+      if (last - first >= 40) {
+        buttons.push_back(POINT{(first + last) / 2, (y + end) / 2});
+        break;
+      }
+      first = last;
+    }
+    y = end;
+  }
+  return buttons;
+}
+
+// Scrolls the site-updates page to its end, where the prompt stands under the tiles, until the
+// prompt shows `rows` rows in the same places twice running (the page has stopped scrolling, so
+// a click lands where they were seen); their show buttons.
+std::vector<POINT> PromptRows(XvfbBrowser& browser, const RECT& page, std::size_t rows) {
+  std::optional<std::vector<POINT>> buttons, before;
+  const POINT middle{(page.left + page.right) / 2, (page.top + page.bottom) / 2};
+  const auto same = [](const std::vector<POINT>& a, const std::vector<POINT>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; });
+  };
+  WaitUntilSeen([&] {
+    before = std::move(buttons);
+    const auto capture = browser.Wheel(middle, 20) ? browser.Capture() : std::nullopt;
+    buttons = capture ? std::optional(ShowNowButtons(*capture, page)) : std::nullopt;
+    return buttons && before && buttons->size() == rows && same(*buttons, *before);
+  });
+  return buttons.value_or(std::vector<POINT>());
+}
+
+// Clicks the show button of the prompt's row `row` (of `rows`) until the sign-in dialog with that
+// caption is shown; its rectangle.
+std::optional<RECT> SignInDialogOfRow(XvfbBrowser& browser, const RECT& page, std::size_t rows, std::size_t row,
+                                      const char* caption) {
+  std::optional<RECT> dialog;
+  WaitUntilSeen([&] {
+    const std::vector<POINT> buttons = PromptRows(browser, page, rows);
+    if (buttons.size() != rows || !browser.Click(buttons[row])) return false;
+    return WaitUntilSeen([&] { return (dialog = browser.ShownWindowNamed(caption)).has_value(); },
+                         std::chrono::milliseconds(3000));
+  });
+  return dialog;
 }
 
 void Shot(XvfbBrowser& browser, const char* name) {
@@ -157,7 +238,7 @@ class SocialServiceProcess {
   std::string port_;
 };
 
-TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile) {
+TEST(SocialOnXvfb, SigningInToEachServiceFromItsRowShowsWhatFriendsSharedAndKeepsTheTokensProtected) {
   XvfbBrowser browser;
   auto& pages = browser.pages();
   if (!browser.server().ok()) GTEST_SKIP() << "no X server (Xvfb) here";
@@ -197,6 +278,10 @@ TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile
   ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1CallbackUrl", "https://" + social.HostPort() + "/callback"));
   ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1ConsumerKey", kConsumerKey));
   ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service1ConsumerSecret", kConsumerSecret));
+  for (const char* host : {"Service2WebHost", "Service2ApiHost"})
+    ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", host, social.HostPort()));
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service2AppId", kAppId));
+  ASSERT_TRUE(browser.SetUserSetting("NewsScoutHelper", "Service2AppSecret", kAppSecret));
   ASSERT_EQ(browser.Start({pages.Url("/start")}), "");
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(window);
@@ -218,20 +303,16 @@ TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile
     const auto capture = browser.Capture();
     return capture && host_testing::ShareNear(*capture, middle, kStartColour, 8) < 0.1;
   })) << "the site-updates page is not shown";
-  // The first service's prompt stands under the sites' tiles, at the page's end.
-  const POINT pageMiddle{(middle.left + middle.right) / 2, (middle.top + middle.bottom) / 2};
   ASSERT_TRUE(WaitUntilSeen([&] {
     const auto capture = browser.Capture();
     return capture && host_testing::ShareNear(*capture, middle, kSiteTileColour, 8) > 0.2;
   })) << "the sites' tiles are not shown";
-  ASSERT_TRUE(browser.Wheel(pageMiddle, 20));
-  const POINT showNow{window->left + 99, window->top + 548};
-  std::optional<RECT> dialog;
-  ASSERT_TRUE(WaitUntilSeen([&] {
-    if (!browser.Click(showNow)) return false;
-    return WaitUntilSeen([&] { return (dialog = browser.ShownWindowNamed("Twitter 認証")).has_value(); },
-                         std::chrono::milliseconds(3000));
-  })) << "no sign-in dialog";
+  const std::optional<RECT> page = browser.PageArea();
+  ASSERT_TRUE(page);
+  const POINT pageMiddle{(page->left + page->right) / 2, (page->top + page->bottom) / 2};
+  // The prompt under the sites' tiles has a row for each service, the first service's first.
+  std::optional<RECT> dialog = SignInDialogOfRow(browser, *page, 2, 0, "Twitter 認証");
+  ASSERT_TRUE(dialog) << "no sign-in dialog";
   const RECT dialogMiddle{dialog->left + 100, dialog->top + 150, dialog->right - 100, dialog->bottom - 100};
   shown = browser.WaitForColour(dialogMiddle, kSignInColour, 0.5);
   if (!shown || *shown < 0.5) Shot(browser, "social-dialog.png");
@@ -246,20 +327,51 @@ TEST(SocialOnXvfb, SigningInToTheFirstServiceShowsTheArticleAFriendSharedAsATile
     EXPECT_TRUE(social.Asked(request)) << request;
   ASSERT_TRUE(WaitUntilSeen([&] { return siteAsked("/shared/picture.bmp"); })) << "the shared article is not analysed";
   EXPECT_EQ(losses.Count(), 1) << "the sign-in dialog, and nothing else, took the activation from the main window";
-  const std::optional<RECT> page = browser.PageArea();
-  ASSERT_TRUE(page);
   ASSERT_TRUE(WaitUntilSeen([&] {
     if (!browser.FocusMainWindow() || !browser.Keys({"F5"})) return false;
     const auto seen = browser.WaitForColour(*page, kPictureColour, 0.05, std::chrono::milliseconds(3000));
     return seen && *seen >= 0.05;
   })) << "no tile in the shared article's picture colour";
   Shot(browser, "social-tile.png");
+
+  // The second service's row is the one left; its dialog shows the sign-in page once the silent
+  // attempt, which nobody sees, has found no sign-in.
+  ASSERT_TRUE(browser.FocusMainWindow());
+  dialog = SignInDialogOfRow(browser, *page, 1, 0, "Facebook 認証");
+  ASSERT_TRUE(dialog) << "no sign-in dialog of the second service";
+  const RECT signInPage{dialog->left + 8, dialog->top + 40, dialog->right - 8, dialog->bottom - 8};
+  shown = browser.WaitForColour(signInPage, kSignInColour, 0.5);
+  if (!shown || *shown < 0.5) Shot(browser, "social-dialog2.png");
+  ASSERT_TRUE(shown && *shown >= 0.5) << "the second dialog does not show the sign-in page";
+  Shot(browser, "social-dialog2-shown.png");
+  // The sign-in link's text, dark on the page's blue.
+  std::optional<POINT> signIn;
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto capture = browser.Capture();
+    return capture && (signIn = host_testing::MiddleOfPicked(*capture, signInPage,
+                                                             [](int r, int g, int b) { return r < 80 && g < 80 && b > 120; }, 40));
+  })) << "no sign-in link";
+  ASSERT_TRUE(browser.Click(*signIn));
+  ASSERT_TRUE(WaitUntilSeen([&] { return !browser.ShownWindowNamed("Facebook 認証"); })) << "the second dialog stays";
+  ASSERT_TRUE(WaitUntilSeen([&] { return social.Asked("GET /me/home"); })) << ::testing::PrintToString(social.Requests());
+  const std::vector<std::string> requests = social.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /dialog/oauth"), 2) << "the silent attempt, then the dialog";
+  EXPECT_EQ(losses.Count(), 2) << "only the visible dialog took the activation from the main window";
+  ASSERT_TRUE(browser.FocusMainWindow());
+  // The page shows its tiles again after the sign-in, with no prompt under them.
+  ASSERT_TRUE(WaitUntilSeen([&] {
+    const auto capture = browser.Wheel(pageMiddle, 20) ? browser.Capture() : std::nullopt;
+    return capture && host_testing::ShareNear(*capture, *page, kSiteTileColour, 8) > 0.05 &&
+           ShowNowButtons(*capture, *page).empty();
+  })) << "the prompt stays";
+  Shot(browser, "social-no-prompt.png");
+
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
   const std::string settings = FileContents(browser.UserSettings());
-  for (const char* key : {"TwitterAccessToken=", "TwitterAccessTokenSecret="})
+  for (const char* key : {"TwitterAccessToken=", "TwitterAccessTokenSecret=", "FacebookAccessToken="})
     EXPECT_NE(settings.find(key), std::string::npos) << key;
-  EXPECT_EQ(settings.find(kAccessToken), std::string::npos);
-  EXPECT_EQ(settings.find("s1-access-secret"), std::string::npos);
+  for (const char* token : {kAccessToken, "s1-access-secret", kService2Token})
+    EXPECT_EQ(settings.find(token), std::string::npos) << token;
   social.Stop();
   site.Stop();
 }

@@ -119,7 +119,9 @@ std::u16string SiteUpdatesManager::PageData() {
   sources.translate = [](const char16_t* text, int line) {
     return std::u16string(TranslateText(text, "SiteUpdatesManager", line));
   };
-  return BuildPageData(model_, pageItems_, SocialState(model_.twitter, IsSocialLoggedIn(kTwitterService)), sources);
+  const SocialStates states{SocialState(model_.twitter, IsSocialLoggedIn(kTwitterService)),
+                            SocialState(model_.facebook, IsSocialLoggedIn(kFacebookService))};
+  return BuildPageData(model_, pageItems_, states, sources);
 }
 
 void SiteUpdatesManager::MarkRead(const std::u16string& url) {

@@ -111,12 +111,13 @@ std::u16string SocialState(const SocialRecord& record, bool authorized) {
   return record.skip ? u"skip" : u"off";
 }
 
-std::u16string BuildPageData(SiteUpdatesModel& model, const std::vector<PageItem>& items,
-                             const std::u16string& twitterState, const PageDataSources& sources) {
+std::u16string BuildPageData(SiteUpdatesModel& model, const std::vector<PageItem>& items, const SocialStates& states,
+                             const PageDataSources& sources) {
   std::u16string text = u"{\"entries\":[";
   bool first = true;
   AppendPageEntries(model, items, text, first, sources);
-  text += u"],\"twitter\":\"" + EscapeScriptString(twitterState) + u"\",\"guidance\":\"true\",\"i18n\":{";
+  text += u"],\"twitter\":\"" + EscapeScriptString(states.twitter) + u"\",\"facebook\":\"" +
+          EscapeScriptString(states.facebook) + u"\",\"guidance\":\"true\",\"i18n\":{";
   for (const PageText& entry : kPageTexts) {
     if (entry.line != kPageTexts[0].line) text += u',';
     const std::u16string translated = sources.translate ? sources.translate(entry.text, entry.line) : entry.text;

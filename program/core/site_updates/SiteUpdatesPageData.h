@@ -1,8 +1,8 @@
 // The site-updates page's data reply: one JSON object with the tiles of the current
 // composition (each feed site's or social user's first article whose picture is still on disk),
-// the Twitter state, the guidance flag and the page's texts in the user's language. Texts are
-// escaped so that nothing a feed or a translation holds ends a string. The caller's thread; the
-// file and icon look-ups are the caller's.
+// the state of each social service's sign-in, the guidance flag and the page's texts in the
+// user's language. Texts are escaped so that nothing a feed or a translation holds ends a string.
+// The caller's thread; the file and icon look-ups are the caller's.
 #pragma once
 
 #include <functional>
@@ -33,8 +33,14 @@ void AppendPageEntries(SiteUpdatesModel& model, const std::vector<PageItem>& ite
                        bool& first, const PageDataSources& sources);
 // "on", "skip" or "off".
 std::u16string SocialState(const SocialRecord& record, bool authorized);
-// {"entries":[...],"twitter":"...","guidance":"true","i18n":{...}} without white space.
-std::u16string BuildPageData(SiteUpdatesModel& model, const std::vector<PageItem>& items,
-                             const std::u16string& twitterState, const PageDataSources& sources);
+// The page offers the sign-in of each service whose state is "off".
+struct SocialStates {
+  std::u16string twitter;
+  std::u16string facebook;
+};
+// {"entries":[...],"twitter":"...","facebook":"...","guidance":"true","i18n":{...}} without
+// white space.
+std::u16string BuildPageData(SiteUpdatesModel& model, const std::vector<PageItem>& items, const SocialStates& states,
+                             const PageDataSources& sources);
 
 }  // namespace site_updates

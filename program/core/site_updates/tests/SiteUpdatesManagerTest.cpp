@@ -253,6 +253,46 @@ TEST_F(SiteUpdatesManagerTest, ThePageGetsItsDataAndMarksArticlesReadButOnlyFrom
   EXPECT_NE(PageCall({{u"funcname", u"SiteUpdate.getData"}}, PagePath()).find(u"\"twitter\":\"on\""), std::u16string::npos);
 }
 
+TEST_F(SiteUpdatesManagerTest, ThePageDataGivesEachSocialServicesStateOnItsOwn) {
+  auto manager = Started();
+  const auto states = [&] {
+    const std::u16string data = PageCall({{u"funcname", u"SiteUpdate.getData"}}, PagePath());
+    WideJsonValue parsed;
+    if (!ParseWideJson(parsed, data.data(), data.data() + data.size(), nullptr) || !parsed.IsObject()) return std::u16string();
+    const auto* object = parsed.GetPayload<WideJsonObject>();
+    const auto text = [&](const char16_t* key) { return object->count(key) ? object->at(key).ToStr() : std::u16string(u"<none>"); };
+    return text(u"twitter") + u" " + text(u"facebook");
+  };
+  struct Case {
+    bool twitterIn, twitterSkip, facebookIn, facebookSkip;
+    const char16_t* expected;
+  };
+  for (const Case& c : {Case{true, false, false, false, u"on off"}, Case{false, false, true, false, u"off on"},
+                        Case{false, true, false, false, u"skip off"}, Case{false, false, false, true, u"off skip"},
+                        Case{false, false, false, false, u"off off"}, Case{false, true, true, true, u"skip on"}}) {
+    helper_->twitter = c.twitterIn;
+    helper_->facebook = c.facebookIn;
+    manager->Model().twitter.skip = c.twitterSkip;
+    manager->Model().facebook.skip = c.facebookSkip;
+    EXPECT_EQ(states(), c.expected) << tw::Utf16ToUtf8(c.expected);
+  }
+
+  // The second service's buttons on the page.
+  helper_->twitter = helper_->facebook = false;
+  manager->Model().twitter.skip = manager->Model().facebook.skip = false;
+  PageCall({{u"funcname", u"SiteUpdate.authSocial"}, {u"p1", u"facebook"}}, PagePath());
+  EXPECT_EQ(helper_->Count(u"AuthSocial 2"), 1u);
+  PageCall({{u"funcname", u"SiteUpdate.setSocialState"}, {u"p1", u"facebook"}, {u"p2", u"skip"}}, PagePath());
+  EXPECT_EQ(states(), u"off skip");
+
+  // Without the plug-in no service is signed in, and a sign-in asks nothing.
+  helper_->twitter = helper_->facebook = true;
+  plugins_.Remove("NewsScoutHelperPlugin");
+  EXPECT_EQ(states(), u"off skip");
+  PageCall({{u"funcname", u"SiteUpdate.authSocial"}, {u"p1", u"facebook"}}, PagePath());
+  EXPECT_EQ(helper_->Count(u"AuthSocial"), 1u);
+}
+
 TEST_F(SiteUpdatesManagerTest, FeedResultsAddNewArticlesInFrontAndTheStoreIsSavedAfterTheLast) {
   auto manager = Started();
   for (const char16_t* name : {u"a", u"b"})

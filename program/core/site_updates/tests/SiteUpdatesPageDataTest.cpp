@@ -117,15 +117,16 @@ TEST(SiteUpdatesPageDataTest, TheDataReplyIsOneJsonObjectWithTheTilesAndTheTexts
   std::vector<PageItem> items;
   for (const SiteRecord& site : model.sites) items.push_back({site.rssUrl, false});
   items.push_back({u"nobody", true});
-  const std::u16string reply = BuildPageData(model, items, u"skip", sources);
+  const std::u16string reply = BuildPageData(model, items, {u"skip", u"on"}, sources);
   const WideJsonValue data = Parsed(reply);
   const auto* object = data.GetPayload<WideJsonObject>();
   ASSERT_TRUE(object);
-  ASSERT_EQ(object->size(), 4u);
+  ASSERT_EQ(object->size(), 5u);
   EXPECT_EQ(object->at(u"entries").GetPayload<WideJsonArray>()->size(), 2u);
   EXPECT_NE(reply.find(u"\"image\":\"\\/img\\/a.png\",\"icon\":\"\\/icons\\/1.ico\"},{\"url\""), std::u16string::npos)
       << "two tiles joined by one comma";
   EXPECT_EQ(Member(data, u"twitter"), u"skip");
+  EXPECT_EQ(Member(data, u"facebook"), u"on");
   EXPECT_EQ(Member(data, u"guidance"), u"true");
   const WideJsonValue& texts = object->at(u"i18n");
   EXPECT_EQ(texts.GetPayload<WideJsonObject>()->size(), 15u);
@@ -134,8 +135,10 @@ TEST(SiteUpdatesPageDataTest, TheDataReplyIsOneJsonObjectWithTheTilesAndTheTexts
   EXPECT_EQ(reply.rfind(u"{\"entries\":[", 0), 0u);
 
   SiteUpdatesModel empty;
-  EXPECT_EQ(Member(Parsed(BuildPageData(empty, {}, u"off", sources)), u"twitter"), u"off");
-  EXPECT_EQ(BuildPageData(empty, {}, u"off", sources).rfind(u"{\"entries\":[],\"twitter\":\"off\",\"guidance\":\"true\",\"i18n\":{", 0), 0u);
+  EXPECT_EQ(Member(Parsed(BuildPageData(empty, {}, {u"off", u"off"}, sources)), u"twitter"), u"off");
+  EXPECT_EQ(BuildPageData(empty, {}, {u"off", u"off"}, sources)
+                .rfind(u"{\"entries\":[],\"twitter\":\"off\",\"facebook\":\"off\",\"guidance\":\"true\",\"i18n\":{", 0),
+            0u);
 }
 
 TEST(SiteUpdatesPageDataTest, TheSocialStateIsOnWhenSignedInWhateverSkipSays) {

@@ -96,18 +96,33 @@ function makeTile(entry, texts) {
   return tile;
 }
 
-function showSocialPrompt(state, texts) {
-  const prompt = document.getElementById('social');
-  prompt.hidden = state !== 'off';
-  if (prompt.hidden) return;
-  setLines(document.getElementById('social-title'), texts.MSG_SOCIAL_TWITTER);
+// The services whose sign-in the prompt offers, each in a row of its own, by the state the
+// browser gives under the service's name.
+const socialServices = [
+  { name: 'twitter', title: 'MSG_SOCIAL_TWITTER', ids: ['social-twitter', 'social-title', 'social-show', 'social-skip'] },
+  {
+    name: 'facebook',
+    title: 'MSG_SOCIAL_FACEBOOK',
+    ids: ['social-facebook', 'social-facebook-title', 'social-facebook-show', 'social-facebook-skip'],
+  },
+];
+
+// A row for each service not yet signed in nor skipped; no prompt when there is none.
+function showSocialPrompt(data, texts) {
+  let rows = 0;
+  for (const service of socialServices) {
+    const [row, title, show, skip] = service.ids.map((id) => document.getElementById(id));
+    row.hidden = data[service.name] !== 'off';
+    if (row.hidden) continue;
+    ++rows;
+    setLines(title, texts[service.title]);
+    show.textContent = texts.MSG_SHOW_NOW || '';
+    skip.textContent = texts.MSG_SKIP || '';
+    show.onclick = () => siteUpdatesCall('SiteUpdate.authSocial', service.name);
+    skip.onclick = () => siteUpdatesCall('SiteUpdate.setSocialState', service.name, 'skip');
+  }
   document.getElementById('social-desc').textContent = texts.MSG_SOCIAL_DESC || '';
-  const show = document.getElementById('social-show');
-  const skip = document.getElementById('social-skip');
-  show.textContent = texts.MSG_SHOW_NOW || '';
-  skip.textContent = texts.MSG_SKIP || '';
-  show.onclick = () => siteUpdatesCall('SiteUpdate.authSocial', 'twitter');
-  skip.onclick = () => siteUpdatesCall('SiteUpdate.setSocialState', 'twitter', 'skip');
+  document.getElementById('social').hidden = rows === 0;
 }
 
 function showGuidance(texts) {
@@ -133,7 +148,7 @@ function showData(data) {
   tiles.textContent = '';
   const entries = Array.isArray(data.entries) ? data.entries : [];
   for (const entry of entries) if (entry && typeof entry === 'object') tiles.appendChild(makeTile(entry, texts));
-  showSocialPrompt(data.twitter, texts);
+  showSocialPrompt(data, texts);
   if (tiles.childElementCount === 0 && data.guidance === 'true') showGuidance(texts);
   else document.getElementById('guidance').hidden = true;
 }
