@@ -25,20 +25,32 @@ constexpr std::size_t kLongestFixedKey = [] {
 }();
 
 // The fixed texts by their length: every key a tab stores is looked for here first, and most
-// lengths have one or two texts, told apart by one comparison.
-const std::vector<std::u16string_view>& FixedKeysOfLength(std::size_t length) {
-  static const auto byLength = [] {
-    std::vector<std::vector<std::u16string_view>> table(kLongestFixedKey + 1);
-    for (std::u16string_view key : kFixedKeys) table[key.size()].push_back(key);
-    return table;
-  }();
-  static const std::vector<std::u16string_view> kNone;
-  return length <= kLongestFixedKey ? byLength[length] : kNone;
+// lengths have one or two texts, told apart by their last unit mostly.
+struct FixedKeysByLength {
+  static constexpr std::size_t kMostOfOneLength = 4;
+  std::u16string_view keys[kLongestFixedKey + 1][kMostOfOneLength] = {};
+  std::size_t counts[kLongestFixedKey + 1] = {};
+  constexpr FixedKeysByLength() {
+    for (std::u16string_view key : kFixedKeys) keys[key.size()][counts[key.size()]++] = key;
+  }
+};
+constexpr FixedKeysByLength kFixedKeysByLength;
+
+// Compared in place: the keys are a few dozen units, and a call of the library's comparison
+// cost more than the comparison.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t size) {
+  for (std::size_t i = size; i-- > 0;)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 const char16_t* FixedKeyText(std::u16string_view text) {
-  for (std::u16string_view key : FixedKeysOfLength(text.size()))
-    if (std::memcmp(key.data(), text.data(), text.size() * sizeof(char16_t)) == 0) return key.data();
+  if (text.size() > kLongestFixedKey) return nullptr;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < kFixedKeysByLength.counts[size]; ++i) {
+    const std::u16string_view key = kFixedKeysByLength.keys[size][i];
+    if (SameUnits(key.data(), text.data(), size)) return key.data();
+  }
   return nullptr;
 }
 

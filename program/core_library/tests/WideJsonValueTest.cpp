@@ -342,6 +342,46 @@ TEST(WideJsonReader, RepeatedAndManyDistinctLongKeysReadBackWhateverHappensToThe
   EXPECT_EQ(Parse(copy.Serialize()).value.Serialize(), copy.Serialize());
 }
 
+// A long key's copies are counted when the read ends and given back together when the tree
+// goes: a key dropped on the way (a repeated one, a failed read's) or one that outlives its
+// tree must neither free its text early nor keep it for ever.
+TEST(WideJsonReader, LongKeysLastAsLongAsTheirLastCopyWhereverTheyGo) {
+  std::u16string nested;
+  for (int i = 0; i < 100; ++i) nested += u"{\"nested_member_key\":[";
+  nested += u"\"leaf\"";
+  for (int i = 0; i < 100; ++i) nested += u"]}";
+  std::u16string text = u"[";
+  for (int i = 0; i < 50; ++i)
+    text += tw::WideFormat(u"{\"repeated_long_key\":%d,\"other_long_key_%d\":1,\"repeated_long_key\":\"last\"},", i, i % 12);
+  text += nested + u"]";
+
+  WideJsonKey kept;
+  WideJsonValue copy;
+  {
+    ParseResult parsed = Parse(text);
+    ASSERT_EQ(parsed.error, u"");
+    const WideJsonArray& items = *parsed.value.GetPayload<WideJsonArray>();
+    ASSERT_EQ(items.size(), 51u);
+    for (int i = 0; i < 50; ++i) {
+      const WideJsonObject& item = *items[i].GetPayload<WideJsonObject>();
+      ASSERT_EQ(item.size(), 2u) << i;
+      EXPECT_EQ(item.begin()[0].first, tw::WideFormat(u"other_long_key_%d", i % 12));
+      EXPECT_EQ(item.at(u"repeated_long_key").ToStr(), u"last");
+    }
+    kept = items[7].GetPayload<WideJsonObject>()->begin()[1].first;
+    copy = items[50];
+  }
+  EXPECT_EQ(kept, u"repeated_long_key");
+  const WideJsonValue* walk = &copy;
+  for (int i = 0; i < 100; ++i) walk = &(*walk->GetPayload<WideJsonObject>()->at(u"nested_member_key").GetPayload<WideJsonArray>())[0];
+  EXPECT_EQ(walk->ToStr(), u"leaf");
+
+  // Cut short after many copies of the same keys were made.
+  ParseResult cut = Parse(text.substr(0, text.size() / 2));
+  EXPECT_FALSE(cut.error.empty());
+  EXPECT_TRUE(cut.value.IsNull());
+}
+
 TEST(WideJsonReader, MembersInAnyOrderAreReadInKeyOrderAndTheLastOfAKeyWins) {
   // Large enough that putting each member in place would cost the square of its size.
   std::u16string text = u"{";
