@@ -36,12 +36,24 @@ struct FixedKeysByLength {
 };
 constexpr FixedKeysByLength kFixedKeysByLength;
 
-// Compared in place: the keys are a few dozen units, and a call of the library's comparison
+std::uint64_t FourUnits(const char16_t* text) {
+  std::uint64_t units;
+  std::memcpy(&units, text, sizeof units);
+  return units;
+}
+
+// Compared in place, four units at a time (the last four overlapping the ones before): the
+// keys are a few dozen units, and a call of the library's comparison, or a branch per unit,
 // cost more than the comparison.
 bool SameUnits(const char16_t* a, const char16_t* b, std::size_t size) {
-  for (std::size_t i = size; i-- > 0;)
-    if (a[i] != b[i]) return false;
-  return true;
+  if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  for (std::size_t i = 0; i + 4 < size; i += 4)
+    if (FourUnits(a + i) != FourUnits(b + i)) return false;
+  return FourUnits(a + size - 4) == FourUnits(b + size - 4);
 }
 
 const char16_t* FixedKeyText(std::u16string_view text) {

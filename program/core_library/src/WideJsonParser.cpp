@@ -83,15 +83,20 @@ struct TreeSlots {
     new (slot.StringPlace()) std::u16string(std::move(text));
     slot.SetTag(WideJsonValue::kString);
   }
-  static void Array(WideJsonValue& slot, WideJsonArray&& elements) noexcept {
+  // The elements or members move from the reader's stack into their container's own block.
+  template <class Iterator>
+  static void Array(WideJsonValue& slot, Iterator first, Iterator last) {
     Clear(slot);
-    new (slot.PayloadPlace()) WideJsonArray(std::move(elements));
+    new (slot.PayloadPlace()) WideJsonArray(std::make_move_iterator(first), std::make_move_iterator(last));
     slot.SetTag(WideJsonValue::kArray);
   }
-  static void Object(WideJsonValue& slot, WideJsonObject&& object) noexcept {
+  template <class Iterator>
+  static void Object(WideJsonValue& slot, Iterator first, Iterator last) {
     Clear(slot);
-    new (slot.PayloadPlace()) WideJsonObject(std::move(object));
+    auto* object = new (slot.PayloadPlace()) WideJsonObject();
     slot.SetTag(WideJsonValue::kObject);
+    object->members_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+    object->SortMembers();
   }
 };
 
@@ -126,19 +131,21 @@ class WideJsonTreeBuilder {
     keyPending_ = true;
     return key_;
   }
+  // The container's slot is its parent's newest, below its own run on the stacks, which stays
+  // in place until the run has moved into the container.
   void CloseArray() {
-    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
-    WideJsonArray array(std::make_move_iterator(first), std::make_move_iterator(elements_.end()));
-    elements_.erase(first, elements_.end());
+    const std::size_t start = open_.back().start;
     open_.pop_back();
-    wide_json::TreeSlots::Array(Slot(), std::move(array));
+    const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(start);
+    wide_json::TreeSlots::Array(ParentSlot(start, true), first, elements_.end());
+    elements_.erase(first, elements_.end());
   }
   void CloseObject() {
-    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(open_.back().start);
-    WideJsonObject::Members members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-    members_.erase(first, members_.end());
+    const std::size_t start = open_.back().start;
     open_.pop_back();
-    wide_json::TreeSlots::Object(Slot(), WideJsonObject::FromMembers(std::move(members)));
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
+    wide_json::TreeSlots::Object(ParentSlot(start, false), first, members_.end());
+    members_.erase(first, members_.end());
   }
 
   WideJsonValue& Root() { return root_; }
@@ -186,6 +193,15 @@ class WideJsonTreeBuilder {
     sharedKeys_.emplace(copies_.View(added), added);
     copies_.CopyInto(added, key);
     recent = added;
+  }
+
+  // The slot of a container whose run on its stack (of elements when isArray) began at start:
+  // its parent's newest element or member, or the root. The parent's run lies on the other
+  // stack, or on the same one just below the start.
+  WideJsonValue& ParentSlot(std::size_t start, bool isArray) {
+    if (open_.empty()) return root_;
+    if (open_.back().isArray) return isArray ? elements_[start - 1] : elements_.back();
+    return isArray ? members_.back().second : members_[start - 1].second;
   }
 
   WideJsonValue& Slot() {

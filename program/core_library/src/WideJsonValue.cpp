@@ -378,11 +378,16 @@ WideJsonObject::WideJsonObject(std::initializer_list<value_type> members) {
 
 WideJsonObject WideJsonObject::FromMembers(Members&& members) {
   WideJsonObject object;
-  Members& sorted = object.members_;
-  sorted = std::move(members);
+  object.members_ = std::move(members);
+  object.SortMembers();
+  return object;
+}
+
+void WideJsonObject::SortMembers() {
+  Members& sorted = members_;
   const auto outOfOrder =
       std::adjacent_find(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return !(a.first < b.first.View()); });
-  if (outOfOrder == sorted.end()) return object;
+  if (outOfOrder == sorted.end()) return;
   // Sorted once rather than each member put in place, so that a large object written in
   // another order costs no more than its size times its logarithm. Equal keys keep their
   // order through the stable sort, and the last of each run stays.
@@ -396,7 +401,6 @@ WideJsonObject WideJsonObject::FromMembers(Members&& members) {
     run = last + 1;
   }
   sorted.erase(kept, sorted.end());
-  return object;
 }
 
 void WideJsonObject::clear() noexcept { members_.clear(); }

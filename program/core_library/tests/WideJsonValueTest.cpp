@@ -427,6 +427,42 @@ TEST(WideJsonReader, ReadsTheValueKinds) {
   EXPECT_TRUE(std::isinf(Parse(u"-1e999").value.NumberRef()));
 }
 
+// Blanks are skipped many at a time: runs of every length up to past that width, ending at
+// the text's end or just before it, in each form of the reader, and a unit past ASCII whose
+// bytes look like blanks is no blank.
+TEST(WideJsonReader, BlankRunsOfEveryLengthAreSkippedInEachForm) {
+  const std::u16string kinds = u" \t\r\n";
+  std::u16string text = u"[";
+  std::u16string expected = u"[";
+  for (std::size_t length = 0; length < 40; ++length) {
+    std::u16string blanks;
+    for (std::size_t i = 0; i < length; ++i) blanks.push_back(kinds[(i * 7 + length) % kinds.size()]);
+    text += blanks + tw::WideFormat(u"%u", unsigned(length)) + blanks + u",";
+    expected += tw::WideFormat(u"\n\t%u,", unsigned(length));
+  }
+  text += u"true" + std::u16string(37, u' ') + u"]" + std::u16string(19, u'\n');
+  expected += u"\n\ttrue\n]";
+  const std::string narrow = Narrow(text);
+
+  ParseResult wide = Parse(text);
+  EXPECT_EQ(wide.error, u"");
+  EXPECT_EQ(wide.consumed, text.size() - 19);
+  EXPECT_EQ(Narrow(wide.value.Serialize()), Narrow(expected));
+  WideJsonValue bytes, utf8;
+  std::u16string error;
+  EXPECT_EQ(ParseWideJson(bytes, narrow.data(), narrow.data() + narrow.size(), &error), narrow.data() + narrow.size() - 19);
+  EXPECT_EQ(ParseWideJsonUtf8(utf8, narrow.data(), narrow.data() + narrow.size(), &error), narrow.data() + narrow.size() - 19);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(Narrow(bytes.Serialize()), Narrow(expected));
+  EXPECT_EQ(Narrow(utf8.Serialize()), Narrow(expected));
+
+  for (const char16_t unit : {u'\u2020', u'\u0920', u'\u200A', u'\u3000'}) {
+    const std::u16string broken = u"[1," + std::u16string(20, u' ') + unit + u"2]";
+    EXPECT_EQ(Narrow(Parse(broken).error), "syntax error at line 1 near: " + Narrow(std::u16string(1, unit)) + "2]")
+        << int(unit);
+  }
+}
+
 TEST(WideJsonReader, StopsAfterTheFirstValue) {
   const struct {
     const char16_t* input;

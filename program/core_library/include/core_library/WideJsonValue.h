@@ -197,9 +197,13 @@ class WideJsonObject {
   iterator Place(std::u16string_view key, bool& found);
   iterator PlaceFromHint(const_iterator hint, std::u16string_view key, bool& found);
 
+  // Puts the members in key order, the last of equal keys kept.
+  void SortMembers();
+
   Members members_;
 
   friend class WideJsonValue;  // copies trees member by member without recursing
+  friend struct wide_json::TreeSlots;  // the reader fills an object in its place
 };
 
 // Deepest nesting of arrays and objects that is read or written. Far beyond any profile
