@@ -280,11 +280,14 @@ void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
   AnnounceHeldAdds();
   std::u16string activeId = SavedText(saved, u"active-tab");
   if (!activeId.empty())
-    for (YzITab* each : AllTabs())
-      if (IdOf(each) == activeId) {
+    for (YzITab* each : AllTabs()) {
+      // A tab of ours is compared in its own text, without a string object made of its id.
+      const auto* own = dynamic_cast<const Tab*>(each);
+      if (own ? own->IdText() == activeId : IdOf(each) == activeId) {
         SetActiveTabQuietly(each);
         break;
       }
+    }
   WideJsonArray* data = SavedArray(saved, u"sections-data");
   TabSection* previous = nullptr;
   TabSection::SavedDisplay previousDisplay;

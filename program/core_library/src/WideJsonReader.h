@@ -493,7 +493,9 @@ class WideJsonReader {
 
   WideJsonLexer<Char> lexer_;
   Builder& builder_;
-  std::vector<bool> open_;  // of each open container, whether it is an array
+  // Of each open container, whether it is an array: bytes, which are read after every value
+  // at a lower cost than packed bits.
+  std::vector<unsigned char> open_;
   std::string number_;
   std::u16string scratch_;
   std::u16string text_;  // of the string value being read
