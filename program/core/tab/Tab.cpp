@@ -187,7 +187,7 @@ ComPtr<Tab> Tab::CreateFromRecord(TabManager* owner, SavedTabRecord& entry) {
   }
   auto tab = Create(owner, false, id);
   if (!tab) return {};
-  const auto store = [&](std::u16string_view key, VariantPtr value) { tab->StoreProperty(key, value.Get()); };
+  const auto store = [&](std::u16string_view key, VariantPtr value) { tab->properties_.Set(key, std::move(value)); };
   entry.VisitProperties(SavedTabRecord::Members::kHistory, store);
   entry.VisitProperties(SavedTabRecord::Members::kOthers, store);
   return tab;

@@ -3,6 +3,8 @@
 // before it, where the loader looks. UI thread.
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -278,11 +280,14 @@ void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
   AnnounceHeldAdds();
   std::u16string activeId = SavedText(saved, u"active-tab");
   if (!activeId.empty())
-    for (YzITab* each : AllTabs())
-      if (IdOf(each) == activeId) {
+    for (YzITab* each : AllTabs()) {
+      // A tab of ours is compared in its own text, without a string object made of its id.
+      const auto* own = dynamic_cast<const Tab*>(each);
+      if (own ? own->IdText() == activeId : IdOf(each) == activeId) {
         SetActiveTabQuietly(each);
         break;
       }
+    }
   WideJsonArray* data = SavedArray(saved, u"sections-data");
   TabSection* previous = nullptr;
   TabSection::SavedDisplay previousDisplay;
@@ -386,6 +391,19 @@ WideJsonArray* SessionGroups(WideJsonValue& root) {
   return object ? SavedArray(*object, u"TabManager") : nullptr;
 }
 
+// Records the link from each restored page to its favicon, but for local pages and data icons.
+void LinkFavicons(const std::vector<ComPtr<Tab>>& tabs, YzIFaviconManagerV3* favicons) {
+  for (auto& tab : tabs) {
+    std::u16string uri = tab->PropertyText(u"uri");
+    if (uri.empty()) continue;
+    std::u16string scheme = uri.substr(0, uri.find(u':'));
+    if (scheme == u"file" || scheme == u"chrome") continue;
+    std::u16string favicon = tab->PropertyText(u"favicon-uri");
+    if (favicon.empty() || favicon.substr(0, favicon.find(u':')) == u"data") continue;
+    favicons->CreateLink(uri.c_str(), favicon.c_str());
+  }
+}
+
 }  // namespace
 
 bool TabManager::ValidateSessionGroups(const WideJsonArray& groups) {
@@ -403,10 +421,10 @@ bool TabManager::ValidateSessionGroups(const WideJsonArray& groups) {
 
 bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
   // The ids are compared in the tree's own texts; only an id of another kind is converted to
-  // its text and kept here. They are gathered with their hashes and sorted once, by the hash
-  // first: a set of them cost a block each, and ids sorted by their texts compare their common
-  // beginnings over and over.
-  std::vector<std::pair<std::size_t, std::u16string_view>> seen;
+  // its text and kept here. Each goes into an open table of twice as many slots, whose probe
+  // meets an equal id at once: a set of them cost a block each, and sorting them compared
+  // their texts many times over.
+  std::vector<std::u16string_view> ids;
   std::deque<std::u16string> converted;
   VisitSavedTabs(groups, [&](const WideJsonObject& tab) {
     std::u16string_view id;
@@ -414,10 +432,17 @@ bool TabManager::HasDuplicateTabIds(const WideJsonArray& groups) {
       if (const std::u16string* text = value->GetPayload<std::u16string>()) id = *text;
       else id = converted.emplace_back(JsonMemberText(*value));
     }
-    seen.emplace_back(std::hash<std::u16string_view>{}(id), id);
+    ids.push_back(id);
   });
-  std::sort(seen.begin(), seen.end());
-  return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
+  const std::size_t mask = std::bit_ceil(std::max<std::size_t>(ids.size() * 2, 16)) - 1;
+  std::vector<std::uint32_t> slots(mask + 1, 0);  // an id's index + 1, or 0 when free
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::size_t slot = std::hash<std::u16string_view>{}(ids[i]) & mask;
+    for (; slots[slot]; slot = (slot + 1) & mask)
+      if (ids[slots[slot] - 1] == ids[i]) return true;
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  return false;
 }
 
 bool TabManager::ReadSessionFile(const std::u16string& path, WideJsonValue& root) {
@@ -643,25 +668,24 @@ HRESULT TabManager::LoadSession() {
     for (auto& group : groups_) highest = std::max(highest, ParseUnsigned64(GroupText(group.Get(), u"z-order")));
     groupZOrder_ = highest + 1;
     for (auto& group : groups_) group->ClearModified();
-    std::vector<ComPtr<Tab>> all = tabs_;
-    all.insert(all.end(), waiting_.begin(), waiting_.end());
-    for (auto& tab : all) tab->ClearSessionDirty();
-    for (auto& tab : all) {
-      UINT seconds = ParseUnsigned32(tab->PropertyText(u"auto-refresh"));
-      if (!seconds) continue;
+    // The lists are read in place where nothing is called that could change them; the tabs
+    // that are handed on are held, in the lists' order, for what the calls may do.
+    std::vector<std::pair<ComPtr<Tab>, UINT>> refreshing;
+    for (const auto* list : {&tabs_, &waiting_})
+      for (const ComPtr<Tab>& tab : *list) {
+        tab->ClearSessionDirty();
+        // Most tabs keep no refresh: their "0" needs no number read.
+        if (tab->PropertyTextIs(u"auto-refresh", u"0")) continue;
+        if (UINT seconds = ParseUnsigned32(tab->PropertyText(u"auto-refresh"))) refreshing.emplace_back(tab, seconds);
+      }
+    for (auto& [tab, seconds] : refreshing) {
       tab->SetAutoRefresh(UINT(std::min<ULONGLONG>(ULONGLONG(seconds) * 1000, 0xFFFFFFFFULL)));
       loader_.AddDelayBrowserLoader(tab.Get(), 500, true);
     }
     if (auto favicons = PluginByName<YzIFaviconManagerV3>("FaviconManagerV3")) {
-      for (auto& tab : all) {
-        std::u16string uri = tab->PropertyText(u"uri");
-        if (uri.empty()) continue;
-        std::u16string scheme = uri.substr(0, uri.find(u':'));
-        if (scheme == u"file" || scheme == u"chrome") continue;
-        std::u16string favicon = tab->PropertyText(u"favicon-uri");
-        if (favicon.empty() || favicon.substr(0, favicon.find(u':')) == u"data") continue;
-        favicons->CreateLink(uri.c_str(), favicon.c_str());
-      }
+      std::vector<ComPtr<Tab>> all = tabs_;
+      all.insert(all.end(), waiting_.begin(), waiting_.end());
+      LinkFavicons(all, favicons.Get());
     }
     return S_OK;
   });

@@ -25,20 +25,44 @@ constexpr std::size_t kLongestFixedKey = [] {
 }();
 
 // The fixed texts by their length: every key a tab stores is looked for here first, and most
-// lengths have one or two texts, told apart by one comparison.
-const std::vector<std::u16string_view>& FixedKeysOfLength(std::size_t length) {
-  static const auto byLength = [] {
-    std::vector<std::vector<std::u16string_view>> table(kLongestFixedKey + 1);
-    for (std::u16string_view key : kFixedKeys) table[key.size()].push_back(key);
-    return table;
-  }();
-  static const std::vector<std::u16string_view> kNone;
-  return length <= kLongestFixedKey ? byLength[length] : kNone;
+// lengths have one or two texts, told apart by their last unit mostly.
+struct FixedKeysByLength {
+  static constexpr std::size_t kMostOfOneLength = 4;
+  std::u16string_view keys[kLongestFixedKey + 1][kMostOfOneLength] = {};
+  std::size_t counts[kLongestFixedKey + 1] = {};
+  constexpr FixedKeysByLength() {
+    for (std::u16string_view key : kFixedKeys) keys[key.size()][counts[key.size()]++] = key;
+  }
+};
+constexpr FixedKeysByLength kFixedKeysByLength;
+
+std::uint64_t FourUnits(const char16_t* text) {
+  std::uint64_t units;
+  std::memcpy(&units, text, sizeof units);
+  return units;
+}
+
+// Compared in place, four units at a time (the last four overlapping the ones before): the
+// keys are a few dozen units, and a call of the library's comparison, or a branch per unit,
+// cost more than the comparison.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t size) {
+  if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  for (std::size_t i = 0; i + 4 < size; i += 4)
+    if (FourUnits(a + i) != FourUnits(b + i)) return false;
+  return FourUnits(a + size - 4) == FourUnits(b + size - 4);
 }
 
 const char16_t* FixedKeyText(std::u16string_view text) {
-  for (std::u16string_view key : FixedKeysOfLength(text.size()))
-    if (std::memcmp(key.data(), text.data(), text.size() * sizeof(char16_t)) == 0) return key.data();
+  if (text.size() > kLongestFixedKey) return nullptr;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < kFixedKeysByLength.counts[size]; ++i) {
+    const std::u16string_view key = kFixedKeysByLength.keys[size][i];
+    if (SameUnits(key.data(), text.data(), size)) return key.data();
+  }
   return nullptr;
 }
 

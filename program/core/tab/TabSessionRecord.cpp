@@ -1,5 +1,6 @@
 #include "TabSessionRecord.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "TabModelSupport.h"
@@ -8,9 +9,23 @@
 namespace tab {
 namespace {
 
-// Equal texts, compared as their bytes.
+std::uint64_t UnitsAt(const char16_t* text) {
+  std::uint64_t units;
+  std::memcpy(&units, text, sizeof units);
+  return units;
+}
+
+// Equal texts, compared as their bytes. A record's keys and most of its shared texts are a
+// few dozen units: compared in place, four at a time (the last four overlapping the ones
+// before), where a call of the library's comparison for each cost more than the comparison.
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size < 4) return size == 0 || (a[0] == b[0] && a[size - 1] == b[size - 1] && a[size / 2] == b[size / 2]);
+  if (size > 64) return std::memcmp(a.data(), b.data(), size * sizeof(char16_t)) == 0;
+  for (std::size_t i = 0; i + 4 < size; i += 4)
+    if (UnitsAt(a.data() + i) != UnitsAt(b.data() + i)) return false;
+  return UnitsAt(a.data() + size - 4) == UnitsAt(b.data() + size - 4);
 }
 
 // The property a history member is kept under; null for any other member.

@@ -51,7 +51,10 @@ class WideJsonLexer {
       if (!IsSpace(last_)) return;
       pushedBack_ = false;
     }
-    while (position_ != end_ && IsSpace(Unit(*position_))) ++position_;
+    // A local position: a store through a pointer to bytes could change any member, so the
+    // member itself would be stored and read again at every character.
+    const Char* p = SkipBlanks(position_, end_);
+    position_ = p;
     Read();
     PushBack();
   }
@@ -78,6 +81,25 @@ class WideJsonLexer {
   }
 
  private:
+  // The first character from p on that is no blank, or end. A profile file's blanks are mostly
+  // a line break and its indentation, a vector of units at a time.
+  static const Char* SkipBlanks(const Char* p, const Char* end) {
+    if (p == end || !IsSpace(Unit(*p))) return p;
+#if defined(__SSE2__)
+    constexpr std::ptrdiff_t kUnits = 16 / sizeof(Char);
+    const __m128i space = Splat(' '), tab = Splat('\t'), newLine = Splat('\n'), ret = Splat('\r');
+    for (; end - p >= kUnits; p += kUnits) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i blanks = _mm_or_si128(_mm_or_si128(Equal(units, space), Equal(units, tab)),
+                                          _mm_or_si128(Equal(units, newLine), Equal(units, ret)));
+      if (const int mask = ~_mm_movemask_epi8(blanks) & 0xFFFF)
+        return p + __builtin_ctz(static_cast<unsigned>(mask)) / sizeof(Char);
+    }
+#endif
+    while (p != end && IsSpace(Unit(*p))) ++p;
+    return p;
+  }
+
   // The first quote, backslash or control character from p on, or end. Strings are most of a
   // document, so their text is scanned a vector of units at a time.
   static const Char* FindSpecial(const Char* p, const Char* end) {
@@ -471,7 +493,9 @@ class WideJsonReader {
 
   WideJsonLexer<Char> lexer_;
   Builder& builder_;
-  std::vector<bool> open_;  // of each open container, whether it is an array
+  // Of each open container, whether it is an array: bytes, which are read after every value
+  // at a lower cost than packed bits.
+  std::vector<unsigned char> open_;
   std::string number_;
   std::u16string scratch_;
   std::u16string text_;  // of the string value being read

@@ -378,11 +378,16 @@ WideJsonObject::WideJsonObject(std::initializer_list<value_type> members) {
 
 WideJsonObject WideJsonObject::FromMembers(Members&& members) {
   WideJsonObject object;
-  Members& sorted = object.members_;
-  sorted = std::move(members);
+  object.members_ = std::move(members);
+  object.SortMembers();
+  return object;
+}
+
+void WideJsonObject::SortMembers() {
+  Members& sorted = members_;
   const auto outOfOrder =
       std::adjacent_find(sorted.begin(), sorted.end(), [](const value_type& a, const value_type& b) { return !(a.first < b.first.View()); });
-  if (outOfOrder == sorted.end()) return object;
+  if (outOfOrder == sorted.end()) return;
   // Sorted once rather than each member put in place, so that a large object written in
   // another order costs no more than its size times its logarithm. Equal keys keep their
   // order through the stable sort, and the last of each run stays.
@@ -396,7 +401,6 @@ WideJsonObject WideJsonObject::FromMembers(Members&& members) {
     run = last + 1;
   }
   sorted.erase(kept, sorted.end());
-  return object;
 }
 
 void WideJsonObject::clear() noexcept { members_.clear(); }
@@ -505,6 +509,51 @@ WideJsonValue& WideJsonValue::ReplaceWith(WideJsonValue& other) noexcept {
   return *this;
 }
 
+// The references of long keys that a destruction gives back, gathered by key: the members of
+// a document's many alike objects share a few keys, and each copy given back alone changed a
+// count that other threads may share. A key's block goes when its last reference does, as it
+// would one copy at a time; only the moment moves to the end of the destruction.
+class WideJsonKeyReleases {
+ public:
+  WideJsonKeyReleases() = default;
+  WideJsonKeyReleases(const WideJsonKeyReleases&) = delete;
+  WideJsonKeyReleases& operator=(const WideJsonKeyReleases&) = delete;
+  ~WideJsonKeyReleases() { Flush(); }
+
+  // Takes the key's reference to its block, if it has one, and leaves the key empty.
+  void Take(WideJsonKey& key) noexcept {
+    if (!key.IsShared()) return;
+    WideJsonKey::Shared* block = key.SharedBlock();
+    key.bytes_[WideJsonKey::kTagByte] = 0;
+    for (std::size_t i = 0; i < used_; ++i)
+      if (slots_[i].block == block) {
+        ++slots_[i].count;
+        return;
+      }
+    if (used_ == kSlots) Flush();
+    slots_[used_++] = Slot{block, 1};
+  }
+
+ private:
+  void Flush() noexcept {
+    for (std::size_t i = 0; i < used_; ++i) {
+      WideJsonKey::Shared* block = slots_[i].block;
+      if (block->references.fetch_sub(slots_[i].count, std::memory_order_acq_rel) != slots_[i].count) continue;
+      block->~Shared();
+      ::operator delete(block);
+    }
+    used_ = 0;
+  }
+
+  struct Slot {
+    WideJsonKey::Shared* block;
+    std::size_t count;
+  };
+  static constexpr std::size_t kSlots = 8;
+  Slot slots_[kSlots];
+  std::size_t used_ = 0;
+};
+
 void WideJsonValue::DestroyPayload() noexcept {
   switch (GetType()) {
     case kString:
@@ -512,28 +561,14 @@ void WideJsonValue::DestroyPayload() noexcept {
       break;
     case kArray:
     case kObject: {
-      if (!HasNestedContainer(*this)) {
-        // Members are scalars, strings or empty containers: their destruction is shallow.
-        DestroyContainer();
-        break;
-      }
-      // Detach nested containers onto a list before each container goes, so that every
-      // container is destroyed with flat members only, in one pass over its members.
-      std::vector<WideJsonValue> pending;
-      pending.push_back(std::move(*this));
-      while (!pending.empty()) {
-        WideJsonValue container = std::move(pending.back());
-        pending.pop_back();
-        if (auto* array = container.GetPayload<WideJsonArray>()) {
-          for (auto& element : *array) {
-            if (IsNonEmptyContainer(element)) pending.push_back(std::move(element));
-          }
-        } else {
-          for (auto& member : container.ObjectSlot()) {
-            if (IsNonEmptyContainer(member.second)) pending.push_back(std::move(member.second));
-          }
-        }
-        container.DestroyContainer();
+      WideJsonKeyReleases keys;
+      // Filled only by trees nested deeper than the recursion goes.
+      std::vector<WideJsonValue> deeper;
+      DestroyNested(keys, deeper, 0);
+      while (!deeper.empty()) {
+        WideJsonValue container = std::move(deeper.back());
+        deeper.pop_back();
+        container.DestroyNested(keys, deeper, 0);
       }
       break;
     }
@@ -543,15 +578,24 @@ void WideJsonValue::DestroyPayload() noexcept {
   Release();
 }
 
-bool WideJsonValue::HasNestedContainer(const WideJsonValue& container) noexcept {
-  if (container.IsArray()) {
-    for (const auto& element : container.ArraySlot())
-      if (IsNonEmptyContainer(element)) return true;
+void WideJsonValue::DestroyNested(WideJsonKeyReleases& keys, std::vector<WideJsonValue>& deeper, int depth) noexcept {
+  // A few levels of recursion cover every profile file without moving a container; deeper
+  // trees go on through the list, so no depth of nesting exhausts the thread's stack.
+  constexpr int kRecursion = 32;
+  const auto nested = [&](WideJsonValue& value) {
+    if (!IsNonEmptyContainer(value)) return;
+    if (depth < kRecursion) value.DestroyNested(keys, deeper, depth + 1);
+    else deeper.push_back(std::move(value));
+  };
+  if (IsArray()) {
+    for (auto& element : ArraySlot()) nested(element);
   } else {
-    for (const auto& member : container.ObjectSlot())
-      if (IsNonEmptyContainer(member.second)) return true;
+    for (auto& member : ObjectSlot()) {
+      keys.Take(member.first);
+      nested(member.second);
+    }
   }
-  return false;
+  DestroyContainer();
 }
 
 void WideJsonValue::DestroyContainer() noexcept {

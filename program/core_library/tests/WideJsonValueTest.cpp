@@ -342,6 +342,46 @@ TEST(WideJsonReader, RepeatedAndManyDistinctLongKeysReadBackWhateverHappensToThe
   EXPECT_EQ(Parse(copy.Serialize()).value.Serialize(), copy.Serialize());
 }
 
+// A long key's copies are counted when the read ends and given back together when the tree
+// goes: a key dropped on the way (a repeated one, a failed read's) or one that outlives its
+// tree must neither free its text early nor keep it for ever.
+TEST(WideJsonReader, LongKeysLastAsLongAsTheirLastCopyWhereverTheyGo) {
+  std::u16string nested;
+  for (int i = 0; i < 100; ++i) nested += u"{\"nested_member_key\":[";
+  nested += u"\"leaf\"";
+  for (int i = 0; i < 100; ++i) nested += u"]}";
+  std::u16string text = u"[";
+  for (int i = 0; i < 50; ++i)
+    text += tw::WideFormat(u"{\"repeated_long_key\":%d,\"other_long_key_%d\":1,\"repeated_long_key\":\"last\"},", i, i % 12);
+  text += nested + u"]";
+
+  WideJsonKey kept;
+  WideJsonValue copy;
+  {
+    ParseResult parsed = Parse(text);
+    ASSERT_EQ(parsed.error, u"");
+    const WideJsonArray& items = *parsed.value.GetPayload<WideJsonArray>();
+    ASSERT_EQ(items.size(), 51u);
+    for (int i = 0; i < 50; ++i) {
+      const WideJsonObject& item = *items[i].GetPayload<WideJsonObject>();
+      ASSERT_EQ(item.size(), 2u) << i;
+      EXPECT_EQ(item.begin()[0].first, tw::WideFormat(u"other_long_key_%d", i % 12));
+      EXPECT_EQ(item.at(u"repeated_long_key").ToStr(), u"last");
+    }
+    kept = items[7].GetPayload<WideJsonObject>()->begin()[1].first;
+    copy = items[50];
+  }
+  EXPECT_EQ(kept, u"repeated_long_key");
+  const WideJsonValue* walk = &copy;
+  for (int i = 0; i < 100; ++i) walk = &(*walk->GetPayload<WideJsonObject>()->at(u"nested_member_key").GetPayload<WideJsonArray>())[0];
+  EXPECT_EQ(walk->ToStr(), u"leaf");
+
+  // Cut short after many copies of the same keys were made.
+  ParseResult cut = Parse(text.substr(0, text.size() / 2));
+  EXPECT_FALSE(cut.error.empty());
+  EXPECT_TRUE(cut.value.IsNull());
+}
+
 TEST(WideJsonReader, MembersInAnyOrderAreReadInKeyOrderAndTheLastOfAKeyWins) {
   // Large enough that putting each member in place would cost the square of its size.
   std::u16string text = u"{";
@@ -385,6 +425,42 @@ TEST(WideJsonReader, ReadsTheValueKinds) {
     EXPECT_EQ(Narrow(parsed.value.Serialize()), Narrow(c.written)) << Narrow(c.input);
   }
   EXPECT_TRUE(std::isinf(Parse(u"-1e999").value.NumberRef()));
+}
+
+// Blanks are skipped many at a time: runs of every length up to past that width, ending at
+// the text's end or just before it, in each form of the reader, and a unit past ASCII whose
+// bytes look like blanks is no blank.
+TEST(WideJsonReader, BlankRunsOfEveryLengthAreSkippedInEachForm) {
+  const std::u16string kinds = u" \t\r\n";
+  std::u16string text = u"[";
+  std::u16string expected = u"[";
+  for (std::size_t length = 0; length < 40; ++length) {
+    std::u16string blanks;
+    for (std::size_t i = 0; i < length; ++i) blanks.push_back(kinds[(i * 7 + length) % kinds.size()]);
+    text += blanks + tw::WideFormat(u"%u", unsigned(length)) + blanks + u",";
+    expected += tw::WideFormat(u"\n\t%u,", unsigned(length));
+  }
+  text += u"true" + std::u16string(37, u' ') + u"]" + std::u16string(19, u'\n');
+  expected += u"\n\ttrue\n]";
+  const std::string narrow = Narrow(text);
+
+  ParseResult wide = Parse(text);
+  EXPECT_EQ(wide.error, u"");
+  EXPECT_EQ(wide.consumed, text.size() - 19);
+  EXPECT_EQ(Narrow(wide.value.Serialize()), Narrow(expected));
+  WideJsonValue bytes, utf8;
+  std::u16string error;
+  EXPECT_EQ(ParseWideJson(bytes, narrow.data(), narrow.data() + narrow.size(), &error), narrow.data() + narrow.size() - 19);
+  EXPECT_EQ(ParseWideJsonUtf8(utf8, narrow.data(), narrow.data() + narrow.size(), &error), narrow.data() + narrow.size() - 19);
+  EXPECT_EQ(error, u"");
+  EXPECT_EQ(Narrow(bytes.Serialize()), Narrow(expected));
+  EXPECT_EQ(Narrow(utf8.Serialize()), Narrow(expected));
+
+  for (const char16_t unit : {u'\u2020', u'\u0920', u'\u200A', u'\u3000'}) {
+    const std::u16string broken = u"[1," + std::u16string(20, u' ') + unit + u"2]";
+    EXPECT_EQ(Narrow(Parse(broken).error), "syntax error at line 1 near: " + Narrow(std::u16string(1, unit)) + "2]")
+        << int(unit);
+  }
 }
 
 TEST(WideJsonReader, StopsAfterTheFirstValue) {

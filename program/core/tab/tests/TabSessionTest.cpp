@@ -532,6 +532,16 @@ TEST_F(TabSessionTest, ARestoredSessionHoldsWhatTheValueObjectsOfItsFileHold) {
       {"a record without an id",
        R"({"TabManager": [{"sections": [[{"uri": "http://new.example/", "title": "New"}]]}]})",
        {}},
+      {"long keys repeated in and across records, escapes, surrogates, a long text and odd numbers",
+       R"({"TabManager": [{"sections": [[
+             {"tab-id": "r1", "uri": "http:\/\/r.example\/a?b=\"c\"", "init-browser-guid": "first",
+              "favicon-uri": "http://r.example/1.ico", "init-browser-guid": "second", "favicon-uri": "http://r.example/2.ico",
+              "title": "\ud83d\ude00 \u00e9\t\\", "auto-refresh": 1e1, "switch-engine": -0.0, "lock-uri": 1E+400},
+             {"tab-id": "r2", "uri": "http://r2.example/", "init-browser-guid": "third",
+              "back-history": [{"uri": "http://r2.example/0", "favicon-uri": "http://r2.example/0.ico",
+                                "favicon-uri": "http://r2.example/00.ico"}],
+              "title": ")" + std::string(70000, 'x') + R"("}]]}]})",
+       {}},
   };
   for (const auto& c : cases) {
     for (const char* name : {"tab.json", "tab.json.tmp", "tab.json.old"}) fs::remove(profile / name);

@@ -19,6 +19,10 @@
 
 class WideJsonValue;
 struct WideJsonMember;
+class WideJsonKeyReleases;
+namespace wide_json {
+struct TreeSlots;
+}
 
 using WideJsonArray = std::vector<WideJsonValue>;
 
@@ -104,6 +108,12 @@ class WideJsonKey {
   }
   void Unshare() noexcept;
 
+  // The reader hands out copies of a document's long keys and settles their count once; a
+  // tree's destruction gives back the copies of each key at once: a count changed for each
+  // copy, which other threads may share, cost more than reading the key.
+  friend class WideJsonKeyCopies;
+  friend class WideJsonKeyReleases;
+
   // Units at the start and the count in the last byte, or the block's address at the start
   // and kSharedTag in the last byte.
   alignas(void*) unsigned char bytes_[16];
@@ -187,9 +197,13 @@ class WideJsonObject {
   iterator Place(std::u16string_view key, bool& found);
   iterator PlaceFromHint(const_iterator hint, std::u16string_view key, bool& found);
 
+  // Puts the members in key order, the last of equal keys kept.
+  void SortMembers();
+
   Members members_;
 
   friend class WideJsonValue;  // copies trees member by member without recursing
+  friend struct wide_json::TreeSlots;  // the reader fills an object in its place
 };
 
 // Deepest nesting of arrays and objects that is read or written. Far beyond any profile
@@ -322,10 +336,15 @@ class WideJsonValue {
   }
   WideJsonValue& ReplaceWith(WideJsonValue& other) noexcept;
   void DestroyPayload() noexcept;
-  static bool HasNestedContainer(const WideJsonValue& container) noexcept;
+  // Destroys the array or object with everything in it: nested containers by recursion up to
+  // a few levels, deeper ones handed to `deeper` to be destroyed the same way by the caller.
+  void DestroyNested(WideJsonKeyReleases& keys, std::vector<WideJsonValue>& deeper, int depth) noexcept;
   // Destroys the array or object with its members, which must hold no non-empty container.
   void DestroyContainer() noexcept;
   void CopyFrom(const WideJsonValue& other);
+
+  // The reader puts what it read straight into a fresh value's place.
+  friend struct wide_json::TreeSlots;
 
   static_assert(sizeof(WideJsonArray) <= sizeof(std::u16string) && sizeof(WideJsonObject) <= sizeof(std::u16string),
                 "every payload fits in the room of a string");
