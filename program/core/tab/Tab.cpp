@@ -174,9 +174,11 @@ Tab::~Tab() {
   // link of a tab that goes is only a stale back-reference, so it is not followed.
 }
 
-ComPtr<Tab> Tab::Create(TabManager* owner, bool placeholder, const std::u16string& id) {
-  std::u16string text = placeholder ? std::u16string(kPlaceholderTabId) : (id.empty() ? NewIdText() : id);
-  return ComPtr<Tab>(Make(owner, placeholder, std::move(text)));
+ComPtr<Tab> Tab::Create(TabManager* owner, bool placeholder, std::u16string id) {
+  // The id given moves on into the tab: a restored tab's text is copied once, from its record.
+  if (placeholder) id = kPlaceholderTabId;
+  else if (id.empty()) id = NewIdText();
+  return ComPtr<Tab>(Make(owner, placeholder, std::move(id)));
 }
 
 ComPtr<Tab> Tab::CreateFromRecord(TabManager* owner, SavedTabRecord& entry) {
@@ -185,7 +187,7 @@ ComPtr<Tab> Tab::CreateFromRecord(TabManager* owner, SavedTabRecord& entry) {
     id = NewIdText();
     entry.Remove(u"tab-id");
   }
-  auto tab = Create(owner, false, id);
+  auto tab = Create(owner, false, std::move(id));
   if (!tab) return {};
   const auto store = [&](std::u16string_view key, VariantPtr value) { tab->properties_.Set(key, std::move(value)); };
   entry.VisitProperties(SavedTabRecord::Members::kHistory, store);

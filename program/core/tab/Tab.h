@@ -25,7 +25,7 @@ class SavedTabRecord;
 class Tab final : public tw::ComObject<Tab, YzITab> {
  public:
   // A new tab with a new id, the placeholder id, or the given id.
-  static ComPtr<Tab> Create(TabManager* owner, bool placeholder, const std::u16string& id = {});
+  static ComPtr<Tab> Create(TabManager* owner, bool placeholder, std::u16string id = {});
   // A tab from a saved tab entry.
   static ComPtr<Tab> CreateFromRecord(TabManager* owner, SavedTabRecord& entry);
 

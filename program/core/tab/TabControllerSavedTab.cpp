@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Tab.h"
 #include "TabController.h"
 #include "TabControllerClosing.h"
 #include "TabControllerEco.h"
@@ -65,14 +66,17 @@ HRESULT SavedTabOpener::OpenRecords(YzITabGroup* givenGroup, const RecordVisit& 
   }
   ComPtr<YzITab> remembered;
   group->GetActivatedTab(remembered.Put());
-  std::u16string rememberedId = IdOf(remembered.Get());
-  bool hadBrowser = remembered && BrowserOf(remembered.Get());
+  // A tab object of ours gives its id in place, without a string object made of it.
+  const auto* rememberedOwn = dynamic_cast<const Tab*>(remembered.Get());
   SavedTabContext context;
+  // Only read while the records open: the remembered tab is looked up by it afterwards.
+  context.blankTabId = rememberedOwn ? rememberedOwn->IdText() : IdOf(remembered.Get());
+  const std::u16string& rememberedId = context.blankTabId;
+  bool hadBrowser = remembered && BrowserOf(remembered.Get());
   context.group = group;
   group->AddEmptyTabSection(context.section.Put());
   context.index = index;
   context.reuse = true;
-  context.blankTabId = rememberedId;
   records([&](SavedTabRecord& record, UINT position) { OpenSavedTab(record, position, context); });
   ComPtr<YzITab> next;
   // A session opens each of its sections through here, with the same tab remembered.
@@ -142,7 +146,9 @@ void SavedTabOpener::OpenSavedTab(SavedTabRecord& record, UINT position, SavedTa
     auto it = individual.find(key);
     return it == individual.end() ? std::u16string() : it->second;
   };
-  std::u16string protect = word(u"tabprotect"), refresh = word(u"autorefresh");
+  std::u16string protect, refresh;
+  // A key looked up is made a text first: nothing to look for in a record without settings.
+  if (!individual.empty()) protect = word(u"tabprotect"), refresh = word(u"autorefresh");
 
   ComPtr<YzITab> tab;
   if (context.reuse && target) {

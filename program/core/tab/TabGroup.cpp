@@ -69,12 +69,15 @@ void TabGroup::Dispose() {
   }
 }
 
+bool TabGroup::Heard(bool activation) const {
+  if (!owner_ || owner_->IsClosed()) return false;
+  if (activation) return true;
+  auto* controller = owner_->Controller();
+  return controller && controller->BookmarksLoaded();
+}
+
 void TabGroup::Notify(bool before, LPCWSTR eventName, TextPairs extra, bool activation) {
-  if (!owner_ || owner_->IsClosed()) return;
-  if (!activation) {
-    auto* controller = owner_->Controller();
-    if (!controller || !controller->BookmarksLoaded()) return;
-  }
+  if (!Heard(activation)) return;
   auto parameters = MakeParameters({{u"id", idText_},
                                     {u"timing", before ? u"before" : u"after"},
                                     {u"group-id", idText_},
@@ -521,7 +524,8 @@ STDMETHODIMP TabGroup::AddEmptyTabSection(YzITabSection** out) {
   auto section = NewSection();
   if (!section) return E_OUTOFMEMORY;
   sections_.push_back(section);
-  Notify(false, u"AddEmptyTabSection", {{u"section-id", section->IdText()}});
+  // Its id is read only for a listener: a restored section's is mostly never asked for.
+  if (Heard(false)) Notify(false, u"AddEmptyTabSection", {{u"section-id", section->IdText()}});
   *out = ComPtr<YzITabSection>(section.Get()).Detach();
   return S_OK;
 }

@@ -82,7 +82,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   // While a saved group loads, its sections hold their "AddTab" announcements: the group makes
   // one pair for the loaded tabs once they are all in place, instead of two per tab.
   bool HoldsAddAnnouncements() const { return holdingAdds_; }
-  void NoteHeldAdd(const std::u16string& sectionId, YzITab* tab);
+  void NoteHeldAdd(TabSection* section, YzITab* tab);
+  // A section that leaves the group while it names the held additions is named by its id.
+  void LetHeldSectionGo(TabSection* section);
 
  private:
   friend ComObject;
@@ -93,6 +95,8 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   HRESULT SetActiveTabUnguarded(YzITab* tab);
   TabGroup(TabManager* owner, bool fixedId);
   ~TabGroup() override;
+  // Whether a change is announced now: activations always, others once the bookmarks are in.
+  bool Heard(bool activation) const;
   void Notify(bool before, LPCWSTR eventName, TextPairs extra, bool activation = false);
   void DetachFromPreviousGroup(YzITab* tab);
   HRESULT RemoveSectionProcedure(TabSection* section, bool closeTabs, YzITab* closeOf);
@@ -117,7 +121,9 @@ class TabGroup final : public tw::ComObject<TabGroup, YzITabGroup> {
   bool modified_ = false;
   bool disposing_ = false;
   bool holdingAdds_ = false;
-  // The last tab added while the announcements were held, and its section.
+  // The last tab added while the announcements were held, and its section: the section while
+  // it is the group's (its id read only for the announcement), else the id it had.
+  TabSection* heldSection_ = nullptr;
   std::u16string heldSectionId_, heldTabId_;
 };
 

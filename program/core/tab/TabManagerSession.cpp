@@ -240,11 +240,18 @@ void TabGroup::WriteSession(SessionJsonText& json, int depth, YzIPageDataManager
   json.Object(members, depth);
 }
 
-void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
-  heldSectionId_ = sectionId;
+void TabGroup::NoteHeldAdd(TabSection* section, YzITab* tab) {
+  heldSection_ = section;
+  heldSectionId_.clear();
   // A tab object of ours gives its id in place, into the text's own block.
   if (const auto* own = dynamic_cast<const Tab*>(tab)) heldTabId_.assign(own->IdText());
   else heldTabId_ = IdOf(tab);
+}
+
+void TabGroup::LetHeldSectionGo(TabSection* section) {
+  if (section != heldSection_) return;
+  heldSectionId_ = section->IdText();
+  heldSection_ = nullptr;
 }
 
 // The held additions as one "AddTab" pair, named by the last tab added and its section: a
@@ -252,6 +259,7 @@ void TabGroup::NoteHeldAdd(const std::u16string& sectionId, YzITab* tab) {
 // the last tab's own pair.
 void TabGroup::AnnounceHeldAdds() {
   if (heldTabId_.empty() || !owner_ || owner_->IsClosed()) return;
+  if (heldSection_) LetHeldSectionGo(heldSection_);
   auto parameters = MakeParameters({{u"id", idText_},
                                     {u"timing", u"before"},
                                     {u"section-id", heldSectionId_},
@@ -271,6 +279,7 @@ void TabGroup::AnnounceHeldAdds() {
 void TabGroup::Deserialize(WideJsonObject& saved, SharedTextVariants& shared) {
   if (!owner_) return;
   ComPtr<TabGroup> self(this);
+  heldSection_ = nullptr;
   heldSectionId_.clear();
   heldTabId_.clear();
   {

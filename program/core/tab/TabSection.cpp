@@ -29,10 +29,15 @@ bool SavedDisplayText(const WideJsonObject& saved, const char16_t* key, std::u16
 
 }  // namespace
 
-TabSection::TabSection(TabManager* manager, TabGroup* group)
-    : manager_(manager), group_(group) {
-  CStringW guid = CreateGuidString();
-  idText_.assign(guid.GetString(), guid.GetLength());
+TabSection::TabSection(TabManager* manager, TabGroup* group) : manager_(manager), group_(group) {}
+
+const std::u16string& TabSection::IdText() const {
+  if (!idMade_) {
+    idMade_ = true;
+    CStringW guid = CreateGuidString();
+    idText_.assign(guid.GetString(), guid.GetLength());
+  }
+  return idText_;
 }
 
 YziStringDictionary* TabSection::Data() const {
@@ -51,6 +56,7 @@ TabSection::~TabSection() {
 }
 
 void TabSection::DetachGroup() {
+  if (group_) group_->LetHeldSectionGo(this);
   if (manager_ && group_)
     for (auto& tab : tabs_)
       if (Tab* own = manager_->FindTabObject(tab.Get()); own && own->Group() == group_) own->SetGroup(nullptr);
@@ -72,7 +78,7 @@ bool TabSection::Holds(YzITab* tab) const { return IndexOf(tab) >= 0; }
 STDMETHODIMP TabSection::GetId(YzIString** id) {
   if (!id) return E_POINTER;
   // Made when first asked for: a restored section's id is mostly read as text.
-  if (!id_) id_ = StringPtr::Adopt(YziString::FromStdString(idText_));
+  if (!id_) id_ = StringPtr::Adopt(YziString::FromStdString(IdText()));
   *id = StringPtr(id_).Detach();
   return S_OK;
 }
@@ -88,7 +94,7 @@ STDMETHODIMP TabSection::AddTab(YzITab* tab) {
   ComPtr<TabSection> self(this);
   if (group_ && group_->HoldsAddAnnouncements()) {
     HRESULT hr = AddTabInternal(tab);
-    if (SUCCEEDED(hr)) group_->NoteHeldAdd(idText_, tab);
+    if (SUCCEEDED(hr)) group_->NoteHeldAdd(this, tab);
     return hr;
   }
   Announced announced;
@@ -388,7 +394,7 @@ void TabSection::Notify(bool before, LPCWSTR eventName, YzITab* tab, ComPtr<YzIS
   }
   auto parameters = MakeParameters({{u"id", groupId},
                                     {u"timing", before ? u"before" : u"after"},
-                                    {u"section-id", idText_},
+                                    {u"section-id", IdText()},
                                     {u"group-id", groupId},
                                     {u"tab-id", IdOf(tab)},
                                     {u"event", eventName}});

@@ -74,7 +74,9 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
   HRESULT RemoveTabInternal(YzITab* tab, bool keepActivation);
   bool Holds(YzITab* tab) const;
   const std::vector<ComPtr<YzITab>>& Tabs() const { return tabs_; }
-  const std::u16string& IdText() const { return idText_; }
+  // The id is made when first read: a restored section's id is mostly never asked for, and a
+  // session makes a section for each of its tabs.
+  const std::u16string& IdText() const;
   // The group lets the section go: the tabs it still holds are no longer the group's.
   void DetachGroup();
   void ForgetManager() { manager_ = nullptr; }
@@ -95,7 +97,8 @@ class TabSection final : public tw::ComObject<TabSection, YzITabSection> {
 
   TabManager* manager_;
   StringPtr id_;
-  std::u16string idText_;
+  mutable std::u16string idText_;
+  mutable bool idMade_ = false;
   std::vector<ComPtr<YzITab>> tabs_;
   // The display texts, made on first use: a restored section mostly shares the one before it.
   YziStringDictionary* Data() const;

@@ -722,7 +722,7 @@ TEST_F(TabSessionTest, ALoadedGroupAnnouncesItsRestoredTabsOnceWithEveryTabInPla
   // What a listener finds on each added-tab announcement: its timing, group and tab, and the
   // number of tabs the group holds then.
   struct Seen {
-    std::u16string timing, groupId, tabId;
+    std::u16string timing, groupId, tabId, sectionId;
     std::size_t tabs;
   };
   std::vector<Seen> seen;
@@ -732,7 +732,7 @@ TEST_F(TabSessionTest, ALoadedGroupAnnouncesItsRestoredTabsOnceWithEveryTabInPla
       std::size_t tabs = 0;
       for (INT g = 0; g < 6; ++g)
         if (tab::IdOf(model.Group(g).Get()) == text(u"group-id")) tabs = Count(model.Group(g).Get());
-      seen.push_back({text(u"timing"), text(u"group-id"), text(u"tab-id"), tabs});
+      seen.push_back({text(u"timing"), text(u"group-id"), text(u"tab-id"), text(u"section-id"), tabs});
     }
     return event->Reserved();
   }));
@@ -742,10 +742,27 @@ TEST_F(TabSessionTest, ALoadedGroupAnnouncesItsRestoredTabsOnceWithEveryTabInPla
   ASSERT_EQ(model.manager->LoadSession(), S_OK);
   ASSERT_EQ(seen.size(), 4u) << "a before and an after for each group that got tabs";
   const std::u16string groups[] = {tab::IdOf(model.Group(0).Get()), tab::IdOf(model.Group(1).Get())};
+  // The section each group's last tab went into, by the id it keeps from then on.
+  std::u16string lastSections[2];
+  for (INT g = 0; g < 2; ++g) {
+    ComPtr<YzITab> last;
+    model.manager->FindTab(g ? u"b1" : u"a3", last.Put());
+    INT count = 0;
+    model.Group(g)->GetSectionCount(&count);
+    for (INT i = 0; i < count; ++i) {
+      ComPtr<YzITabSection> each;
+      bool holds = false;
+      if (SUCCEEDED(model.Group(g)->GetSection(i, each.Put())) && each && SUCCEEDED(each->ContainsTab(last.Get(), &holds)) && holds)
+        lastSections[g] = tab::IdOf(each.Get());
+    }
+  }
+  EXPECT_FALSE(lastSections[0].empty());
+  EXPECT_NE(lastSections[0], lastSections[1]);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].timing, i % 2 ? u"after" : u"before");
     EXPECT_EQ(seen[i].groupId, groups[i / 2]);
     EXPECT_EQ(seen[i].tabId, i < 2 ? u"a3" : u"b1") << "named by the last tab added";
+    EXPECT_EQ(seen[i].sectionId, lastSections[i / 2]) << "and by its section";
     EXPECT_EQ(seen[i].tabs, i < 2 ? 3u : 1u);
   }
   // Tabs added after the load announce themselves one by one again.
