@@ -153,7 +153,7 @@ TEST_F(BookmarkManagerTest, ARunThatBeganWithARestoreLeavesTheDatedBackupsThatWe
   WriteBytes(Backups() / "favorite3_20240102.json", other);
   std::vector<std::string> older;
   for (int day = 1; day <= 30; ++day) {
-    char name[32];
+    char name[40];
     std::snprintf(name, sizeof name, "favorite3_201901%02d.json", day);
     older.push_back(name);
     WriteBytes(Backups() / name, "older " + std::to_string(day));
