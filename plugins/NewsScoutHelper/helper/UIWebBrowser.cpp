@@ -184,6 +184,10 @@ void TUIWebBrowser::Disconnect() {
 }
 
 bool TUIWebBrowser::Create(HWND parent, const RECT& bounds) {
+  // A new window takes a new control: the old one's windows went with the old window.
+  Disconnect();
+  if (window_) DestroyWindow(window_);
+  window_ = nullptr;
   if (!RegisterHostClass()) return false;
   window_ = CreateWindowExW(0, kUIWebBrowserClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
                             bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent, nullptr,
@@ -223,7 +227,10 @@ LRESULT TUIWebBrowser::WindowProcedure(HWND window, UINT message, WPARAM wParam,
       tw::web::SetWebBrowserBounds(self->browser_.Get(), RECT{0, 0, LOWORD(lParam), HIWORD(lParam)});
     }
     // The address goes with the window and comes back in the next one.
-    if (message == WM_DESTROY) self->lastUrl_ = self->LocationURL();
+    if (message == WM_DESTROY) {
+      self->lastUrl_ = self->LocationURL();
+      self->window_ = nullptr;
+    }
     if (message == WM_SETFOCUS) {
       // As an ActiveX host activates its control: the keys go to the page's window.
       if (HWND page = tw::web::WebBrowserServerWindow(self->browser_.Get())) SetFocus(page);

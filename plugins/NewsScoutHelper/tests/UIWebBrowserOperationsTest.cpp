@@ -532,4 +532,15 @@ TEST_F(UIWebBrowserOnPages, TheFontZoomStaysWithinTheControlsRange) {
   EXPECT_EQ(browser_.EditMode(), OLECMDERR_E_NOTSUPPORTED);
 }
 
+TEST_F(UIWebBrowserOnPages, ANewWindowShowsTheAddressTheLastOneShowed) {
+  Show("/kept.html", "<html><body>kept</body></html>");
+  const std::u16string shown = browser_.LocationURL();
+  DestroyWindow(browser_.Window());
+  EXPECT_EQ(browser_.Window(), nullptr);
+  ASSERT_TRUE(browser_.Create(window_, RECT{0, 0, 400, 300}));
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return browser_.LocationURL() == shown && !browser_.Busy(); }));
+  // The control's commands keep answering the new window's page.
+  EXPECT_EQ(TagOf(browser_.MainElement().Get()), "BODY");
+}
+
 }  // namespace
