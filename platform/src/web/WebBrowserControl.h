@@ -117,6 +117,9 @@ class WebBrowserControl final
   std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
   std::u16string SelectedMarkup() const { return selection_.Markup(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
+  // The page of this UTF-8 markup in place of the current one, at the current address (a load
+  // on its way is dropped), as the document's stream load asks.
+  HRESULT ShowMarkup(const std::string& html);
   // The OLECMDF_ state of a command of the control, as its command target answers it.
   DWORD CommandState(ULONG command) const;
   // What the page's window.open and window.close ask of the host (WebBrowserScriptWindows.cpp).

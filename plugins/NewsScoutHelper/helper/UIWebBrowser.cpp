@@ -1,6 +1,8 @@
 #include "helper/UIWebBrowser.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "framework/MessageDialogs.h"
@@ -8,6 +10,7 @@
 #include "platform/com.h"
 #include "platform/kernel/module.h"
 #include "platform/com/moniker.h"
+#include "platform/com/persist.h"
 #include "platform/kernel/system.h"
 #include "platform/shell.h"
 #include "platform/user.h"
@@ -780,6 +783,56 @@ std::u16string TUIWebBrowser::LocationURL2() const {
   if (path.size() >= 4 && tw::WideCompareNoCase(std::u16string_view(path).substr(path.size() - 4), u".mht") == 0)
     return TrueLocationURL;
   return shown;
+}
+
+std::u16string TUIWebBrowser::DocumentSource() const {
+  ComPtr<IDispatch> document = Document();
+  ComPtr<IPersistStreamInit> persist;
+  if (!document || FAILED(document->QueryInterface(__uuidof(IPersistStreamInit), persist.PutVoid())) || !persist)
+    return {};
+  ComPtr<IStream> stream;
+  HGLOBAL block = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || FAILED(persist->Save(stream.Get(), FALSE)) ||
+      FAILED(GetHGlobalFromStream(stream.Get(), &block)))
+    return {};
+  // The stream's size, not its block's: a block may be larger than what was written.
+  STATSTG stat{};
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  std::string text;
+  if (bytes && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)))
+    text.assign(bytes, std::size_t(std::min<ULONGLONG>(stat.cbSize.QuadPart, GlobalSize(block))));
+  GlobalUnlock(block);
+  return tw::Utf8ToUtf16(text);
+}
+
+HRESULT TUIWebBrowser::LoadDocumentFrom(IStream* stream) {
+  ComPtr<IDispatch> document = Document();
+  ComPtr<IPersistStreamInit> persist;
+  if (!document || FAILED(document->QueryInterface(__uuidof(IPersistStreamInit), persist.PutVoid())) || !persist)
+    return E_FAIL;
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  return persist->Load(stream);
+}
+
+HRESULT TUIWebBrowser::SetDocumentSource(const std::u16string& text) {
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return E_OUTOFMEMORY;
+  const std::string bytes = tw::Utf16ToUtf8(text);
+  ULONG written = 0;
+  if (FAILED(stream->Write(bytes.data(), ULONG(bytes.size()), &written))) return E_FAIL;
+  return LoadDocumentFrom(stream.Get());
+}
+
+HRESULT TUIWebBrowser::LoadDocumentSource(const std::u16string& fileName) {
+  std::ifstream file(tw::Utf16ToUtf8(fileName), std::ios::binary);
+  if (!file) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return E_OUTOFMEMORY;
+  ULONG written = 0;
+  if (FAILED(stream->Write(bytes.data(), ULONG(bytes.size()), &written))) return E_FAIL;
+  return LoadDocumentFrom(stream.Get());
 }
 
 HRESULT TUIWebBrowser::LoadHTTP(const std::u16string& url) {

@@ -118,6 +118,11 @@ class TUIWebBrowser {
   std::u16string LocationURL2() const;
   std::u16string TrueLocationURL;
   bool Busy() const;
+  // The shown document as text, through its stream persistence; empty without one.
+  std::u16string DocumentSource() const;
+  // Shows the text, or the file's contents, as the document's page.
+  HRESULT SetDocumentSource(const std::u16string& text);
+  HRESULT LoadDocumentSource(const std::u16string& fileName);
   // Loads the page of an address into the shown document through its moniker loading.
   HRESULT LoadHTTP(const std::u16string& url);
   // The user's mouse has not touched the page since `BrowserBusyFlag` was set, and it loads.
@@ -213,6 +218,7 @@ class TUIWebBrowser {
   void Disconnect();
   void ClearResizeHandler();
   ComPtr<IOleCommandTarget> DocumentCommands() const;
+  HRESULT LoadDocumentFrom(IStream* stream);
 
   std::u16string lastUrl_;  // the address shown when the window went, shown again in the next one
 

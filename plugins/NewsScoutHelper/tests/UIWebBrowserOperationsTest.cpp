@@ -532,6 +532,33 @@ TEST_F(UIWebBrowserOnPages, TheFontZoomStaysWithinTheControlsRange) {
   EXPECT_EQ(browser_.EditMode(), OLECMDERR_E_NOTSUPPORTED);
 }
 
+TEST_F(UIWebBrowserOnPages, TheDocumentSourceIsReadAndReplacedAsText) {
+  EXPECT_EQ(browser_.DocumentSource(), u"");  // nothing shown yet
+  EXPECT_EQ(browser_.SetDocumentSource(u"<p>nowhere</p>"), E_FAIL);
+  Show("/source.html", "<!DOCTYPE html><html><body><p id=\"greeting\">Hello &amp; welcome</p></body></html>");
+  const std::u16string url = browser_.LocationURL();
+  const std::string source = Narrow(browser_.DocumentSource());
+  EXPECT_NE(source.find("<p id=\"greeting\">Hello &amp; welcome</p>"), std::string::npos) << source;
+  EXPECT_EQ(source.rfind("<!DOCTYPE html>", 0), 0u) << source;  // read back, it keeps its mode
+
+  // The text shows in place of the page, at the same address, and the page's own text is now it.
+  ASSERT_EQ(browser_.SetDocumentSource(u"<html><body><b>日本語の本文</b></body></html>"), S_OK);
+  EXPECT_EQ(browser_.LocationURL(), url);
+  EXPECT_NE(browser_.DocumentSource().find(u"<b>日本語の本文</b>"), std::u16string::npos);
+  EXPECT_EQ(TagOf(browser_.MainElement().Get()), "BODY");  // no document type: quirks mode
+
+  // A file's bytes in the charset the page names.
+  WCHAR temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);  // the test's own platform root
+  const std::filesystem::path file =
+      std::filesystem::path(Narrow(reinterpret_cast<const char16_t*>(temp))) / "source.html";
+  std::ofstream(file, std::ios::binary) << "<html><head><meta charset=\"shift_jis\"></head><body>\x93\xfa\x96\x7b</body></html>";
+  ASSERT_EQ(browser_.LoadDocumentSource(tw::Utf8ToUtf16(file.string())), S_OK);
+  EXPECT_NE(browser_.DocumentSource().find(u"日本"), std::u16string::npos) << Narrow(browser_.DocumentSource());
+  std::filesystem::remove(file);
+  EXPECT_NE(browser_.LoadDocumentSource(tw::Utf8ToUtf16(file.string())), S_OK);
+}
+
 TEST_F(UIWebBrowserOnPages, ANewWindowShowsTheAddressTheLastOneShowed) {
   Show("/kept.html", "<html><body>kept</body></html>");
   const std::u16string shown = browser_.LocationURL();
