@@ -161,9 +161,13 @@ bool RegisterHostClass() {
 
 }  // namespace
 
-TUIWebBrowser::TUIWebBrowser() { comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+TUIWebBrowser::TUIWebBrowser() {
+  comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  THookApplicationMessage::Instance().Add(&TUIWebBrowser::MessageHook, this);
+}
 
 TUIWebBrowser::~TUIWebBrowser() {
+  THookApplicationMessage::Instance().Remove(&TUIWebBrowser::MessageHook, this);
   Disconnect();
   if (window_) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -906,4 +910,183 @@ bool TUIWebBrowser::AddFavorites() {
 bool TUIWebBrowser::OrganizeFav() {
   ShowMessageDlg(nullptr, kUIWebBrowserNoFavorites, mtWarning, {}, window_);
   return false;
+}
+
+// --- the message hook and the mouse actions ---
+
+namespace {
+
+// The extra buttons' messages, and the second button's number in their word.
+constexpr UINT kMessageXButtonDown = 0x020B, kMessageXButtonUp = 0x020C;
+constexpr WORD kXButton2 = 2;
+
+// A window that scrolls for the wheel when the pointer is over it: a tree view, a list view or
+// another browser's page.
+bool ScrollsForTheWheel(HWND window) {
+  WCHAR name[64] = {};
+  GetClassNameW(window, name, 64);
+  const std::u16string_view className(reinterpret_cast<const char16_t*>(name));
+  if (className == u"SysTreeView32" || className == u"SysListView32") return true;
+  for (HWND at = window; at; at = GetParent(at)) {
+    GetClassNameW(at, name, 64);
+    if (std::u16string_view(reinterpret_cast<const char16_t*>(name)) == kUIWebBrowserClass) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+THookApplicationMessage& THookApplicationMessage::Instance() {
+  // Ends with the module, taking its hook along.
+  static THookApplicationMessage instance;
+  return instance;
+}
+
+THookApplicationMessage::~THookApplicationMessage() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+}
+
+void THookApplicationMessage::Add(THandler handler, TUIWebBrowser* browser) {
+  if (!hook_) hook_ = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+  handlers_.emplace_back(handler, browser);
+}
+
+void THookApplicationMessage::Remove(THandler handler, TUIWebBrowser* browser) {
+  std::erase(handlers_, std::make_pair(handler, browser));
+  // Without browsers the thread's messages need no look: the next browser hooks them again.
+  if (handlers_.empty() && hook_) {
+    UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+  }
+}
+
+void THookApplicationMessage::Handler(MSG& message, bool& handled) {
+  // A handler may add or remove browsers: the ones there at the start that are still there.
+  const auto handlers = handlers_;
+  for (const auto& [handler, browser] : handlers) {
+    if (handled) break;
+    if (std::find(handlers_.begin(), handlers_.end(), std::make_pair(handler, browser)) == handlers_.end()) continue;
+    try {
+      (browser->*handler)(message, handled);
+    } catch (...) {
+      // One browser's failure leaves the message to the others.
+    }
+  }
+}
+
+LRESULT THookApplicationMessage::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  THookApplicationMessage& self = Instance();
+  if (code == HC_ACTION && wParam == PM_REMOVE && lParam) {
+    MSG& message = *reinterpret_cast<MSG*>(lParam);
+    bool handled = false;
+    self.Handler(message, handled);
+    if (handled) message.message = WM_NULL;  // taken: the loop dispatches nothing
+  }
+  return CallNextHookEx(self.hook_, code, wParam, lParam);
+}
+
+bool TUIWebBrowser::MouseActionTaken(TMouseAction action, POINT point, bool& handled) {
+  if (!OnMouseAction || !OnMouseAction(*this, action, int(point.x), int(point.y))) return false;
+  handled = true;
+  return true;
+}
+
+void TUIWebBrowser::MessageHook(MSG& message, bool& handled) {
+  const bool contextMenuBefore = ContextPopUp;
+  ContextPopUp = false;
+  if (handled || !window_ || !message.hwnd || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return;
+  const POINT point = message.pt;
+  RECT client{};
+  GetClientRect(window_, &client);
+  MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const bool inClient = PtInRect(&client, point) != FALSE;
+  const bool rightHeld = GetKeyState(VK_RBUTTON) < 0, leftHeld = GetKeyState(VK_LBUTTON) < 0;
+  // 1. The wheel turned with a button held.
+  static const UINT registeredWheel = RegisterWindowMessageW(u"MSWHEEL_ROLLMSG");
+  if ((message.message == WM_MOUSEWHEEL || message.message == registeredWheel) && (rightHeld || leftHeld) &&
+      OnMouseAction && inClient) {
+    const int delta = message.message == WM_MOUSEWHEEL ? int(SHORT(HIWORD(message.wParam))) : int(message.wParam);
+    const bool up = delta > 0;
+    if (rightHeld) {
+      if (MouseActionTaken(up ? maRScrollUp : maRScrollDown, point, handled)) swallowRightUp_ = true;
+    } else if (MouseActionTaken(up ? maLScrollUp : maLScrollDown, point, handled)) {
+      swallowLeftUp_ = true;
+    }
+    if (handled) return;
+  }
+  if (MouseButtons(message, point, inClient, handled) || MousePresses(message, point, inClient, handled)) return;
+  // 5. A context menu shown for this message leaves the keys with the page.
+  if (ContextPopUp && !contextMenuBefore) DocFocus(true);
+}
+
+// 2. The presses and releases that the actions under way decide.
+bool TUIWebBrowser::MouseButtons(const MSG& message, POINT point, bool inClient, bool& handled) {
+  switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: BrowserBusyFlag = false; return false;
+    case WM_MOUSEMOVE: return MouseDownFlag == WM_RBUTTONDOWN && MouseActionTaken(maMove, point, handled);
+    case WM_LBUTTONUP:
+      if (!swallowLeftUp_) return false;
+      swallowLeftUp_ = false;
+      handled = true;
+      return true;
+    case WM_RBUTTONUP:
+      if (swallowRightUp_) {
+        swallowRightUp_ = false;
+        MouseDownFlag = 0;
+        handled = true;
+        return true;
+      }
+      if (MouseDownFlag == WM_RBUTTONDOWN && MouseActionTaken(maUp, point, handled)) {
+        MouseDownFlag = 0;
+        return true;
+      }
+      return false;
+    case WM_MBUTTONDOWN: return inClient && MouseActionTaken(maMid, point, handled);
+    default: return false;
+  }
+}
+
+// 3. The presses that start actions, and the wheel over another scrolling window.
+bool TUIWebBrowser::MousePresses(const MSG& message, POINT point, bool inClient, bool& handled) {
+  const auto rocker = [&](TMouseAction action) {
+    if (!MouseActionTaken(action, point, handled)) return false;
+    swallowLeftUp_ = swallowRightUp_ = true;
+    return true;
+  };
+  switch (message.message) {
+    case WM_LBUTTONDOWN:
+      if (GetKeyState(VK_RBUTTON) >= 0) return false;
+      if (rocker(maRL)) return true;
+      MouseDownFlag = WM_LBUTTONDOWN;
+      return false;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case kMessageXButtonUp:
+      if (MouseDownFlag) {
+        MouseDownFlag = 0;
+        DocFocus(true);
+      }
+      return false;
+    case WM_RBUTTONDOWN:
+      if (GetKeyState(VK_LBUTTON) < 0) return rocker(maLR);
+      if (inClient && MouseActionTaken(maDown, point, handled)) {
+        MouseDownFlag = WM_RBUTTONDOWN;
+        return true;
+      }
+      return false;
+    case WM_MBUTTONDOWN: MouseDownFlag = WM_MBUTTONDOWN; return false;
+    case WM_MOUSEWHEEL: {
+      if (inClient) return false;
+      HWND under = WindowFromPoint(point);
+      if (!under || under == message.hwnd || under == window_ || !ScrollsForTheWheel(under)) return false;
+      SendMessageW(under, message.message, message.wParam, message.lParam);
+      handled = true;
+      return true;
+    }
+    case kMessageXButtonDown:
+      return inClient && MouseActionTaken(HIWORD(message.wParam) == kXButton2 ? maFive : maFour, point, handled);
+    default: return false;
+  }
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core_library/RefHolder.h"
 #include "platform/web_host.h"
@@ -42,6 +44,37 @@ struct TUIWebBrowserScriptError {
 };
 
 inline constexpr char16_t kUIWebBrowserClass[] = u"TUIWebBrowser";
+
+class TUIWebBrowser;
+
+// What the user does with the mouse over the page: a right-button drag (down, move, up), a
+// rocker (left then right, right then left), the wheel with a button held, the middle and the
+// two extra buttons.
+enum TMouseAction {
+  maDown, maUp, maMove, maLR, maRL, maLScrollUp, maLScrollDown, maRScrollUp, maRScrollDown, maMid, maFour, maFive
+};
+// True when the handler took the action: the message that made it goes no further.
+using TUIWebBrowserOnMouseAction = std::function<bool(TUIWebBrowser& sender, TMouseAction action, int x, int y)>;
+
+// The browsers' look at each message of the UI thread's loops before it is dispatched: one hook
+// of the thread's message retrieval for the module, made by the first browser and ended with
+// the last one (or the module). The handlers run in the order they came until one handles the message, which then
+// reaches nobody.
+class THookApplicationMessage {
+ public:
+  using THandler = void (TUIWebBrowser::*)(MSG& message, bool& handled);
+  static THookApplicationMessage& Instance();
+  ~THookApplicationMessage();
+  void Add(THandler handler, TUIWebBrowser* browser);
+  void Remove(THandler handler, TUIWebBrowser* browser);
+  void Handler(MSG& message, bool& handled);
+
+ private:
+  THookApplicationMessage() = default;
+  static LRESULT GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+  std::vector<std::pair<THandler, TUIWebBrowser*>> handlers_;
+  HHOOK hook_ = nullptr;
+};
 
 // The messages of the favourites operations.
 inline constexpr char16_t kUIWebBrowserCannotAddFavorite[] = u"このページはお気に入りに登録できません。";
@@ -202,6 +235,12 @@ class TUIWebBrowser {
   // the handler above that it names.
   void Invoked(DISPID id, DISPPARAMS* params);
 
+  // The mouse actions over the page, and the tracked button press they follow (a message number,
+  // 0 for none).
+  TUIWebBrowserOnMouseAction OnMouseAction;
+  UINT MouseDownFlag = 0;
+  void MessageHook(MSG& message, bool& handled);
+
   // The answers to the control, as its site gives them.
   DWORD HostInfoFlags() const;
   DWORD DownloadControlFlags() const;
@@ -218,6 +257,10 @@ class TUIWebBrowser {
   void Disconnect();
   void ClearResizeHandler();
   ComPtr<IOleCommandTarget> DocumentCommands() const;
+  bool MouseActionTaken(TMouseAction action, POINT point, bool& handled);
+  bool MouseButtons(const MSG& message, POINT point, bool inClient, bool& handled);
+  bool MousePresses(const MSG& message, POINT point, bool inClient, bool& handled);
+  bool swallowLeftUp_ = false, swallowRightUp_ = false;  // the next release of the button goes nowhere
   HRESULT LoadDocumentFrom(IStream* stream);
 
   std::u16string lastUrl_;  // the address shown when the window went, shown again in the next one

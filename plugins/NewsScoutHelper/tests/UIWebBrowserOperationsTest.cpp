@@ -570,4 +570,72 @@ TEST_F(UIWebBrowserOnPages, ANewWindowShowsTheAddressTheLastOneShowed) {
   EXPECT_EQ(TagOf(browser_.MainElement().Get()), "BODY");
 }
 
+// What the user's mouse does over the page: the actions told, and whether the page's own menu
+// (which a right release opens) still came.
+TEST_F(UIWebBrowserOnPages, MouseActionsAreToldAndTheReleasesTheyTakeReachNoPage) {
+  Show("/mouse.html", "<html><body>mouse</body></html>");
+  POINT at{200, 150};
+  ClientToScreen(browser_.Window(), &at);
+  const POINT moved{at.x + 20, at.y};
+  std::vector<TMouseAction> told;
+  std::function<bool(TMouseAction)> takes;
+  browser_.OnMouseAction = [&](TUIWebBrowser& sender, TMouseAction action, int, int) {
+    EXPECT_EQ(&sender, &browser_);
+    told.push_back(action);
+    return takes(action);
+  };
+  int menus = 0;
+  browser_.IeNoContext = true;  // the page's own menu is told, not shown
+  browser_.OnUIShowContextMenu = [&](DWORD, POINT) { ++menus; };
+  const auto input = [&](UINT message, POINT point, WPARAM keys, short wheel = 0) {
+    tw::InjectMouse(message, point, keys, wheel);
+    tw::testing::PumpMessages();
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(TMouseAction)> takes;
+    std::function<void()> gesture;
+    std::vector<TMouseAction> told;
+    int menus;
+  } cases[] = {
+      {"a right drag", [](TMouseAction) { return true; },
+       [&] {
+         input(WM_RBUTTONDOWN, at, MK_RBUTTON);
+         input(WM_MOUSEMOVE, moved, MK_RBUTTON);
+         input(WM_RBUTTONUP, moved, 0);
+       },
+       {maDown, maMove, maUp}, 0},
+      {"a rocker, right then left", [](TMouseAction action) { return action == maRL; },
+       [&] {
+         input(WM_RBUTTONDOWN, at, MK_RBUTTON);
+         input(WM_LBUTTONDOWN, at, MK_RBUTTON | MK_LBUTTON);
+         input(WM_LBUTTONUP, at, MK_RBUTTON);
+         input(WM_RBUTTONUP, at, 0);
+       },
+       {maDown, maRL}, 0},
+      {"the wheel with the right button held", [](TMouseAction action) { return action == maRScrollDown; },
+       [&] {
+         input(WM_RBUTTONDOWN, at, MK_RBUTTON);
+         input(WM_MOUSEWHEEL, at, MK_RBUTTON, -120);
+         input(WM_RBUTTONUP, at, 0);
+       },
+       {maDown, maRScrollDown}, 0},
+      {"a right click nobody takes", [](TMouseAction) { return false; },
+       [&] {
+         input(WM_RBUTTONDOWN, at, MK_RBUTTON);
+         input(WM_RBUTTONUP, at, 0);
+       },
+       {maDown}, 1},
+  };
+  for (const Case& c : cases) {
+    told.clear();
+    menus = 0;
+    takes = c.takes;
+    c.gesture();
+    EXPECT_EQ(told, c.told) << c.name;
+    EXPECT_EQ(menus, c.menus) << c.name;
+    EXPECT_EQ(browser_.MouseDownFlag, 0u) << c.name;
+  }
+}
+
 }  // namespace
