@@ -1015,6 +1015,9 @@ void TUIWebBrowser::MessageHook(MSG& message, bool& handled) {
     if (handled) return;
   }
   if (MouseButtons(message, point, inClient, handled) || MousePresses(message, point, inClient, handled)) return;
+  // Keys stay the page's: the control sees each key press through the host's
+  // TranslateAccelerator and has no in-place object of its own to offer them to, and dialog
+  // processing on the browser window would take Enter and Escape from the page's forms.
   // 5. A context menu shown for this message leaves the keys with the page.
   if (ContextPopUp && !contextMenuBefore) DocFocus(true);
 }

@@ -58,8 +58,8 @@ using TUIWebBrowserOnMouseAction = std::function<bool(TUIWebBrowser& sender, TMo
 
 // The browsers' look at each message of the UI thread's loops before it is dispatched: one hook
 // of the thread's message retrieval for the module, made by the first browser and ended with
-// the last one (or the module). The handlers run in the order they came until one handles the message, which then
-// reaches nobody.
+// the last one (or the module). The handlers run in the order they came until one handles the
+// message, which then reaches nobody.
 class THookApplicationMessage {
  public:
   using THandler = void (TUIWebBrowser::*)(MSG& message, bool& handled);
@@ -174,7 +174,7 @@ class TUIWebBrowser {
   bool AddFavorites();
   // There is no Organize Favorites dialog on this platform: tells the user so.
   bool OrganizeFav();
-  // For hosts that pump their own messages: the page's accelerators, else its dialog keys.
+  // For hosts that pump their own messages: dialog-message processing on the browser window.
   void MessageHandler_DLL(MSG& message, bool& handled);
 
   // Host options and their defaults.
