@@ -425,10 +425,12 @@ HRESULT WebBrowserControl::QueryStatusWB(OLECMDID command, OLECMDF* status) {
   TW_WEB_ON_OWNER_THREAD(ownerThread_, QueryStatusWB(command, status));
   if (!status) return E_POINTER;
   bool known = command == OLECMDID_STOP || command == OLECMDID_SELECTALL || command == OLECMDID_COPY ||
-               command == OLECMDID_OPTICAL_ZOOM;
+               command == OLECMDID_OPTICAL_ZOOM || command == OLECMDID_ZOOM || command == OLECMDID_GETZOOMRANGE;
   bool enabled = command == OLECMDID_COPY         ? !selection_.Empty()
                  : command == OLECMDID_SELECTALL  ? document_ != nullptr
-                 : command == OLECMDID_OPTICAL_ZOOM ? true
+                 : command == OLECMDID_OPTICAL_ZOOM || command == OLECMDID_ZOOM ||
+                         command == OLECMDID_GETZOOMRANGE
+                     ? true
                                                     : busy_;
   *status = static_cast<OLECMDF>(known ? OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0) : 0);
   return known ? S_OK : OLECMDERR_E_NOTSUPPORTED;
@@ -440,6 +442,8 @@ HRESULT WebBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT option, VARIAN
     case OLECMDID_SELECTALL: SelectAll(); return S_OK;
     case OLECMDID_COPY: return CopySelection() ? S_OK : OLECMDERR_E_DISABLED;
     case OLECMDID_OPTICAL_ZOOM: return OpticalZoom(in, out);
+    case OLECMDID_ZOOM: return FontZoom(in, out);
+    case OLECMDID_GETZOOMRANGE: return FontZoomRange(out);
     default: return OLECMDERR_E_NOTSUPPORTED;
   }
 }

@@ -117,6 +117,9 @@ class WebBrowserControl final
   std::u16string SelectedText() const { return selection_.Empty() ? std::u16string() : selection_.Text(); }
   std::u16string SelectedMarkup() const { return selection_.Markup(); }
   HRESULT NavigateFromDocument(const std::string& url) { return NavigateTo(url, -1); }
+  // The page of this UTF-8 markup in place of the current one, at the current address (a load
+  // on its way is dropped), as the document's stream load asks.
+  HRESULT ShowMarkup(const std::string& html);
   // The OLECMDF_ state of a command of the control, as its command target answers it.
   DWORD CommandState(ULONG command) const;
   // What the page's window.open and window.close ask of the host (WebBrowserScriptWindows.cpp).
@@ -191,6 +194,11 @@ class WebBrowserControl final
   STDMETHOD(ExecWB)(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) override;
   // OLECMDID_OPTICAL_ZOOM: a VT_I4 `in` of 10 to 1000 sets it; `out` gets it as VT_I4.
   HRESULT OpticalZoom(VARIANT* in, VARIANT* out);
+  // OLECMDID_ZOOM: a VT_I4 `in` of one of the text size steps sets it; `out` gets it as VT_I4.
+  // OLECMDID_GETZOOMRANGE: `out` gets the lowest step in its low word, the highest in its high.
+  static constexpr LONG kFontZoomLowest = 0, kFontZoomHighest = 4;
+  HRESULT FontZoom(VARIANT* in, VARIANT* out);
+  HRESULT FontZoomRange(VARIANT* out);
   STDMETHOD(ShowBrowserBar)(VARIANT* clsid, VARIANT* show, VARIANT* size) override;
   STDMETHOD(get_ReadyState)(READYSTATE* state) override;
   STDMETHOD(get_Offline)(VARIANT_BOOL* offline) override;
@@ -303,6 +311,9 @@ class WebBrowserControl final
   // The optical zoom in percent that ExecWB sets and answers; the page is laid out and drawn at
   // 100 whatever it says.
   int opticalZoom_ = 100;
+  // The text size step that ExecWB sets and answers (2, the middle one, at first); like the
+  // optical zoom, the page is laid out at the middle step whatever it says.
+  LONG fontZoom_ = 2;
   bool silent_ = false;
   bool documentCompleteDue_ = false;
   int scrollX_ = 0;

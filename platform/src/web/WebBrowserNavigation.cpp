@@ -63,6 +63,9 @@ void PostToWindow(const std::shared_ptr<WorkerInbox>& inbox) {
 }
 
 // The page the worker built: the document parsed with its style sheets fetched on this thread.
+void ParsePage(LoadedPage& page, HINTERNET session, const std::string& url, bool imagesAllowed,
+               WebDocumentContainer::Callbacks callbacks);
+
 LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, bool imagesAllowed,
                      WebDocumentContainer::Callbacks callbacks, const FetchSend& send) {
   LoadedPage page;
@@ -82,6 +85,13 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
   if (!answered.empty() && answered != url.substr(0, url.find('#'))) page.url = answered;
   page.download = net::IsDownloadResponse(page.fetch.contentType, page.fetch.headers);
   if (page.download) return page;
+  ParsePage(page, session, url, imagesAllowed, std::move(callbacks));
+  return page;
+}
+
+// The page's document from its fetched text, as a page of `url`.
+void ParsePage(LoadedPage& page, HINTERNET session, const std::string& url, bool imagesAllowed,
+               WebDocumentContainer::Callbacks callbacks) {
   callbacks.fetchText = [session, url](const std::string& sheet) -> std::optional<std::string> {
     FetchSend part;
     part.firstParty = url;
@@ -110,7 +120,6 @@ LoadedPage BuildPage(HINTERNET session, int generation, const std::string& url, 
     html = "<html><body><pre>" + escaped + "</pre></body></html>";
   }
   page.document = litehtml::document::createFromUTF8(html.c_str(), page.container.get(), &PageContext());
-  return page;
 }
 
 }  // namespace
@@ -225,6 +234,25 @@ void WebBrowserControl::StartLoad(const std::string& url, const FetchSend& send)
     }
     PostToWindow(inbox);
   });
+}
+
+HRESULT WebBrowserControl::ShowMarkup(const std::string& html) {
+  TW_WEB_ON_OWNER_THREAD(ownerThread_, ShowMarkup(html));
+  ++generation_;  // what the workers still bring is dropped
+  busy_ = false;
+  LoadedPage page;
+  page.generation = generation_;
+  page.url = location_.empty() ? "about:blank" : location_;
+  page.fetch.status = 200;
+  page.fetch.contentType = "text/html";
+  page.fetch.body = html;
+  WebDocumentContainer::Callbacks callbacks;
+  callbacks.anchorClick = [this](const std::string& link, const std::string& target) { AnchorClicked(link, target); };
+  ParsePage(page, session_, page.url, ImagesAllowed(), std::move(callbacks));
+  // The page takes the current entry's place; the first page is an entry of its own.
+  pendingTravel_ = historyIndex_;
+  CommitPage(std::move(page));
+  return S_OK;
 }
 
 void WebBrowserControl::StartImage(const std::string& url) {

@@ -10,6 +10,7 @@
 
 #include "platform/com/object.h"
 #include "platform/com/ole.h"
+#include "platform/com/persist.h"
 #include "platform/web.h"
 #include "platform/web_host.h"
 #include "web/WebDocumentContainer.h"
@@ -25,7 +26,8 @@ class WebDocument final
     : public tw::ComObject<WebDocument, tw::AlsoAnswers<Scriptless<IHTMLDocument2>, tw::kInterfaceId<IHTMLDocument>,
                                                          tw::kInterfaceId<IDispatch>,
                                                          tw::kInterfaceId<IAgileObject>>,
-                           IOleCommandTarget, IPersistMoniker, IOleObject, IOleControl, IConnectionPointContainer> {
+                           IOleCommandTarget, IPersistMoniker, IPersistStreamInit, IOleObject, IOleControl,
+                           IConnectionPointContainer> {
  public:
   struct Page {
     std::string url;
@@ -101,6 +103,15 @@ class WebDocument final
   STDMETHOD(Save)(IMoniker* name, LPBC context, BOOL remember) override;
   STDMETHOD(SaveCompleted)(IMoniker* name, LPBC context) override;
   STDMETHOD(GetCurMoniker)(IMoniker** name) override;
+
+  // The document as markup in a stream (WebDocumentStream.cpp): Save writes the page as it now
+  // is in UTF-8, its document type kept to its mode; Load shows the stream's page in place of
+  // this one, read in the charset it names (else as UTF-8 when it reads as such), at the same
+  // address: in the control that shows it, as the control's current page.
+  STDMETHOD(Load)(IStream* stream) override;
+  STDMETHOD(Save)(IStream* stream, BOOL clearDirty) override;
+  STDMETHOD(GetSizeMax)(ULARGE_INTEGER* size) override;
+  STDMETHOD(InitNew)() override;
 
   // The client site, whose IDispatch answers the ambient properties; the rest of the embedding
   // does not apply to a document without a window.

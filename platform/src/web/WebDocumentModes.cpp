@@ -151,4 +151,26 @@ HRESULT WebBrowserControl::OpticalZoom(VARIANT* in, VARIANT* out) {
   return S_OK;
 }
 
+// The text size steps of the control's font zoom, smallest to largest.
+HRESULT WebBrowserControl::FontZoom(VARIANT* in, VARIANT* out) {
+  if (in && in->vt != VT_EMPTY) {
+    if (in->vt != VT_I4 || in->lVal < kFontZoomLowest || in->lVal > kFontZoomHighest) return E_INVALIDARG;
+    fontZoom_ = in->lVal;
+  }
+  if (out) {
+    VariantInit(out);
+    out->vt = VT_I4;
+    out->lVal = fontZoom_;
+  }
+  return S_OK;
+}
+
+HRESULT WebBrowserControl::FontZoomRange(VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantInit(out);
+  out->vt = VT_I4;
+  out->lVal = LONG(DWORD(kFontZoomLowest) | (DWORD(kFontZoomHighest) << 16));
+  return S_OK;
+}
+
 }  // namespace tw::web
