@@ -330,6 +330,12 @@ class EngineStandInProcess : public ::testing::Test {
     if (!placedFirst) place();
     return placed ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(core_.EngineWindow())) : nullptr;
   }
+  // The stand-in's whole log, for a failure's message: what it saw tells why a wait ran out.
+  std::string Log() const {
+    std::string text;
+    for (const std::string& line : LogLines("")) text += line + "\n";
+    return text;
+  }
   // The lines of the stand-in's log that begin with `start`.
   std::vector<std::string> LogLines(const std::string& start) const {
     std::vector<std::string> lines;
@@ -628,7 +634,7 @@ TEST_F(EngineStandInProcess, ChromiumFramesKeepComingWhileThePageScrollsAndNoneW
   };
   bool resting = false;
   for (int rest = 0; rest < 5 && !resting; ++rest) {
-    ASSERT_TRUE(tw::testing::WaitUntil(lastIsRest)) << "the page never came to rest";
+    ASSERT_TRUE(tw::testing::WaitUntil(lastIsRest)) << "the page never came to rest; the stand-in's log:\n" << Log();
     const std::size_t lines = LogLines("tab 1 ").size();
     const uint64_t pictures = PicturesOf(window);
     EXPECT_EQ(Evaluated(core_, 1, "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => done(1))))"), u"1");
