@@ -1091,7 +1091,11 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   zoom.tab_id = 1;
   zoom.value = 200;
   core_.Send("SetZoomFactor", zoom);
-  EXPECT_EQ(Evaluated(core_, 1, "[innerWidth * 2, devicePixelRatio].join()"), u"\"" + width + u",2\"");
+  // Chromium answers the zoom before its page has taken the new metrics: a script run at once
+  // may still see the old ones.
+  const std::u16string zoomed = u"\"" + width + u",2\"";
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Evaluated(core_, 1, "[innerWidth * 2, devicePixelRatio].join()") == zoomed; }))
+      << tw::Utf16ToUtf8(Evaluated(core_, 1, "[innerWidth * 2, devicePixelRatio].join()"));
   open.text = server.Url("/two");
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"Two"; }));
