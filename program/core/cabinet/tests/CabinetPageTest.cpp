@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -596,9 +598,11 @@ TEST_F(CabinetPageTest, TheGroupMenusPrivateItemIsCheckedForAPrivateGroupAndOffe
     }
   } restore{plugins_, tabs_};
   ComPtr<XmlService> xml = XmlService::Create();
-  ASSERT_EQ(xml->CreateDocument(uR"(<menu><item id="Rename"/><item id="PrivateBrowse"/></menu>)",
-                                popup.menus[u"tabgroupbar-popup-menu"].Put()),
-            S_OK);
+  // The menu the default skin ships, so that its item is the one the core finds.
+  std::ifstream shipped(GROUP_MENU_FILE, std::ios::binary);
+  ASSERT_TRUE(shipped) << GROUP_MENU_FILE;
+  const std::string text{std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(xml->CreateDocument(tw::Utf8ToUtf16(text).c_str(), popup.menus[u"tabgroupbar-popup-menu"].Put()), S_OK);
   ComPtr<YzIXmlElement> item;
   ASSERT_EQ(popup.menus[u"tabgroupbar-popup-menu"]->FindElementById(u"PrivateBrowse", item.Put()), S_OK);
   PageGroup second, third;
