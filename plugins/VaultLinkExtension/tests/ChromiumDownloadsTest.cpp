@@ -69,10 +69,10 @@ TEST_F(ChromiumDownloads, TheEnginesEndFillsTheRequestOnceAndDeletesTheFileInThe
   const IVaultLinkApiData data = Download(u"d1");
   capture_.RecordChromiumDownload(data);
   const std::string file = Make(Folder() + "report.pdf");
-  capture_.ChromiumDownloadFinished({u"d1", u"complete", u"sub/report.pdf", u"http://site/report.pdf", tw::Utf8ToUtf16(file)});
+  capture_.ChromiumDownloadFinished({u"d1", u"", u"sub/report.pdf", u"http://site/report.pdf", tw::Utf8ToUtf16(file)});
   const TVaultLinkApiFields filled = data->Copy();
   EXPECT_TRUE(filled.ChromiumDownloadFinished);
-  EXPECT_EQ(filled.ChromiumDownloadStatus, u"complete");
+  EXPECT_EQ(filled.ChromiumDownloadStatus, u"");  // the host's word for a file kept
   EXPECT_EQ(filled.SaveFileName, u"report.pdf");
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(capture_.ChromiumDownloads().empty());
@@ -82,7 +82,7 @@ TEST_F(ChromiumDownloads, TheEnginesEndFillsTheRequestOnceAndDeletesTheFileInThe
   capture_.RecordChromiumDownload(late);
   capture_.InterruptChromiumDownloads(0);
   const std::string lateFile = Make(Folder() + "late.bin");
-  capture_.ChromiumDownloadFinished({u"d2", u"complete", u"late.bin", u"http://site/late.bin", tw::Utf8ToUtf16(lateFile)});
+  capture_.ChromiumDownloadFinished({u"d2", u"", u"late.bin", u"http://site/late.bin", tw::Utf8ToUtf16(lateFile)});
   EXPECT_EQ(late->Copy().ChromiumDownloadStatus, u"interrupted");
   EXPECT_FALSE(std::filesystem::exists(lateFile));
 }
@@ -96,7 +96,7 @@ TEST_F(ChromiumDownloads, OnlyAPlainFileDirectlyInsideTheFolderIsDeleted) {
   const std::string climbing = Folder() + "../keep-too.txt";
   Make(climbing);
   for (const std::string& path : {outside, nested, link, climbing, Folder() + "inner", Folder() + "*"}) {
-    capture_.ChromiumDownloadFinished({u"unknown", u"complete", u"x", u"http://site/x", tw::Utf8ToUtf16(path)});
+    capture_.ChromiumDownloadFinished({u"unknown", u"", u"x", u"http://site/x", tw::Utf8ToUtf16(path)});
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)) || path.back() == '*') << path;
   }
   EXPECT_TRUE(std::filesystem::exists(outside));
@@ -122,7 +122,7 @@ TEST(ChromiumDownloadsInThePlugin, TheEventFromTheEngineHostReachesTheDownloadRe
   const IVaultLinkApiData data = Download(u"engine-1");
   plugin->Capture().RecordChromiumDownload(data);
   const std::string file = Make(tw::Utf16ToUtf8(plugin->Capture().WebkitDownloadTempDir()) + "page.html");
-  fire(kWebkitDownloadEventId, {{u"id", u"engine-1"}, {u"result", u"complete"}, {u"name", u"page.html"},
+  fire(kWebkitDownloadEventId, {{u"id", u"engine-1"}, {u"result", u""}, {u"name", u"page.html"},
                                {u"uri", u"http://site/page.html"}, {u"path", tw::Utf8ToUtf16(file)}});
   EXPECT_TRUE(tw::testing::PumpUntil([&] { return data->Copy().ChromiumDownloadFinished; }));
   EXPECT_EQ(data->Copy().SaveFileName, u"page.html");

@@ -1,6 +1,7 @@
 // The downloads the core asked the engine for ("DownloadFromUri"), by their id, until the engine
 // reports their end ("DownloadFinished"): the file's bytes then go into the global storage
-// under the download's storage id and the download's event is fired with what the engine said.
+// under the download's storage id and the download's event is fired with its outcome: empty
+// for a file stored, "too_large" or "interrupted" otherwise.
 // The records are taken on the UI thread (the browser command) and read there.
 #pragma once
 

@@ -1337,7 +1337,7 @@ TEST_F(EnginePeripheryTest, TheEndOfADownloadPutsItsFileInGlobalStorageAndFiresI
   const std::string small = folder_.path() + "/small.bin", large = folder_.path() + "/large.bin";
   std::ofstream(small) << "attachment";
   std::ofstream(large) << std::string(2048, 'x');
-  auto download = [&](const char16_t* id, const std::string& path) {
+  auto download = [&](const char16_t* id, const std::string& path, const char16_t* result = u"complete") {
     ComPtr<YzIDictionary> values = MakeOptions({{u"id", TextValue(id)}, {u"uri", TextValue(u"http://127.0.0.1/a.bin")},
                                                 {u"path", TextValue(tw::Utf8ToUtf16(folder_.path()))},
                                                 {u"max-size", TextValue(u"1")},  // KB
@@ -1348,7 +1348,7 @@ TEST_F(EnginePeripheryTest, TheEndOfADownloadPutsItsFileInGlobalStorageAndFiresI
     DownloadFinishedPayload finished;
     finished.tab_id = 72;
     finished.download_id = tw::Utf16ToUtf8(id);
-    finished.result = u"complete";
+    finished.result = result;
     finished.name = u"a.bin";
     finished.uri = u"http://127.0.0.1/a.bin";
     finished.path = tw::Utf8ToUtf16(path);
@@ -1357,18 +1357,22 @@ TEST_F(EnginePeripheryTest, TheEndOfADownloadPutsItsFileInGlobalStorageAndFiresI
   };
   download(u"d-small", small);
   download(u"d-large", large);
+  download(u"d-refused", "", u"too-large");
+  download(u"d-broken", "", u"interrupted");
+  download(u"d-gone", folder_.path() + "/never-written.bin");
   DownloadFinishedPayload stray;
   stray.download_id = "never-asked";
   DeliverPayload("DownloadFinished", stray);
   ASSERT_TRUE(tw::testing::PumpUntil([&] {
     tasks_.RunQueued();
-    return events_.Named(u"VaultLink.WebkitDownload").size() >= 2;
+    return events_.Named(u"VaultLink.WebkitDownload").size() >= 5;
   }));
   tasks_.RunQueued();
   const auto fired = events_.Named(u"VaultLink.WebkitDownload");
-  ASSERT_EQ(fired.size(), 2u);
+  ASSERT_EQ(fired.size(), 5u);
   EXPECT_EQ(fired[0].Get(u"id"), u"d-small");
-  EXPECT_EQ(fired[0].Get(u"result"), u"complete");
+  // A kept file is no failure: the listener reads any word as one.
+  EXPECT_EQ(fired[0].Get(u"result"), u"");
   EXPECT_EQ(fired[0].Get(u"name"), u"a.bin");
   EXPECT_EQ(fired[0].Get(u"path"), tw::Utf8ToUtf16(small));
   UnknownPtr stored;
@@ -1385,6 +1389,11 @@ TEST_F(EnginePeripheryTest, TheEndOfADownloadPutsItsFileInGlobalStorageAndFiresI
   storage.table->GetValue(u"store-d-large", none.Put());
   EXPECT_FALSE(none);
   EXPECT_EQ(fired[1].Get(u"id"), u"d-large");
+  EXPECT_EQ(fired[1].Get(u"result"), u"too_large");
+  // The engine's own ends, and a kept file that is not there, in the listener's words.
+  EXPECT_EQ(fired[2].Get(u"result"), u"too_large");
+  EXPECT_EQ(fired[3].Get(u"result"), u"interrupted");
+  EXPECT_EQ(fired[4].Get(u"result"), u"interrupted");
 }
 
 TEST_F(EnginePeripheryTest, DownloadExtensionActionAndThumbnailCommandsReadTheirValues) {
