@@ -57,21 +57,25 @@ class SharingOnXvfb : public ::testing::Test {
  protected:
   // Signed in, on a loopback page that shows `colour` at its top.
   void StartSignedIn(VaultLinkService& service, const std::string& path, const std::string& html, std::uint32_t colour) {
+    StartSignedInOn(service, path, html, "text/html; charset=utf-8");
+    if (HasFailure()) return;
+    const std::optional<double> shown = browser.WaitForColour(page, colour, 0.5);
+    ASSERT_TRUE(shown && *shown >= 0.5) << (shown ? *shown : -1.0);
+  }
+  void StartSignedInOn(VaultLinkService& service, const std::string& path, const std::string& body, const std::string& type) {
     ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
     ASSERT_TRUE(service.ok());
     ::chmod(service.Certificate().c_str(), 0644);
     ASSERT_EQ(browser.Install(std::string("[BookmarkV3]\r\nPass3UserName=\"") + kUser +
                               "\"\r\n[OmbrixPass]\r\nUseOmbrixConnect=\"true\"\r\n"),
               "");
-    browser.pages().AddPage(path, html);
+    browser.pages().AddPage(path, body, type);
     setenv("TARNWICK_TEST_TRUST_ANCHOR", service.Certificate().c_str(), 1);
     setenv("TARNWICK_TEST_VAULTLINK_SERVICE", service.HostPort().c_str(), 1);
     ASSERT_EQ(browser.Start({browser.pages().Url(path)}), "");
     unsetenv("TARNWICK_TEST_TRUST_ANCHOR");
     unsetenv("TARNWICK_TEST_VAULTLINK_SERVICE");
     page = *browser.PageArea();
-    const std::optional<double> shown = browser.WaitForColour(page, colour, 0.5);
-    ASSERT_TRUE(shown && *shown >= 0.5) << (shown ? *shown : -1.0);
     // The services are read before the user can pick among them.
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return !service.LineOf("/connect/setting.php/read").empty(); }));
   }
@@ -89,6 +93,40 @@ class SharingOnXvfb : public ::testing::Test {
       return found && found->right - found->left >= 8 && before && before->left == found->left && before->top == found->top;
     });
     return found;
+  }
+  // The balloon's save, then Save in its dialog, as a user does; `line` is the services'
+  // stand-in's line of the request and `file` the "save_file" it kept.
+  void SaveFromTheBalloon(VaultLinkService& service, const std::string& shotName, std::string& line, fs::path& file) {
+    const std::optional<RECT> button = Button();
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(browser.Click(POINT{(button->left + button->right) / 2, (button->top + button->bottom) / 2}));
+    std::optional<RECT> panel;
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+      const auto shot = browser.Capture();
+      panel = shot ? BoxOf(*shot, RECT{button->left - 300, button->bottom, button->right + 300, button->bottom + 300}, kBalloonPanel)
+                   : std::nullopt;
+      return panel && panel->right - panel->left > 200;
+    })) << "no balloon";
+    // Save is the third button of the action row.
+    ASSERT_TRUE(browser.Click(POINT{panel->left + 134 + 24, panel->top + 1 + 63 + 24}));
+    std::optional<RECT> dialog;
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+      const auto now = browser.Capture();
+      dialog = now ? BoxOf(*now, page, kDialogFace) : std::nullopt;
+      return dialog && dialog->right - dialog->left > 200;
+    })) << "no save dialog";
+    const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS");
+    if (shots) browser.SaveScreenshot(fs::path(shots) / (shotName + "-dialog.png"));
+    // The save dialog with its skip box is 155 high; its Save button stands 91 above its bottom.
+    ASSERT_TRUE(browser.Click(POINT{dialog->left + 12 + 72, dialog->top + 155 - 91 + 15}));
+    const bool saved = host_testing::WaitUntilSeen([&] { return !(line = service.LineOf("/connect/trigger.php")).empty(); },
+                                                   std::chrono::seconds(60));
+    if (shots && !saved) browser.SaveScreenshot(fs::path(shots) / (shotName + "-not-sent.png"));
+    ASSERT_TRUE(saved) << "nothing was saved";
+    EXPECT_NE(line.find("&trigger=save"), std::string::npos) << line;
+    for (const auto& entry : fs::directory_iterator(browser.folder() / "vaultlink" / "files"))
+      if (entry.path().filename().string().find("save_file") != std::string::npos) file = entry.path();
+    ASSERT_FALSE(file.empty()) << line;
   }
   void TearDown() override {
     if (browser.running()) browser.Close();
@@ -173,40 +211,11 @@ TEST_F(SharingOnXvfb, SavingThePageFromTheBalloonSendsAPictureOfTheWholePage) {
   // Two and a half views of the page area the saved placement gives.
   const int pageHeight = 1250;
   StartSignedIn(service, "/banded", BandedPage(pageHeight, kBands), kBands[0]);
-  const std::optional<RECT> button = Button();
-  ASSERT_TRUE(button);
-  ASSERT_TRUE(browser.Click(POINT{(button->left + button->right) / 2, (button->top + button->bottom) / 2}));
-  std::optional<RECT> panel;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto shot = browser.Capture();
-    panel = shot ? BoxOf(*shot, RECT{button->left - 300, button->bottom, button->right + 300, button->bottom + 300}, kBalloonPanel)
-                 : std::nullopt;
-    return panel && panel->right - panel->left > 200;
-  })) << "no balloon";
-  // Save is the third button of the action row.
-  ASSERT_TRUE(browser.Click(POINT{panel->left + 134 + 24, panel->top + 1 + 63 + 24}));
-  std::optional<RECT> dialog;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    const auto now = browser.Capture();
-    dialog = now ? BoxOf(*now, page, kDialogFace) : std::nullopt;
-    return dialog && dialog->right - dialog->left > 200;
-  })) << "no save dialog";
-  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(fs::path(shots) / "saving-dialog.png");
-  // The save dialog with its skip box is 155 high; its Save button stands 91 above its bottom.
-  ASSERT_TRUE(browser.Click(POINT{dialog->left + 12 + 72, dialog->top + 155 - 91 + 15}));
-
   std::string line;
-  const bool saved = host_testing::WaitUntilSeen([&] { return !(line = service.LineOf("/connect/trigger.php")).empty(); },
-                                                 std::chrono::seconds(60));
-  if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS"); shots && !saved)
-    browser.SaveScreenshot(fs::path(shots) / "saving-not-sent.png");
-  ASSERT_TRUE(saved) << "nothing was saved";
-  EXPECT_NE(line.find("&trigger=save"), std::string::npos) << line;
-  EXPECT_NE(line.find("save_file=<"), std::string::npos) << line;
   fs::path file;
-  for (const auto& entry : fs::directory_iterator(browser.folder() / "vaultlink" / "files"))
-    if (entry.path().filename().string().find("save_file") != std::string::npos) file = entry.path();
-  ASSERT_FALSE(file.empty());
+  SaveFromTheBalloon(service, "saving", line, file);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NE(line.find("save_file=<"), std::string::npos) << line;
   const std::string png = FileContents(file);
   ASSERT_EQ(png.substr(0, 4), "\x89PNG");
   Gdiplus::Bitmap picture(tw::Utf8ToUtf16(file.string()).c_str());
@@ -219,6 +228,23 @@ TEST_F(SharingOnXvfb, SavingThePageFromTheBalloonSendsAPictureOfTheWholePage) {
     const std::uint32_t rgb = (std::uint32_t(colour.GetR()) << 16) | (std::uint32_t(colour.GetG()) << 8) | colour.GetB();
     EXPECT_TRUE(host_testing::NearColour(rgb, kBands[band], 24)) << "band " << band << " reads " << std::hex << rgb;
   }
+}
+
+// A text file shown in a tab is saved as it is: the file itself goes to the service, not a
+// picture of the page.
+TEST_F(SharingOnXvfb, SavingATextFileShownInATabSendsTheFileItself) {
+  const std::string text = "Notes kept as they were written.\n";
+  VaultLinkService service(browser.folder() / "vaultlink", {"--service=share:x", "--service=save:drive"});
+  StartSignedInOn(service, "/notes.txt", text, "text/plain; charset=utf-8");
+  ASSERT_FALSE(HasFailure());
+  std::string title;
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& now) { return now.find("notes.txt") != std::string::npos; }, &title))
+      << title;
+  std::string line;
+  fs::path file;
+  SaveFromTheBalloon(service, "saving-text", line, file);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(FileContents(file), text);
 }
 
 }  // namespace
