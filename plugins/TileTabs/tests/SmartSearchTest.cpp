@@ -207,13 +207,26 @@ class SmartSearchTest : public ::testing::Test {
 };
 
 TEST_F(SmartSearchTest, ASelectionIsOfferedOnceUntilItChangesAndNothingIsReadWhileTheSettingIsOff) {
+  fs::copy(SMART_SEARCH_PICTURES, root.path() + "/skin/widget/module/SmartSearch", fs::copy_options::recursive);
   TSmartSearch& smart = Search();
   smart.ShowSmartSearch(POINT{300, 200});
   ASSERT_TRUE(smart.Form());
   EXPECT_TRUE(smart.Form()->Visible());
   EXPECT_EQ(smart.Form()->Keyword(), u"tea");
+  // A press on the pop-up leaves the page active, and one on its transparent corner, like one
+  // anywhere else, takes it away.
+  TSmartSearchForm* form = smart.Form();
+  EXPECT_EQ(SendMessageW(form->Handle(), WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)), MA_NOACTIVATE);
+  RECT bounds{};
+  GetWindowRect(form->Handle(), &bounds);
+  const POINT body{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+  ASSERT_TRUE(form->IsOpaqueAt(POINT{body.x - bounds.left, body.y - bounds.top}));
+  form->HandleMouseHook(WM_LBUTTONDOWN, form->Handle(), body);
+  EXPECT_TRUE(form->Visible());
+  ASSERT_FALSE(form->IsOpaqueAt(POINT{0, 0}));
+  form->HandleMouseHook(WM_LBUTTONDOWN, form->Handle(), POINT{bounds.left, bounds.top});
+  EXPECT_FALSE(form->Visible());
   smart.Hide();
-  EXPECT_FALSE(smart.Form()->Visible());
 
   // The same selection again: read, not offered again.
   smart.ShowSmartSearch(POINT{300, 200});
@@ -289,6 +302,17 @@ TEST_F(SmartSearchTest, EnginesBecomeButtonsUpToTheCountAndTheRestGoIntoTheMenuW
   EXPECT_FALSE(form->MoreButtonVisible());
   EXPECT_TRUE(form->EngineMenuXml().empty());
   EXPECT_EQ(form->Width(), withMenu + 22 - 15);
+
+  // No engine buttons at all (the setting's default): every engine is in the menu.
+  Engines({Engine(u"First", u"{1}"), Engine(u"Second", u"{2}")}, 0);
+  events.FireEventNow(u"Option.Apply", nullptr, nullptr);
+  selection = u"third words";
+  smart.ShowSmartSearch(POINT{300, 200});
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(form->SearchButtons().empty());
+  EXPECT_TRUE(form->MoreButtonVisible());
+  for (const char16_t* engine : {u"First", u"Second"})
+    EXPECT_NE(form->EngineMenuXml().find(u"id=\"" + std::u16string(engine) + u"\""), std::u16string::npos) << Narrow(engine);
 }
 
 // The "more" button under a resting cursor opens its menu after 600 ms; the open menu, modal,
