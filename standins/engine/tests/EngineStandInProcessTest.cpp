@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,7 +123,7 @@ constexpr const char* kMessages[] = {
     "NavigationListPruned", "DidNavigate", "TitleChanged", "FaviconChanged", "RSSFeedFound", "AddOpenSearch",
     "LoadCompletedMainFrame", "GetTabInfoAck", "ThumbnailCreated", "SnapshotImageCreated", "TakeCaptureFull",
     "TabCreated", "ExecuteJavascriptAsyncResult", "ScrollOffsetChanged", "NativeOmbrixPrivateAPI", "GetHwndAck",
-    "TabClosed"};
+    "TabClosed", "DownloadFinished"};
 
 // The core's end of the channel: it records every message and, for a pixel block, the first
 // pixel and the size as the block holds them while the message is answered.
@@ -211,6 +212,10 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return titles_;
   }
+  std::vector<DownloadFinishedPayload> Downloads() {
+    std::lock_guard lock(lock_);
+    return downloads_;
+  }
   std::vector<GetHwndAckPayload> WindowReports() {
     std::lock_guard lock(lock_);
     return reports_;
@@ -242,6 +247,10 @@ class CoreEnd {
     if (name == "ExecuteJavascriptAsyncResult") {
       ExecuteJavascriptAsyncResultPayload result;
       if (ReadEnginePayload(bytes, size, result)) results_.push_back(result.result);
+    }
+    if (name == "DownloadFinished") {
+      DownloadFinishedPayload finished;
+      if (ReadEnginePayload(bytes, size, finished)) downloads_.push_back(finished);
     }
     if (name == "TitleChanged") {
       TitleChangedPayload title;
@@ -279,6 +288,7 @@ class CoreEnd {
   std::mutex lock_;
   std::vector<std::string> names_;
   std::vector<std::u16string> titles_;
+  std::vector<DownloadFinishedPayload> downloads_;
   std::vector<std::u16string> urls_;
   std::vector<std::string> loadingSteps_;
   std::vector<std::u16string> results_;
@@ -1055,6 +1065,53 @@ std::u16string Evaluated(CoreEnd& core, uint32_t tab, const std::string& express
   core.Send("ExecuteJavascriptAsync", script);
   if (!tw::testing::WaitUntil([&] { return core.Results().size() > before; })) return u"(no answer)";
   return core.Results().back();
+}
+
+// A download the core asks for is fetched through the page and kept in the folder it names; one
+// over its bound keeps nothing, and each end is reported once with the download's id.
+TEST_F(EngineStandInProcess, ChromiumDownloadsAnAddressIntoTheFolderAndRefusesOneOverItsBound) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string report = "Quarterly figures, kept as they were.\n";
+  PageServer server(std::map<std::string, std::string>{
+      {"/page", "<html><head><title>Downloads</title></head><body>here</body></html>"},
+      {"/report.txt", report},
+      {"/big.bin", std::string(3000, 'x')}});
+  Start({{"TARNWICK_ENGINE_MODE", ""}}, {"--user-data-dir=" + root_.path() + "/ChromiumViewer"}, false);
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = server.Url("/page");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Titles().size() == 1; }));
+  const std::string folder = root_.path() + "/attachments";
+  DownloadCommand download;
+  download.tab_id = 1;
+  download.path = folder;
+  download.max_size = 1;  // KB
+  download.download_id = "d-report";
+  download.uri = server.Url("/report.txt");
+  core_.Send("DownloadFromUri", download);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Downloads().size() == 1; }));
+  download.download_id = "d-big";
+  download.uri = server.Url("/big.bin");
+  core_.Send("DownloadFromUri", download);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Downloads().size() == 2; }));
+
+  const std::vector<DownloadFinishedPayload> ends = core_.Downloads();
+  EXPECT_EQ(ends[0].download_id, "d-report");
+  EXPECT_EQ(ends[0].result, u"complete");
+  EXPECT_EQ(ends[0].name, u"report.txt");
+  ASSERT_FALSE(ends[0].path.empty());
+  const std::string kept = tw::Utf16ToUtf8(ends[0].path);
+  EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder));
+  std::ifstream in(kept, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), report);
+  EXPECT_EQ(ends[1].download_id, "d-big");
+  EXPECT_EQ(ends[1].result, u"too-large");
+  EXPECT_TRUE(ends[1].path.empty());
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 1u) << "only the report is kept";
+  Finish();
 }
 
 TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWritesOnlyIntoTheProfile) {
