@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -128,11 +129,15 @@ TEST(PageCaptureOnXvfb, AnotherProgramOfTheUserGetsABmpOfTheShownPage) {
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 
-// The page's bands: red, green and blue, each `band` pixels high, no margin.
-std::string BandsPage(int band) {
-  std::string page = "<!DOCTYPE html><html><head><title>Bands</title></head><body style=\"margin:0\">";
+// The page's bands: red, green and blue, each `band` pixels high, no margin; without a doctype
+// the page is laid out in quirks mode, where the body scrolls rather than the root.
+std::string BandsPage(int band, bool standards = true) {
+  std::string page = std::string(standards ? "<!DOCTYPE html>" : "") +
+                     "<html><head><title>Bands</title></head><body style=\"margin:0\">";
+  // A black square 40 pixels wide at the top left tells the zoom the page is shown at.
   for (const char* colour : {"#ff0000", "#00ff00", "#0000ff"})
-    page += "<div style=\"height:" + std::to_string(band) + "px;background:" + colour + "\"></div>";
+    page += "<div style=\"height:" + std::to_string(band) + "px;background:" + colour + "\">" +
+            (colour[1] == 'f' ? "<div style=\"width:40px;height:40px;background:#000\"></div>" : "") + "</div>";
   return page + "</body></html>";
 }
 
@@ -156,6 +161,9 @@ struct Png {
   }
 };
 
+// Captured whole: a standards page, a quirks page and a page the user zoomed to 150 % with
+// Ctrl and = (the zoom is kept by site, so that case comes last); the picture is as high as the
+// page in the view's pixels, and the page is left where it was.
 TEST(PageCaptureOnXvfb, TheWholePageCaptureSavesThreeBandsInOrderAtThePagesHeight) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   XvfbBrowser browser;
@@ -166,32 +174,61 @@ TEST(PageCaptureOnXvfb, TheWholePageCaptureSavesThreeBandsInOrderAtThePagesHeigh
   // Two and a half views high.
   const int band = (area->bottom - area->top) * 5 / 6;
   browser.pages().AddPage("/bands", BandsPage(band));
+  browser.pages().AddPage("/quirks", BandsPage(band, false));
   ASSERT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
-  ASSERT_EQ(browser.Start({browser.pages().Url("/bands")}), "");
-  // The first band fills five sixths of the view.
-  ASSERT_TRUE(browser.WaitForColour(*browser.PageArea(), 0xFF0000, 0.8).value_or(0) >= 0.8) << "the page is not shown";
+  const struct {
+    const char* path;
+    int zoomSteps;  // of 10 % each
+    int shownBand;  // a band's height in the view's pixels
+  } cases[] = {{"/bands", 0, band}, {"/quirks", 0, band}, {"/bands", 5, band * 3 / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " zoomed " + std::to_string(c.zoomSteps));
+    ASSERT_EQ(browser.Start({browser.pages().Url(c.path)}), "");
+    // The first band fills five sixths of the view, all of it once zoomed.
+    ASSERT_TRUE(browser.WaitForColour(*browser.PageArea(), 0xFF0000, 0.8).value_or(0) >= 0.8) << "the page is not shown";
+    if (c.zoomSteps > 0) {
+      // The square's part in the view before and after: each step of 10 % widens it by 4.
+      const auto squareWidth = [&] {
+        const auto shot = browser.Capture();
+        const RECT view = *browser.PageArea();
+        int width = 0;
+        if (shot)
+          for (LONG x = view.left; x < view.right && NearColour(shot->At(int(x), int(view.top) + 10), 0x000000, 24); ++x) ++width;
+        return width;
+      };
+      int width = 0;
+      ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (width = squareWidth()) > 20; })) << "no square";
+      const int wanted = width + 4 * c.zoomSteps;
+      ASSERT_TRUE(browser.Keys(std::vector<std::string>(std::size_t(c.zoomSteps), "ctrl+equal")));
+      // Each step is taken on its own: the square is waited for at its last width, give or take
+      // the pixel a moving page's frames blur its edge by (a step is four).
+      ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return std::abs((width = squareWidth()) - wanted) <= 1; }))
+          << "the page was not zoomed: its square shows " << width << " wide, not " << wanted;
+    }
 
-  const std::filesystem::path file = browser.folder() / "whole page.png";
-  HWND main = FindWindowW(u"MainWindow", nullptr);
-  ASSERT_TRUE(main);
-  const std::u16string command = u"event:action({\"action\":\"PageCaptureScroll\",\"FileName\":\"" +
-                                 tw::Utf8ToUtf16(file.string()) + u"\"})";
-  COPYDATASTRUCT data{0, DWORD((command.size() + 1) * sizeof(char16_t)), const_cast<char16_t*>(command.c_str())};
-  DWORD_PTR answer = 0;
-  ASSERT_TRUE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer));
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-    std::error_code error;
-    return std::filesystem::file_size(file, error) > 0 && !error;
-  })) << "no picture saved";
-  // The file is written whole once the capture is done; wait for it to read as a picture.
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Png(file).height > 0; }));
-  const Png png(file);
-  EXPECT_EQ(png.height, 3 * band);
-  const int x = png.width / 2;
-  for (auto [y, colour] : {std::pair{band / 2, 0xFF0000u}, {band + band / 2, 0x00FF00u}, {2 * band + band / 2, 0x0000FFu},
-                           {3 * band - 3, 0x0000FFu}})
-    EXPECT_TRUE(NearColour(png.At(x, y), colour, 24)) << y << ": " << std::hex << png.At(x, y);
-  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+    const std::filesystem::path file = browser.folder() / (std::string("whole page") + std::to_string(&c - cases) + ".png");
+    HWND main = FindWindowW(u"MainWindow", nullptr);
+    ASSERT_TRUE(main);
+    const std::u16string command = u"event:action({\"action\":\"PageCaptureScroll\",\"FileName\":\"" +
+                                   tw::Utf8ToUtf16(file.string()) + u"\"})";
+    COPYDATASTRUCT data{0, DWORD((command.size() + 1) * sizeof(char16_t)), const_cast<char16_t*>(command.c_str())};
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer));
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+      std::error_code error;
+      return std::filesystem::file_size(file, error) > 0 && !error;
+    })) << "no picture saved";
+    // The file is written whole once the capture is done; wait for it to read as a picture.
+    ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return Png(file).height > 0; }));
+    const Png png(file);
+    EXPECT_NEAR(png.height, 3 * c.shownBand, 3);
+    const int x = png.width / 2, b = c.shownBand;
+    for (auto [y, colour] : {std::pair{b / 2, 0xFF0000u}, {b + b / 2, 0x00FF00u}, {2 * b + b / 2, 0x0000FFu}, {3 * b - 4, 0x0000FFu}})
+      EXPECT_TRUE(NearColour(png.At(x, y), colour, 24)) << y << ": " << std::hex << png.At(x, y);
+    // Scrolled back to its top, where the user left it.
+    EXPECT_TRUE(browser.WaitForColour(*browser.PageArea(), 0xFF0000, 0.8).value_or(0) >= 0.8) << "the page was left scrolled";
+    EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
+  }
 }
 
 }  // namespace
