@@ -157,6 +157,44 @@ TEST_F(SharingActionsTest, TheShareDialogsChoiceIsSentWithTheAddressOnlyWhenIncl
   EXPECT_TRUE(windows_.notices.empty()) << "a confirmed dialog plays no notice";
 }
 
+// How each kind opens the dialog: whether the address goes along at first (the remembered
+// choice for sharing, kept apart for images; always for read-later, never for a save), whether
+// the skip box shows and what it says, and that only its own class's services are offered;
+// only read-later and save may be left out, each by its own setting.
+TEST_F(SharingActionsTest, EachKindOpensTheDialogWithItsOwnAddressChoiceSkipBoxAndServices) {
+  properties_.values[u"client.OmbrixVaultLink-SaveCaptureDialogSkip"] = u"true";
+  plugin_->SetShareIncludeURL(true);
+  plugin_->SetShareImageIncludeURL(false);
+  struct Row {
+    const char* what;
+    TVaultLinkDetailedServiceType kind;
+    bool useUrl, skipBox, skipTicked, skippable;
+    int services;
+  };
+  const Row rows[] = {
+      {"a page shared", sdstPageShare, true, false, false, false, 2},
+      {"a link shared", sdstLinkShare, true, false, false, false, 2},
+      {"an image shared", sdstImageShare, false, false, false, false, 2},
+      {"a page read later", sdstPageReadLater, true, true, false, false, 1},
+      {"a page saved", sdstPageSave, false, true, true, true, 1},
+      {"a link saved", sdstLinkSave, false, true, true, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(plugin_->Sharing()->CanSkipDialog(row.kind), row.skippable);
+    windows_.dialogs.clear();
+    // Forced, as the balloon's long click does, so that a skippable kind shows its dialog too.
+    plugin_->Sharing()->ShowShareDialog(row.kind, u"", u"https://example.test/p", u"", u"", u"", true, u"", nullptr);
+    ASSERT_EQ(windows_.dialogs.size(), 1u);
+    const TShareDialogArgs& args = windows_.dialogs[0];
+    EXPECT_EQ(args.UseURL, row.useUrl);
+    EXPECT_EQ(args.ShowSkipNextTimeCheck, row.skipBox);
+    EXPECT_EQ(args.SkipNextTime, row.skipTicked);
+    EXPECT_EQ(args.ServiceDefs->Count(), row.services);
+  }
+  EXPECT_TRUE(Triggers().empty()) << "cancelled dialogs send nothing";
+}
+
 TEST_F(SharingActionsTest, AShareWhileTheDialogIsOpenIsIgnored) {
   windows_.onShareDialog = [&](TShareDialogArgs&, const TCheckClientAuthEvent&) {
     Run(u"VaultLinkSharePage");
