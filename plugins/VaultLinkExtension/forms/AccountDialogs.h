@@ -34,6 +34,7 @@ class TAccountDialogBase : public TVaultLinkForm {
   HWND PasswordEdit() const { return password_; }
   HWND ConfirmButton() const { return confirm_; }
   HWND SkipButton() const { return skip_; }
+  HWND CancelButton() const { return cancel_; }
   // As a click on the confirm button: disables the dialog while the account is checked and
   // closes it with OK when the service took it.
   void Confirm();

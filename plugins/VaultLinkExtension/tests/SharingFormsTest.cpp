@@ -48,7 +48,9 @@ struct SharingBalloonTest : ::testing::Test {
     args.PassGetStatusSuccess = statusRead;
     args.MobileStatus = phone;
     args.ErrorDataList = &errors;
-    args.AutoHide = mode == bfmSuccessNotification;
+    args.AutoHide = mode == bfmSuccessNotification || mode == bfmErrorNotification || mode == bfmServicePagePopup;
+    if (mode == bfmErrorNotification) args.NotificationErrorInfo = Error(u"could not send");
+    if (mode == bfmServicePagePopup) args.ServicePagePopupService = u"x";
     balloon.ShowForm(args);
   }
   POINT Middle(TBalloonFormButtons button) {
@@ -98,6 +100,8 @@ TEST_F(SharingBalloonTest, EachModeShowsItsButtonsInTheirStates) {
       {"the status not read", bfmShare, false, mnsDeviceNotRegtistered, bbsNormal, bbsDisabled, bbsNormal},
       {"no phone", bfmShare, true, mnsUnAvailable, bbsNormal, bbsNormal, bbsDisabled},
       {"a notice", bfmSuccessNotification, true, mnsEnabled, bbsHidden, bbsHidden, bbsHidden},
+      {"an error notice", bfmErrorNotification, true, mnsEnabled, bbsHidden, bbsHidden, bbsHidden},
+      {"a service's page", bfmServicePagePopup, true, mnsEnabled, bbsHidden, bbsHidden, bbsHidden},
   };
   for (const Row& row : rows) {
     Show(row.mode, row.statusRead, row.phone);
@@ -409,6 +413,14 @@ TEST_F(ShareImageDialogTest, AnImageNotAtHandIsFetchedAndThenShownInTheSavePrevi
   UpdateWindow(dialog.Handle());
   EXPECT_EQ(PixelAt(dialog.Handle(), POINT{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2}), 0x00A050u);
   EXPECT_EQ(PixelAt(dialog.Handle(), POINT{shown.left - 1, shown.top + 5}), 0x949BA5u) << "the frame around the picture";
+
+  // Over a browser area too low for it, the dialog stops 36 short of the area's height.
+  args.BrowserArea = RECT{0, 0, 800, 400};
+  TShareDialogForm low(nullptr, icons, buttons, nullptr, images, nullptr);
+  ASSERT_TRUE(low.Prepare(args));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return low.Image() != nullptr; }));
+  GetClientRect(low.Handle(), &client);
+  EXPECT_EQ(client.bottom, 400 - 36);
 }
 
 TEST_F(ShareImageDialogTest, AnImageThatCannotBeFetchedIsToldAndEndsTheDialog) {
@@ -533,6 +545,28 @@ TEST(VaultLinkAccountDialog, ConfirmWaitsForBothEntriesAndClosesOnlyOnAcceptance
   EXPECT_FALSE(handedOver.empty());
   EXPECT_EQ(handedOver.find(u"secret"), std::u16string::npos) << "only the protected password is handed over";
   EXPECT_TRUE(IsWindowEnabled(dialog.ConfirmButton()));
+}
+
+// The account question in the middle of a send: Skip goes on without the service, Cancel
+// stops the send; neither hands over an account.
+TEST(VaultLinkAccountDialog, SkipAnswersSkippedAndCancelAnswersCancelledWithoutAnAccount) {
+  tw::testing::ScopedPlatformRoot root;
+  // The button the user presses once the dialog runs its loop.
+  static TAccountDialog2* g_dialog = nullptr;
+  static bool g_skip = false;
+  for (const bool skip : {true, false}) {
+    TAccountDialog2 dialog(nullptr, nullptr);
+    g_dialog = &dialog;
+    g_skip = skip;
+    ASSERT_TRUE(SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+      KillTimer(nullptr, timer);
+      SendMessageW(g_skip ? g_dialog->SkipButton() : g_dialog->CancelButton(), BM_CLICK, 0, 0);
+    }));
+    std::u16string user = u"kept", password = u"kept";
+    EXPECT_EQ(dialog.Execute(nullptr, u"diary", u"Diary", true, user, password), skip ? adrSkip : adrCancel);
+    EXPECT_EQ(user, u"kept");
+    EXPECT_EQ(password, u"kept");
+  }
 }
 
 TEST(VaultLinkClientAuthDialog, ALongListScrollsByTheWheelWithinItsRangeAndARowTakesItsClickWhereItIsShown) {
