@@ -327,6 +327,9 @@ TEST_F(VaultLinkServiceIconTest, TheMetadataFillsTheIconFolderOnceAndALaterRunAs
   }));
   EXPECT_EQ(IconRequests().back(), std::string("/icons/drive_disable.png\tIf-Modified-Since=") + VaultLinkServiceStandIn::kIconLastModified);
   EXPECT_EQ(Read(IconFolder() + "ws_x.png"), VaultLinkServiceStandIn::IconPng(16, VaultLinkServiceStandIn::kIconEnabledRgb));
+  EXPECT_NE(Read(IconFolder() + "service_icons.ini").find(std::string("x_disable=") + VaultLinkServiceStandIn::kIconLastModified),
+            std::string::npos)
+      << "a file not modified keeps its stamp";
   EXPECT_TRUE(GetServiceIcon(plugin_->ServiceCoreWrap().Get(), plugin_->ServiceIconMgr(), false, u"x"));
   EXPECT_FALSE(GetServiceIcon(plugin_->ServiceCoreWrap().Get(), plugin_->ServiceIconMgr(), true, u"drive"))
       << "a damaged file is passed over";
