@@ -18,6 +18,7 @@ struct ScriptedWindows final : ISharingWindows {
     std::vector<TAccountDialog2Result> accountAnswers;  // in order; cancel when they run out
     std::vector<std::u16string> accountQuestions;
     std::vector<std::u16string> messages;
+    std::function<void()> duringMessage;  // run while a message box would be open
     std::vector<TNotificationFormType> notices;
     struct Error {
       TVaultLinkDetailedServiceType kind;
@@ -50,6 +51,7 @@ struct ScriptedWindows final : ISharingWindows {
   }
   int ShowMessage(const std::u16string& text, const TMsgDlgButtons&, const TButtonCaptionMap*) override {
     s.messages.push_back(text);
+    if (s.duringMessage) s.duringMessage();
     return IDCANCEL;
   }
   bool CapturePagePng(std::string& png) override {

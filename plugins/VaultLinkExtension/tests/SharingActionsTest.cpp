@@ -207,6 +207,21 @@ TEST_F(SharingActionsTest, AShareWhileTheDialogIsOpenIsIgnored) {
   EXPECT_EQ(windows_.dialogs.size(), 2u) << "the flag went with the first flow";
 }
 
+// The memo flow runs once at a time as the share flow does: a memo asked for while the first
+// one still asks the user (here, that the phone is not registered) does nothing.
+TEST_F(SharingActionsTest, AMemoWhileTheMemoFlowRunsIsIgnored) {
+  int asked = 0;
+  windows_.duringMessage = [&] {
+    if (asked++ == 0) Run(u"VaultLinkPushMemo");
+  };
+  Run(u"VaultLinkPushMemo");
+  ASSERT_EQ(windows_.messages.size(), 1u) << "the second memo asked nothing";
+  windows_.duringMessage = nullptr;
+  Run(u"VaultLinkPushMemo");
+  EXPECT_EQ(windows_.messages.size(), 2u) << "the flag went with the first flow";
+  EXPECT_TRUE(Triggers().empty());
+}
+
 TEST_F(SharingActionsTest, MissingAccountsAreAskedForAndTheAnswersDecideWhatIsSent) {
   struct Row {
     const char* what;
