@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core_library/RefHolder.h"
+#include "platform/com/stream.h"
 #include "platform/web_host.h"
 
 class TUIWebBrowserSite;
