@@ -615,10 +615,6 @@ bool TBookmarkEditorForm::OnCommandKey(WORD key) {
       default: return false;
     }
   }
-  if (KeyDown(VK_MENU) && (key == VK_LEFT || key == VK_RIGHT)) {
-    MoveInHistory(key == VK_LEFT ? -1 : 1);
-    return true;
-  }
   if (key != VK_DELETE) return false;
   DeleteSelected();
   return true;
@@ -1154,6 +1150,19 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
     *message = MSG{};
     CallAtModuleBoundary([&] {
       if (self->ActionEnabled(TEditorAction::Option)) self->RunAction(TEditorAction::Option);
+    });
+    return 0;
+  }
+  // Alt+Left and Alt+Right go back and forward through the folders opened, as system keys too.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() && !self->FEditor &&
+      (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) &&
+      (message->wParam == VK_LEFT || message->wParam == VK_RIGHT) && KeyDown(VK_MENU) && !KeyDown(VK_CONTROL) &&
+      (message->hwnd == self->FTree || message->hwnd == self->FList)) {
+    const bool back = message->wParam == VK_LEFT;
+    *message = MSG{};
+    CallAtModuleBoundary([&] {
+      const TEditorAction action = back ? TEditorAction::GoBack : TEditorAction::GoForward;
+      if (self->ActionEnabled(action)) self->RunAction(action);
     });
     return 0;
   }

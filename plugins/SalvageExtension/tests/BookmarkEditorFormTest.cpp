@@ -1131,6 +1131,31 @@ TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIcon
   events.RemoveEventListener(u"OpenBookmarkPropertyDialog", &dialog);
 }
 
+// Alt+Left and Alt+Right, as the keyboard gives them (system keys with Alt held), go back to the
+// folder opened before and forward again, from either view.
+TEST_F(BookmarkEditorFormTest, AltLeftAndRightGoBackAndForwardThroughTheFoldersOpened) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  const auto altKey = [&](HWND view, WPARAM key) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageW(view, WM_SYSKEYDOWN, key, 0x20000000);
+    Pump();
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+  };
+  altKey(form->List(), VK_LEFT);
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 1);
+  SetFocus(form->Tree());
+  altKey(form->Tree(), VK_RIGHT);
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+}
+
 // Ctrl+Right and Ctrl+Left walk the tree's folders in the order of the whole tree, into closed
 // ones too; the first has no previous one and the last no next.
 TEST_F(BookmarkEditorFormTest, CtrlLeftAndRightWalkTheFoldersOfTheWholeTree) {
