@@ -24,8 +24,9 @@ using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0x30A050;
-// The chosen row's colour in the list, while the list has the keyboard.
-constexpr std::uint32_t kHighlight = 0x0078D7;
+// The chosen row's colour in the list, while the list has the keyboard: between the skin's
+// chosen background and its chosen one under the pointer, near enough to both.
+constexpr std::uint32_t kHighlight = 0xD1E6FB;
 constexpr std::uint32_t kMenuColour = 0xF0F0F0;
 // The title menu's "ブックマーク" folder below the main window's top, and its submenu's second
 // entry ("ブックマークの整理(&E)") to the right of it and a row lower.
@@ -35,7 +36,7 @@ constexpr int kSubmenuOffsetX = 150, kOrganiseBelowFolder = 19;
 // root, the bookmark bar and the unclassified folder) and the list's first and second rows.
 constexpr POINT kWorkInTree{53, 129};
 constexpr POINT kRootInTree{53, 66};
-constexpr POINT kFirstRow{241, 79}, kSecondRow{241, 97};
+constexpr POINT kFirstRow{241, 85}, kSecondRow{241, 107};
 // The tree's fifth row, where the results node comes after "Work", and the search box at the tool
 // bar's right, from the window's top right.
 constexpr POINT kResultsInTree{53, 150};

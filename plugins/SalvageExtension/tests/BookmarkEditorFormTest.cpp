@@ -382,6 +382,30 @@ TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
   EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
 }
 
+// A row dragged within the list before another goes there as one step of undo, which puts it
+// back; the list's own mark shows the place while the drag lasts.
+TEST_F(BookmarkEditorFormTest, ARowDraggedWithinTheListGoesBeforeTheRowUnderItAsOneUndoStep) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  SetFocus(form->List());
+  SendMessageW(form->List(), WM_LBUTTONDOWN, MK_LBUTTON, ListRowPoint(form->List(), 1));
+  SendMessageW(form->List(), WM_MOUSEMOVE, MK_LBUTTON, ListRowPoint(form->List(), 1) + 40);
+  RECT first{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(form->List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  POINT over{10, first.top + 2};
+  MapWindowPoints(form->List(), form->Window(), &over, 1);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(form->ListView()->InsertionMark(), (TBookmarkListView::TDropPosition{0, TBookmarkListView::bimInsert}));
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kBeta, kAlpha}));
+  EXPECT_EQ(form->ListView()->InsertionMark().index, -1);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  form->Undo();
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+}
+
 void Pump();
 
 // The root holds the folders A, B (holding B1), C and the built-in folder P.
