@@ -26,7 +26,7 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 // The form's design at 96 DPI: its client area, its least size, the tool bar's height and the
 // list's first two columns.
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
-constexpr int kToolbarHeight = 26, kSplitter = 4, kRowHeight = 22;
+constexpr int kToolbarHeight = 26, kSplitter = 4, kRowHeight = 22, kTreeWidth = 150;
 constexpr COLORREF kFormColour = 0xF0F0F0;
 // The search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
@@ -71,6 +71,7 @@ TBookmarkEditorForm::TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND own
   if (FServiceCore) FServiceCore->GetGraphicsService(graphics.Put());
   ApplyDefaultUiFont(graphics.Get());
   FFont = CreateModuleFont();
+  FTreeWidth = ScaleForDpi(kTreeWidth);
   RegisterWindowClassOnce(kClassName, &WindowProc, LoadCursorW(nullptr, IDC_ARROW));
   // No owner: the editor is a window of its own on the task bar, beside the browser.
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -163,15 +164,36 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       KillTimer(FWindow, kSearchTimerLong);
       SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
       return true;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) != FWindow || LOWORD(lParam) != HTCLIENT || !OverSplitter(CursorInClient())) return false;
+      SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+      *answer = TRUE;
+      return true;
+    case WM_LBUTTONDOWN:
+      if (FDragging || !OverSplitter(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return false;
+      FSplitterGrab = GET_X_LPARAM(lParam) - FTreeWidth;
+      FSplitterDragging = true;
+      SetCapture(FWindow);
+      return true;
     case WM_MOUSEMOVE:
+      if (FSplitterDragging) {
+        MoveSplitter(GET_X_LPARAM(lParam) - FSplitterGrab);
+        return true;
+      }
       if (!FDragging) return false;
       DragOver(lParam);
       return true;
     case WM_LBUTTONUP:
+      if (FSplitterDragging) {
+        FSplitterDragging = false;
+        ReleaseCapture();
+        return true;
+      }
       if (!FDragging) return false;
       EndDrag(true, lParam, (wParam & MK_CONTROL) != 0);
       return true;
     case WM_CAPTURECHANGED:
+      FSplitterDragging = false;
       if (FDragging) EndDrag(false, 0, false);
       return false;
     case kFreeEditors: FRetiredEditors.clear(); return true;
@@ -289,6 +311,32 @@ void TBookmarkEditorForm::CreateControls() {
   CreateSearchBox();
 }
 
+// The tree keeps room for a little of itself and of the list beside it.
+int TBookmarkEditorForm::ShownTreeWidth(int wanted) const {
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  return std::clamp(wanted, 20, std::max(20, int(client.right) - 60));
+}
+
+// Whether the pointer is over the gap between the tree and the list, where the divider is.
+bool TBookmarkEditorForm::OverSplitter(POINT at) const {
+  const int left = ShownTreeWidth(FTreeWidth);
+  return at.y >= ScaleForDpi(kToolbarHeight) && at.x >= left && at.x < left + kSplitter;
+}
+
+POINT TBookmarkEditorForm::CursorInClient() const {
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(FWindow, &at);
+  return at;
+}
+
+// The divider dragged: the tree takes the width, and keeps it for the next show.
+void TBookmarkEditorForm::MoveSplitter(int treeWidth) {
+  FTreeWidth = ShownTreeWidth(treeWidth);
+  Layout();
+}
+
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
 // bar; the comment column takes what the list has left.
 void TBookmarkEditorForm::Layout() {
@@ -297,7 +345,7 @@ void TBookmarkEditorForm::Layout() {
   const int top = ScaleForDpi(kToolbarHeight);
   LayoutToolbar();
   LayoutSearchBox();
-  const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
+  const int treeWidth = ShownTreeWidth(FTreeWidth);
   MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
   const int listLeft = treeWidth + kSplitter;
   MoveWindow(FList, listLeft, top, client.right - listLeft, client.bottom - top, TRUE);

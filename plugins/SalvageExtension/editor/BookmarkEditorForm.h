@@ -174,6 +174,10 @@ class TBookmarkEditorForm {
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
   void CreateControls();
   void Layout();
+  int ShownTreeWidth(int wanted) const;
+  bool OverSplitter(POINT clientPoint) const;
+  POINT CursorInClient() const;
+  void MoveSplitter(int treeWidth);
   void LoadSettings();
   void StoreSettings();
   void OnShowForm();
@@ -287,7 +291,9 @@ class TBookmarkEditorForm {
   // Editors that ended, freed once the message that ended them is done with.
   std::vector<std::unique_ptr<TInplaceCompositeEditor>> FRetiredEditors;
   HFONT FFont = nullptr;
-  int FTreeWidth = 200;
+  int FTreeWidth = 0;
+  bool FSplitterDragging = false;  // the divider between tree and list is dragged, with the mouse captured
+  int FSplitterGrab = 0;           // where on the divider it was taken, from the tree's right edge
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
   bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;

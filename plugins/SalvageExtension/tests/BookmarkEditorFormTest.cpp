@@ -249,6 +249,36 @@ TEST_F(BookmarkEditorFormTest, TheSizesOfTheLastCloseComeBackAndMissingOnesKeepT
   EXPECT_EQ(tree.right - tree.left, 140);
 }
 
+// The divider between the tree and the list shows the sizing cursor and, dragged, gives the
+// tree its width, which the close keeps for the next show.
+TEST_F(BookmarkEditorFormTest, TheDividerDraggedWidensTheTreeAndTheCloseKeepsItsWidth) {
+  auto form = MakeForm();
+  form->ShowForm();
+  RECT tree{};
+  GetWindowRect(form->Tree(), &tree);
+  ASSERT_EQ(tree.right - tree.left, 150);
+  POINT gap{tree.right + 1, (tree.top + tree.bottom) / 2};
+  ScreenToClient(form->Window(), &gap);
+  POINT screen = gap;
+  ClientToScreen(form->Window(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_TRUE(SendMessageW(form->Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Window()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+  SendMessageW(form->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(gap.x, gap.y));
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(gap.x + 40, gap.y));
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(gap.x + 40, gap.y));
+  GetWindowRect(form->Tree(), &tree);
+  EXPECT_EQ(tree.right - tree.left, 190);
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  EXPECT_EQ(list.left, tree.right + 4);
+  // Once let go, the mouse moves nothing.
+  SendMessageW(form->Window(), WM_MOUSEMOVE, 0, MAKELPARAM(gap.x + 80, gap.y));
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-FolderTreeWidth"], u"190");
+}
+
 TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoingThemAllReturnsToTheSecond) {
   auto form = MakeForm();
   form->ShowForm();
