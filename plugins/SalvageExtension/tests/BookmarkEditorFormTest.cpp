@@ -1467,4 +1467,134 @@ TEST_F(BookmarkEditorFormTest, ADoubleClickOnTheAddressHeadingsEdgeFitsTheWidest
   EXPECT_EQ(std::u16string(text), u"one\\ntwo");
 }
 
+// A clock that stands still unless it is moved, or, while `stepping`, moves a millisecond each
+// time it is read, so that a long walk of the document lets messages through and timers fall due.
+class SteerableClock final : public tw::ClockSource {
+ public:
+  SteerableClock() { tw::SetClockSource(this); }
+  ~SteerableClock() override { tw::SetClockSource(nullptr); }
+  std::uint64_t MonotonicNanos() override { return stepping ? nanos_ += 1000000 : nanos_; }
+  std::int64_t SystemTime100ns() override { return 133000000000000000LL; }
+  void Advance(std::uint64_t millis) { nanos_ += millis * 1000000; }
+  bool stepping = false;
+
+ private:
+  std::uint64_t nanos_ = 1000000000000;
+};
+
+// A key typed while the search still walks the document stops the walk once the pause after the
+// typing is over; the new text is searched when the search is looked at again 50 ms later.
+TEST_F(BookmarkEditorFormTest, TypingDuringARunningSearchStopsItAndTheNewTextIsSearchedFiftyMillisecondsLater) {
+  store.document = ManyRows(400);
+  SteerableClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  static HWND list, box;
+  static bool typed;
+  static SteerableClock* steered;
+  list = form->List();
+  box = form->SearchBox();
+  typed = false;
+  steered = &clock;
+  // Once the search has begun (it empties the list for its results), a key is typed and the
+  // clock runs with the walk.
+  HHOOK hook = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code >= 0 && !typed && sent->hwnd == list && sent->message == LVM_SETITEMCOUNT && TBookmarkEditorForm::SearchRunning()) {
+          typed = true;
+          PostMessageW(box, WM_CHAR, u'x', 0);
+          steered->stepping = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      nullptr, GetCurrentThreadId());
+  TypeInto(form->SearchBox(), u"row");
+  clock.Advance(200);
+  Pump();
+  clock.stepping = false;
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(typed);
+  EXPECT_FALSE(TBookmarkEditorForm::SearchRunning());
+  const int found = int(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 399) << "the typing did not stop the search";
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), found) << "searched again before 50 ms";
+  clock.Advance(50);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0) << "\"rowx\" was not searched";
+  EXPECT_EQ(TreeRoots(form->Tree()), 2);
+}
+
+// Cut rows of the search results leave their real folders too; the paste puts them back where
+// the list shows.
+TEST_F(BookmarkEditorFormTest, CutSearchResultsAlsoLeaveTheirRealFolders) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  TypeInto(form->SearchBox(), u"alp");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(RowIds(*form), std::vector<std::u16string>{kAlpha});
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  form->Cut();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(form->ClipboardCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get()));
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kBeta});
+  SetFocus(form->List());
+  form->Paste();
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kBeta, kAlpha}));
+}
+
+// The folders open when a step began are open again after its undo, and those closed closed.
+TEST_F(BookmarkEditorFormTest, UndoOpensTheFoldersThatWereOpenWhenTheStepBegan) {
+  store.document = kFolders;
+  auto form = MakeForm();
+  form->ShowForm();
+  const auto open = [&](char16_t name) {
+    return (SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(TreeItemOfId(*form, FolderId(name))),
+                         TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  };
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  ASSERT_TRUE(open(u'B'));
+  Rename(*form, u"A", u"A2");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  ASSERT_FALSE(open(u'B'));
+  form->Undo();
+  EXPECT_TRUE(open(u'B'));
+  EXPECT_EQ(RowOf(*form, u"A"), 0);
+  Rename(*form, u"A", u"A3");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  Rename(*form, u"C", u"C2");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  form->Undo();
+  EXPECT_FALSE(open(u'B'));
+}
+
+// Delete pressed while a title is edited rubs out a character of the title, as the keyboard
+// gives it, and deletes no bookmark.
+TEST_F(BookmarkEditorFormTest, DeleteInTheInPlaceEditorDeletesCharactersNotBookmarks) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SendMessageW(form->TitleEditor(), EM_SETSEL, 0, 0);
+  PostMessageW(form->TitleEditor(), WM_KEYDOWN, VK_DELETE, 0);
+  Pump();
+  ASSERT_TRUE(form->TitleEditor());
+  char16_t text[32] = {};
+  GetWindowTextW(form->TitleEditor(), text, 32);
+  EXPECT_EQ(std::u16string(text), u"lpha");
+  EXPECT_TRUE(boxes.shown().empty()) << "a question to delete bookmarks";
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Name(), u"lpha");
+}
+
 }  // namespace
