@@ -103,6 +103,8 @@ class TBookmarkListView {
   void OnClick(POINT at);
   void RelayToTip(UINT message, WPARAM wParam, LPARAM lParam);
   bool AnyPermanentSelected() const;
+  // Whether rows of this list may go to the place at the point.
+  bool Accepts(POINT at, const TDropPosition& position) const;
   std::vector<int> SelectedRows() const;
   void SelectRows(int first, int count);
   void ClearSelection();

@@ -40,13 +40,16 @@ void TBookmarkListView::SetInsertion(const TDropPosition& at) {
 
 // Rows of this list are accepted where they may go: not while a built-in item is among them,
 // nor onto a row that is itself dragged, nor into the search results.
+bool TBookmarkListView::Accepts(POINT at, const TDropPosition& position) const {
+  const int under = RowAt(at);
+  return FItems && !(FBookmarkFolder && FBookmarkFolder->IsTemporary()) && !AnyPermanentSelected() && position.index >= 0 &&
+         (under < 0 || !SendMessageW(FWindow, LVM_GETITEMSTATE, under, LVIS_SELECTED));
+}
+
 void TBookmarkListView::DragOver(POINT at) {
   SetHover(RowAt(at));
   const TDropPosition position = DropPosition(at, true);
-  const int under = RowAt(at);
-  const bool accepted = !(FBookmarkFolder && FBookmarkFolder->IsTemporary()) && !AnyPermanentSelected() &&
-                        position.index >= 0 && (under < 0 || !SendMessageW(FWindow, LVM_GETITEMSTATE, under, LVIS_SELECTED));
-  SetInsertion(accepted ? position : TDropPosition{-1, bimFolder});
+  SetInsertion(Accepts(at, position) ? position : TDropPosition{-1, bimFolder});
 }
 
 void TBookmarkListView::DragLeave() {
@@ -85,9 +88,8 @@ bool TBookmarkListView::Drop(POINT at, bool copy) {
   bool changed = false;
   TDropPosition position = DropPosition(at, true);
   const std::vector<int> rows = SelectedRows();
-  const bool refused = !FItems || AnyPermanentSelected() || (FBookmarkFolder && FBookmarkFolder->IsTemporary()) ||
-                       rows.empty() || (position.mode != bimAdd && position.index < 0) ||
-                       (position.mode == bimFolder && std::find(rows.begin(), rows.end(), position.index) != rows.end());
+  // Only where the drag was shown as accepted.
+  const bool refused = rows.empty() || !Accepts(at, position);
   if (!refused) {
     const ComPtr<IBookmarkItemList> items = FItems;  // the rows' list, whatever the handlers show meanwhile
     items->BeginUpdate();

@@ -436,6 +436,22 @@ TEST_F(BookmarkEditorFormTest, ARowDraggedWithinTheListGoesBeforeTheRowUnderItAs
   EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
 }
 
+// The tree's folders directly under the root's node, by name.
+std::vector<std::u16string> TreeFoldersOfRoot(TBookmarkEditorForm& form) {
+  std::vector<std::u16string> names;
+  auto root = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+       item; item = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    TVITEMW read{};
+    read.mask = TVIF_PARAM | TVIF_HANDLE;
+    read.hItem = item;
+    SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read));
+    auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+    names.push_back(node && node->BookmarkItem() ? node->BookmarkItem()->Get_Name() : u"?");
+  }
+  return names;
+}
+
 void Pump();
 
 // The root holds the folders A, B (holding B1), C and the built-in folder P.
@@ -1548,6 +1564,26 @@ TEST_F(BookmarkEditorFormTest, CutSearchResultsAlsoLeaveTheirRealFolders) {
   SetFocus(form->List());
   form->Paste();
   EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kBeta, kAlpha}));
+}
+
+// A folder moved within the list takes its new place among the tree's folders as well.
+TEST_F(BookmarkEditorFormTest, AFolderRowDraggedWithinTheListTakesItsNewPlaceInTheTree) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{70000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+    "{70000000-0000-0000-0000-000000000002}":{"type":"folder","name":"B"},
+    "{70000000-0000-0000-0000-000000000003}":{"type":"folder","name":"C"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      "{70000000-0000-0000-0000-000000000001}","{70000000-0000-0000-0000-000000000002}","{70000000-0000-0000-0000-000000000003}"]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(TreeFoldersOfRoot(*form), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+  Choose(*form, u"C");
+  RECT first{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(form->List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  ASSERT_TRUE(form->ListView()->Drop(POINT{10, first.top + 1}, false));
+  EXPECT_EQ(RowOf(*form, u"C"), 0);
+  EXPECT_EQ(TreeFoldersOfRoot(*form), (std::vector<std::u16string>{u"C", u"A", u"B"}));
 }
 
 // The folders open when a step began are open again after its undo, and those closed closed.

@@ -134,6 +134,11 @@ TEST_F(BookmarkListViewTest, ADraggedRowGoesBeforeOrAfterTheRowUnderItOrIntoAFol
   list->Item(4)->Set_Permanent(true);
   EXPECT_EQ(list->DropPosition(At(3, 0.75), true).index, -1);
   EXPECT_EQ(list->DropPosition(At(0, 0.25), true).index, -1);
+  // A drop there moves nothing, not even to the end.
+  Choose({1});
+  EXPECT_FALSE(list->Drop(At(3, 0.25), false));
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"a", u"b", u"F", u"c", u"d"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"before", "cancel"}));
 }
 
 // The mark shows an accepted place only: not onto a row that is itself dragged, not while a
