@@ -86,6 +86,7 @@ TBookmarkListView::~TBookmarkListView() {
   if (FTip) DestroyWindow(FTip);
   if (FWindow) {
     KillTimer(FWindow, kEditClickTimer);
+    KillTimer(FWindow, kDragScrollTimer);
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FBaseProc));
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
   }
@@ -296,6 +297,10 @@ bool TBookmarkListView::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       return true;
     case WM_LBUTTONDBLCLK: KillTimer(FWindow, kEditClickTimer); return false;
     case WM_TIMER:
+      if (wParam == kDragScrollTimer) {
+        DragScroll();
+        return true;
+      }
       if (wParam != kEditClickTimer) return false;
       KillTimer(FWindow, kEditClickTimer);
       if (Item(FEditClickItem) && OnClickEdit) OnClickEdit(FEditClickItem, FEditClickColumn);

@@ -105,6 +105,11 @@ class TBookmarkListView {
   bool AnyPermanentSelected() const;
   // Whether rows of this list may go to the place at the point.
   bool Accepts(POINT at, const TDropPosition& position) const;
+  int DragScrollEdge(POINT at) const;
+  void DragScroll();
+  // A drag at the top or bottom row scrolls the list a row this often.
+  static constexpr UINT_PTR kDragScrollTimer = 0x4C57;
+  static constexpr UINT kDragScrollDelay = 40;
   std::vector<int> SelectedRows() const;
   void SelectRows(int first, int count);
   void ClearSelection();
@@ -128,6 +133,7 @@ class TBookmarkListView {
   bool FSeparatorLoaded = false;
   int FHoverItemIndex = -1;
   TDropPosition FInsertion;
+  bool FInDragOver = false;
   int FEditItem = -1;
   TBookmarkColumn FEditColumn = bcName;
   DWORD FLastEditEnd = 0;

@@ -47,14 +47,52 @@ bool TBookmarkListView::Accepts(POINT at, const TDropPosition& position) const {
 }
 
 void TBookmarkListView::DragOver(POINT at) {
+  FInDragOver = true;
   SetHover(RowAt(at));
   const TDropPosition position = DropPosition(at, true);
   SetInsertion(Accepts(at, position) ? position : TDropPosition{-1, bimFolder});
+  if (DragScrollEdge(at)) SetTimer(FWindow, kDragScrollTimer, kDragScrollDelay, nullptr);
 }
 
 void TBookmarkListView::DragLeave() {
+  FInDragOver = false;
+  KillTimer(FWindow, kDragScrollTimer);
   SetInsertion({});
   SetHover(-1);
+}
+
+// -1 over the upper half of the top row shown, 1 over the lower half of the bottom one, else 0.
+int TBookmarkListView::DragScrollEdge(POINT at) const {
+  const int count = FItems ? FItems->Count() : 0;
+  if (count == 0) return 0;
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  if (at.x < 0 || at.x >= client.right) return 0;
+  const int top = int(SendMessageW(FWindow, LVM_GETTOPINDEX, 0, 0));
+  const RECT first = RowRect(top);
+  if (at.y >= first.top && at.y < (first.top + first.bottom) / 2) return -1;
+  // The bottom row is the last one shown whole or in part; its half is of the part shown.
+  int bottom = std::min(count - 1, top + int(SendMessageW(FWindow, LVM_GETCOUNTPERPAGE, 0, 0)));
+  if (RowRect(bottom).top >= client.bottom) --bottom;
+  const RECT last = RowRect(bottom);
+  const int end = std::min(last.bottom, client.bottom);
+  return at.y >= (last.top + end) / 2 && at.y < end ? 1 : 0;
+}
+
+// A tick of the drag at an edge: one row more comes into view while the pointer stays there.
+void TBookmarkListView::DragScroll() {
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(FWindow, &at);
+  const int edge = FInDragOver ? DragScrollEdge(at) : 0;
+  if (!edge) {
+    KillTimer(FWindow, kDragScrollTimer);
+    return;
+  }
+  const int top = int(SendMessageW(FWindow, LVM_GETTOPINDEX, 0, 0));
+  const int target = edge < 0 ? top - 1 : top + int(SendMessageW(FWindow, LVM_GETCOUNTPERPAGE, 0, 0));
+  if (target >= 0 && target < FItems->Count()) SendMessageW(FWindow, LVM_ENSUREVISIBLE, target, FALSE);
+  DragOver(at);
 }
 
 bool TBookmarkListView::AnyPermanentSelected() const {

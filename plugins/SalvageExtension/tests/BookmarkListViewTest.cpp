@@ -163,6 +163,36 @@ TEST_F(BookmarkListViewTest, TheInsertionMarkShowsOnlyWhereTheRowsMayGo) {
   EXPECT_EQ(told, (std::vector<std::string>{"before", "cancel"}));
 }
 
+// A drag resting on the lower half of the bottom row shown scrolls a row every 40 ms, and stops
+// once the pointer leaves that half.
+TEST_F(BookmarkListViewTest, ADragAtTheBottomRowScrollsTheListARowAtATime) {
+  tw::testing::VirtualClock clock;
+  for (int i = 0; i < 25; ++i) root->Get_Items()->Add(list->Item(0)->Clone().Get());
+  Choose({0});
+  RECT client{};
+  GetClientRect(list->Window(), &client);
+  POINT bottom{30, client.bottom - 2};
+  list->DragOver(bottom);
+  ClientToScreen(list->Window(), &bottom);
+  SetCursorPos(bottom.x, bottom.y);
+  clock.Advance(39);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(SendMessageW(list->Window(), LVM_GETTOPINDEX, 0, 0), 0);
+  clock.Advance(1);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(SendMessageW(list->Window(), LVM_GETTOPINDEX, 0, 0), 1);
+  clock.Advance(40);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(SendMessageW(list->Window(), LVM_GETTOPINDEX, 0, 0), 2);
+  POINT middle = At(3);
+  ClientToScreen(list->Window(), &middle);
+  SetCursorPos(middle.x, middle.y);
+  clock.Advance(80);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(SendMessageW(list->Window(), LVM_GETTOPINDEX, 0, 0), 2);
+  list->DragLeave();
+}
+
 TEST_F(BookmarkListViewTest, DroppedRowsMoveAfterTheRowAndStayChosenInTheirNewPlaces) {
   Choose({0, 1});
   EXPECT_TRUE(list->Drop(At(3, 0.75), false));
