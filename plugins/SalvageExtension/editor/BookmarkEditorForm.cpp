@@ -307,6 +307,7 @@ void TBookmarkEditorForm::CreateControls() {
   FListView->OnBookmarkDataChangeCancel = [this] { EndEdit(false); };
   FListView->OnAfterBookmarkDataChange = [this] { EndEdit(true); };
   FListView->OnClickEdit = [this](int row, TBookmarkColumn column) { BeginEditEx(row, column); };
+  FListView->OnEndEdit = [this] { EndEditTitle(true); };
   CreateToolbar();
   CreateSearchBox();
 }

@@ -296,6 +296,11 @@ bool TBookmarkListView::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       OnClick(at);
       return true;
     case WM_LBUTTONDBLCLK: KillTimer(FWindow, kEditClickTimer); return false;
+    case WM_MOUSEWHEEL:
+    case WM_SIZE:
+      KillTimer(FWindow, kEditClickTimer);
+      if (Editing() && OnEndEdit) OnEndEdit();
+      return false;
     case WM_TIMER:
       if (wParam == kDragScrollTimer) {
         DragScroll();

@@ -89,6 +89,8 @@ class TBookmarkListView {
   std::function<void(IBookmarkFolder* folder, IBookmarkItem* added)> OnDropAddedToFolder;
   // A click on a chosen row, after the double-click time: the cell may be edited now.
   std::function<void(int row, TBookmarkColumn column)> OnClickEdit;
+  // The wheel or a new size moves the rows from under the editor: the edit ends, keeping its text.
+  std::function<void()> OnEndEdit;
 
  private:
   static LRESULT ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

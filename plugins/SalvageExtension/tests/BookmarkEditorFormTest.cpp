@@ -1611,6 +1611,21 @@ TEST_F(BookmarkEditorFormTest, UndoOpensTheFoldersThatWereOpenWhenTheStepBegan) 
   EXPECT_FALSE(open(u'B'));
 }
 
+// The wheel moves the rows from under the in-place editor: the edit ends there, keeping its text.
+TEST_F(BookmarkEditorFormTest, TheWheelEndsAnEditKeepingItsText) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SetWindowTextW(form->TitleEditor(), u"wheeled");
+  SendMessageW(form->List(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_FALSE(form->ListView()->Editing());
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Name(), u"wheeled");
+}
+
 // Delete pressed while a title is edited rubs out a character of the title, as the keyboard
 // gives it, and deletes no bookmark.
 TEST_F(BookmarkEditorFormTest, DeleteInTheInPlaceEditorDeletesCharactersNotBookmarks) {
