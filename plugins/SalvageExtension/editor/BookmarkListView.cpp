@@ -38,6 +38,18 @@ void SetColumnCaption(HWND list, int index, const std::u16string& caption) {
   SendMessageW(header, HDM_SETITEMW, index, reinterpret_cast<LPARAM>(&heading));
 }
 
+// Every tip of the list shows 20 pixels right of and below the pointer, off the row's text.
+LRESULT TipPlacementProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_WINDOWPOSCHANGING)
+    if (auto* place = reinterpret_cast<WINDOWPOS*>(lParam); place && !(place->flags & SWP_NOMOVE)) {
+      POINT at{};
+      GetCursorPos(&at);
+      place->x = at.x + 20;
+      place->y = at.y + 20;
+    }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 TPngImage LoadSkinPicture(IServiceCoreWrap* serviceCore, const std::u16string& url) {
@@ -78,12 +90,16 @@ TBookmarkListView::TBookmarkListView(HWND parent, int id, HFONT font, int bookma
   tool.lpszText = LPSTR_TEXTCALLBACKW;
   SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   SendMessageW(FTip, TTM_SETMAXTIPWIDTH, 0, 1000);
+  SetWindowSubclass(FTip, &TipPlacementProc, 0, 0);
 }
 
 TBookmarkListView::~TBookmarkListView() {
   if (FBookmarkItemListListener) FBookmarkItemListListener->Set_OnChange(nullptr);
   if (FItems && FBookmarkItemListListener) FItems->RemoveListener(FBookmarkItemListListener.Get());
-  if (FTip) DestroyWindow(FTip);
+  if (FTip) {
+    RemoveWindowSubclass(FTip, &TipPlacementProc, 0);
+    DestroyWindow(FTip);
+  }
   if (FWindow) {
     KillTimer(FWindow, kEditClickTimer);
     KillTimer(FWindow, kDragScrollTimer);

@@ -41,6 +41,7 @@ class TBookmarkListView {
   TBookmarkListView& operator=(const TBookmarkListView&) = delete;
 
   HWND Window() const { return FWindow; }
+  HWND ToolTip() const { return FTip; }
   // The six row backgrounds and the column captions; the service core and texts are borrowed.
   void SetServiceCore(IServiceCoreWrap* serviceCore, TRecoveryManLangEx* lang);
   void SetBookmarkFolder(IBookmarkFolder* folder);

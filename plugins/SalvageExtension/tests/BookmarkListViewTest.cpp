@@ -11,6 +11,7 @@
 #include "framework/Graphics.h"
 #include "framework/WindowUtilities.h"
 #include "platform/commctrl/listview.h"
+#include "platform/commctrl/tooltip.h"
 #include "platform/gdi.h"
 #include "platform/testing/ScopedPlatformRoot.h"
 #include "platform/testing/TestWindow.h"
@@ -304,6 +305,37 @@ TEST_F(BookmarkListViewTest, AClickOnAChosenRowAsksForAnEditAfterTheDoubleClickT
 }
 
 TEST_F(BookmarkListViewTest, ThePointersTipShowsTheTitleAndTheAddress) {
+  // The pointer resting on a row shows its tip beside it, and another row's tip after the next
+  // rest.
+  tw::testing::VirtualClock clock;
+  const auto rest = [&](int row) {
+    POINT at = At(row);
+    const LPARAM client = MAKELPARAM(at.x, at.y);
+    ClientToScreen(list->Window(), &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageW(list->Window(), WM_MOUSEMOVE, 0, client);
+    clock.Advance(SendMessageW(list->ToolTip(), TTM_GETDELAYTIME, TTDT_INITIAL, 0) + 1);
+    tw::testing::PumpMessages();
+    return at;
+  };
+  const POINT at = rest(1);
+  ASSERT_TRUE(IsWindowVisible(list->ToolTip()));
+  RECT tip{};
+  GetWindowRect(list->ToolTip(), &tip);
+  EXPECT_EQ(tip.left, at.x + 20);
+  EXPECT_EQ(tip.top, at.y + 20);
+  char16_t shown[80] = {};
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = list->Window();
+  tool.uId = reinterpret_cast<UINT_PTR>(list->Window());
+  tool.lpszText = shown;
+  SendMessageW(list->ToolTip(), TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::u16string(shown), u"b\rhttp://b.example/");
+  rest(2);
+  SendMessageW(list->ToolTip(), TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(std::u16string(shown), u"F");
+
   EXPECT_EQ(list->GetInfoTipText(0), u"a\rhttp://a.example/");
   EXPECT_EQ(list->GetInfoTipText(2), u"F");
   list->Item(0)->Set_Name(u"");
