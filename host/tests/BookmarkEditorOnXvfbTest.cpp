@@ -4,7 +4,8 @@
 // closed with Alt+F4 leave the bookmark file holding the new title beside the untouched one; a
 // row deleted after the question comes back with Ctrl+Z, and deleted again it is gone from the
 // file; typing in the search box lists the bookmark found under a results node, and Enter on its
-// row opens the page in a new tab in front.
+// row opens the page in a new tab in front. A row dragged within the list before another keeps
+// that order in the file, and Alt+Left goes back to the folder shown before.
 #include <gtest/gtest.h>
 
 #include <cstdint>

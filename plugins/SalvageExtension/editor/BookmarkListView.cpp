@@ -270,7 +270,9 @@ void TBookmarkListView::OnItemChanged(const NMLISTVIEW& change) {
   if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) {
     const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
     const int count = FItems ? FItems->Count() : 0;
-    for (int row = change.iItem < 0 ? 0 : change.iItem; row < (change.iItem < 0 ? count : change.iItem + 1); ++row)
+    // A change of row -1 is one of every row.
+    const int first = change.iItem < 0 ? 0 : change.iItem, last = change.iItem < 0 ? count - 1 : change.iItem;
+    for (int row = first; row <= last; ++row)
       if (IBookmarkItem* item = Item(row)) item->Set_Selected(FBookmarkDataClientIndex, selected);
   }
   POINT at{};
