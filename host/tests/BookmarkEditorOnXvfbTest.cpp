@@ -4,7 +4,8 @@
 // closed with Alt+F4 leave the bookmark file holding the new title beside the untouched one; a
 // row deleted after the question comes back with Ctrl+Z, and deleted again it is gone from the
 // file; typing in the search box lists the bookmark found under a results node, and Enter on its
-// row opens the page in a new tab in front.
+// row opens the page in a new tab in front. A row dragged within the list before another keeps
+// that order in the file, and Alt+Left goes back to the folder shown before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,8 +25,9 @@ using host_testing::kTitleMenuButtonX;
 using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0x30A050;
-// The chosen row's colour in the list, while the list has the keyboard.
-constexpr std::uint32_t kHighlight = 0x0078D7;
+// The chosen row's colour in the list, while the list has the keyboard: between the skin's
+// chosen background and its chosen one under the pointer, near enough to both.
+constexpr std::uint32_t kHighlight = 0xD1E6FB;
 constexpr std::uint32_t kMenuColour = 0xF0F0F0;
 // The title menu's "ブックマーク" folder below the main window's top, and its submenu's second
 // entry ("ブックマークの整理(&E)") to the right of it and a row lower.
@@ -35,7 +37,7 @@ constexpr int kSubmenuOffsetX = 150, kOrganiseBelowFolder = 19;
 // root, the bookmark bar and the unclassified folder) and the list's first and second rows.
 constexpr POINT kWorkInTree{53, 129};
 constexpr POINT kRootInTree{53, 66};
-constexpr POINT kFirstRow{241, 79}, kSecondRow{241, 97};
+constexpr POINT kFirstRow{241, 85}, kSecondRow{241, 107}, kThirdRow{241, 129};
 // The tree's fifth row, where the results node comes after "Work", and the search box at the tool
 // bar's right, from the window's top right.
 constexpr POINT kResultsInTree{53, 150};
@@ -77,11 +79,12 @@ double ChosenShare(const XvfbBrowser& browser, const RECT& editor, POINT row) {
                                  kHighlight, 8);
 }
 
-// The dark pixels of the list's first row, where its title and address are written.
-int InkOfFirstRow(const XvfbBrowser& browser, const RECT& editor) {
+// The dark pixels of a row of the list (the first unless told), where its title and address are
+// written.
+int InkOfFirstRow(const XvfbBrowser& browser, const RECT& editor, POINT row = kFirstRow) {
   const auto shot = browser.Capture();
   if (!shot) return 0;
-  const POINT at = At(editor, kFirstRow);
+  const POINT at = At(editor, row);
   int dark = 0;
   for (LONG y = at.y - kRowHalfHeight; y < at.y + kRowHalfHeight; ++y)
     for (LONG x = at.x - 20; x < editor.right - 10; ++x) {
@@ -347,6 +350,58 @@ TEST_F(BookmarkEditorOnXvfb, FoldersDraggedInTheTreeGoAfterBeforeAndIntoTheFolde
   const std::string saved = Saved();
   EXPECT_NE(ChildrenOf(saved, kArchiveId).find(kWorkId), std::string::npos) << saved;
   EXPECT_EQ(ChildrenOf(saved, kWorkId).find(kArchiveId), std::string::npos) << saved;
+}
+
+// beta, pressed and carried within the list onto the upper half of alpha's row, goes before it,
+// chosen there; the file holds Work's bookmarks in that order after the close.
+TEST_F(BookmarkEditorOnXvfb, ARowDraggedWithinTheListBeforeAnotherKeepsThatOrderInTheFile) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(Start(), "");
+  const std::optional<RECT> editor = OpenEditor();
+  ASSERT_TRUE(editor) << "no editor window with its rows";
+  ASSERT_TRUE(ChooseInWork(*editor, kSecondRow)) << "the row of beta is not chosen";
+  // Pressed away from the click that chose it, so that the press is no double click.
+  const POINT from = At(*editor, POINT{kSecondRow.x + 30, kSecondRow.y}), to = At(*editor, POINT{kFirstRow.x, kFirstRow.y - 6});
+  ASSERT_TRUE(browser.MoveTo(from));
+  ASSERT_TRUE(browser.Xdotool({"mousedown", "1"}));
+  ASSERT_TRUE(browser.MoveTo(POINT{from.x + 12, from.y}));
+  ASSERT_TRUE(browser.MoveTo(POINT{from.x + 12, (from.y + to.y) / 2}));
+  ASSERT_TRUE(browser.MoveTo(to));
+  ASSERT_TRUE(browser.Xdotool({"mouseup", "1"}));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+    return ChosenShare(browser, *editor, kFirstRow) > 0.3 && ChosenShare(browser, *editor, kSecondRow) < 0.05;
+  })) << "beta is not chosen in the first row";
+  Shot(browser, "bookmark-editor-list-drag.png");
+  ASSERT_TRUE(CloseEditor()) << "Alt+F4 left the editor open";
+
+  ASSERT_TRUE(browser.FocusMainWindow());
+  ASSERT_TRUE(browser.Keys({"alt+F4"}));
+  EXPECT_EQ(browser.WaitForEnd(), std::optional<int>(0)) << browser.errors();
+  const std::string work = ChildrenOf(Saved(), kWorkId);
+  const std::size_t alpha = work.find("{10000000-0000-0000-0000-000000000002}");
+  const std::size_t beta = work.find("{10000000-0000-0000-0000-000000000003}");
+  ASSERT_NE(alpha, std::string::npos) << Saved();
+  ASSERT_NE(beta, std::string::npos) << Saved();
+  EXPECT_LT(beta, alpha) << work;
+}
+
+// The editor opens on the root folder (three rows); "Work" chosen in the tree shows its two rows,
+// and Alt+Left goes back to the root's three.
+TEST_F(BookmarkEditorOnXvfb, AltLeftAfterOpeningASecondFolderShowsTheFirstFoldersRowsAgain) {
+  if (!browser.server().ok()) GTEST_SKIP() << "no X server";
+  ASSERT_EQ(Start(), "");
+  const std::optional<RECT> editor = OpenEditor();
+  ASSERT_TRUE(editor) << "no editor window with its rows";
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfFirstRow(browser, *editor, kThirdRow) > 30; }))
+      << "the root's third row is not shown";
+  ASSERT_TRUE(browser.Click(At(*editor, kWorkInTree)));
+  ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfFirstRow(browser, *editor, kThirdRow) < 10; }))
+      << "Work does not show its two rows";
+  ASSERT_TRUE(browser.Keys({"alt+Left"}));
+  EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return InkOfFirstRow(browser, *editor, kThirdRow) > 30; }))
+      << "Alt+Left did not show the root's rows again";
+  Shot(browser, "bookmark-editor-back.png");
+  EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ class ListViewOwnerDataTest : public ::testing::Test {
       if (header->code == NM_RCLICK) rightClicks_.push_back(reinterpret_cast<const NMLISTVIEW*>(lParam)->iItem);
       return 0;
     }
+    if (message == WM_MEASUREITEM && reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->CtlType == ODT_LISTVIEW) {
+      ++measured_;
+      if (rowHeight_) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = UINT(rowHeight_);
+      return TRUE;
+    }
     if (message == WM_DRAWITEM) {
       const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (draw->CtlType == ODT_LISTVIEW) drawn_.push_back(DrawnRow{int(draw->itemID), draw->itemState, draw->rcItem});
@@ -74,6 +79,7 @@ class ListViewOwnerDataTest : public ::testing::Test {
                                   tw::testing::TestWindowOptions{WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 320, 240}};
   std::u16string text_;
   int asked_ = 0;
+  int measured_ = 0, rowHeight_ = 0;  // how often the parent measured the rows, and its answer (0 keeps the font's)
   std::vector<WORD> keys_;
   std::vector<int> drags_;
   std::vector<int> rightClicks_;
@@ -127,6 +133,26 @@ TEST_F(ListViewOwnerDataTest, AnOwnerDrawListHasItsParentPaintEachShownRowWithIt
   EXPECT_EQ(drawn_[1].rect.top, second.top);
   EXPECT_EQ(drawn_[1].rect.bottom, second.bottom);
   EXPECT_EQ(asked_, 0);  // the parent draws its own texts
+}
+
+// The parent gives an owner-draw list its rows' height when the list is made and again when its
+// font changes; a list it draws itself is never asked.
+TEST_F(ListViewOwnerDataTest, AnOwnerDrawListsRowsAreAsHighAsItsParentMeasuresThem) {
+  rowHeight_ = 30;
+  HWND list = MakeList(LVS_OWNERDRAWFIXED);
+  EXPECT_EQ(measured_, 1);
+  const RECT first = Row(list, 0), second = Row(list, 1);
+  EXPECT_EQ(first.bottom - first.top, 30);
+  EXPECT_EQ(second.top, first.bottom);
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{10, second.top + 25};
+  EXPECT_EQ(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+  rowHeight_ = 26;
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  EXPECT_EQ(measured_, 2);
+  EXPECT_EQ(Row(list, 0).bottom - Row(list, 0).top, 26);
+  MakeList(0);
+  EXPECT_EQ(measured_, 2);
 }
 
 TEST_F(ListViewOwnerDataTest, CtrlAndShiftClicksChooseSeveralRowsAndAPlainClickOne) {

@@ -3,6 +3,7 @@
 // Ctrl) copied. The window holds the mouse while a drag lasts; the tree shows where it would drop,
 // a line between rows or the folder lit, and a folder the drag rests on opens.
 #include <cstring>
+#include <optional>
 
 #include "editor/BookmarkEditorForm.h"
 #include "platform/gdi.h"
@@ -81,7 +82,26 @@ TBookmarkEditorForm::TBookmarkTreeViewInsertionMode TBookmarkEditorForm::TreeDro
   return mode == btimMiddle && targetItem->IsSeparator() ? btimNone : mode;
 }
 
+// The point in the list's client area when it lies over the list.
+std::optional<POINT> TBookmarkEditorForm::ListPoint(LPARAM clientPoint) const {
+  POINT at{GET_X_LPARAM(clientPoint), GET_Y_LPARAM(clientPoint)};
+  MapWindowPoints(FWindow, FList, &at, 1);
+  RECT client{};
+  GetClientRect(FList, &client);
+  if (!PtInRect(&client, at)) return std::nullopt;
+  return at;
+}
+
 void TBookmarkEditorForm::DragOver(LPARAM clientPoint) {
+  // Rows dragged over their own list show where they would go between its rows.
+  if (const auto inList = FDragFromTree ? std::nullopt : ListPoint(clientPoint)) {
+    SetInsertionMark({});
+    FDragHoverNode = nullptr;
+    KillTimer(FWindow, kDragHoverTimer);
+    FListView->DragOver(*inList);
+    return;
+  }
+  FListView->DragLeave();
   const TDropPosition at = DropPosition(clientPoint);
   if (at.mode == btimMiddle && at.node != FDragHoverNode) {
     FDragHoverNode = at.node;
@@ -148,6 +168,7 @@ void TBookmarkEditorForm::ExpandDragHoverNode() {
 
 void TBookmarkEditorForm::EndDrag(bool drop, LPARAM clientPoint, bool copy) {
   const TDropPosition at = drop ? DropPosition(clientPoint) : TDropPosition{};
+  const std::optional<POINT> inList = drop && !FDragFromTree ? ListPoint(clientPoint) : std::nullopt;
   const bool fromTree = FDragFromTree;
   FDragging = false;
   FDragFromTree = false;
@@ -155,7 +176,12 @@ void TBookmarkEditorForm::EndDrag(bool drop, LPARAM clientPoint, bool copy) {
   KillTimer(FWindow, kDragHoverTimer);
   KillTimer(FWindow, kDragScrollTimer);
   SetInsertionMark({});
+  FListView->DragLeave();
   if (GetCapture() == FWindow) ReleaseCapture();
+  if (inList) {
+    if (!DeferWhileSearching([this, point = *inList, copy] { FListView->Drop(point, copy); })) FListView->Drop(*inList, copy);
+    return;
+  }
   if (at.mode == btimNone) return;
   if (!fromTree) {
     DropFromList(at.node, copy);

@@ -26,7 +26,7 @@ constexpr char16_t kClassName[] = u"TBookmarkEditorForm";
 // The form's design at 96 DPI: its client area, its least size, the tool bar's height and the
 // list's first two columns.
 constexpr int kClientWidth = 634, kClientHeight = 353, kMinWidth = 350, kMinHeight = 200;
-constexpr int kToolbarHeight = 26, kSplitter = 4, kColumnWidth = 150, kRowHeight = 22;
+constexpr int kToolbarHeight = 26, kSplitter = 4, kRowHeight = 22, kTreeWidth = 150;
 constexpr COLORREF kFormColour = 0xF0F0F0;
 // The search's timers: a search starts this
 // long after the last key stroke, and one that waits for a running one looks again this often;
@@ -47,14 +47,6 @@ HWND MakeControl(HWND parent, const char16_t* className, DWORD style, DWORD exte
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
-}
-
-void InsertColumn(HWND list, int index, const std::u16string& caption, int width) {
-  LVCOLUMNW column{};
-  column.mask = LVCF_TEXT | LVCF_WIDTH;
-  column.cx = width;
-  column.pszText = const_cast<LPWSTR>(caption.c_str());
-  SendMessageW(list, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
 TBookmarkTreeViewNode* NodeOf(HWND tree, HTREEITEM item) {
@@ -79,6 +71,7 @@ TBookmarkEditorForm::TBookmarkEditorForm(IServiceCoreWrap* serviceCore, HWND own
   if (FServiceCore) FServiceCore->GetGraphicsService(graphics.Put());
   ApplyDefaultUiFont(graphics.Get());
   FFont = CreateModuleFont();
+  FTreeWidth = ScaleForDpi(kTreeWidth);
   RegisterWindowClassOnce(kClassName, &WindowProc, LoadCursorW(nullptr, IDC_ARROW));
   // No owner: the editor is a window of its own on the task bar, beside the browser.
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -104,6 +97,7 @@ TBookmarkEditorForm::~TBookmarkEditorForm() {
   if (FWindow) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     if (FTree) SendMessageW(FTree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    FListView.reset();
     DestroyWindow(FWindow);
   }
   FreeSearchBox();
@@ -152,7 +146,14 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
     case WM_NOTIFY: return Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam, answer);
     case WM_DRAWITEM:
       *answer = TRUE;
+      if (wParam == IDC_LIST && FListView) return FListView->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return DrawToolButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_MEASUREITEM:
+      // Asked while the list is being made: its rows have room for their icons.
+      if (wParam != IDC_LIST) return false;
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = TBookmarkListView::RowHeight();
+      *answer = TRUE;
+      return true;
     case WM_COMMAND:
       if (LOWORD(wParam) >= IDC_TOOL_BUTTON && LOWORD(wParam) < IDC_TOOL_BUTTON + FToolButtons.size()) {
         const TEditorAction action = FToolButtons[LOWORD(wParam) - IDC_TOOL_BUTTON].action;
@@ -163,15 +164,36 @@ bool TBookmarkEditorForm::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRE
       KillTimer(FWindow, kSearchTimerLong);
       SetTimer(FWindow, kSearchTimerLong, kSearchDelayLong, nullptr);
       return true;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) != FWindow || LOWORD(lParam) != HTCLIENT || !OverSplitter(CursorInClient())) return false;
+      SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+      *answer = TRUE;
+      return true;
+    case WM_LBUTTONDOWN:
+      if (FDragging || !OverSplitter(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) return false;
+      FSplitterGrab = GET_X_LPARAM(lParam) - FTreeWidth;
+      FSplitterDragging = true;
+      SetCapture(FWindow);
+      return true;
     case WM_MOUSEMOVE:
+      if (FSplitterDragging) {
+        MoveSplitter(GET_X_LPARAM(lParam) - FSplitterGrab);
+        return true;
+      }
       if (!FDragging) return false;
       DragOver(lParam);
       return true;
     case WM_LBUTTONUP:
+      if (FSplitterDragging) {
+        FSplitterDragging = false;
+        ReleaseCapture();
+        return true;
+      }
       if (!FDragging) return false;
       EndDrag(true, lParam, (wParam & MK_CONTROL) != 0);
       return true;
     case WM_CAPTURECHANGED:
+      FSplitterDragging = false;
       if (FDragging) EndDrag(false, 0, false);
       return false;
     case kFreeEditors: FRetiredEditors.clear(); return true;
@@ -201,6 +223,7 @@ bool TBookmarkEditorForm::Notify(const NMHDR& header, LPARAM lParam, LRESULT* an
   if (header.idFrom == IDC_LIST) {
     switch (header.code) {
       case LVN_GETDISPINFOW: GiveRowText(*reinterpret_cast<NMLVDISPINFOW*>(lParam)); return true;
+      case LVN_ITEMCHANGED: FListView->OnItemChanged(*reinterpret_cast<const NMLISTVIEW*>(lParam)); return true;
       case LVN_KEYDOWN: OnListKey(reinterpret_cast<const NMLVKEYDOWN*>(lParam)->wVKey); return true;
       case NM_DBLCLK: OnListDoubleClick(); return true;
       case NM_RCLICK: {
@@ -274,14 +297,45 @@ void TBookmarkEditorForm::CreateControls() {
   FTree = MakeControl(FWindow, WC_TREEVIEWW, treeStyle, WS_EX_CLIENTEDGE, IDC_TREE, FFont);
   SendMessageW(FTree, TVM_SETITEMHEIGHT, ScaleForDpi(kRowHeight), 0);
   SendMessageW(FTree, TVM_SETINDENT, 16, 0);
-  FList = MakeControl(FWindow, WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
-                      IDC_LIST, FFont);
-  SendMessageW(FList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  InsertColumn(FList, 0, FLang ? FLang->GetBOOKMARK_LISTVIEW_TITLE_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
-  InsertColumn(FList, 1, FLang ? FLang->GetBOOKMARK_LISTVIEW_URL_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
-  InsertColumn(FList, 2, FLang ? FLang->GetBOOKMARK_LISTVIEW_COMMENT_COLUMN_CAPTION() : u"", ScaleForDpi(kColumnWidth));
+  FListView = std::make_unique<TBookmarkListView>(FWindow, IDC_LIST, FFont, 0);
+  FList = FListView->Window();
+  FListView->SeparatorSelectable = true;
+  FListView->SetServiceCore(FServiceCore, FLang);
+  FListView->OnGetCacheManager = [this] { return IconCache(); };
+  // A drag within the list is one undo step, kept only when something moved.
+  FListView->OnBeforeBookmarkDataChange = [this] { BeginEdit(); };
+  FListView->OnBookmarkDataChangeCancel = [this] { EndEdit(false); };
+  FListView->OnAfterBookmarkDataChange = [this] { EndEdit(true); };
+  FListView->OnClickEdit = [this](int row, TBookmarkColumn column) { BeginEditEx(row, column); };
+  FListView->OnEndEdit = [this] { EndEditTitle(true); };
   CreateToolbar();
   CreateSearchBox();
+}
+
+// The tree keeps room for a little of itself and of the list beside it.
+int TBookmarkEditorForm::ShownTreeWidth(int wanted) const {
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  return std::clamp(wanted, 20, std::max(20, int(client.right) - 60));
+}
+
+// Whether the pointer is over the gap between the tree and the list, where the divider is.
+bool TBookmarkEditorForm::OverSplitter(POINT at) const {
+  const int left = ShownTreeWidth(FTreeWidth);
+  return at.y >= ScaleForDpi(kToolbarHeight) && at.x >= left && at.x < left + kSplitter;
+}
+
+POINT TBookmarkEditorForm::CursorInClient() const {
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(FWindow, &at);
+  return at;
+}
+
+// The divider dragged: the tree takes the width, and keeps it for the next show.
+void TBookmarkEditorForm::MoveSplitter(int treeWidth) {
+  FTreeWidth = ShownTreeWidth(treeWidth);
+  Layout();
 }
 
 // The tree on the left at its width, the list beside it to the right edge, both under the tool
@@ -292,7 +346,7 @@ void TBookmarkEditorForm::Layout() {
   const int top = ScaleForDpi(kToolbarHeight);
   LayoutToolbar();
   LayoutSearchBox();
-  const int treeWidth = std::clamp(FTreeWidth, 20, std::max(20, int(client.right) - 60));
+  const int treeWidth = ShownTreeWidth(FTreeWidth);
   MoveWindow(FTree, 0, top, treeWidth, client.bottom - top, TRUE);
   const int listLeft = treeWidth + kSplitter;
   MoveWindow(FList, listLeft, top, client.right - listLeft, client.bottom - top, TRUE);
@@ -533,15 +587,10 @@ void TBookmarkEditorForm::ShowFolder(IBookmarkFolder* folder) {
   if (FEditor) EndEditTitle(false);
   FListFolder = ComPtr<IBookmarkFolder>(folder);
   FListItems = folder ? folder->Get_Items() : ComPtr<IBookmarkItemList>();
-  SendMessageW(FList, LVM_SETITEMCOUNT, 0, 0);
-  ResetList();
+  FListView->SetBookmarkFolder(folder);
 }
 
-void TBookmarkEditorForm::ResetList() {
-  const int count = FListItems ? FListItems->Count() : 0;
-  SendMessageW(FList, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
-  InvalidateRect(FList, nullptr, TRUE);
-}
+void TBookmarkEditorForm::ResetList() { FListView->ResetBookmarkFolder(); }
 
 // A double click on a heading's edge fits the column to the rows shown whole; without a row to
 // measure the list fits it its own way.
@@ -554,7 +603,7 @@ bool TBookmarkEditorForm::FitColumn(int column) {
   for (int row = top; row < std::min(count, top + shown - 1); ++row, ++measured) {
     IBookmarkItem* item = RowItem(row);
     std::u16string text;
-    if (item && !item->IsSeparator()) text = CellText(item, TBookmarkColumn(column));
+    if (item && !item->IsSeparator()) text = FListView->CellText(item, TBookmarkColumn(column));
     const int width = text.empty() ? 20 : int(GetTextWidthInFont(FFont, text)) + (item->IsBookmark() ? 26 : 0);
     widest = std::max(widest, width);
   }
@@ -573,24 +622,10 @@ IBookmarkItem* TBookmarkEditorForm::RowItem(int row) {
   return FListItems->Get_Item(row).Get();  // the list holds it
 }
 
-// The cell's text as the list shows it: a folder's address column names it a folder, and a
-// comment's line breaks show as "\\n".
-std::u16string TBookmarkEditorForm::CellText(IBookmarkItem* item, TBookmarkColumn column) const {
-  if (column == bcName) return item->Get_Name();
-  if (column == bcUrl) {
-    if (item->IsFolder()) return FLang ? FLang->GetBOOKMARK_LISTVIEW_FOLDER_COLUMN_TEXT() : u"";
-    auto bookmark = item->AsBookmark();
-    return bookmark ? bookmark->Get_URL() : std::u16string();
-  }
-  std::u16string text = item->Get_Comment();
-  for (std::size_t at = 0; (at = text.find(u"\r\n", at)) != std::u16string::npos; at += 2) text.replace(at, 2, u"\\n");
-  return text;
-}
-
 void TBookmarkEditorForm::GiveRowText(NMLVDISPINFOW& info) {
   IBookmarkItem* item = RowItem(info.item.iItem);
   if (!item || !(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
-  const std::u16string text = CellText(item, TBookmarkColumn(std::clamp(info.item.iSubItem, 0, 2)));
+  const std::u16string text = FListView->CellText(item, TBookmarkColumn(std::clamp(info.item.iSubItem, 0, 2)));
   const std::size_t length = std::min<std::size_t>(text.size(), std::size_t(info.item.cchTextMax - 1));
   std::copy_n(text.c_str(), length, info.item.pszText);
   info.item.pszText[length] = 0;
@@ -614,10 +649,6 @@ bool TBookmarkEditorForm::OnCommandKey(WORD key) {
       case 'N': OpenSelection(); return true;
       default: return false;
     }
-  }
-  if (KeyDown(VK_MENU) && (key == VK_LEFT || key == VK_RIGHT)) {
-    MoveInHistory(key == VK_LEFT ? -1 : 1);
-    return true;
   }
   if (key != VK_DELETE) return false;
   DeleteSelected();
@@ -1154,6 +1185,19 @@ LRESULT TBookmarkEditorForm::GetMessageHook(int code, WPARAM wParam, LPARAM lPar
     *message = MSG{};
     CallAtModuleBoundary([&] {
       if (self->ActionEnabled(TEditorAction::Option)) self->RunAction(TEditorAction::Option);
+    });
+    return 0;
+  }
+  // Alt+Left and Alt+Right go back and forward through the folders opened, as system keys too.
+  if (code >= 0 && wParam == PM_REMOVE && message && self && self->Visible() && !self->FEditor &&
+      (message->message == WM_SYSKEYDOWN || message->message == WM_KEYDOWN) &&
+      (message->wParam == VK_LEFT || message->wParam == VK_RIGHT) && KeyDown(VK_MENU) && !KeyDown(VK_CONTROL) &&
+      (message->hwnd == self->FTree || message->hwnd == self->FList)) {
+    const bool back = message->wParam == VK_LEFT;
+    *message = MSG{};
+    CallAtModuleBoundary([&] {
+      const TEditorAction action = back ? TEditorAction::GoBack : TEditorAction::GoForward;
+      if (self->ActionEnabled(action)) self->RunAction(action);
     });
     return 0;
   }

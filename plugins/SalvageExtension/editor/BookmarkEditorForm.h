@@ -8,12 +8,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "editor/BookmarkEditorSearch.h"
 #include "editor/BookmarkEditorUndo.h"
+#include "editor/BookmarkListView.h"
 #include "editor/InplaceCompositeEditor.h"
 #include "framework/DelayTask.h"
 #include "framework/Graphics.h"
@@ -66,9 +68,9 @@ class TBookmarkEditorForm {
   IBookmarkData* Document() const { return FBookmarkData.Get(); }
   IBookmarkItemList* ListItems() const { return FListItems.Get(); }
 
+  TBookmarkListView* ListView() const { return FListView.get(); }
+
   // The commands, as their keys run them.
-  // The columns of the list, as the in-place editor edits them.
-  enum TBookmarkColumn { bcName = 0, bcUrl = 1, bcComment = 2 };
   // Opens the editor over the focused row's cell of the column, for an item that may be changed
   // there: a bookmark in every column, a folder in the title and comment; the comment in several
   // lines.
@@ -172,6 +174,10 @@ class TBookmarkEditorForm {
   bool Notify(const NMHDR& header, LPARAM lParam, LRESULT* answer);
   void CreateControls();
   void Layout();
+  int ShownTreeWidth(int wanted) const;
+  bool OverSplitter(POINT clientPoint) const;
+  POINT CursorInClient() const;
+  void MoveSplitter(int treeWidth);
   void LoadSettings();
   void StoreSettings();
   void OnShowForm();
@@ -192,7 +198,6 @@ class TBookmarkEditorForm {
   void OnTreeKey(WORD key);
   void OnListDoubleClick();
   void GiveRowText(NMLVDISPINFOW& info);
-  std::u16string CellText(IBookmarkItem* item, TBookmarkColumn column) const;
   // Fits the column to the rows shown; false when there was no row to measure.
   bool FitColumn(int column);
   LRESULT TreeCustomDraw(const NMTVCUSTOMDRAW& draw);
@@ -209,6 +214,7 @@ class TBookmarkEditorForm {
   // Where the drag under way would drop at a point of the window's client area.
   TDropPosition DropPosition(LPARAM clientPoint);
   TBookmarkTreeViewInsertionMode TreeDropMode(HTREEITEM target, TBookmarkTreeViewNode* node, int y);
+  std::optional<POINT> ListPoint(LPARAM clientPoint) const;
   void DragOver(LPARAM clientPoint);
   void SetInsertionMark(const TDropPosition& at);
   void ExpandDragHoverNode();
@@ -253,6 +259,7 @@ class TBookmarkEditorForm {
   ComPtr<IBookmarkItemLang> FBookmarkItemLang;
   TRecoveryManLangEx* FLang;  // the language factory's
   HWND FWindow = nullptr, FTree = nullptr, FList = nullptr, FSearch = nullptr;
+  std::unique_ptr<TBookmarkListView> FListView;
   HWND FFocused = nullptr;  // the control that had the keyboard when the window was last left
   WNDPROC FSearchProc = nullptr;
   HWND FSearchPanel = nullptr, FSearchDelete = nullptr;
@@ -283,10 +290,10 @@ class TBookmarkEditorForm {
   std::unique_ptr<TInplaceCompositeEditor> FEditor;
   // Editors that ended, freed once the message that ended them is done with.
   std::vector<std::unique_ptr<TInplaceCompositeEditor>> FRetiredEditors;
-  int FEditRow = -1;
-  TBookmarkColumn FEditColumn = bcName;
   HFONT FFont = nullptr;
-  int FTreeWidth = 200;
+  int FTreeWidth = 0;
+  bool FSplitterDragging = false;  // the divider between tree and list is dragged, with the mouse captured
+  int FSplitterGrab = 0;           // where on the divider it was taken, from the tree's right edge
   bool FShowing = false, FFinalizing = false, FDataChanged = false, FRebuilding = false;
   bool FReselecting = false;  // the tree's rows were made again and its folder is chosen again
   bool FConfirmOnDelete = true, FDblClickNavigate = true;

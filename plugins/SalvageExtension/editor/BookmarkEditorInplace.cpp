@@ -37,8 +37,7 @@ void TBookmarkEditorForm::BeginEditEx(int row, TBookmarkColumn column) {
     FEditor.reset();
     return;
   }
-  FEditRow = row;
-  FEditColumn = column;
+  FListView->SetEditCell(row, column);
   SetWindowTextW(FEditor->Window(), text.c_str());
   FEditor->OnMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
     return OnEditorMessage(message, wParam, lParam, answer);
@@ -54,19 +53,22 @@ void TBookmarkEditorForm::BeginEditEx(int row, TBookmarkColumn column) {
 void TBookmarkEditorForm::PlaceEditor() {
   if (!FEditor) return;
   RECT row{LVIR_BOUNDS, 0, 0, 0};
-  SendMessageW(FList, LVM_GETITEMRECT, FEditRow, reinterpret_cast<LPARAM>(&row));
+  SendMessageW(FList, LVM_GETITEMRECT, FListView->EditItem(), reinterpret_cast<LPARAM>(&row));
   RECT work{};
   GetClientRect(FList, &work);
-  int left = 0;
-  for (int column = 0; column < int(FEditColumn); ++column) left += int(SendMessageW(FList, LVM_GETCOLUMNWIDTH, column, 0));
-  if (FEditColumn == bcName) left += ScaleForDpi(kTitleIconRoom);
+  int left = FListView->GetColumnLeft(FListView->EditColumn());
+  if (FListView->EditColumn() == bcName) left += ScaleForDpi(kTitleIconRoom);
   const int width = std::max(0, std::min(FEditor->TextWidth() + kEditorTextRoom, int(work.right) - left));
   const int lineHeight = int(GetFontTextHeight(FFont)) + 4;
   int height = FEditor->MultiLine() ? std::max(FEditor->AdjustMultiLineHeight(), lineHeight) : lineHeight;
   const int rowHeight = int(row.bottom - row.top);
   const int top = FEditor->MultiLine() ? int(row.top) : int(row.top) + (rowHeight - height) / 2;
   height = std::max(0, std::min(height, int(work.bottom) - top));
+  RECT before{};
+  GetWindowRect(FEditor->Window(), &before);
+  MapWindowPoints(nullptr, FList, reinterpret_cast<POINT*>(&before), 2);
   MoveWindow(FEditor->Window(), left, top, width, height, TRUE);
+  FListView->EditorMoved(before, RECT{left, top, left + width, top + height});
 }
 
 // Return keeps the text (Ctrl+Return breaks the line of a comment), Escape drops it, and leaving
@@ -97,9 +99,10 @@ void TBookmarkEditorForm::EndEditTitle(bool keep) {
   FRetiredEditors.push_back(std::move(editor));
   PostMessageW(FWindow, kFreeEditors, 0, 0);
   if (hadFocus) SetFocus(FList);
-  if (IBookmarkItem* item = RowItem(FEditRow); keep && item) ApplyEditedText(item, FEditColumn, text);
-  FEditRow = -1;
-  FEditColumn = bcName;
+  const int row = FListView->EditItem();
+  const TBookmarkColumn column = FListView->EditColumn();
+  FListView->SetEditCell(-1, bcName);
+  if (IBookmarkItem* item = RowItem(row); keep && item) ApplyEditedText(item, column, text);
   InvalidateRect(FList, nullptr, TRUE);
 }
 

@@ -34,18 +34,6 @@ constexpr TToolButtonDesign kToolButtons[] = {
     {TAction::Setting, u"Setting", 0, -1, true},
 };
 
-TPngImage LoadSkinPicture(IServiceCoreWrap* serviceCore, const std::u16string& url) {
-  TPngImage image;
-  const std::u16string path = serviceCore ? serviceCore->GetSkinImagePath(url.c_str()) : std::u16string();
-  if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return image;
-  try {
-    image.LoadFromFile(path);
-  } catch (const std::exception&) {
-    image = TPngImage();  // a picture that cannot be read is left out
-  }
-  return image;
-}
-
 void Fill(HDC dc, const RECT& rect, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &rect, brush);

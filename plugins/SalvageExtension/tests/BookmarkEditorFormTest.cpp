@@ -249,6 +249,36 @@ TEST_F(BookmarkEditorFormTest, TheSizesOfTheLastCloseComeBackAndMissingOnesKeepT
   EXPECT_EQ(tree.right - tree.left, 140);
 }
 
+// The divider between the tree and the list shows the sizing cursor and, dragged, gives the
+// tree its width, which the close keeps for the next show.
+TEST_F(BookmarkEditorFormTest, TheDividerDraggedWidensTheTreeAndTheCloseKeepsItsWidth) {
+  auto form = MakeForm();
+  form->ShowForm();
+  RECT tree{};
+  GetWindowRect(form->Tree(), &tree);
+  ASSERT_EQ(tree.right - tree.left, 150);
+  POINT gap{tree.right + 1, (tree.top + tree.bottom) / 2};
+  ScreenToClient(form->Window(), &gap);
+  POINT screen = gap;
+  ClientToScreen(form->Window(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_TRUE(SendMessageW(form->Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Window()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+  SendMessageW(form->Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(gap.x, gap.y));
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(gap.x + 40, gap.y));
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(gap.x + 40, gap.y));
+  GetWindowRect(form->Tree(), &tree);
+  EXPECT_EQ(tree.right - tree.left, 190);
+  RECT list{};
+  GetWindowRect(form->List(), &list);
+  EXPECT_EQ(list.left, tree.right + 4);
+  // Once let go, the mouse moves nothing.
+  SendMessageW(form->Window(), WM_MOUSEMOVE, 0, MAKELPARAM(gap.x + 80, gap.y));
+  form->Close();
+  EXPECT_EQ(properties.values[u"client.BookmarkEditor-FolderTreeWidth"], u"190");
+}
+
 TEST_F(BookmarkEditorFormTest, TwentyTwoRenamesKeepTheTwentyNewestStepsAndUndoingThemAllReturnsToTheSecond) {
   auto form = MakeForm();
   form->ShowForm();
@@ -380,6 +410,46 @@ TEST_F(BookmarkEditorFormTest, RowsDraggedOntoAFolderMoveIntoItOrCopyWithCtrl) {
   ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder().Get()));
   ASSERT_EQ(RowOf(*form, u"alpha"), 1);
   EXPECT_NE(RowIds(*form)[1], kAlpha);  // a copy with an id of its own
+}
+
+// A row dragged within the list before another goes there as one step of undo, which puts it
+// back; the list's own mark shows the place while the drag lasts.
+TEST_F(BookmarkEditorFormTest, ARowDraggedWithinTheListGoesBeforeTheRowUnderItAsOneUndoStep) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  SetFocus(form->List());
+  SendMessageW(form->List(), WM_LBUTTONDOWN, MK_LBUTTON, ListRowPoint(form->List(), 1));
+  SendMessageW(form->List(), WM_MOUSEMOVE, MK_LBUTTON, ListRowPoint(form->List(), 1) + 40);
+  RECT first{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(form->List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  POINT over{10, first.top + 2};
+  MapWindowPoints(form->List(), form->Window(), &over, 1);
+  SendMessageW(form->Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(form->ListView()->InsertionMark(), (TBookmarkListView::TDropPosition{0, TBookmarkListView::bimInsert}));
+  SendMessageW(form->Window(), WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kBeta, kAlpha}));
+  EXPECT_EQ(form->ListView()->InsertionMark().index, -1);
+  EXPECT_EQ(form->UndoCount(), 1u);
+  form->Undo();
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+}
+
+// The tree's folders directly under the root's node, by name.
+std::vector<std::u16string> TreeFoldersOfRoot(TBookmarkEditorForm& form) {
+  std::vector<std::u16string> names;
+  auto root = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+       item; item = reinterpret_cast<HTREEITEM>(SendMessageW(form.Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    TVITEMW read{};
+    read.mask = TVIF_PARAM | TVIF_HANDLE;
+    read.hItem = item;
+    SendMessageW(form.Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read));
+    auto* node = static_cast<TBookmarkTreeViewNode*>(reinterpret_cast<TTarnwickTreeViewNode*>(read.lParam));
+    names.push_back(node && node->BookmarkItem() ? node->BookmarkItem()->Get_Name() : u"?");
+  }
+  return names;
 }
 
 void Pump();
@@ -1131,6 +1201,31 @@ TEST_F(BookmarkEditorFormTest, ThePropertyDialogsAnswerIsAppliedAndTheCachedIcon
   events.RemoveEventListener(u"OpenBookmarkPropertyDialog", &dialog);
 }
 
+// Alt+Left and Alt+Right, as the keyboard gives them (system keys with Alt held), go back to the
+// folder opened before and forward again, from either view.
+TEST_F(BookmarkEditorFormTest, AltLeftAndRightGoBackAndForwardThroughTheFoldersOpened) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  ASSERT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  const auto altKey = [&](HWND view, WPARAM key) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_MENU] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageW(view, WM_SYSKEYDOWN, key, 0x20000000);
+    Pump();
+    keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+  };
+  altKey(form->List(), VK_LEFT);
+  EXPECT_EQ(RowOf(*form, u"Work"), 0);
+  EXPECT_EQ(RowOf(*form, u"gamma"), 1);
+  SetFocus(form->Tree());
+  altKey(form->Tree(), VK_RIGHT);
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+}
+
 // Ctrl+Right and Ctrl+Left walk the tree's folders in the order of the whole tree, into closed
 // ones too; the first has no previous one and the last no next.
 TEST_F(BookmarkEditorFormTest, CtrlLeftAndRightWalkTheFoldersOfTheWholeTree) {
@@ -1386,6 +1481,171 @@ TEST_F(BookmarkEditorFormTest, ADoubleClickOnTheAddressHeadingsEdgeFitsTheWidest
   item.cchTextMax = 32;
   SendMessageW(form->List(), LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&item));
   EXPECT_EQ(std::u16string(text), u"one\\ntwo");
+}
+
+// A clock that stands still unless it is moved, or, while `stepping`, moves a millisecond each
+// time it is read, so that a long walk of the document lets messages through and timers fall due.
+class SteerableClock final : public tw::ClockSource {
+ public:
+  SteerableClock() { tw::SetClockSource(this); }
+  ~SteerableClock() override { tw::SetClockSource(nullptr); }
+  std::uint64_t MonotonicNanos() override { return stepping ? nanos_ += 1000000 : nanos_; }
+  std::int64_t SystemTime100ns() override { return 133000000000000000LL; }
+  void Advance(std::uint64_t millis) { nanos_ += millis * 1000000; }
+  bool stepping = false;
+
+ private:
+  std::uint64_t nanos_ = 1000000000000;
+};
+
+// A key typed while the search still walks the document stops the walk once the pause after the
+// typing is over; the new text is searched when the search is looked at again 50 ms later.
+TEST_F(BookmarkEditorFormTest, TypingDuringARunningSearchStopsItAndTheNewTextIsSearchedFiftyMillisecondsLater) {
+  store.document = ManyRows(400);
+  SteerableClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  static HWND list, box;
+  static bool typed;
+  static SteerableClock* steered;
+  list = form->List();
+  box = form->SearchBox();
+  typed = false;
+  steered = &clock;
+  // Once the search has begun (it empties the list for its results), a key is typed and the
+  // clock runs with the walk.
+  HHOOK hook = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code >= 0 && !typed && sent->hwnd == list && sent->message == LVM_SETITEMCOUNT && TBookmarkEditorForm::SearchRunning()) {
+          typed = true;
+          PostMessageW(box, WM_CHAR, u'x', 0);
+          steered->stepping = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+      },
+      nullptr, GetCurrentThreadId());
+  TypeInto(form->SearchBox(), u"row");
+  clock.Advance(200);
+  Pump();
+  clock.stepping = false;
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(typed);
+  EXPECT_FALSE(TBookmarkEditorForm::SearchRunning());
+  const int found = int(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 399) << "the typing did not stop the search";
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), found) << "searched again before 50 ms";
+  clock.Advance(50);
+  Pump();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0) << "\"rowx\" was not searched";
+  EXPECT_EQ(TreeRoots(form->Tree()), 2);
+}
+
+// Cut rows of the search results leave their real folders too; the paste puts them back where
+// the list shows.
+TEST_F(BookmarkEditorFormTest, CutSearchResultsAlsoLeaveTheirRealFolders) {
+  tw::testing::VirtualClock clock;
+  auto form = MakeForm();
+  form->ShowForm();
+  TypeInto(form->SearchBox(), u"alp");
+  clock.Advance(200);
+  Pump();
+  ASSERT_EQ(RowIds(*form), std::vector<std::u16string>{kAlpha});
+  boxes.Press(IDYES);
+  Choose(*form, u"alpha");
+  form->Cut();
+  EXPECT_EQ(SendMessageW(form->List(), LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(form->ClipboardCount(), 1u);
+  ASSERT_TRUE(form->SelectFolder(form->Document()->Get_RootFolder()->Get_Items()->Get_Item(0).Get()));
+  EXPECT_EQ(RowIds(*form), std::vector<std::u16string>{kBeta});
+  SetFocus(form->List());
+  form->Paste();
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kBeta, kAlpha}));
+}
+
+// A folder moved within the list takes its new place among the tree's folders as well.
+TEST_F(BookmarkEditorFormTest, AFolderRowDraggedWithinTheListTakesItsNewPlaceInTheTree) {
+  store.document = uR"({"Items":{
+    "{00000000-0000-0000-1000-000000000001}":{"type":"folder","name":"","permanent":1},
+    "{70000000-0000-0000-0000-000000000001}":{"type":"folder","name":"A"},
+    "{70000000-0000-0000-0000-000000000002}":{"type":"folder","name":"B"},
+    "{70000000-0000-0000-0000-000000000003}":{"type":"folder","name":"C"}},
+    "TreeStructures":{"{00000000-0000-0000-1000-000000000001}":[
+      "{70000000-0000-0000-0000-000000000001}","{70000000-0000-0000-0000-000000000002}","{70000000-0000-0000-0000-000000000003}"]}})";
+  auto form = MakeForm();
+  form->ShowForm();
+  ASSERT_EQ(TreeFoldersOfRoot(*form), (std::vector<std::u16string>{u"A", u"B", u"C"}));
+  Choose(*form, u"C");
+  RECT first{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(form->List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  ASSERT_TRUE(form->ListView()->Drop(POINT{10, first.top + 1}, false));
+  EXPECT_EQ(RowOf(*form, u"C"), 0);
+  EXPECT_EQ(TreeFoldersOfRoot(*form), (std::vector<std::u16string>{u"C", u"A", u"B"}));
+}
+
+// The folders open when a step began are open again after its undo, and those closed closed.
+TEST_F(BookmarkEditorFormTest, UndoOpensTheFoldersThatWereOpenWhenTheStepBegan) {
+  store.document = kFolders;
+  auto form = MakeForm();
+  form->ShowForm();
+  const auto open = [&](char16_t name) {
+    return (SendMessageW(form->Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(TreeItemOfId(*form, FolderId(name))),
+                         TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  };
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  ASSERT_TRUE(open(u'B'));
+  Rename(*form, u"A", u"A2");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  ASSERT_FALSE(open(u'B'));
+  form->Undo();
+  EXPECT_TRUE(open(u'B'));
+  EXPECT_EQ(RowOf(*form, u"A"), 0);
+  Rename(*form, u"A", u"A3");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  Rename(*form, u"C", u"C2");
+  SendMessageW(form->Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(TreeItemOfId(*form, FolderId(u'B'))));
+  form->Undo();
+  EXPECT_FALSE(open(u'B'));
+}
+
+// The wheel moves the rows from under the in-place editor: the edit ends there, keeping its text.
+TEST_F(BookmarkEditorFormTest, TheWheelEndsAnEditKeepingItsText) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SetWindowTextW(form->TitleEditor(), u"wheeled");
+  SendMessageW(form->List(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+  EXPECT_FALSE(form->TitleEditor());
+  EXPECT_FALSE(form->ListView()->Editing());
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Name(), u"wheeled");
+}
+
+// Delete pressed while a title is edited rubs out a character of the title, as the keyboard
+// gives it, and deletes no bookmark.
+TEST_F(BookmarkEditorFormTest, DeleteInTheInPlaceEditorDeletesCharactersNotBookmarks) {
+  auto form = MakeForm();
+  form->ShowForm();
+  OpenWork(*form);
+  Choose(*form, u"alpha");
+  SendMessageW(form->List(), WM_KEYDOWN, 0x71, 0);
+  ASSERT_TRUE(form->TitleEditor());
+  SendMessageW(form->TitleEditor(), EM_SETSEL, 0, 0);
+  PostMessageW(form->TitleEditor(), WM_KEYDOWN, VK_DELETE, 0);
+  Pump();
+  ASSERT_TRUE(form->TitleEditor());
+  char16_t text[32] = {};
+  GetWindowTextW(form->TitleEditor(), text, 32);
+  EXPECT_EQ(std::u16string(text), u"lpha");
+  EXPECT_TRUE(boxes.shown().empty()) << "a question to delete bookmarks";
+  SendMessageW(form->TitleEditor(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(RowIds(*form), (std::vector<std::u16string>{kAlpha, kBeta}));
+  EXPECT_EQ(form->ListItems()->Get_Item(0)->Get_Name(), u"lpha");
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct ListView {
   POINT pressedAt{};
   bool pressedChosen = false;  // the row was chosen already: the choice narrows at the release
   HWND header = nullptr;  // the report view's headings, whose widths are the columns'
+  int itemHeight = 0;     // an owner-draw list's row height as its parent measured it
 };
 
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
@@ -63,7 +64,22 @@ LRESULT SendNotify(HWND hwnd, NMHDR& header, UINT code) {
   return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
-int RowHeight(HWND hwnd, const ListView& v) { return std::max<int>(ControlFontHeight(hwnd, v.font) + 4, 12); }
+int RowHeight(HWND hwnd, const ListView& v) {
+  return v.itemHeight > 0 ? v.itemHeight : std::max<int>(ControlFontHeight(hwnd, v.font) + 4, 12);
+}
+
+// An owner-draw list asks its parent for the rows' height when it is made and when its font
+// changes; an answer of 0 keeps the font's.
+void MeasureRows(HWND hwnd, ListView& v) {
+  HWND parent = GetParent(hwnd);
+  if (!(StyleOf(hwnd) & LVS_OWNERDRAWFIXED) || !parent) return;
+  MEASUREITEMSTRUCT measure{};
+  measure.CtlType = ODT_LISTVIEW;
+  measure.CtlID = UINT(GetDlgCtrlID(hwnd));
+  measure.itemHeight = UINT(std::max<int>(ControlFontHeight(hwnd, v.font) + 4, 12));
+  SendMessageW(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
+  v.itemHeight = int(measure.itemHeight);
+}
 
 int VisibleRows(HWND hwnd, const ListView& v) {
   RECT r{};
@@ -503,6 +519,7 @@ LRESULT HeaderNotice(HWND hwnd, const std::shared_ptr<ListView>& v, LPARAM lPara
 LRESULT ColumnMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE:
+      MeasureRows(hwnd, *v);
       if ((StyleOf(hwnd) & LVS_TYPEMASK) == LVS_REPORT && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER)) {
         v->header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, hwnd, nullptr, nullptr, nullptr);
         if (v->header) PlaceHeader(hwnd, *v);
@@ -622,6 +639,7 @@ LRESULT ListViewMessage(HWND hwnd, const std::shared_ptr<ListView>& v, UINT msg,
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       v->font = reinterpret_cast<HFONT>(wParam);
+      MeasureRows(hwnd, *v);
       if (v->header) {
         // The headings take the rows' font and height.
         SendMessageW(v->header, WM_SETFONT, wParam, lParam);
