@@ -1,6 +1,7 @@
 // The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
-// events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
-// live in a browser context of their own. Pages that pages open become engine tabs of their
+// events become the engine's messages in the order of the test mode (TestTab.h). The tabs of a
+// frame are pages of one chromium window, the shown one in front. Private tabs live in a
+// browser context of their own. Pages that pages open become engine tabs of their
 // opener (NewWindowTargets.h); script dialogs are boxes of the page's window (JavaScriptDialogs.h);
 // copies and cuts reach the desktop's clipboard (PageClipboard.h) and a right click shows the
 // page's menu (PageContextMenu.h); downloads
