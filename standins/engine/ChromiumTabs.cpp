@@ -338,32 +338,79 @@ ChromiumTabs::Tab* ChromiumTabs::ById(uint32_t tab) {
   return it == tabs_.end() ? nullptr : &it->second;
 }
 
-bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate) {
+bool ChromiumTabs::OpenTab(uint32_t id, bool isPrivate, const std::string& frame) {
+  if (isPrivate && privateContext_.empty()) {
+    if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
+    // A context of its own keeps no downloads until told to: a private tab's go where the
+    // others' go.
+    if (!privateContext_.empty()) KeepDownloads(privateContext_);
+  }
+  Tab tab;
+  tab.id = id;
+  tab.context = isPrivate ? privateContext_ : std::string();
+  tab.target = CreateTargetIn(frame, tab.context, tab.window);
+  return !tab.target.empty() && Attach(tab);
+}
+
+std::string ChromiumTabs::CreateTargetIn(const std::string& frame, const std::string& context, int32_t& window) {
   Json::Value create;
   create["url"] = "about:blank";
-  // Each tab in a window of its own: a tab of a shared window that another one displaced is
-  // hidden there, and chromium draws no frame of a hidden page, so the picture would stop.
-  create["newWindow"] = true;
-  if (isPrivate) {
-    if (privateContext_.empty()) {
-      if (auto context = pipe_.Call("Target.createBrowserContext")) privateContext_ = (*context)["browserContextId"].asString();
-      // A context of its own keeps no downloads until told to: a private tab's go where the
-      // others' go.
-      if (!privateContext_.empty()) KeepDownloads(privateContext_);
+  // Behind the shown tab, which stays drawn: chromium draws no frame of a page that another
+  // displaced in its window. The core shows a tab through Show, which brings it to the front.
+  create["background"] = true;
+  if (!context.empty()) create["browserContextId"] = context;
+  const auto known = frameWindows_.find(frame);
+  if (known == frameWindows_.end()) {
+    // The general context's first frame takes chromium's own first window, which its first page
+    // keeps open.
+    create["newWindow"] = !context.empty() || startWindowTaken_;
+    if (context.empty()) startWindowTaken_ = true;
+  } else if (lastWindows_[context] != known->second) {
+    // Chromium puts a new tab into the window last activated, and only a window's return from
+    // being minimised activates it: the tab shown there is hidden for that moment.
+    Json::Value state;
+    state["windowId"] = known->second;
+    state["bounds"]["windowState"] = "minimized";
+    pipe_.Call("Browser.setWindowBounds", state);
+    state["bounds"]["windowState"] = "normal";
+    if (!pipe_.Call("Browser.setWindowBounds", state)) {
+      log_("devtools error: chromium's window " + std::to_string(known->second) + " was not activated");
     }
-    if (!privateContext_.empty()) create["browserContextId"] = privateContext_;
   }
   std::string error;
   auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
   if (!created) {
     log_("devtools error: " + error);
-    return false;
+    return {};
   }
-  Tab tab;
-  tab.id = id;
-  tab.target = (*created)["targetId"].asString();
-  tab.context = isPrivate ? privateContext_ : std::string();
-  return Attach(tab);
+  const std::string target = (*created)["targetId"].asString();
+  window = WindowOf(target);
+  if (known == frameWindows_.end()) frameWindows_[frame] = window;
+  else if (window != known->second) log_("target " + target + " opened in another window than its frame's");
+  lastWindows_[context] = window;
+  return target;
+}
+
+int32_t ChromiumTabs::WindowOf(const std::string& target) {
+  Json::Value asked;
+  asked["targetId"] = target;
+  const auto window = pipe_.Call("Browser.getWindowForTarget", asked);
+  return window ? (*window)["windowId"].asInt() : 0;
+}
+
+void ChromiumTabs::ForgetWindowOf(const Tab& closed) {
+  for (const auto& [id, tab] : tabs_) {
+    if (tab.id != closed.id && tab.window == closed.window) return;
+  }
+  std::erase_if(frameWindows_, [&](const auto& entry) { return entry.second == closed.window; });
+  if (lastWindows_[closed.context] == closed.window) lastWindows_[closed.context] = 0;
+}
+
+bool ChromiumTabs::NeighbourShown(const Tab& tab) const {
+  for (const auto& [id, other] : tabs_) {
+    if (id != tab.id && other.window == tab.window && other.shown) return true;
+  }
+  return false;
 }
 
 bool ChromiumTabs::Attach(Tab& tab) {
@@ -438,6 +485,7 @@ void ChromiumTabs::CloseTab(uint32_t id) {
     inputTimers_.erase(tab->inputTimer);
   }
   DropScriptsAfterInput(*tab);
+  ForgetWindowOf(*tab);
   Json::Value close;
   close["targetId"] = tab->target;
   pipe_.Post("Target.closeTarget", close);
@@ -717,17 +765,17 @@ void ChromiumTabs::AskAboutExtension(const std::string& session, const Json::Val
 void ChromiumTabs::OpenBeside(uint32_t openerId, const std::string& url) {
   Tab* opener = ById(openerId);
   if (!opener || !adopt_) return;
-  Json::Value create;
-  create["url"] = "about:blank";
-  if (!opener->context.empty()) create["browserContextId"] = opener->context;
-  std::string error;
-  auto created = pipe_.Call("Target.createTarget", create, {}, std::chrono::milliseconds(10000), &error);
-  if (!created) return log_("devtools error: " + error);
+  // Beside its opener, in the opener's frame.
+  std::string frame;
+  for (const auto& [key, window] : frameWindows_) {
+    if (window == opener->window) frame = key;
+  }
   Tab opened;
+  opened.context = opener->context;
+  opened.target = CreateTargetIn(frame, opened.context, opened.window);
+  if (opened.target.empty()) return;
   std::string token;
   opened.id = adopt_(openerId, token);
-  opened.target = (*created)["targetId"].asString();
-  opened.context = opener->context;
   if (!Attach(opened)) return;
   TabCreatedPayload announced;
   announced.tab_id = opened.id;
@@ -776,12 +824,11 @@ void ChromiumTabs::SetViewport(uint32_t id, int32_t width, int32_t height) {
   tab->viewHeight = height;
   ApplyViewport(*tab);
   // Headless chromium draws no more than its window holds: the window takes the view's size,
-  // and the band of it that chromium keeps.
-  Json::Value target;
-  target["targetId"] = tab->target;
-  if (auto window = pipe_.Call("Browser.getWindowForTarget", target)) {
+  // and the band of it that chromium keeps. The window is the shown tab's: a tab behind it
+  // leaves it as it is.
+  if (tab->window && !NeighbourShown(*tab)) {
     Json::Value bounds;
-    bounds["windowId"] = (*window)["windowId"];
+    bounds["windowId"] = tab->window;
     bounds["bounds"]["width"] = width;
     bounds["bounds"]["height"] = height + windowBand_;
     pipe_.Call("Browser.setWindowBounds", bounds);
@@ -874,8 +921,19 @@ void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
   Tab* tab = ById(id);
   if (!tab) return;
   const std::string name = messageName;
+  // Chromium leaves the picture of a tab behind the shown one unanswered until that tab is
+  // drawn, which a cast of its own has it do; its frames are not shown.
+  const bool behind = !tab->shown;
+  if (behind) {
+    Json::Value cast;
+    cast["format"] = "jpeg";
+    cast["maxWidth"] = tab->viewWidth;
+    cast["maxHeight"] = tab->viewHeight;
+    Call(*tab, "Page.startScreencast", cast);
+  }
   BgraImage image;
   if (!Screenshot(*tab, name == "TakeCaptureFull", image)) log_("no picture of tab " + std::to_string(id) + " for " + name);
+  if (behind) Call(*tab, "Page.stopScreencast");
   if (name == "ThumbnailCreated") image = Shrunk(image, 4);
   const TabImagePayload block = blocks_.FillPixels(name, id, image.width, image.height, image.pixels.data());
   emit_(id, {MakeMessage(messageName, block)});
@@ -900,8 +958,8 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   cast["maxHeight"] = tab->viewHeight;
   cast["everyNthFrame"] = 1;
   tab->shown = true;
-  // A tab that a page opened shares its opener's window, where the one in front is the only
-  // one drawn: the shown tab comes to the front of its window.
+  // A tab shares its window with the other tabs of its frame, where the one in front is the
+  // only one drawn: the shown tab comes to the front of its window.
   Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size, and a hidden tab's last frame
@@ -1253,6 +1311,7 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
       opened.target = target;
       opened.session = params["sessionId"].asString();
       opened.context = openerTab->context;
+      opened.window = WindowOf(target);
       {
         std::lock_guard lock(attachLock_);
         attachedSessions_.erase(target);
@@ -1287,6 +1346,7 @@ void ChromiumTabs::OnEvent(const std::string& method, const Json::Value& params,
       const uint32_t id = it->first;
       blocks_.DropTab(id);
       DropScriptsAfterInput(it->second);
+      ForgetWindowOf(it->second);
       tabs_.erase(it);
       emit_(id, {MakeMessage("TabClosed", closed)});
       return;

@@ -1,6 +1,7 @@
 // The engine tabs of chromium mode: one DevTools target per tab, attached in flat mode, whose
-// events become the engine's messages in the order of the test mode (TestTab.h). Private tabs
-// live in a browser context of their own. Pages that pages open become engine tabs of their
+// events become the engine's messages in the order of the test mode (TestTab.h). The tabs of a
+// frame are pages of one chromium window, the shown one in front. Private tabs live in a
+// browser context of their own. Pages that pages open become engine tabs of their
 // opener (NewWindowTargets.h); script dialogs are boxes of the page's window (JavaScriptDialogs.h);
 // copies and cuts reach the desktop's clipboard (PageClipboard.h) and a right click shows the
 // page's menu (PageContextMenu.h); downloads
@@ -84,8 +85,9 @@ class ChromiumTabs {
   uint32_t DownloadsInProgress() const { return downloads_ ? downloads_->InProgress() : 0; }
   void Close() { pipe_.Close(); }
 
-  // A new target for the engine tab; false when chromium refused it.
-  bool OpenTab(uint32_t tab, bool isPrivate);
+  // A new target for the engine tab, a page of the window of its frame (the core's engine
+  // window, named by its token) behind the tab shown there; false when chromium refused it.
+  bool OpenTab(uint32_t tab, bool isPrivate, const std::string& frame = {});
   void CloseTab(uint32_t tab);
   // Builds chromium's history of the tab from the restored entries (oldest first), each loaded
   // in turn without a message, then loads the current one as any load: back and forward then
@@ -138,6 +140,7 @@ class ChromiumTabs {
     std::string target;
     std::string session;
     std::string context;
+    int32_t window = 0;  // chromium's window that holds its page
     std::unique_ptr<TestTab> history;  // the list as the core last heard it
     int32_t zoom = 100;
     int32_t viewWidth = 800;
@@ -264,6 +267,16 @@ class ChromiumTabs {
   void UpdateFetch(Tab& tab);
   void OnRequestPaused(const Json::Value& params, const std::string& session);
   void OpenBeside(uint32_t opener, const std::string& url);
+  // The tabs of a frame are pages of one chromium window, as a browser's tabs are: chromium
+  // shares among them what it keeps per window. A new one opens behind the tab shown there; the
+  // frame's first tab opens its window. Its target, and the window in `window`; empty when
+  // chromium refused it.
+  std::string CreateTargetIn(const std::string& frame, const std::string& context, int32_t& window);
+  int32_t WindowOf(const std::string& target);
+  // A window that no longer holds a tab of ours is closed by chromium with its last page.
+  void ForgetWindowOf(const Tab& closed);
+  // Whether another tab of the tab's window is shown there.
+  bool NeighbourShown(const Tab& tab) const;
   // Main thread: asks the core whether it takes the extension address the paused request of the
   // session is for, and lets the request go on or drops it by the answer.
   void AskAboutExtension(const std::string& session, const Json::Value& request, const std::string& url);
@@ -291,6 +304,11 @@ class ChromiumTabs {
   DevToolsPipe pipe_;
   std::map<uint32_t, Tab> tabs_;
   std::string privateContext_;
+  std::map<std::string, int32_t> frameWindows_;  // chromium's window of each frame's tabs
+  // By browser context, the window chromium puts the context's next tab into: the one last
+  // activated; 0 when not known.
+  std::map<std::string, int32_t> lastWindows_;
+  bool startWindowTaken_ = false;  // chromium's own first window holds a frame's tabs
   std::string scaleFactor_ = "1";
   int32_t windowBand_ = 0;  // of its window's height that chromium keeps for itself, once seen
   std::vector<std::string> startTargets_;  // chromium's own first pages, no engine tab's

@@ -721,7 +721,7 @@ class EnginePeer {
   // The first page of a new tab, on the tab's own channel: the blank document it starts with.
   TestTab* OpenTab(uint32_t requestId, const std::string& tabToken, bool announceBlank = true, bool isPrivate = false) {
     const uint32_t tab = nextTab_++;
-    if (chromium_ && !chromium_->OpenTab(tab, isPrivate)) Log("chromium did not open a target for tab " + std::to_string(tab));
+    if (chromium_ && !chromium_->OpenTab(tab, isPrivate, tabToken)) Log("chromium did not open a target for tab " + std::to_string(tab));
     ipc_interface* channel = Connect(tabToken);
     {
       std::lock_guard lock(lock_);

@@ -1114,6 +1114,152 @@ TEST_F(EngineStandInProcess, ChromiumDownloadsAnAddressIntoTheFolderAndRefusesOn
   Finish();
 }
 
+// Pages of one colour each, and a colour that a script may give them.
+constexpr uint32_t kBluePage = 0x2060C0, kOrangePage = 0xC06020, kGreen = 0x20C060;
+void AddColourPages(tw::standins::LoopbackHttpServer& pages) {
+  pages.AddPage("/blue", "<html><head><title>Blue</title></head><body style='background:#2060c0'></body></html>");
+  pages.AddPage("/orange", "<html><head><title>Orange</title></head><body style='background:#c06020'></body></html>");
+}
+
+// The tab's last thumbnail that has pixels.
+std::optional<CoreEnd::Block> ThumbnailOf(CoreEnd& core, uint32_t tab) {
+  std::optional<CoreEnd::Block> found;
+  for (const CoreEnd::Block& block : core.Blocks("ThumbnailCreated")) {
+    if (block.payload.tab_id == tab && block.payload.width > 0) found = block;
+  }
+  return found;
+}
+
+// The tabs of a frame are pages of one chromium window, where only the one in front is drawn:
+// a tab opened and loaded behind the shown one still gives its picture and leaves the shown one
+// drawn, and each is drawn again once shown.
+TEST_F(EngineStandInProcess, ATabBehindTheShownOneGivesItsPictureAndEachIsDrawnWhenShown) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  AddColourPages(pages);
+  ASSERT_TRUE(pages.Start());
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 480, .height = 360});
+  ASSERT_TRUE(StartInside(host, RECT{40, 30, 440, 330}, true));
+  const auto shows = [&](uint32_t colour) {
+    return tw::testing::PumpUntil([&] { return Near(ComposedPixel(host, 240, 180), colour); }, std::chrono::milliseconds(5000));
+  };
+  const auto activate = [&](uint32_t tab) { core_.Send("setActivetab", OfTab(tab)); };
+  TabTextCommand open;
+  open.tab_id = 1;
+  open.text = pages.Url("/blue");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == 2; }));
+  ASSERT_TRUE(shows(kBluePage)) << Log();
+
+  NewTabCommand behind;
+  behind.request_id = 8;
+  behind.ipc_token = token_;
+  core_.Send("NewTab", behind);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2 && core_.Count("LoadCompletedMainFrame") == 3; }));
+  open.tab_id = 2;
+  open.text = pages.Url("/orange");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return ThumbnailOf(core_, 2).has_value(); })) << Log();
+  // Its picture is whole.
+  const CoreEnd::Block thumbnail = *ThumbnailOf(core_, 2);
+  for (uint32_t pixel : {thumbnail.firstPixel, thumbnail.lastPixel}) EXPECT_TRUE(Near(pixel & 0xFFFFFF, kOrangePage)) << std::hex << pixel;
+  // It is a page of the shown tab's window, behind it; the shown tab stays in front, and its
+  // page still moves on the screen.
+  EXPECT_EQ(Evaluated(core_, 2, "document.visibilityState"), u"\"hidden\"");
+  EXPECT_EQ(Evaluated(core_, 1, "document.body.style.background = '#20c060'"), u"\"#20c060\"");
+  EXPECT_TRUE(shows(kGreen)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+
+  activate(2);
+  EXPECT_TRUE(shows(kOrangePage)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+  activate(1);
+  EXPECT_TRUE(shows(kGreen)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+  EXPECT_EQ(Evaluated(core_, 1, "document.body.style.background = '#2060c0'"), u"\"#2060c0\"");
+  EXPECT_TRUE(shows(kBluePage)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+  // Behind again after it was shown, the tab loads another page and gives its picture.
+  const std::size_t thumbnails = core_.Count("ThumbnailCreated");
+  open.text = pages.Url("/blue");
+  core_.Send("OpenURL", open);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("ThumbnailCreated") > thumbnails; })) << Log();
+  EXPECT_TRUE(Near(ThumbnailOf(core_, 2)->firstPixel & 0xFFFFFF, kBluePage)) << std::hex << ThumbnailOf(core_, 2)->firstPixel << "\n" << Log();
+  // And its whole page, asked again and again while it rests behind: chromium stops drawing a
+  // page that stays behind for a few seconds.
+  const auto behindSince = std::chrono::steady_clock::now();
+  for (std::size_t asked = 1; std::chrono::steady_clock::now() - behindSince < std::chrono::seconds(3); ++asked) {
+    core_.Send("TakeCaptureFull", OfTab(2));
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Blocks("TakeCaptureFull").size() == asked; })) << Log();
+    const CoreEnd::Block capture = core_.Blocks("TakeCaptureFull").back();
+    ASSERT_TRUE(capture.payload.width > 0 && Near(capture.firstPixel & 0xFFFFFF, kBluePage))
+        << "capture " << asked << ": " << capture.payload.width << " wide, " << std::hex << capture.firstPixel << "\n" << Log();
+  }
+  Finish();
+}
+
+// Each frame (an engine window of the core) has a chromium window of its own for its tabs: the
+// shown tabs of two frames are drawn side by side, also while tabs open in either of them.
+TEST_F(EngineStandInProcess, TheShownTabsOfTwoFramesAreBothDrawnWhileTabsOpenInEach) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  tw::standins::LoopbackHttpServer pages;
+  AddColourPages(pages);
+  ASSERT_TRUE(pages.Start());
+  tw::testing::TestWindow host(tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 900, .height = 360});
+  ASSERT_TRUE(StartInside(host, RECT{40, 30, 440, 330}, true));
+  const std::string otherToken = "standin-" + std::to_string(GetCurrentProcessId()) + "-2-general";
+  CoreEnd other(otherToken);
+  ASSERT_TRUE(other.opened());
+  NewTabCommand tab;
+  tab.request_id = 8;
+  tab.ipc_token = otherToken;
+  core_.Send("NewTab", tab);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return other.Count("NewTabAck") == 1 && other.EngineWindow() != 0; }));
+  HWND otherWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(other.EngineWindow()));
+  ASSERT_TRUE(tw::testing::PumpUntil([&] { return GetParent(otherWindow) == host.hwnd(); }));
+  SetWindowPos(otherWindow, nullptr, 460, 30, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(otherWindow, SW_SHOWNA);
+  const auto shows = [&](int x, uint32_t colour) {
+    return tw::testing::PumpUntil([&] { return Near(ComposedPixel(host, x, 180), colour); }, std::chrono::milliseconds(5000));
+  };
+  const auto open = [&](CoreEnd& core, uint32_t id, const std::string& path) {
+    TabTextCommand command;
+    command.tab_id = id;
+    command.text = pages.Url(path);
+    core.Send("OpenURL", command);
+  };
+  open(core_, 1, "/blue");
+  open(other, 2, "/orange");
+  ASSERT_TRUE(shows(240, kBluePage)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+  ASSERT_TRUE(shows(660, kOrangePage)) << std::hex << ComposedPixel(host, 660, 180) << "\n" << Log();
+  // Both pages are shown pages to themselves (their animation frames run), and move on the screen.
+  const auto visibility = [&](CoreEnd& core, uint32_t id) { return tw::Utf16ToUtf8(Evaluated(core, id, "document.visibilityState")); };
+  const auto recolour = [&](CoreEnd& core, uint32_t id, int x, const char* colour, uint32_t shown) {
+    const std::string css = colour;
+    EXPECT_EQ(visibility(core, id), "\"visible\"") << "tab " << id;
+    EXPECT_EQ(Evaluated(core, id, "document.body.style.background = '" + css + "'"), tw::Utf8ToUtf16("\"" + css + "\""));
+    EXPECT_TRUE(shows(x, shown)) << "tab " << id << ": " << std::hex << ComposedPixel(host, x, 180) << "\n" << Log();
+  };
+  recolour(core_, 1, 240, "#20c060", kGreen);
+  recolour(other, 2, 660, "#20c060", kGreen);
+
+  // A tab opened in the first frame after the second frame's goes behind the first frame's
+  // shown tab, and both pages still move.
+  tab.request_id = 9;
+  tab.ipc_token = token_;
+  core_.Send("NewTab", tab);
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == 2; }));
+  open(core_, 3, "/orange");
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return ThumbnailOf(core_, 3).has_value(); })) << Log();
+  EXPECT_EQ(visibility(core_, 3), "\"hidden\"");
+  recolour(core_, 1, 240, "#2060c0", kBluePage);
+  recolour(other, 2, 660, "#2060c0", kBluePage);
+
+  // Shown in the first frame, it leaves the second frame's tab drawn.
+  core_.Send("setActivetab", OfTab(3));
+  EXPECT_TRUE(shows(240, kOrangePage)) << std::hex << ComposedPixel(host, 240, 180) << "\n" << Log();
+  recolour(other, 2, 660, "#20c060", kGreen);
+  recolour(core_, 3, 240, "#20c060", kGreen);
+  EXPECT_EQ(visibility(core_, 1), "\"hidden\"");
+  Finish();
+}
+
 TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWritesOnlyIntoTheProfile) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   PageServer server(std::map<std::string, std::string>{
