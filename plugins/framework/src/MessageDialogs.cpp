@@ -233,8 +233,12 @@ void TDialogFocusManager::RestoreFocus() {
 LRESULT TDialogFocusManager::HandleUtilityMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_TIMER || wParam != kRestoreTimer) return DefWindowProcW(window, message, wParam, lParam);
   KillTimer(window, kRestoreTimer);
-  if (!IsWindow(restore_)) return 0;
-  if (GetFocus() != restore_) SetFocus(restore_);
+  // A window hidden since can take no keys: focusing it would activate its window again, hidden,
+  // and the keys the user types into the window shown would go to it.
+  if (!IsWindow(restore_) || !IsWindowVisible(restore_)) return 0;
+  // Nor is the keyboard taken from another window the user has gone on to: the focus goes back
+  // only within the window that is still the active one.
+  if (GetFocus() != restore_ && GetAncestor(restore_, GA_ROOT) == GetActiveWindow()) SetFocus(restore_);
   if (++attempts_ < 2) SetTimer(window, kRestoreTimer, kRestoreIntervalMs, nullptr);
   return 0;
 }

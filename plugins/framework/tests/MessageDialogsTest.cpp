@@ -110,12 +110,34 @@ TEST(MessageDialogs, TheFocusReturnsAfterTheBoxUnlessItsWindowHasGone) {
     return GetFocus() == focused;
   }));
 
+  // Hidden after the box, or left for another window: the keyboard stays in the window the user
+  // went on to (a hidden window given the focus took the keys typed into the window shown).
+  tw::testing::TestWindow other;
+  for (const bool hide : {true, false}) {
+    SetActiveWindow(*window);
+    SetFocus(*window);
+    boxes.Press(IDOK);
+    ShowMessageDlg(nullptr, u"Done", mtInformation, u"", *window);
+    if (hide) ShowWindow(*window, SW_HIDE);
+    SetActiveWindow(other);
+    SetFocus(other);
+    for (int step = 0; step < 2; ++step) {
+      clock.Advance(200);
+      tw::testing::PumpMessages();
+    }
+    EXPECT_EQ(GetFocus(), other.hwnd()) << (hide ? "hidden" : "left");
+    EXPECT_EQ(GetActiveWindow(), other.hwnd()) << (hide ? "hidden" : "left");
+    ShowWindow(*window, SW_SHOW);
+  }
+
+  SetActiveWindow(*window);
+  SetFocus(*window);
   boxes.Press(IDOK);
   ShowMessageDlg(nullptr, u"Done", mtInformation, u"", *window);
   window.reset();
   clock.Advance(400);
   tw::testing::PumpMessages();
-  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_NE(GetFocus(), focused);
 }
 
 TEST(MessageDialogs, CtrlCCopiesTheWholeBoxAsText) {

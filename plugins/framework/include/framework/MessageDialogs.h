@@ -38,7 +38,8 @@ class TMsgDlgLang {
 TMsgDlgLang& GetDefaultMsgDlgLang();
 
 // Puts the keyboard focus back on the window that had it before a box: 200 ms and again 400 ms
-// after the box closed, unless the window has gone.
+// after the box closed, unless the window has gone or been hidden, and only while its top-level
+// window is the active one.
 class TDialogFocusManager final : private TUtilityWindowHandler {
  public:
   TDialogFocusManager() = default;
