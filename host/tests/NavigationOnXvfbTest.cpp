@@ -144,4 +144,26 @@ TEST(NavigationOnXvfb, AFileAddressTypedOverAWebPageShowsTheFile) {
   EXPECT_EQ(browser.Close(), std::optional<int>(0)) << browser.errors();
 }
 
+// A middle click on a link opens the link's page in a new tab beside the one shown, as a
+// desktop browser's does: the strip and the saved session hold both tabs.
+TEST(NavigationOnXvfb, AMiddleClickOnALinkOpensItsPageInANewTab) {
+  XvfbBrowser browser;
+  ASSERT_TRUE(browser.server().ok() && browser.pagesOk());
+  browser.pages().AddPage("/a", "<html><head><title>Page A</title></head><body style=\"margin:0;background:#2060c0\">"
+                                "<a href=\"/b\" style=\"display:block;height:400px\">to B</a></body></html>");
+  browser.pages().AddPage("/b", host_testing::ColouredPage("Page B", kColourB));
+  const std::optional<RECT> window = ShowPageA(browser);
+  ASSERT_TRUE(window);
+  const RECT page = *browser.PageArea();
+  ASSERT_TRUE(browser.Click(POINT{(page.left + page.right) / 2, page.top + 100}, 2));
+  const std::string a = host_testing::AsInSession(browser.pages().Url("/a")), b = host_testing::AsInSession(browser.pages().Url("/b"));
+  const bool both = host_testing::WaitUntilSeen([&] {
+    const std::string session = browser.Session();
+    return session.find(a) != std::string::npos && session.find(b) != std::string::npos;
+  });
+  if (!both) KeepScreen(browser, "middle-click");
+  EXPECT_TRUE(both) << "the session does not hold both tabs: " << browser.Session();
+  EXPECT_EQ(browser.Close(), 0) << browser.errors();
+}
+
 }  // namespace
