@@ -905,19 +905,12 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size, and a hidden tab's last frame
-  // was drawn at the size it had then: its picture at the new size is taken once.
-  BgraImage picture;
-  const PictureOrder::Ask ask = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
-  if (resized && frames_ && Screenshot(*tab, false, picture, true) &&
-      tab->pictures.Draws(ask, {tab->zoom, tab->viewWidth, tab->viewHeight})) {
-    tab->castSize = {picture.width, picture.height};
-    frames_(id, std::move(picture));
-  } else if (!resized) {
-    // A cast does not always begin with a frame of a page that does not change: a tab opened
-    // behind, shown at last, stayed white at times. Its picture is asked for as well, and drawn
-    // when it comes.
-    PictureInsteadOfFrame(*tab, true);
-  }
+  // was drawn at the size it had then: its picture at the new size is taken once. A cast does
+  // not always begin with a frame of a page that does not change either: a tab opened behind,
+  // shown at last, stayed white at times. The picture is asked for and drawn when it comes,
+  // without waiting: the new tab's acknowledgement, and with it the core's first address, would
+  // wait for a whole first picture of the new renderer.
+  PictureInsteadOfFrame(*tab, true);
 }
 
 void ChromiumTabs::Hide(uint32_t id) {
