@@ -1025,7 +1025,7 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
     latest = params;
   }
   if (waiting) return;
-  post_([this, session] {
+  PostPicture([this, session] {
     Json::Value latest;
     {
       std::lock_guard lock(castLock_);
@@ -1126,7 +1126,7 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab.session,
                   [this, id = tab.id, ask, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
+                    PostPicture([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
                       if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       if (!shown || ask != shown->pictureAsk) return;
@@ -1189,7 +1189,7 @@ void ChromiumTabs::Settle(uint32_t id) {
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab->session,
                   [this, id, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
+                    PostPicture([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
                       if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       BgraImage picture;

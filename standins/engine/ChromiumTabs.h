@@ -66,6 +66,10 @@ class ChromiumTabs {
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
   // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
   void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
+  // How the cast frames and the pictures for the screen reach the main thread: ahead of the
+  // other work waiting there (a load's replies and calls), in their own order. Without it they
+  // go as everything else does.
+  void OnPicturePost(Poster post) { postPicture_ = std::move(post); }
   void OnRequest(Requester request) { request_ = std::move(request); }
   // Gives a page-opened target its engine tab id (in the opener's frame).
   void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
@@ -285,6 +289,8 @@ class ChromiumTabs {
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;
+  Poster postPicture_;
+  void PostPicture(std::function<void()> job) { (postPicture_ ? postPicture_ : post_)(std::move(job)); }
   Emitter emit_;
   Logger log_;
   PixelBlocks& blocks_;
