@@ -877,8 +877,31 @@ void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
   BgraImage image;
   if (!Screenshot(*tab, name == "TakeCaptureFull", image)) log_("no picture of tab " + std::to_string(id) + " for " + name);
   if (name == "ThumbnailCreated") image = Shrunk(image, 4);
-  const TabImagePayload block = blocks_.FillPixels(name, id, image.width, image.height, image.pixels.data());
+  EmitImage(id, messageName, image);
+}
+
+void ChromiumTabs::EmitImage(uint32_t id, const char* messageName, const BgraImage& image) {
+  const TabImagePayload block = blocks_.FillPixels(messageName, id, image.width, image.height, image.pixels.data());
   emit_(id, {MakeMessage(messageName, block)});
+}
+
+void ChromiumTabs::SendThumbnailLater(Tab& tab) {
+  // A picture is not asked while a press or a release is on its way: the waiting one then.
+  if (buttons_.Any(tab.session)) return SendImage(tab.id, "ThumbnailCreated");
+  const uint64_t ticket = PictureAsked(tab);
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(false), tab.session,
+                  [this, id = tab.id, ticket](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, ticket, data = result ? (*result)["data"].asString() : std::string()] {
+                      Tab* taken = ById(id);
+                      if (!taken) return;
+                      ApplyViewportAfterPicture(*taken, ticket);
+                      BgraImage image;
+                      if (data.empty() || !DecodePictureBase64(data, image))
+                        log_("no picture of tab " + std::to_string(id) + " for ThumbnailCreated");
+                      EmitImage(id, "ThumbnailCreated", Shrunk(image, 4));
+                    });
+                  });
 }
 
 void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
@@ -1457,7 +1480,7 @@ void ChromiumTabs::Finished(Tab& tab) {
   info.encoding = facts.get("charset", "UTF-8").asString();
   out.push_back(MakeMessage("GetTabInfoAck", info));
   emit_(tab.id, out);
-  SendImage(tab.id, "ThumbnailCreated");
+  SendThumbnailLater(tab);
 }
 
 }  // namespace engine_standin

@@ -188,6 +188,10 @@ class ChromiumTabs {
 
   // `lossless` for a picture drawn in the page's window (PNG), else a JPEG.
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image, bool lossless = false);
+  void EmitImage(uint32_t tab, const char* messageName, const BgraImage& image);
+  // The thumbnail of a page whose load has ended, asked without waiting: the page's first
+  // frames, and the input, are not held behind it. ThumbnailCreated follows when it comes.
+  void SendThumbnailLater(Tab& tab);
 
   // Reader thread: answers a cast frame and hands the newest of its session to the main thread.
   void OnFrameArrived(const Json::Value& params, const std::string& session);
