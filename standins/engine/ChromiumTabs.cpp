@@ -889,12 +889,14 @@ void ChromiumTabs::SendThumbnailLater(Tab& tab) {
   // A picture is not asked while a press or a release is on its way: the waiting one then.
   if (buttons_.Any(tab.session)) return SendImage(tab.id, "ThumbnailCreated");
   const uint64_t ticket = PictureAsked(tab);
+  tab.thumbnailTicket = ticket;
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(false), tab.session,
                   [this, id = tab.id, ticket](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
                     post_([this, id, ticket, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* taken = ById(id);
                       if (!taken) return;
+                      if (taken->thumbnailTicket == ticket) taken->thumbnailTicket = 0;
                       ApplyViewportAfterPicture(*taken, ticket);
                       BgraImage image;
                       if (data.empty() || !DecodePictureBase64(data, image))
@@ -1015,7 +1017,7 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
@@ -1023,7 +1025,7 @@ void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
   if (!character) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -1031,7 +1033,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {

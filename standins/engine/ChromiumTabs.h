@@ -174,6 +174,7 @@ class ChromiumTabs {
     bool pictureAfterInput = false;
     bool freshPictureAfterInput = false;
     bool settleAfterInput = false;
+    uint64_t thumbnailTicket = 0;  // of the thumbnail on its way, 0 for none
     // Scripts asked while a press or a release waits or is on its way, run once it has gone.
     std::vector<std::pair<std::string, std::function<void(const std::string& json)>>> scriptsAfterInput;
   };
@@ -211,6 +212,10 @@ class ChromiumTabs {
   void SendInput(Tab& tab, std::vector<HeldInput::Message> ready);
   // Input waits, or a press or release is on its way: a picture asked now waits behind it.
   bool InputBusy(const Tab& tab) const;
+  // Keys and text typed while a loaded page's thumbnail is taken wait until it is done, as they
+  // did while the main thread took it: typed into a page under the picture's emulation, some
+  // never reached its focused field (3 of 10 runs of the stand-in's typing test).
+  static bool TypingWaits(const Tab& tab) { return tab.thumbnailTicket != 0; }
   static void OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD);
   // A picture's ticket for the input it holds, and the view asked again after it.
   uint64_t PictureAsked(Tab& tab);
