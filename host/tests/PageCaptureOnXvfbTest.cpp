@@ -97,6 +97,10 @@ TEST(PageCaptureOnXvfb, AnotherProgramOfTheUserGetsABmpOfTheShownPage) {
   const auto area = browser.PageArea();
   ASSERT_TRUE(area);
   ASSERT_TRUE(browser.WaitForColour(*area, kPageColour, 0.9).value_or(0) >= 0.9) << "the page is not shown";
+  // The page's picture can show before its load has ended and its title is known: the capture
+  // is asked for once the window's title names the page, as a user sees it loaded.
+  ASSERT_TRUE(browser.WaitForTitle([](const std::string& title) { return title.find("Green page") != std::string::npos; }))
+      << browser.Title();
 
   HWND capture = nullptr;
   ASSERT_TRUE(host_testing::WaitUntilSeen([&] { return (capture = FindWindowW(u"TVaultLinkCaptureMsgWnd", nullptr)) != nullptr; }))

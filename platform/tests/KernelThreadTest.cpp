@@ -3,11 +3,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/process_threads.h"
 
 namespace {
 
@@ -193,6 +196,38 @@ TEST(KernelThread, SnapshotHoldsThisProcessThreadsWithTheirIds) {
   EXPECT_TRUE(sawWorker);
   EXPECT_TRUE(sawOther);  // the snapshot is of the system, not only this process
   CloseHandle(snapshot);
+  SetEvent(stop);
+  worker.join();
+  CloseHandle(stop);
+}
+
+TEST(KernelThread, ThisProcessesThreadsAreTheSnapshotsOwnersOfThisProcess) {
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> workerId{0};
+  std::thread worker([&] {
+    workerId = GetCurrentThreadId();
+    WaitForSingleObject(stop, INFINITE);
+  });
+  while (workerId == 0) std::this_thread::yield();
+  // Threads of the test's libraries may come and go meanwhile: the snapshot's own threads are
+  // among those listed before or after it, and those listed both times are in it.
+  std::vector<DWORD> before = tw::ThreadsOfThisProcess();
+  std::vector<DWORD> own;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) own.push_back(entry.th32ThreadID);
+  CloseHandle(snapshot);
+  std::vector<DWORD> after = tw::ThreadsOfThisProcess();
+  for (std::vector<DWORD>* list : {&before, &own, &after}) std::sort(list->begin(), list->end());
+  std::vector<DWORD> either, both;
+  std::set_union(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(either));
+  std::set_intersection(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(both));
+  EXPECT_TRUE(std::includes(either.begin(), either.end(), own.begin(), own.end()));
+  EXPECT_TRUE(std::includes(own.begin(), own.end(), both.begin(), both.end()));
+  for (DWORD id : {GetCurrentThreadId(), workerId.load()}) EXPECT_TRUE(std::binary_search(both.begin(), both.end(), id)) << id;
   SetEvent(stop);
   worker.join();
   CloseHandle(stop);

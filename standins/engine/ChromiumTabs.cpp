@@ -935,8 +935,33 @@ void ChromiumTabs::SendImage(uint32_t id, const char* messageName) {
   if (!Screenshot(*tab, name == "TakeCaptureFull", image)) log_("no picture of tab " + std::to_string(id) + " for " + name);
   if (behind) Call(*tab, "Page.stopScreencast");
   if (name == "ThumbnailCreated") image = Shrunk(image, 4);
-  const TabImagePayload block = blocks_.FillPixels(name, id, image.width, image.height, image.pixels.data());
+  EmitImage(id, messageName, image);
+}
+
+void ChromiumTabs::EmitImage(uint32_t id, const char* messageName, const BgraImage& image) {
+  const TabImagePayload block = blocks_.FillPixels(messageName, id, image.width, image.height, image.pixels.data());
   emit_(id, {MakeMessage(messageName, block)});
+}
+
+void ChromiumTabs::SendThumbnailLater(Tab& tab) {
+  // A picture is not asked while a press or a release is on its way: the waiting one then.
+  if (buttons_.Any(tab.session)) return SendImage(tab.id, "ThumbnailCreated");
+  const uint64_t ticket = PictureAsked(tab);
+  tab.thumbnailTicket = ticket;
+  pipe_.CallLater("Page.captureScreenshot", ViewportShot(false), tab.session,
+                  [this, id = tab.id, ticket](std::optional<Json::Value> result, const std::string& error) {
+                    if (!result) log_("devtools error: Page.captureScreenshot: " + error);
+                    post_([this, id, ticket, data = result ? (*result)["data"].asString() : std::string()] {
+                      Tab* taken = ById(id);
+                      if (!taken) return;
+                      if (taken->thumbnailTicket == ticket) taken->thumbnailTicket = 0;
+                      ApplyViewportAfterPicture(*taken, ticket);
+                      BgraImage image;
+                      if (data.empty() || !DecodePictureBase64(data, image))
+                        log_("no picture of tab " + std::to_string(id) + " for ThumbnailCreated");
+                      EmitImage(id, "ThumbnailCreated", Shrunk(image, 4));
+                    });
+                  });
 }
 
 void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
@@ -963,19 +988,12 @@ void ChromiumTabs::Show(uint32_t id, int32_t width, int32_t height) {
   Call(*tab, "Page.bringToFront");
   Call(*tab, "Page.startScreencast", cast);
   // A page that does not change casts no frame at its new size, and a hidden tab's last frame
-  // was drawn at the size it had then: its picture at the new size is taken once.
-  BgraImage picture;
-  const PictureOrder::Ask ask = tab->pictures.Asked({tab->zoom, tab->viewWidth, tab->viewHeight});
-  if (resized && frames_ && Screenshot(*tab, false, picture, true) &&
-      tab->pictures.Draws(ask, {tab->zoom, tab->viewWidth, tab->viewHeight})) {
-    tab->castSize = {picture.width, picture.height};
-    frames_(id, std::move(picture));
-  } else if (!resized) {
-    // A cast does not always begin with a frame of a page that does not change: a tab opened
-    // behind, shown at last, stayed white at times. Its picture is asked for as well, and drawn
-    // when it comes.
-    PictureInsteadOfFrame(*tab, true);
-  }
+  // was drawn at the size it had then: its picture at the new size is taken once. A cast does
+  // not always begin with a frame of a page that does not change either: a tab opened behind,
+  // shown at last, stayed white at times. The picture is asked for and drawn when it comes,
+  // without waiting: the new tab's acknowledgement, and with it the core's first address, would
+  // wait for a whole first picture of the new renderer.
+  PictureInsteadOfFrame(*tab, true);
 }
 
 void ChromiumTabs::Hide(uint32_t id) {
@@ -1057,7 +1075,7 @@ void ChromiumTabs::Key(uint32_t id, bool down, int32_t virtualKey, int32_t modif
   if (down) tab->characters.OnKeyDown(virtualKey);
   // A character without a key of its own comes as its WM_CHAR alone.
   if (virtualKey == kPacketKey) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.dispatchKeyEvent", KeyEvent(down, virtualKey, modifiers)}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool composed) {
@@ -1065,7 +1083,7 @@ void ChromiumTabs::Character(uint32_t id, char16_t unit, int32_t modifiers, bool
   if (!tab) return;
   const auto character = composed ? tab->characters.OnComposedCharacter(unit) : tab->characters.OnCharacter(unit, modifiers);
   if (!character) return;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {character->committed ? "Input.insertText" : "Input.dispatchKeyEvent", character->params}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::Text(uint32_t id, const std::string& text) {
@@ -1073,7 +1091,7 @@ void ChromiumTabs::Text(uint32_t id, const std::string& text) {
   if (!tab || text.empty()) return;
   Json::Value insert;
   insert["text"] = text;
-  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, false));
+  SendInput(*tab, tab->input.Input(GetTickCount(), {"Input.insertText", insert}, TypingWaits(*tab)));
 }
 
 void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& session) {
@@ -1090,7 +1108,7 @@ void ChromiumTabs::OnFrameArrived(const Json::Value& params, const std::string& 
     latest = params;
   }
   if (waiting) return;
-  post_([this, session] {
+  PostPicture([this, session] {
     Json::Value latest;
     {
       std::lock_guard lock(castLock_);
@@ -1191,7 +1209,7 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab.session,
                   [this, id = tab.id, ask, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
+                    PostPicture([this, id, ask, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
                       if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       if (!shown || ask != shown->pictureAsk) return;
@@ -1254,7 +1272,7 @@ void ChromiumTabs::Settle(uint32_t id) {
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(true), tab->session,
                   [this, id, ticket, order](std::optional<Json::Value> result, const std::string& error) {
                     if (!result) log_("devtools error: Page.captureScreenshot: " + error);
-                    post_([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
+                    PostPicture([this, id, ticket, order, data = result ? (*result)["data"].asString() : std::string()] {
                       Tab* shown = ById(id);
                       if (shown) ApplyViewportAfterPicture(*shown, ticket);
                       BgraImage picture;
@@ -1524,7 +1542,7 @@ void ChromiumTabs::Finished(Tab& tab) {
   info.encoding = facts.get("charset", "UTF-8").asString();
   out.push_back(MakeMessage("GetTabInfoAck", info));
   emit_(tab.id, out);
-  SendImage(tab.id, "ThumbnailCreated");
+  SendThumbnailLater(tab);
 }
 
 }  // namespace engine_standin

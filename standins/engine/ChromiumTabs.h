@@ -67,6 +67,10 @@ class ChromiumTabs {
   void OnEnd(std::function<void()> ended) { pipe_.OnEnd(std::move(ended)); }
   // Where the decoded frames of a shown tab go; each is acknowledged after the sink returns.
   void OnFrame(FrameSink sink) { frames_ = std::move(sink); }
+  // How the cast frames and the pictures for the screen reach the main thread: ahead of the
+  // other work waiting there (a load's replies and calls), in their own order. Without it they
+  // go as everything else does.
+  void OnPicturePost(Poster post) { postPicture_ = std::move(post); }
   void OnRequest(Requester request) { request_ = std::move(request); }
   // Gives a page-opened target its engine tab id (in the opener's frame).
   void OnOpened(Adopter adopt) { adopt_ = std::move(adopt); }
@@ -173,6 +177,7 @@ class ChromiumTabs {
     bool pictureAfterInput = false;
     bool freshPictureAfterInput = false;
     bool settleAfterInput = false;
+    uint64_t thumbnailTicket = 0;  // of the thumbnail on its way, 0 for none
     // Scripts asked while a press or a release waits or is on its way, run once it has gone.
     std::vector<std::pair<std::string, std::function<void(const std::string& json)>>> scriptsAfterInput;
   };
@@ -187,6 +192,10 @@ class ChromiumTabs {
 
   // `lossless` for a picture drawn in the page's window (PNG), else a JPEG.
   bool Screenshot(Tab& tab, bool wholePage, BgraImage& image, bool lossless = false);
+  void EmitImage(uint32_t tab, const char* messageName, const BgraImage& image);
+  // The thumbnail of a page whose load has ended, asked without waiting: the page's first
+  // frames, and the input, are not held behind it. ThumbnailCreated follows when it comes.
+  void SendThumbnailLater(Tab& tab);
 
   // Reader thread: answers a cast frame and hands the newest of its session to the main thread.
   void OnFrameArrived(const Json::Value& params, const std::string& session);
@@ -206,6 +215,10 @@ class ChromiumTabs {
   void SendInput(Tab& tab, std::vector<HeldInput::Message> ready);
   // Input waits, or a press or release is on its way: a picture asked now waits behind it.
   bool InputBusy(const Tab& tab) const;
+  // Keys and text typed while a loaded page's thumbnail is taken wait until it is done, as they
+  // did while the main thread took it: typed into a page under the picture's emulation, some
+  // never reached its focused field (3 of 10 runs of the stand-in's typing test).
+  static bool TypingWaits(const Tab& tab) { return tab.thumbnailTicket != 0; }
   static void OnInputTimer(HWND, UINT, UINT_PTR timer, DWORD);
   // A picture's ticket for the input it holds, and the view asked again after it.
   uint64_t PictureAsked(Tab& tab);
@@ -298,6 +311,8 @@ class ChromiumTabs {
   std::mutex interceptLock_;
   std::map<std::string, Interception> intercepts_;  // by session, under interceptLock_
   Poster post_;
+  Poster postPicture_;
+  void PostPicture(std::function<void()> job) { (postPicture_ ? postPicture_ : post_)(std::move(job)); }
   Emitter emit_;
   Logger log_;
   PixelBlocks& blocks_;

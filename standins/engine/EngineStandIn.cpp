@@ -423,6 +423,7 @@ class EnginePeer {
     });
     tabs->OnOpened([this](uint32_t opener, std::string& token) { return AdoptTab(opener, token); });
     tabs->OnFrame([this](uint32_t tab, engine_standin::BgraImage frame) { ShowFrame(tab, std::move(frame)); });
+    tabs->OnPicturePost([this](std::function<void()> job) { PostPicture(std::move(job)); });
     g_pageMenu = [this](HWND, UINT message) {
       if (!chromium_ || !chromium_->ContextMenuOpen()) return false;
       const bool click = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
@@ -577,6 +578,17 @@ class EnginePeer {
     SetEvent(jobsReady_);
   }
 
+  // The pictures for the screen go before the other work: a frame that came while the main
+  // thread waited for chromium is drawn as soon as it is free, not after the replies and calls
+  // of a load that queued up meanwhile.
+  void PostPicture(std::function<void()> job) {
+    {
+      std::lock_guard lock(lock_);
+      pictureJobs_.push_back(std::move(job));
+    }
+    SetEvent(jobsReady_);
+  }
+
   // The main thread's loop: its windows' messages and the listeners' work, until the end. The
   // core's end is noticed only when the channel is asked, so the loop asks now and then: a core
   // that ended before it sent anything would otherwise leave the stand-in running for good.
@@ -595,9 +607,10 @@ class EnginePeer {
       std::function<void()> job;
       {
         std::lock_guard lock(lock_);
-        if (!jobs_.empty()) {
-          job = std::move(jobs_.front());
-          jobs_.pop_front();
+        std::deque<std::function<void()>>& next = pictureJobs_.empty() ? jobs_ : pictureJobs_;
+        if (!next.empty()) {
+          job = std::move(next.front());
+          next.pop_front();
         }
       }
       if (job) {
@@ -1060,6 +1073,7 @@ class EnginePeer {
   std::mutex lock_;
   HANDLE jobsReady_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // set by Post
   std::deque<std::function<void()>> jobs_;
+  std::deque<std::function<void()>> pictureJobs_;  // run before jobs_, under lock_
   std::map<std::string, std::unique_ptr<ipc_interface>> channels_;  // main thread writes, under lock_
   std::map<uint32_t, std::string> tabChannels_;                     // under lock_
   std::map<std::string, HWND> windows_;                             // main thread

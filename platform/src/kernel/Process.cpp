@@ -30,6 +30,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/system.h"
+#include "platform/kernel/process_threads.h"
 #include "platform/utf16.h"
 
 extern char** environ;
@@ -627,6 +628,8 @@ bool CheckEntry(Entry* entry) {
 }
 
 }  // namespace
+
+std::vector<DWORD> tw::ThreadsOfThisProcess() { return NumericEntries("/proc/self/task"); }
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
   if (!(flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD))) {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/kernel/process.h"
+#include "platform/kernel/process_threads.h"
 #include "platform/kernel/thread.h"
 
 namespace {
@@ -83,18 +83,16 @@ void UnhookRecord(const ThreadRecord& record) {
 }
 
 HRESULT Subscribe(Kind kind, Subscriber subscriber) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return E_FAIL;
-  const DWORD process = GetCurrentProcessId();
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != process) continue;
+  // The process's own threads, not a snapshot of the system's: listing every thread of every
+  // process took milliseconds for each of the dozen subscriptions made before the main window
+  // shows.
+  const std::vector<DWORD> threads = tw::ThreadsOfThisProcess();
+  if (threads.empty()) return E_FAIL;
+  for (DWORD thread : threads) {
     std::lock_guard<std::recursive_mutex> guard(TableLock());
-    if (!Table().count(entry.th32ThreadID)) ThreadHooks::InstallForThread(entry.th32ThreadID);
-    Table()[entry.th32ThreadID].lists[kind].push_back(subscriber);
+    if (!Table().count(thread)) ThreadHooks::InstallForThread(thread);
+    Table()[thread].lists[kind].push_back(subscriber);
   }
-  CloseHandle(snapshot);
   return S_OK;
 }
 
