@@ -944,8 +944,9 @@ void ChromiumTabs::EmitImage(uint32_t id, const char* messageName, const BgraIma
 }
 
 void ChromiumTabs::SendThumbnailLater(Tab& tab) {
-  // A picture is not asked while a press or a release is on its way: the waiting one then.
-  if (buttons_.Any(tab.session)) return SendImage(tab.id, "ThumbnailCreated");
+  // A picture is not asked while a press or a release is on its way: the waiting one then. Nor
+  // is one of a tab behind the shown one, which chromium answers only while that tab is cast.
+  if (buttons_.Any(tab.session) || !tab.shown) return SendImage(tab.id, "ThumbnailCreated");
   const uint64_t ticket = PictureAsked(tab);
   tab.thumbnailTicket = ticket;
   pipe_.CallLater("Page.captureScreenshot", ViewportShot(false), tab.session,
