@@ -170,6 +170,9 @@ Tab::Tab(TabManager* owner, bool placeholder, std::u16string id)
 
 Tab::~Tab() {
   StopAutoRefresh();
+  // The browser's last release may pump messages (an engine's page ends on its own thread), and an
+  // event served then must not find it in the registry.
+  if (browser_) UnregisterBrowserOf(browser_.Get());
   // A tab that a section still holds cannot get here: the section owns a reference. The group
   // link of a tab that goes is only a stale back-reference, so it is not followed.
 }
@@ -299,6 +302,7 @@ STDMETHODIMP Tab::SetBrowser(YzIBrowser* browser) {
     if (browser) parameters->SetValue(u"new-browser-id", IdOf(browser).c_str());
   }
   NotifyChanged(true, u"SetBrowser", parameters.Get());
+  if (browser_) UnregisterBrowserOf(browser_.Get());
   browser_ = ComPtr<YzIBrowser>(browser);
   browserAttached_ = static_cast<bool>(browser_);
   if (browser_) {

@@ -130,12 +130,7 @@ HRESULT TabBrowserRegistry::UnloadTab(YzITab* tab) {
     if (SUCCEEDED(browser->GetProperty(key, history.Put())) && history)
       own->StoreProperty(key, VariantPtr(YziVariant::Create(YziVariant::Value(history.Get()))).Get());
   }
-  HRESULT hr = S_OK;
-  if (auto manager = PluginByName<YzIBrowserManager>("BrowserManager")) {
-    std::u16string id = BrowserText(browser.Get(), u"browser-id");
-    if (id.empty()) id = IdOf(browser.Get());
-    hr = manager->UnregisterBrowser(id.c_str());
-  }
+  HRESULT hr = UnregisterBrowserOf(browser.Get());
   own->SetBrowser(nullptr);
   return hr;
 }

@@ -155,6 +155,15 @@ std::u16string BrowserText(YzIBrowser* browser, LPCWSTR name) {
   return ValueText(value.Get());
 }
 
+HRESULT UnregisterBrowserOf(YzIBrowser* browser) {
+  if (!browser) return E_INVALIDARG;
+  auto manager = PluginByName<YzIBrowserManager>("BrowserManager");
+  if (!manager) return S_OK;
+  std::u16string id = BrowserText(browser, u"browser-id");
+  if (id.empty()) id = IdOf(browser);
+  return manager->UnregisterBrowser(id.c_str());
+}
+
 HRESULT SetBrowserText(YzIBrowser* browser, LPCWSTR name, const std::u16string& text) {
   if (!browser) return E_INVALIDARG;
   auto value = TextVariant(text);

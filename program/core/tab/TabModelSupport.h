@@ -61,6 +61,10 @@ HRESULT SetBrowserBool(YzIBrowser* browser, LPCWSTR name, bool value);
 bool BrowserBool(YzIBrowser* browser, LPCWSTR name, bool fallback = false);
 // The tab's browser when it has one already; makes none.
 ComPtr<YzIBrowser> BrowserOf(YzITab* tab);
+// Takes the browser out of the browser manager's registry (by its "browser-id", else its id); the
+// manager's answer, or S_OK without a manager (nothing lists it then). The registry does not count what it lists, so
+// whoever lets a browser go takes it out first.
+HRESULT UnregisterBrowserOf(YzIBrowser* browser);
 // Whether nothing of the tab's page may be recorded (history, readings, visits): its group is
 // private, or its browser says it is. The tab model keeps privacy on the group, and a browser
 // made before its group went private does not say so.

@@ -536,6 +536,29 @@ TEST_F(TabModelTest, TheBrowserManagerKeepsItsFirstEngineAndAnswersUnknownBrowse
   EXPECT_NE(model.widgets->Find(tab::IdOf(browser.Get()).c_str(), widget.Put()), S_OK);
 }
 
+// The registry lists browsers without counting them: a tab that lets its browser go, by a new
+// browser or by going itself at the end, takes it out first, so no lookup finds a browser gone.
+TEST_F(TabModelTest, ABrowserATabLetsGoLeavesTheRegistry) {
+  auto replaced = model.Open(u"http://a.example/", {{u"new", u"true"}});
+  auto ended = model.Open(u"http://b.example/", {{u"new", u"true"}});
+  ASSERT_TRUE(BrowserOfTab(replaced.Get()) && BrowserOfTab(ended.Get()));
+  const std::u16string first = tab::IdOf(tab::BrowserOf(replaced.Get()).Get());
+  const std::u16string second = tab::IdOf(tab::BrowserOf(ended.Get()).Get());
+  ComPtr<YzIBrowser> next;
+  ASSERT_EQ(model.browsers->OpenBrowser(kChromium, u"http://a.example/", nullptr, next.Put()), S_OK);
+  replaced->SetBrowser(next.Get());
+  next.Reset();
+  ended.Reset();
+  replaced.Reset();
+  model.RemakeManager();
+  for (const std::u16string& id : {first, second}) {
+    ComPtr<YzIBrowser> found;
+    EXPECT_EQ(model.browsers->FindBrowser(id.c_str(), found.Put()), E_FAIL) << tw::Utf16ToUtf8(id);
+    UnknownPtr widget;
+    EXPECT_NE(model.widgets->Find(id.c_str(), widget.Put()), S_OK);
+  }
+}
+
 TEST_F(TabModelTest, ASitesEngineRuleWinsOverTheAskedAndTheDefaultEngine) {
   core_library::testing::FakeUriAction rules;
   rules.engines[u"http://ruled.example/"] = kChromium;
