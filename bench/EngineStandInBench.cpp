@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -737,7 +738,9 @@ void ChromiumAloneScrollLag(benchmark::State& state) {
         key(input == ScrollInput::kPageDown ? 0x22 : 0x23, input == ScrollInput::kPageDown ? "PageDown" : "End");
       }
       std::unique_lock guard(lock);
-      if (!arrived.wait_for(guard, std::chrono::seconds(2), [&] { return offset != still; }))
+      // A move of less than a pixel shows nothing yet: the stand-in's side, too, waits for a
+      // picture that changed.
+      if (!arrived.wait_for(guard, std::chrono::seconds(2), [&] { return std::abs(offset - still) >= 1; }))
         return state.SkipWithError("a scrolling input brought no new frame");
       lags.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -750,6 +753,7 @@ void ChromiumAloneScrollLag(benchmark::State& state) {
 BENCHMARK(ChromiumAloneScrollLag)
     ->Args({int(ScrollInput::kWheel), 0})
     ->Args({int(ScrollInput::kPageDown), 0})
+    ->Args({int(ScrollInput::kPageDown), 1})
     ->Args({int(ScrollInput::kEnd), 0})
     ->Args({int(ScrollInput::kEnd), 1})
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -774,6 +778,8 @@ tw::bench::BenchProgramRegistration registration(tw::bench::BenchProgram{
                "ChromiumAloneScrollLag/0/0/iterations:1/manual_time"},
               {"PageDown to picture", "StandInScrollLag/1/iterations:1/manual_time",
                "ChromiumAloneScrollLag/1/0/iterations:1/manual_time"},
+              {"PageDown, both pictured at rest", "StandInScrollLag/1/iterations:1/manual_time",
+               "ChromiumAloneScrollLag/1/1/iterations:1/manual_time"},
               {"End to picture", "StandInScrollLag/2/iterations:1/manual_time",
                "ChromiumAloneScrollLag/2/0/iterations:1/manual_time"},
               {"End, both pictured at rest", "StandInScrollLag/2/iterations:1/manual_time",
