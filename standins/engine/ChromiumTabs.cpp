@@ -1131,8 +1131,7 @@ void ChromiumTabs::OnScreencastFrame(Tab& tab, const Json::Value& params) {
                 : FrameSettling::Frame::kDrop;
   if (kind == FrameSettling::Frame::kDraw) {
     DrawCastFrame(tab, params);
-    if (std::exchange(tab.atRest, false)) log_("tab " + std::to_string(tab.id) + " moves");
-    SettleLater(tab);
+    Moved(tab);
   }
   if (offset != tab.scroll) {
     tab.scroll = offset;
@@ -1219,8 +1218,12 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
                       if (!shown->shown || !frames_ || !DecodePictureBase64(data, picture) ||
                           !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
                         return;
+                      log_("tab " + std::to_string(id) + " picture " + std::to_string(picture.width) + "x" +
+                           std::to_string(picture.height) + " in place of a frame");
                       shown->castSize = {picture.width, picture.height};
                       frames_(id, std::move(picture));
+                      shown->settling.OnPictureInstead();
+                      Moved(*shown);
                       // The picture may have been taken before the last frame's change.
                       if (shown->pictureAgain) PictureInsteadOfFrame(*shown);
                     });
@@ -1236,6 +1239,11 @@ void ChromiumTabs::LearnWindowBand(const Tab& tab, const BgraImage& frame) {
   std::vector<std::tuple<uint32_t, int32_t, int32_t>> views;
   for (const auto& [id, known] : tabs_) views.emplace_back(id, known.viewWidth, known.viewHeight);
   for (const auto& [id, width, height] : views) SetViewport(id, width, height);
+}
+
+void ChromiumTabs::Moved(Tab& tab) {
+  if (std::exchange(tab.atRest, false)) log_("tab " + std::to_string(tab.id) + " moves");
+  SettleLater(tab);
 }
 
 void ChromiumTabs::SettleLater(Tab& tab) {

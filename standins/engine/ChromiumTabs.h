@@ -160,8 +160,9 @@ class ChromiumTabs {
     std::pair<int32_t, int32_t> contentSize{0, 0};
     PageCharacters characters;
     FrameSettling settling;
-    // Its lossless picture at rest is drawn, and no frame has changed the page since: the log
-    // tells when it comes to rest ("tab N at rest") and when it moves again ("tab N moves").
+    // Its lossless picture at rest is drawn, and no frame (nor picture in place of one) has
+    // changed the page since: the log tells when it comes to rest ("tab N at rest") and when it
+    // moves again ("tab N moves").
     bool atRest = false;
     std::pair<int32_t, int32_t> castSize{0, 0};  // of the last cast frame drawn
     UINT_PTR settleTimer = 0;  // restarted by each frame of a burst; fires once they stop
@@ -202,6 +203,9 @@ class ChromiumTabs {
   void OnScreencastFrame(Tab& tab, const Json::Value& params);
   // A frame that changes the page, into its window (or a picture in its place).
   void DrawCastFrame(Tab& tab, const Json::Value& params);
+  // A change of the page is on the screen, a frame or a picture in its place: the page moves,
+  // and is taken at rest once the cast has been quiet for a moment.
+  void Moved(Tab& tab);
   // The picture of a tab whose burst of frames has gone quiet (FrameSettling.h), asked for
   // without waiting and drawn when it comes.
   void SettleLater(Tab& tab);

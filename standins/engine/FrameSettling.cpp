@@ -23,6 +23,13 @@ bool FrameSettling::OnQuiet(double clockNow) {
   return true;
 }
 
+void FrameSettling::OnPictureInstead() {
+  // An echo is still told by the last frame's bytes. A picture at rest on the screen still
+  // dates the late frames: this one was asked after it, or it would not have been drawn.
+  ++drawn_;
+  wanted_ = true;
+}
+
 void FrameSettling::OnPictureDrawn() {
   shown_ = true;
   shownAskedAtClock_ = askedAtClock_;

@@ -44,6 +44,11 @@ class FrameSettling {
   bool OnPicture() const { return drawn_ == drawnAtAsk_; }
   // The picture asked for last is on the screen now.
   void OnPictureDrawn();
+  // A picture taken in place of a frame (FrameSettling does not judge those) is on the screen: a
+  // change like a drawn frame's, whose quiet is awaited and after which the page is taken at
+  // rest. Chromium at times casts no frame at all of a load or of a view shown anew, nor the
+  // echo of that picture: without this such a page would never be taken at rest.
+  void OnPictureInstead();
 
  private:
   std::string last_;  // the last frame drawn
@@ -51,7 +56,7 @@ class FrameSettling {
   uint64_t drawn_ = 0;
   uint64_t drawnAtAsk_ = 0;
   double askedAtClock_ = 0;
-  bool wanted_ = false;  // a frame was drawn since the last asking
+  bool wanted_ = false;  // a frame or a picture in place of one was drawn since the last asking
   bool shown_ = false;   // a picture is on the screen, drawn after the last frame
   double shownAskedAtClock_ = 0;
 };

@@ -225,6 +225,16 @@ class CoreEnd {
     std::lock_guard lock(lock_);
     return loadingSteps_;
   }
+  // The tab of each "LoadCompletedMainFrame", in their order: the tabs of a frame share its
+  // channel, and a load of one may end while another's is waited for.
+  std::vector<uint32_t> LoadedTabs() {
+    std::lock_guard lock(lock_);
+    return loadedTabs_;
+  }
+  std::size_t LoadsOf(uint32_t tab) {
+    const std::vector<uint32_t> loaded = LoadedTabs();
+    return static_cast<std::size_t>(std::count(loaded.begin(), loaded.end(), tab));
+  }
 
  private:
   void Record(const std::string& name, ipc_data_interface* data) {
@@ -255,6 +265,10 @@ class CoreEnd {
     if (name == "TitleChanged") {
       TitleChangedPayload title;
       if (ReadEnginePayload(bytes, size, title)) titles_.push_back(title.title);
+    }
+    if (name == "LoadCompletedMainFrame") {
+      TabIdPayload loaded;
+      if (ReadEnginePayload(bytes, size, loaded)) loadedTabs_.push_back(loaded.tab_id);
     }
     if (name == "URLChanged") {
       URLChangedPayload changed;
@@ -291,6 +305,7 @@ class CoreEnd {
   std::vector<DownloadFinishedPayload> downloads_;
   std::vector<std::u16string> urls_;
   std::vector<std::string> loadingSteps_;
+  std::vector<uint32_t> loadedTabs_;
   std::vector<std::u16string> results_;
   uint32_t window_ = 0;
   std::vector<TabCreatedPayload> created_;
@@ -1355,18 +1370,23 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   privateTab.is_private = true;
   privateTab.ipc_token = token_;
   const std::size_t acks = core_.Count("NewTabAck");
-  // The new tab's blank page, then the page with the link.
-  const std::size_t loads = core_.Count("LoadCompletedMainFrame");
   core_.Send("NewTab", privateTab);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("NewTabAck") == acks + 1; }));
   const uint32_t secret = 3;  // after the tab the page opened
   open.tab_id = secret;
   open.text = server.Url("/one");
   core_.Send("OpenURL", open);
-  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.Count("LoadCompletedMainFrame") == loads + 2; }));
-  Evaluated(core_, secret, "document.getElementById('file').click()");
+  // The new tab's blank page, then the page with the link: the loads of this tab alone, as the
+  // tab the page opened may still be loading.
+  const auto loadedTabs = [&] {
+    std::string text;
+    for (uint32_t tab : core_.LoadedTabs()) text += " " + std::to_string(tab);
+    return text;
+  };
+  ASSERT_TRUE(tw::testing::WaitUntil([&] { return core_.LoadsOf(secret) == 2; })) << "loads of the tabs:" << loadedTabs();
+  EXPECT_EQ(Evaluated(core_, secret, "document.getElementById('file').click()"), u"null") << "loads of the tabs:" << loadedTabs();
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(folder + "/_.notes (1).txt"); },
-                                     std::chrono::milliseconds(10000)));
+                                     std::chrono::milliseconds(10000))) << "loads of the tabs:" << loadedTabs();
 
   // "CloseBrowser" closes the frame's tabs.
   const pid_t chromium = ChromiumOf(child_->id());

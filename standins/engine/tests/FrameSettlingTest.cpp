@@ -64,6 +64,31 @@ TEST(FrameSettling, AFrameCastBeforeThePictureShownWasAskedThatArrivesLateIsOlde
   EXPECT_EQ(settling.OnFrame("fifth", kTop, 50.7), Frame::kDraw);
 }
 
+// Chromium cast no frame of a load, nor the echo of the picture taken in place of one: that
+// picture is the page's only change, and the page is still taken at rest once it is quiet.
+TEST(FrameSettling, APictureInPlaceOfAFrameIsAChangeTakenAtRestLikeAFrame) {
+  FrameSettling settling;
+  EXPECT_FALSE(settling.OnQuiet()) << "nothing was drawn";
+  settling.OnPictureInstead();
+  ASSERT_TRUE(settling.OnQuiet());
+  ASSERT_TRUE(settling.OnPicture());
+  settling.OnPictureDrawn();
+  EXPECT_FALSE(settling.OnQuiet());
+  // One drawn while the picture at rest is on its way makes that one late: it is asked again.
+  settling.OnFrame("scrolled", {0, 100}, 60.0);
+  ASSERT_TRUE(settling.OnQuiet(60.3));
+  settling.OnPictureInstead();
+  EXPECT_FALSE(settling.OnPicture()) << "older than the picture in place of a frame";
+  ASSERT_TRUE(settling.OnQuiet(60.6));
+  settling.OnPictureDrawn();
+  // After it the last frame's echo still changes nothing, and a frame cast before the picture
+  // at rest was asked is still older than it.
+  settling.OnPictureInstead();
+  EXPECT_EQ(settling.OnFrame("scrolled", {0, 100}, 60.7), Frame::kDrop);
+  EXPECT_EQ(settling.OnFrame("late", {0, 100}, 60.5), Frame::kDrop);
+  EXPECT_EQ(settling.OnFrame("new", {0, 100}, 60.8), Frame::kDraw);
+}
+
 // Two Ctrl+plus pressed at once: the page rests at 100% (its settling picture is asked), goes to
 // 110% (the zoom's own picture is asked) and chromium answers the two in either order.
 TEST(PictureOrder, APictureOfAnEarlierZoomOrAskedBeforeTheOneDrawnIsNotDrawn) {
