@@ -95,10 +95,13 @@ TEST(InputHelperOnXvfb, F5TypedIntoAnotherProgramsViewReloadsThePageOnlyWithGlob
     // The view took the keyboard in its process; the browser learns it on its own time, and a key
     // typed sooner would still be the browser's.
     const DWORD mainThread = GetWindowThreadProcessId(FindWindowW(u"MainWindow", nullptr), nullptr);
+    ASSERT_NE(mainThread, 0u) << "no main window among the user's windows";
+    GUITHREADINFO info{sizeof info};
     ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
-      GUITHREADINFO info{sizeof info};
+      info = GUITHREADINFO{sizeof info};
       return GetGUIThreadInfo(mainThread, &info) && info.hwndFocus == viewWindow;
-    })) << "the browser does not see the keyboard in the view";
+    })) << "the browser does not see the keyboard in the view, but in "
+        << reinterpret_cast<std::uintptr_t>(info.hwndFocus);
     ASSERT_TRUE(browser.Xdotool({"key", "F5"}));
     if (global) {
       EXPECT_TRUE(browser.WaitForTitle([](const std::string& t) { return t.find("Load 2") != std::string::npos; }))

@@ -253,19 +253,30 @@ TEST(UserForeignWindow, AMessagePostedToTheChildOfAnotherProcessReachesItBeforeT
   }
 }
 
+// As in a browser: our host window holds the peer's window, a page's that takes the focus on a
+// left press, beside a field of ours; the page had the keyboard, then the field took it.
+struct PageBesideField {
+  TestWindow host{HostOptions()};
+  TestWindow local{TestWindowOptions{.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host}};
+  Peer peer{{"child", "takes-focus"}};
+
+  void SetUp() {
+    ASSERT_NE(peer.window, nullptr);
+    Adopt(host, peer.window);
+    SetFocus(peer.window);
+    SetFocus(local);
+    ASSERT_TRUE(peer.Saw("WM_KILLFOCUS 0"));
+    local.ClearMessages();
+  }
+};
+
 // A click makes the peer's window take the focus in its own process: the keyboard here follows
 // it there, from our window that had it, without our asking the peer for the focus in turn.
 TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessThatTakesItOnAClick) {
-  TestWindow host(HostOptions());
-  TestWindow local({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
-  Peer peer({"child", "takes-focus"});
-  ASSERT_NE(peer.window, nullptr);
-  Adopt(host, peer.window);
-  // As in a browser: the page had the keyboard, then a field of ours took it.
-  SetFocus(peer.window);
-  SetFocus(local);
-  ASSERT_TRUE(peer.Saw("WM_KILLFOCUS 0"));
-  local.ClearMessages();
+  PageBesideField scene;
+  ASSERT_NO_FATAL_FAILURE(scene.SetUp());
+  const TestWindow& local = scene.local;
+  Peer& peer = scene.peer;
 
   tw::InjectMouse(WM_LBUTTONDOWN, POINT{127, 89}, MK_LBUTTON, 0);
   tw::InjectMouse(WM_LBUTTONUP, POINT{127, 89}, 0, 0);
@@ -279,6 +290,41 @@ TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessThatTakesItOnACli
   while ((line = peer.process.ReadLine()) && *line != "WM_KEYDOWN 65") focusGained += *line == "WM_SETFOCUS 0";
   EXPECT_EQ(line, std::optional<std::string>("WM_KEYDOWN 65"));
   EXPECT_EQ(focusGained, 1);
+  EXPECT_EQ(local.Count(WM_KEYDOWN), 0u);
+}
+
+// The peer's window takes the focus on a click while this thread, which holds it, takes no
+// messages for longer than a call on it may last (a busy browser): the news waits for the
+// thread, and the keyboard here follows once the thread takes its messages again.
+TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessAlsoAfterItsHolderWasBusyPastTheCallTime) {
+  PageBesideField scene;
+  ASSERT_NO_FATAL_FAILURE(scene.SetUp());
+  const TestWindow& local = scene.local;
+  Peer& peer = scene.peer;
+  tw::testing::VirtualClock clock;
+
+  tw::InjectMouse(WM_LBUTTONDOWN, POINT{127, 89}, MK_LBUTTON, 0);
+  // Its focus call first asks this thread to activate the window that holds it: that call gives
+  // up, untaken.
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(5000);
+  ASSERT_TRUE(peer.Saw("WM_SETFOCUS 0"));
+  // The news that its window took the focus waits for this thread until that time passes too.
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(5000);
+  // What the peer asks next comes behind the news: once that is answered, the news has been
+  // dealt with, kept or lost.
+  ASSERT_TRUE(PostMessageW(peer.window, kReport, 0, 0));
+  ASSERT_TRUE(peer.Saw("VISIBLE 1"));
+  EXPECT_EQ(GetFocus(), local.hwnd());
+
+  EXPECT_TRUE(tw::testing::PumpUntil([&] { return GetFocus() == peer.window; }));
+  ASSERT_EQ(local.Count(WM_KILLFOCUS), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(local.messages(WM_KILLFOCUS)[0].wParam), peer.window);
+  tw::InjectMouse(WM_LBUTTONUP, POINT{127, 89}, 0, 0);
+  tw::InjectKey('A', true);
+  tw::InjectKey('A', false);
+  EXPECT_TRUE(peer.Saw("WM_KEYDOWN 65"));
   EXPECT_EQ(local.Count(WM_KEYDOWN), 0u);
 }
 

@@ -40,9 +40,11 @@ bool IsHungLocked(const Queue& q, std::uint64_t now) {
 
 // A send to another thread: queue it there and wait, handling sends to this thread meanwhile
 // unless SMTO_BLOCK.
-// A task for a thread rather than one of its windows has no window (`hwnd` null).
+// A task for a thread rather than one of its windows has no window (`hwnd` null). A task that
+// `keepsOnTimeout` stays queued once the sender stops waiting, and runs when the thread gets to it.
 bool SendToThread(DWORD thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout,
-                  LRESULT* result, std::shared_ptr<const void> hold = nullptr, std::function<LRESULT()> task = nullptr) {
+                  LRESULT* result, std::shared_ptr<const void> hold = nullptr, std::function<LRESULT()> task = nullptr,
+                  bool keepsOnTimeout = false) {
   auto self = CurrentQueue();
   auto m = std::make_shared<SentMessage>();
   *m = SentMessage{hwnd, msg, wParam, lParam, GetCurrentThreadId()};
@@ -79,8 +81,10 @@ bool SendToThread(DWORD thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
           keepWaiting = true;
           wakeAt = target->waiting ? now + kHungMillis : target->lastPump + kHungMillis;
         } else {
-          auto& pending = target->sent;
-          pending.erase(std::remove(pending.begin(), pending.end(), m), pending.end());
+          if (!keepsOnTimeout) {
+            auto& pending = target->sent;
+            pending.erase(std::remove(pending.begin(), pending.end(), m), pending.end());
+          }
           m->replied = true;  // a late answer goes nowhere
         }
       }
@@ -160,6 +164,17 @@ bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, L
     return true;
   }
   return SendToOtherThread(w, WM_NULL, 0, 0, SMTO_NORMAL, timeout, result, nullptr, std::move(task));
+}
+
+bool HandOverToWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout) {
+  auto w = LookupWindow(hwnd);
+  if (!w) return false;
+  if (w->thread == GetCurrentThreadId()) {
+    RunTaskGuarded(task);
+    return true;
+  }
+  LRESULT ignored = 0;
+  return SendToThread(w->thread, hwnd, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &ignored, nullptr, std::move(task), true);
 }
 
 bool RunOnThreadLoop(DWORD thread, std::function<LRESULT()> task, UINT timeout, LRESULT* result) {

@@ -390,6 +390,17 @@ std::string Answer(bool done, LONG_PTR value, DWORD error) {
   return reply;
 }
 
+// News from another process of where its keyboard went, carried out on the thread of our
+// `window`. What the peer sent after it waits for it, up to the call time; a thread busy for
+// longer still takes it first once it is back. Dropped, it would leave this process's keyboard
+// for good where the peer's no longer is.
+void CarryOutFocusNews(HWND window, std::function<void()> change) {
+  HandOverToWindowThread(window, [change = std::move(change)]() -> LRESULT {
+    change();
+    return 0;
+  }, kForeignCallMillis);
+}
+
 // Our window, the child of a window of another process, takes its thread's focus from a window
 // there (`lost`): WM_SETFOCUS even when this thread's focus was on it already, since the
 // keyboard was elsewhere.
@@ -437,17 +448,17 @@ void AnswerPressOnceHandled(DWORD peer, HWND hwnd, std::uint32_t ticket) {
 // keys come from this process, so its thread's focus follows. A peer names only its own window
 // that we hold; the focus is never asked of the child in turn.
 void TakeFocusForChild(DWORD peer, HWND child) {
-  HWND holder = nullptr;
-  {
+  const auto holderOf = [peer, child]() -> HWND {
     std::lock_guard<std::mutex> guard(UserLock());
     auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(child));
-    if (it != S().foreignChildren.end() && it->second.process == peer) holder = it->second.parent;
-  }
+    return it != S().foreignChildren.end() && it->second.process == peer ? it->second.parent : nullptr;
+  };
+  const HWND holder = holderOf();
   if (!holder) return;
-  LRESULT ignored = 0;
-  RunOnWindowThread(
-      holder, [=]() -> LRESULT { return reinterpret_cast<LRESULT>(MoveFocusIntoForeignChild(child, holder, false)); },
-      kForeignCallMillis, &ignored);
+  CarryOutFocusNews(holder, [holderOf, child, holder] {
+    // Taken late, the news may find the child gone with its process, or held elsewhere.
+    if (holderOf() == holder) MoveFocusIntoForeignChild(child, holder, false);
+  });
 }
 
 }  // namespace
@@ -571,8 +582,7 @@ void ServeForeignPost(DWORD peer, const std::string& payload) {
     }
     case kOpKillFocus: {
       const HWND next = FromWire(r.Get<std::uint32_t>());
-      LRESULT ignored = 0;
-      if (r.ok) RunOnWindowThread(hwnd, [=]() -> LRESULT { LoseFocus(hwnd, next); return 0; }, kForeignCallMillis, &ignored);
+      if (r.ok) CarryOutFocusNews(hwnd, [hwnd, next] { LoseFocus(hwnd, next); });
       return;
     }
     case kOpOrphan: {

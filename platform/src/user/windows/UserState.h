@@ -214,6 +214,10 @@ LRESULT SendMessageTimeoutHolding(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // message would be (at once on that thread itself), waiting at most `timeout` ms on the
 // platform clock. False with ERROR_TIMEOUT or ERROR_INVALID_WINDOW_HANDLE. No lock held.
 bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
+// Gives `task` to the thread that owns `hwnd` to run however long that thread is busy, and
+// waits for it as RunOnWindowThread does for at most `timeout` ms: true when it ran in that
+// time; later it still runs, before the thread's next posted message or input. Any thread.
+bool HandOverToWindowThread(HWND hwnd, std::function<LRESULT()> task, UINT timeout);
 // The same for a thread with a message queue, whether or not it has windows.
 bool RunOnThreadLoop(DWORD thread, std::function<LRESULT()> task, UINT timeout, LRESULT* result);
 
