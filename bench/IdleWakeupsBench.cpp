@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -467,6 +469,35 @@ double PssMegabytes(const std::vector<std::string>& members) {
   return double(kilobytes) / 1024;
 }
 
+// The named objects (the pixel blocks of thumbnails and snapshots among them) live in files of
+// the runtime folder in memory: a file held open that no process maps is in no process's
+// proportional set size. The folder is the one the stand-in maps its objects from; the first
+// figure is all its files, the second what the members map of them (counted in the sum).
+std::pair<double, double> NamedObjectMegabytes(const std::string& standIn, const std::vector<std::string>& members) {
+  std::string folder;
+  std::istringstream maps(ReadText("/proc/" + standIn + "/maps"));
+  for (std::string line; folder.empty() && std::getline(maps, line);)
+    if (const std::size_t at = line.find("/objects/n-"); at != std::string::npos)
+      folder = line.substr(line.find('/'), at + std::strlen("/objects") - line.find('/'));
+  if (folder.empty()) return {0, 0};
+  std::error_code error;
+  double held = 0;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file(error)) held += double(entry.file_size(error));
+  long long mappedKilobytes = 0;
+  for (const std::string& member : members) {
+    std::istringstream lines(ReadText("/proc/" + member + "/smaps"));
+    bool inFolder = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
+        inFolder = line.find(folder + "/") != std::string::npos;
+      else if (inFolder && line.rfind("Pss:", 0) == 0)
+        mappedKilobytes += std::atoll(line.c_str() + 4);
+    }
+  }
+  return {held / (1024 * 1024), double(mappedKilobytes) / 1024};
+}
+
 int Renderers(const std::vector<std::string>& members) {
   int count = 0;
   for (const std::string& member : members)
@@ -518,6 +549,11 @@ void MemoryOfTenTabs(benchmark::State& state) {
     }
     std::printf("ten tabs: the program %.0f MB, the engine stand-in %.0f MB, its chromium %.0f MB (%d renderers)\n",
                 PssMegabytes(program), PssMegabytes(standIn), PssMegabytes(chromium), Renderers(chromium));
+    if (!standIn.empty()) {
+      const auto [held, mapped] = NamedObjectMegabytes(standIn.front(), all);
+      std::printf("  named objects in memory (pixel blocks among them): %.0f MB, %.0f MB of them mapped and counted\n",
+                  held, mapped);
+    }
     state.SetIterationTime(1);
   }
   state.counters["pss_mb"] = g_oursMegabytes;
