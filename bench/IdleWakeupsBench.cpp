@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +162,17 @@ std::string CommandLine(const std::string& pid) {
   return command;
 }
 
+// The runtime folder (in memory) of the process's root, from its mapping of a named object;
+// empty when it maps none.
+std::string RuntimeFolderOf(const std::string& pid) {
+  std::istringstream maps(ReadText("/proc/" + pid + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t at = line.find("/objects/n-"), path = line.find('/');
+    if (at != std::string::npos && path < at) return line.substr(path, at - path);
+  }
+  return {};
+}
+
 // Each thread's context switches so far, by thread id, with its name.
 struct ThreadCount {
   std::string name;
@@ -231,6 +241,9 @@ class IdleBrowser {
     folder_ = folder;
   }
   ~IdleBrowser() {
+    // Its processes, ended at once, leave their runtime folder behind (the pixel blocks of its
+    // pages among its objects: some 30 MB of memory a run).
+    const std::string runtime = program_ > 0 ? RuntimeFolderOf(std::to_string(program_)) : std::string();
     for (pid_t pid : {program_, xvfb_}) {
       if (pid <= 0) continue;
       // The program's session holds the stand-in and chromium too.
@@ -242,6 +255,7 @@ class IdleBrowser {
       for (int i = 0; i < 100 && !SessionMembers(program_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    if (!runtime.empty()) fs::remove_all(runtime, ignored);
   }
 
   // Empty when the page is shown, else what failed.
@@ -474,12 +488,9 @@ double PssMegabytes(const std::vector<std::string>& members) {
 // proportional set size. The folder is the one the stand-in maps its objects from; the first
 // figure is all its files, the second what the members map of them (counted in the sum).
 std::pair<double, double> NamedObjectMegabytes(const std::string& standIn, const std::vector<std::string>& members) {
-  std::string folder;
-  std::istringstream maps(ReadText("/proc/" + standIn + "/maps"));
-  for (std::string line; folder.empty() && std::getline(maps, line);)
-    if (const std::size_t at = line.find("/objects/n-"); at != std::string::npos)
-      folder = line.substr(line.find('/'), at + std::strlen("/objects") - line.find('/'));
-  if (folder.empty()) return {0, 0};
+  const std::string runtime = RuntimeFolderOf(standIn);
+  if (runtime.empty()) return {0, 0};
+  const std::string folder = runtime + "/objects";
   std::error_code error;
   double held = 0;
   for (const auto& entry : fs::directory_iterator(folder, error))
