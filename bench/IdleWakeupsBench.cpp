@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -161,6 +162,17 @@ std::string CommandLine(const std::string& pid) {
   return command;
 }
 
+// The runtime folder (in memory) of the process's root, from its mapping of a named object;
+// empty when it maps none.
+std::string RuntimeFolderOf(const std::string& pid) {
+  std::istringstream maps(ReadText("/proc/" + pid + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t at = line.find("/objects/n-"), path = line.find('/');
+    if (at != std::string::npos && path < at) return line.substr(path, at - path);
+  }
+  return {};
+}
+
 // Each thread's context switches so far, by thread id, with its name.
 struct ThreadCount {
   std::string name;
@@ -229,6 +241,9 @@ class IdleBrowser {
     folder_ = folder;
   }
   ~IdleBrowser() {
+    // Its processes, ended at once, leave their runtime folder behind (the pixel blocks of its
+    // pages among its objects: some 30 MB of memory a run).
+    const std::string runtime = program_ > 0 ? RuntimeFolderOf(std::to_string(program_)) : std::string();
     for (pid_t pid : {program_, xvfb_}) {
       if (pid <= 0) continue;
       // The program's session holds the stand-in and chromium too.
@@ -240,6 +255,7 @@ class IdleBrowser {
       for (int i = 0; i < 100 && !SessionMembers(program_).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    if (!runtime.empty()) fs::remove_all(runtime, ignored);
   }
 
   // Empty when the page is shown, else what failed.
@@ -467,6 +483,32 @@ double PssMegabytes(const std::vector<std::string>& members) {
   return double(kilobytes) / 1024;
 }
 
+// The named objects (the pixel blocks of thumbnails and snapshots among them) live in files of
+// the runtime folder in memory: a file held open that no process maps is in no process's
+// proportional set size. The folder is the one the stand-in maps its objects from; the first
+// figure is all its files, the second what the members map of them (counted in the sum).
+std::pair<double, double> NamedObjectMegabytes(const std::string& standIn, const std::vector<std::string>& members) {
+  const std::string runtime = RuntimeFolderOf(standIn);
+  if (runtime.empty()) return {0, 0};
+  const std::string folder = runtime + "/objects";
+  std::error_code error;
+  double held = 0;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file(error)) held += double(entry.file_size(error));
+  long long mappedKilobytes = 0;
+  for (const std::string& member : members) {
+    std::istringstream lines(ReadText("/proc/" + member + "/smaps"));
+    bool inFolder = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
+        inFolder = line.find(folder + "/") != std::string::npos;
+      else if (inFolder && line.rfind("Pss:", 0) == 0)
+        mappedKilobytes += std::atoll(line.c_str() + 4);
+    }
+  }
+  return {held / (1024 * 1024), double(mappedKilobytes) / 1024};
+}
+
 int Renderers(const std::vector<std::string>& members) {
   int count = 0;
   for (const std::string& member : members)
@@ -518,6 +560,11 @@ void MemoryOfTenTabs(benchmark::State& state) {
     }
     std::printf("ten tabs: the program %.0f MB, the engine stand-in %.0f MB, its chromium %.0f MB (%d renderers)\n",
                 PssMegabytes(program), PssMegabytes(standIn), PssMegabytes(chromium), Renderers(chromium));
+    if (!standIn.empty()) {
+      const auto [held, mapped] = NamedObjectMegabytes(standIn.front(), all);
+      std::printf("  named objects in memory (pixel blocks among them): %.0f MB, %.0f MB of them mapped and counted\n",
+                  held, mapped);
+    }
     state.SetIterationTime(1);
   }
   state.counters["pss_mb"] = g_oursMegabytes;

@@ -1,5 +1,7 @@
 // The host program: loads the core from its own folder on the main thread, which becomes the UI
 // thread, gives it the process values, and drives the service core and the "Client" plug-in.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -246,9 +248,17 @@ ComPtr<YzIClient> GetClient(YzIServiceCore* core) {
   return client.As<YzIClient>();
 }
 
+// Blocks of this size and more are mapped on their own (see main).
+constexpr int kOwnPagesFromBytes = 1 << 20;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures of a megabyte and more (surfaces, snapshots, a page's pixels on their way) each get
+  // pages of their own, given back to the system when freed. The C library's own threshold
+  // rises to the largest block freed so far, after which such pictures are cut from the heap,
+  // whose holes it keeps: with ten tabs shown that held 6-7 MB more.
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFromBytes);
   const HostOptions options = ParseHostOptions(argc, argv);
   if (!options.error.empty()) {
     std::fprintf(stderr, "tarnwick: %s\nusage: tarnwick [--profile FOLDER] [install] [/Switch ...] [ADDRESS-OR-FILE ...]\n",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,13 +22,19 @@ struct GdiObject {
   HGDIOBJ handle = nullptr;
 };
 
-// 32-bit pixels in rows; a bottom-up DIB keeps its rows in memory bottom first.
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// 32-bit pixels in rows; a bottom-up DIB keeps its rows in memory bottom first. The rows come
+// zeroed from calloc, which hands a large picture fresh pages from the system untouched: a
+// canvas only measured in (the screen's) or drawn in part costs only the pages drawn.
 struct Surface {
   int width = 0;
   int height = 0;
   bool topDown = true;
   std::uint32_t* bits = nullptr;  // owned through `storage` unless external
-  std::vector<std::uint32_t> storage;
+  std::unique_ptr<std::uint32_t[], FreeDeleter> storage;
   std::uint32_t* Row(int y) const { return bits + static_cast<std::ptrdiff_t>(topDown ? y : height - 1 - y) * width; }
   std::uint32_t& At(int x, int y) const { return Row(y)[x]; }
 };

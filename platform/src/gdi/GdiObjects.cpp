@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -75,8 +76,12 @@ std::shared_ptr<BitmapObject> MakeBitmap(int width, int height, WORD bitsPixel) 
   auto bitmap = std::make_shared<BitmapObject>();
   bitmap->surface.width = width;
   bitmap->surface.height = height;
-  bitmap->surface.storage.assign(static_cast<std::size_t>(width) * height, 0);
-  bitmap->surface.bits = bitmap->surface.storage.data();
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  if (pixels > 0) {
+    bitmap->surface.storage.reset(static_cast<std::uint32_t*>(std::calloc(pixels, sizeof(std::uint32_t))));
+    if (!bitmap->surface.storage) throw std::bad_alloc();
+  }
+  bitmap->surface.bits = bitmap->surface.storage.get();
   bitmap->bitsPixel = bitsPixel;
   return bitmap;
 }

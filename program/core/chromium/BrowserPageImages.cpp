@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ChromiumBrowser.h"
+#include "PackedSnapshot.h"
 #include "core_library/ValueObjects.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -78,13 +79,17 @@ void BrowserPageImages::CaptureEngineWindow() {
 void BrowserPageImages::StoreSnapshotImage(DibImage& image) {
   ComPtr<YzITab> tab = browser_.FindOwnTab();
   if (!tab) return;
-  HBITMAP bitmap = image.CopyToBitmap();
-  if (!bitmap) return;
-  ComPtr<YziHandle> handle = ComPtr<YziHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
+  // Packed, as every tab left behind keeps one; a plain bitmap copy when it cannot be.
+  ComPtr<YzIHandle> handle = PackedSnapshot::Pack(image);
   if (!handle) {
-    DeleteObject(bitmap);
-    return;
+    HBITMAP bitmap = image.CopyToBitmap();
+    if (!bitmap) return;
+    handle = ComPtr<YzIHandle>::Adopt(YziHandle::CreateBitmap(bitmap, true));
+    if (!handle) {
+      DeleteObject(bitmap);
+      return;
+    }
   }
-  auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(static_cast<YzIHandle*>(handle.Get()))));
+  auto value = YziVariant::Create(YziVariant::Value(static_cast<IUnknown*>(handle.Get())));
   if (value) tab->SetProperty(u"snapshot-image", value.Get());
 }

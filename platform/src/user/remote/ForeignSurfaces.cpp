@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,31 @@ DibCanvas* CanvasOfSize(CanvasUse use, int width, int height) {
     k.height = height;
   }
   return k.canvas->ok() ? k.canvas.get() : nullptr;
+}
+
+// Where the published pictures composed into a window's pixels are read, whichever thread
+// composes (the one that paints, the one told of a change, the display's): each picture is
+// copied out at once under the lock, where a buffer kept by each thread held a 1280 x 800
+// page's picture three times over.
+struct ComposeBuffer {
+  std::mutex lock;
+  std::unique_ptr<std::uint32_t[]> pixels;
+  std::size_t size = 0;
+  // Under the lock: the buffer for a picture of the size, kept for the next one.
+  std::uint32_t* Sized(int width, int height) {
+    const std::size_t wanted = PixelBytes(width, height) / sizeof(std::uint32_t);
+    if (wanted != size) {
+      pixels.reset();
+      size = 0;
+      pixels.reset(new (std::nothrow) std::uint32_t[wanted]);
+      if (pixels) size = wanted;
+    }
+    return pixels.get();
+  }
+};
+ComposeBuffer& SharedComposeBuffer() {
+  static ComposeBuffer* buffer = new ComposeBuffer;
+  return *buffer;
 }
 
 // Reads the published picture of the size into `pixels`; false when there is none that
@@ -402,9 +428,10 @@ void ComposeForeignChildrenIntoPixels(HWND top, std::uint32_t* pixels, SIZE size
     RECT shown{};
     if (!gdi::Intersect(&shown, RECT{job.at.x, job.at.y, job.at.x + job.width, job.at.y + job.height}, job.clip))
       continue;
-    DibCanvas* canvas = CanvasOfSize(CanvasUse::kRead, job.width, job.height);
-    if (!canvas || !ReadSurface(job.hwnd, job.width, job.height, canvas->bits)) continue;
-    const auto* from = static_cast<const std::uint32_t*>(canvas->bits);
+    ComposeBuffer& buffer = SharedComposeBuffer();
+    std::lock_guard<std::mutex> guard(buffer.lock);
+    const std::uint32_t* from = buffer.Sized(job.width, job.height);
+    if (!from || !ReadSurface(job.hwnd, job.width, job.height, buffer.pixels.get())) continue;
     for (LONG y = shown.top; y < shown.bottom; ++y)
       std::memcpy(pixels + std::size_t(y) * std::size_t(size.cx) + std::size_t(shown.left),
                   from + std::size_t(y - job.at.y) * std::size_t(job.width) + std::size_t(shown.left - job.at.x),
