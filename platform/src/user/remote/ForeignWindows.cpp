@@ -455,9 +455,19 @@ void TakeFocusForChild(DWORD peer, HWND child) {
   };
   const HWND holder = holderOf();
   if (!holder) return;
-  CarryOutFocusNews(holder, [holderOf, child, holder] {
+  // The window the holder's thread has active as the news comes. Another window of ours that
+  // became active after it came keeps the activation: the news is older than that (the peer's
+  // process may take its focus because we asked it to activate its window, and a box the user
+  // opened before the news was carried out would be deactivated, which closes it).
+  GUITHREADINFO then{sizeof then};
+  const DWORD thread = GetWindowThreadProcessId(holder, nullptr);
+  if (!GetGUIThreadInfo(thread, &then)) return;
+  CarryOutFocusNews(holder, [holderOf, child, holder, then] {
     // Taken late, the news may find the child gone with its process, or held elsewhere.
-    if (holderOf() == holder) MoveFocusIntoForeignChild(child, holder, false);
+    if (holderOf() != holder) return;
+    const HWND active = GetActiveWindow();
+    if (active != then.hwndActive && active != GetAncestor(holder, GA_ROOT)) return;
+    MoveFocusIntoForeignChild(child, holder, false);
   });
 }
 
