@@ -50,6 +50,26 @@ bool MenuHoldsTheKeyboard() {
   return popup && SUCCEEDED(popup->IsMenuOpen(u"", &open)) && open;
 }
 
+enum class Keys { kMain, kPage, kElsewhere };
+
+// Where the keyboard is, for the focus steps of frame 1's engine window `page`. The steps come
+// a moment after the window appears, when the user may have opened a menu already: the
+// keyboard stays with it, and the menu's Escape gives the page the focus. Nor does the keyboard
+// pass through the main window once the page holds it (the user clicked into it, or an earlier
+// step gave it): a key typed in that moment would go to the main window and be lost. And a
+// window of ours that the user gave the keyboard meanwhile (the address field) keeps it: the
+// steps only finish the start-up's hand-over from the main window. Nor do they take the
+// keyboard back from a window of another process that has it (a page's script dialog, another
+// program), which leaves this process without an active window.
+Keys WhereTheKeysAre(HWND page) {
+  if (MenuHoldsTheKeyboard()) return Keys::kElsewhere;
+  const HWND focus = GetFocus();
+  if (focus == page) return Keys::kPage;
+  const HWND mainWindow = GetWidgetHwnd(u"MainWindow");
+  if ((focus && focus != mainWindow) || (mainWindow && !GetActiveWindow())) return Keys::kElsewhere;
+  return Keys::kMain;
+}
+
 }  // namespace
 
 HWND ReadWindowHandleText(const std::u16string& text) {
@@ -121,38 +141,35 @@ HRESULT EngineWindowMatcher::OnWidgetWinFound(YzIEvent* event) {
 }
 
 void EngineWindowMatcher::HandOverFocus(HWND window, int step) {
+  // Each hand-over activates first, which may wait on the engine's process while this thread
+  // serves what comes meanwhile: the user's click into another program's view, carried out
+  // then, gives that view the keyboard, and a focus given after the activation would take it
+  // away again. So the keyboard moves only if, once activated, it is not elsewhere still.
   auto toMain = [window] {
-    ActivateAndFocus(GetWidgetHwnd(u"MainWindow"));
-    PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    const HWND mainWindow = GetWidgetHwnd(u"MainWindow");
+    SetActiveWindow(mainWindow);
+    const Keys now = WhereTheKeysAre(window);
+    if (now == Keys::kElsewhere) return false;
+    if (now == Keys::kMain) {
+      SetFocus(mainWindow);
+      PostMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
+    return true;
   };
   auto toEngine = [this, window] {
-    ActivateAndFocus(window);
+    SetActiveWindow(window);
+    if (WhereTheKeysAre(window) == Keys::kElsewhere) return;
+    SetFocus(window);
     PostMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
     engine_.Commands().SendSimpleCommand(engine_.Browsers().ShownOf(1), "Focus");
   };
-  // The steps come a moment after the window appears, when the user may have opened a menu
-  // already: the keyboard stays with it, and the menu's Escape gives the page the focus.
-  const bool menuOpen = MenuHoldsTheKeyboard();
-  // Nor does the keyboard pass through the main window once the page holds it (the user clicked
-  // into it, or an earlier step gave it): a key typed in that moment would go to the main window
-  // and be lost. And a window of ours that the user gave the keyboard meanwhile (the address
-  // field) keeps it: the steps only finish the start-up's hand-over from the main window. Nor
-  // do they take the keyboard back from a window of another process that has it (a page's
-  // script dialog, another program), which leaves this process without an active window.
-  const HWND focus = GetFocus();
-  const HWND mainWindow = GetWidgetHwnd(u"MainWindow");
-  const bool pageHasKeys = focus == window;
-  const bool keysElsewhere = (focus && !pageHasKeys && focus != mainWindow) || (mainWindow && !pageHasKeys && !GetActiveWindow());
-  const bool leave = menuOpen || keysElsewhere;
-  if (step == 1 && !leave && !pageHasKeys) toMain();
-  if (step == 2 && !leave) toEngine();
-  if (step == 3) {
-    if (!leave) {
-      if (!pageHasKeys) toMain();
-      toEngine();
-    }
-    engine_.Settings().PushStatusBarInfo();
+  const Keys keys = WhereTheKeysAre(window);
+  if (keys != Keys::kElsewhere) {
+    if (step == 1 && keys == Keys::kMain) toMain();
+    if (step == 2) toEngine();
+    if (step == 3 && (keys == Keys::kPage || toMain())) toEngine();
   }
+  if (step == 3) engine_.Settings().PushStatusBarInfo();
 }
 
 void EngineWindowMatcher::FireFoundChromiumHwnd(const std::u16string& token, HWND window) {

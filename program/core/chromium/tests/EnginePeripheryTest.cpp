@@ -875,6 +875,37 @@ TEST_F(EnginePeripheryTest, AWindowOfOursGivenTheKeyboardMeanwhileKeepsItThrough
   engine_->ProcessHost().Process()->processId = 0;
 }
 
+// The user's click into another program's view is carried out while a step activates the page
+// (the activation waits on the engine's process, and this thread serves what comes meanwhile):
+// the view keeps the keyboard that the step's focus would take back.
+TEST_F(EnginePeripheryTest, TheKeyboardTakenElsewhereWhileAStepActivatesThePageStaysThere) {
+  ComPtr<FakeTab> tab = TabOnEngineTab(35);
+  engine_->Commands().SetActiveTab(static_cast<ChromiumBrowser*>(tab->Browser()));
+  engine_->ProcessHost().Process()->processId = GetCurrentProcessId();
+  tw::testing::TestWindow view;
+  bool armed = false, clicked = false;
+  tw::testing::TestWindow engineWindow([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_SETFOCUS && armed && !clicked) {
+      clicked = true;
+      SetFocus(view.hwnd());
+      return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  });
+  tasks_.RunQueued();
+  SetFocus(nullptr);
+
+  events_.Fire(u"ChromiumProc.WidgetWinFound", {{u"hwnd", Hex(engineWindow.hwnd())}, {u"ipc_token", Token(1, false)}});
+  armed = true;
+  tasks_.RunQueued();
+  EXPECT_TRUE(peer_.WaitFor("StatusBarInfo"));
+  EXPECT_TRUE(clicked);
+  const auto sent = peer_.Names();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "Focus"), 0);
+  EXPECT_EQ(GetFocus(), view.hwnd());
+  engine_->ProcessHost().Process()->processId = 0;
+}
+
 // The popup-menu plug-in with one menu open.
 class OneMenuOpen final : public tw::UncountedComObject<YzIXmlWidgetPopup> {
  public:
