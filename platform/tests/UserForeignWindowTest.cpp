@@ -34,6 +34,7 @@ using tw::testing::TestWindowOptions;
 constexpr UINT kRepaint = WM_APP + 1;
 constexpr UINT kStall = WM_APP + 2;
 constexpr UINT kReport = WM_APP + 4;
+constexpr UINT kDeactivate = WM_APP + 5;
 constexpr DWORD kChildStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 // A process that has not read its input for this long counts as hung, as Windows judges one.
 constexpr std::uint64_t kHungMillis = 5000;
@@ -68,12 +69,12 @@ void PaintWhite(HWND window) {
   ReleaseDC(window, dc);
 }
 
-// Makes the peer's window a visible child of `host` at (20, 30), 160 x 90, as the engine host
-// puts its page windows into the page area.
-void Adopt(HWND host, HWND child) {
+// Makes the peer's window a visible child of `host` at (20, 30) (or `at`), 160 x 90, as the
+// engine host puts its page windows into the page area.
+void Adopt(HWND host, HWND child, POINT at = {20, 30}) {
   ASSERT_NE(SetWindowLongW(child, GWL_STYLE, static_cast<LONG>(kChildStyle)), 0);
   ASSERT_EQ(SetParent(child, host), GetDesktopWindow());
-  ASSERT_TRUE(SetWindowPos(child, nullptr, 20, 30, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE));
+  ASSERT_TRUE(SetWindowPos(child, nullptr, at.x, at.y, 160, 90, SWP_NOZORDER | SWP_NOACTIVATE));
   ShowWindow(child, SW_SHOWNA);
 }
 
@@ -326,6 +327,54 @@ TEST(UserForeignWindow, TheFocusFollowsTheChildOfAnotherProcessAlsoAfterItsHolde
   tw::InjectKey('A', false);
   EXPECT_TRUE(peer.Saw("WM_KEYDOWN 65"));
   EXPECT_EQ(local.Count(WM_KEYDOWN), 0u);
+}
+
+// We ask the page's process to activate its window, which gives that window its keyboard there;
+// before it does (its thread busy), the user's click into another program's view that we hold
+// gives the view the keyboard, here too. The page's focus, taken late for our older asking,
+// leaves the keyboard with the view.
+TEST(UserForeignWindow, TheFocusAnActivationWeAskedMakesTheChildTakeLateLeavesTheViewClickedMeanwhile) {
+  TestWindow host(HostOptions());
+  TestWindow local({.style = WS_CHILD | WS_VISIBLE, .width = 10, .height = 10, .parent = host});
+  Peer page({"child", "holds-press"});
+  Peer view({"child", "takes-focus"});
+  ASSERT_TRUE(page.window && view.window);
+  Adopt(host, page.window);
+  Adopt(host, view.window, POINT{200, 30});
+  tw::testing::VirtualClock clock;  // our call on the busy page never gives up
+  SetFocus(local);
+  ASSERT_TRUE(PostMessageW(page.window, kDeactivate, 0, 0));
+  ASSERT_TRUE(page.Saw("DEACTIVATED 0"));
+  // The page's thread busy until a line comes.
+  ASSERT_TRUE(PostMessageW(page.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)));
+  ASSERT_TRUE(page.Saw("PRESS_HELD 0"));
+
+  const DWORD thread = GetCurrentThreadId();
+  bool viewHadTheKeyboard = false;
+  std::thread user([&] {
+    // The click lands on the view while this thread waits on the page.
+    PostMessageW(view.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    viewHadTheKeyboard = tw::testing::WaitUntil([&] {
+      GUITHREADINFO info{sizeof info};
+      return GetGUIThreadInfo(thread, &info) && info.hwndFocus == view.window;
+    });
+    page.process.Write("go\n");
+  });
+  SetActiveWindow(page.window);
+  user.join();
+  ASSERT_TRUE(viewHadTheKeyboard);
+  ASSERT_TRUE(page.Saw("WM_SETFOCUS 0"));
+  // What the page asks next comes behind the news of its focus: once that is answered, the news
+  // waits for this thread, which takes it with its next messages.
+  ASSERT_TRUE(PostMessageW(page.window, kReport, 0, 0));
+  bool reported = false;
+  while (auto line = page.process.ReadLine())
+    if ((reported = line->rfind("PLACED ", 0) == 0)) break;
+  ASSERT_TRUE(reported);
+  tw::testing::PumpMessages();
+  EXPECT_EQ(GetFocus(), view.window);
+  view.process.CloseInput();
+  page.process.CloseInput();
 }
 
 // The peer's window handles our focus call on its thread and, before answering, changes its

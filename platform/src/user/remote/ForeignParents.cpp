@@ -87,7 +87,12 @@ void TellForeignHolderOfFocus(HWND hwnd) {
   }
   if (!holder || IsSpecialHandle(holder)) return;
   // The holder knows our window that it holds, not what lies inside it.
-  Post(holder, Request(kOpFocusTaken, held));
+  std::string payload = Request(kOpFocusTaken, held);
+  std::uint32_t news = 0;
+  const bool asked = ActivationAsked::NewsCountFor(ForeignProcessOf(holder), &news);
+  Put(payload, static_cast<std::uint32_t>(asked ? 1 : 0));
+  Put(payload, news);
+  Post(holder, payload);
 }
 
 POINT ForeignClientOrigin(HWND hwnd) {

@@ -242,13 +242,17 @@ HWND foreign::MoveFocusIntoForeignChild(HWND child, HWND holder, bool tellChild)
 }
 
 HWND ForeignSetActiveWindow(HWND hwnd) {
+  std::string payload = Request(kOpSetActive, hwnd);
+  Put(payload, FocusNewsCountOfHolder(hwnd));
   LONG_PTR old = 0;
-  return Call(hwnd, Request(kOpSetActive, hwnd), &old) ? reinterpret_cast<HWND>(old) : nullptr;
+  return Call(hwnd, payload, &old) ? reinterpret_cast<HWND>(old) : nullptr;
 }
 
 BOOL ForeignSetForegroundWindow(HWND hwnd) {
+  std::string payload = Request(kOpSetForeground, hwnd);
+  Put(payload, FocusNewsCountOfHolder(hwnd));
   LONG_PTR result = 0;
-  return Call(hwnd, Request(kOpSetForeground, hwnd), &result) && result ? TRUE : FALSE;
+  return Call(hwnd, payload, &result) && result ? TRUE : FALSE;
 }
 
 BOOL ForeignMapPoint(HWND hwnd, LPPOINT point, bool toClient) {

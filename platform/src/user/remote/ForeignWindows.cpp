@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -267,6 +268,34 @@ void EnsureWatching(DWORD pid) {
   WatchPeerProcess(pid, [pid] { PeerGone(pid); });
 }
 
+namespace {
+thread_local const ActivationAsked* t_activationAsked = nullptr;
+}  // namespace
+
+ActivationAsked::ActivationAsked(DWORD asker, std::uint32_t news) : asker_(asker), news_(news), outer_(t_activationAsked) {
+  t_activationAsked = this;
+}
+
+ActivationAsked::~ActivationAsked() { t_activationAsked = outer_; }
+
+bool ActivationAsked::NewsCountFor(DWORD holderProcess, std::uint32_t* news) {
+  for (const ActivationAsked* a = t_activationAsked; a; a = a->outer_) {
+    if (a->asker_ != holderProcess) continue;
+    *news = a->news_;
+    return true;
+  }
+  return false;
+}
+
+std::uint32_t FocusNewsCountOfHolder(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  if (it == S().foreignChildren.end()) return 0;
+  auto holder = FindWindowLocked(it->second.parent);
+  auto q = holder ? QueueOfLocked(holder->thread) : nullptr;
+  return q ? q->foreignFocusNews : 0;
+}
+
 void DropMirrorLocked(std::unordered_map<std::uintptr_t, ForeignChild>::iterator it) {
   if (auto parent = FindWindowLocked(it->second.parent)) Unlink(parent->children, it->second.hwnd);
   S().foreignChildren.erase(it);
@@ -446,8 +475,9 @@ void AnswerPressOnceHandled(DWORD peer, HWND hwnd, std::uint32_t ticket) {
 
 // `peer`'s window, the child of one of ours, took the focus in its process: that window's
 // keys come from this process, so its thread's focus follows. A peer names only its own window
-// that we hold; the focus is never asked of the child in turn.
-void TakeFocusForChild(DWORD peer, HWND child) {
+// that we hold; the focus is never asked of the child in turn. `asked`: the holder's count of
+// focus news when it asked the peer to activate the window, which made it take the focus.
+void TakeFocusForChild(DWORD peer, HWND child, std::optional<std::uint32_t> asked) {
   const auto holderOf = [peer, child]() -> HWND {
     std::lock_guard<std::mutex> guard(UserLock());
     auto it = S().foreignChildren.find(reinterpret_cast<std::uintptr_t>(child));
@@ -462,12 +492,22 @@ void TakeFocusForChild(DWORD peer, HWND child) {
   GUITHREADINFO then{sizeof then};
   const DWORD thread = GetWindowThreadProcessId(holder, nullptr);
   if (!GetGUIThreadInfo(thread, &then)) return;
-  CarryOutFocusNews(holder, [holderOf, child, holder, then] {
+  CarryOutFocusNews(holder, [holderOf, child, holder, then, asked] {
     // Taken late, the news may find the child gone with its process, or held elsewhere.
     if (holderOf() != holder) return;
     const HWND active = GetActiveWindow();
     if (active != then.hwndActive && active != GetAncestor(holder, GA_ROOT)) return;
-    MoveFocusIntoForeignChild(child, holder, false);
+    auto q = CurrentQueue();
+    {
+      // The focus our own ask made the peer take is older than news that another process's
+      // window took it since: the user's click into that window, handed on before we asked and
+      // carried out there while the peer had not yet done what we asked.
+      std::lock_guard<std::mutex> guard(UserLock());
+      if (asked && q->foreignFocusNews != *asked) return;
+    }
+    if (MoveFocusIntoForeignChild(child, holder, false) == child) return;
+    std::lock_guard<std::mutex> guard(UserLock());
+    ++q->foreignFocusNews;
   });
 }
 
@@ -550,9 +590,18 @@ std::string ServeForeignCall(DWORD peer, const std::string& payload) {
       const HWND lost = FromWire(r.Get<std::uint32_t>());
       return RunChange(hwnd, [=] { return reinterpret_cast<LONG_PTR>(GainFocus(hwnd, lost)); });
     }
-    case kOpSetActive: return RunChange(hwnd, [=] { return reinterpret_cast<LONG_PTR>(SetActiveWindow(hwnd)); });
-    case kOpSetForeground:
-      return RunChange(hwnd, [=] { return static_cast<LONG_PTR>(SetForegroundWindow(hwnd)); });
+    case kOpSetActive:
+    case kOpSetForeground: {
+      // The asker's count of focus news, which the focus this activation takes carries back.
+      const auto news = r.Get<std::uint32_t>();
+      const bool counted = r.ok;
+      const bool foreground = op == kOpSetForeground;
+      return RunChange(hwnd, [=]() -> LONG_PTR {
+        std::optional<ActivationAsked> asked;
+        if (counted) asked.emplace(peer, news);
+        return foreground ? static_cast<LONG_PTR>(SetForegroundWindow(hwnd)) : reinterpret_cast<LONG_PTR>(SetActiveWindow(hwnd));
+      });
+    }
     default: return Answer(false, 0, ERROR_INVALID_PARAMETER);
   }
 }
@@ -584,7 +633,12 @@ void ServeForeignPost(DWORD peer, const std::string& payload) {
       if (ticket) AnswerPressOnceHandled(peer, hwnd, ticket);
       return;
     }
-    case kOpFocusTaken: TakeFocusForChild(peer, hwnd); return;
+    case kOpFocusTaken: {
+      const bool asked = r.Get<std::uint32_t>() != 0;
+      const auto news = r.Get<std::uint32_t>();
+      TakeFocusForChild(peer, hwnd, r.ok && asked ? std::optional<std::uint32_t>(news) : std::nullopt);
+      return;
+    }
     case kOpPressHandled: {
       const auto ticket = r.Get<std::uint32_t>();
       if (r.ok) NotePressHandled(peer, ticket);

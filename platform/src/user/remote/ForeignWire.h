@@ -109,6 +109,28 @@ void ForgetPointerTarget(const std::vector<HWND>& gone);
 // `tellChild` the child's process is told that its window gained the focus (when the focus
 // moved from there, it knows already). Answers the window that had the focus.
 HWND MoveFocusIntoForeignChild(HWND child, HWND holder, bool tellChild);
+// A window of ours activated because the process of the window that holds it asked (kOpSetActive,
+// kOpSetForeground, with that thread's count of focus news, Queue::foreignFocusNews, as it
+// asked): the focus the activation takes is that process's own asking, and the news of it
+// (kOpFocusTaken) carries the count back, so that the holder tells it from a move of the
+// user's. Set on the window's thread while it carries out the ask.
+class ActivationAsked {
+ public:
+  ActivationAsked(DWORD asker, std::uint32_t news);
+  ~ActivationAsked();
+  ActivationAsked(const ActivationAsked&) = delete;
+  ActivationAsked& operator=(const ActivationAsked&) = delete;
+  // The count of the ask this thread carries out for `holderProcess`, if it carries one out.
+  static bool NewsCountFor(DWORD holderProcess, std::uint32_t* news);
+
+ private:
+  DWORD asker_;
+  std::uint32_t news_;
+  const ActivationAsked* outer_;
+};
+// The count to send with an ask to activate `hwnd`, a window of another process: that of the
+// thread of ours that holds it, 0 when none does. Takes UserLock().
+std::uint32_t FocusNewsCountOfHolder(HWND hwnd);
 // The owner of a window that one of ours holds answered the input of `ticket`; 0 for `peer`
 // when the input never went (ForeignParents.cpp).
 void NotePressHandled(DWORD peer, std::uint32_t ticket);

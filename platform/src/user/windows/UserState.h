@@ -138,6 +138,10 @@ struct Queue {
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
+  // How often news from another process moved this thread's keyboard into its window that one
+  // of ours holds (ForeignWindows.cpp): an ask to activate such a window carries it, and the
+  // focus that the ask made that process take counts only if no other news came meanwhile.
+  std::uint32_t foreignFocusNews = 0;
   // The thread whose input this one joined (AttachThreadInput); read without the lock by
   // GetKeyState, which callers holding the lock call too.
   std::atomic<DWORD> attachedTo{0};

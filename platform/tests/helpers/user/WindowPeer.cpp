@@ -17,7 +17,9 @@
 // Messages it takes from the test: WM_APP + 1 (posted) repaints in the colour of wParam;
 // WM_APP + 2 keeps its thread busy, not pumping, until its standard input closes, then takes the
 // keys that waited meanwhile; WM_APP + 4
-// prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position).
+// prints how the window sees itself: "VISIBLE 1", then "PLACED 120 80" (its screen position);
+// WM_APP + 5 gives up the focus and the activation in its process, as a page left behind
+// another does, and prints "DEACTIVATED 0".
 #include <poll.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -41,6 +43,7 @@ constexpr UINT kRepaint = WM_APP + 1;
 constexpr UINT kStall = WM_APP + 2;
 constexpr UINT kQuit = WM_APP + 3;
 constexpr UINT kReport = WM_APP + 4;
+constexpr UINT kDeactivate = WM_APP + 5;
 
 COLORREF g_colour = RGB(255, 0, 0);
 bool g_announced = false;  // the handle goes first: nothing is printed before it
@@ -116,6 +119,11 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::fflush(stdout);
       return 0;
     }
+    case kDeactivate:
+      SetFocus(nullptr);
+      SetActiveWindow(nullptr);
+      Print("DEACTIVATED", 0);
+      return 0;
     case WM_MOVE: PrintPoint("WM_MOVE", wParam, lParam); break;
     case WM_ACTIVATE: Print("WM_ACTIVATE", wParam); break;
     case WM_SETFOCUS:
