@@ -1215,9 +1215,16 @@ void ChromiumTabs::PictureInsteadOfFrame(Tab& tab, bool fresh) {
                       if (!shown || ask != shown->pictureAsk) return;
                       shown->pictureAsked = false;
                       BgraImage picture;
-                      if (!shown->shown || !frames_ || !DecodePictureBase64(data, picture) ||
-                          !shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight}))
+                      if (!shown->shown || !frames_ || !DecodePictureBase64(data, picture)) return;
+                      if (!ShowsTheViewAsked({picture.width, picture.height}, order.view, std::atof(scaleFactor_.c_str()))) {
+                        log_("tab " + std::to_string(id) + " picture " + std::to_string(picture.width) + "x" +
+                             std::to_string(picture.height) + " not drawn: asked of the view at " +
+                             std::to_string(order.view.width) + "x" + std::to_string(order.view.height) + ", zoom " +
+                             std::to_string(order.view.zoom));
+                        Moved(*shown);
                         return;
+                      }
+                      if (!shown->pictures.Draws(order, {shown->zoom, shown->viewWidth, shown->viewHeight})) return;
                       log_("tab " + std::to_string(id) + " picture " + std::to_string(picture.width) + "x" +
                            std::to_string(picture.height) + " in place of a frame");
                       shown->castSize = {picture.width, picture.height};

@@ -1,6 +1,9 @@
 #include "FrameSettling.h"
 
+#include <cmath>
 #include <cstdlib>
+
+#include "BrowserCommands.h"
 
 namespace engine_standin {
 
@@ -43,6 +46,13 @@ bool PictureOrder::Draws(const Ask& ask, const View& now) {
 
 bool SameViewSize(std::pair<int32_t, int32_t> picture, std::pair<int32_t, int32_t> cast) {
   return std::abs(picture.first - cast.first) <= 1 && std::abs(picture.second - cast.second) <= 1;
+}
+
+bool ShowsTheViewAsked(std::pair<int32_t, int32_t> picture, const PictureOrder::View& asked, double baseScale) {
+  const ZoomedView layout = ZoomView(asked.width, asked.height, baseScale, asked.zoom);
+  // The products are a hair off whole numbers in floating point.
+  const auto pixels = [&](int32_t length) { return static_cast<int32_t>(std::floor(length * layout.scale + 1e-6)); };
+  return SameViewSize(picture, {pixels(layout.width), pixels(layout.height)});
 }
 
 }  // namespace engine_standin

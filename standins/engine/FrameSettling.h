@@ -94,4 +94,11 @@ class PictureOrder {
 // way (815 at 110% is 896.5 pixels); a larger difference is a picture taken before a resize.
 bool SameViewSize(std::pair<int32_t, int32_t> picture, std::pair<int32_t, int32_t> cast);
 
+// Whether a picture asked in place of a frame shows the view it was asked of: its size in the
+// display's pixels (at `baseScale`), to within SameViewSize's pixel. Chromium can take a picture
+// asked right after a resize at the view's old size, as the new size waits for the pictures
+// asked before it; drawn, it would make the old size the cast's, and every picture at rest of
+// the new size would be refused from then on, leaving the page undrawn where it grew.
+bool ShowsTheViewAsked(std::pair<int32_t, int32_t> picture, const PictureOrder::View& asked, double baseScale);
+
 }  // namespace engine_standin

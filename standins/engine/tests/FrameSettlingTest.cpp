@@ -136,5 +136,26 @@ TEST(SameViewSize, APixelOfTheZoomsRoundingIsTheSameViewAndMoreIsNot) {
         << row.picture.first << "x" << row.picture.second << " against " << row.cast.first << "x" << row.cast.second;
 }
 
+// A picture in place of a frame is drawn only at the size of the view it was asked of, in the
+// display's pixels, to within a pixel of the zoom's rounding; one at the size before a resize
+// is not.
+TEST(ShowsTheViewAsked, APictureAtTheViewsOldSizeIsNotOfTheViewAsked) {
+  const struct {
+    Offset picture;
+    PictureOrder::View asked;
+    double scale;
+    bool shows;
+  } rows[] = {
+      {{896, 523}, {100, 896, 523}, 1.0, true},   {{896, 496}, {100, 896, 523}, 1.0, false},
+      {{896, 523}, {110, 896, 523}, 1.0, true},   {{897, 523}, {110, 815 * 110 / 100, 523}, 1.0, true},
+      {{1120, 654}, {100, 896, 523}, 1.25, true}, {{896, 523}, {100, 896, 523}, 1.25, false},
+      {{896, 523}, {200, 896, 523}, 1.0, true},   {{640, 480}, {150, 896, 523}, 1.0, false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(ShowsTheViewAsked(row.picture, row.asked, row.scale), row.shows)
+        << row.picture.first << "x" << row.picture.second << " asked " << row.asked.width << "x" << row.asked.height
+        << " at " << row.asked.zoom << "% and scale " << row.scale;
+}
+
 }  // namespace
 }  // namespace engine_standin
