@@ -20,13 +20,17 @@ using host_testing::XvfbBrowser;
 
 constexpr std::uint32_t kPageColour = 0x6A3D9A;
 constexpr int kBarHeight = 27;
+// The close button's side: its cross lies inside it.
+constexpr int kCloseButtonSide = 15;
 
 void Shot(const XvfbBrowser& browser, const char* name) {
   if (const char* shots = std::getenv("TARNWICK_TEST_SCREENSHOTS")) browser.SaveScreenshot(std::filesystem::path(shots) / name);
 }
 
 // The close button's middle: the bounding box of the dark pixels of its cross, in the bar's last
-// thirty columns; nothing while none is drawn there.
+// thirty columns; nothing while none is drawn there, or while dark pixels there reach past the
+// button: a page that the engine has not yet painted again at its new size shows dark all over,
+// and taken for part of the cross where it reached into the band it put the click above the button.
 std::optional<POINT> CloseButtonOf(const tw::testing::ScreenPixels& shot, const RECT& bar) {
   RECT cross{bar.right, bar.bottom, bar.right - 30, bar.top};
   for (int y = int(bar.top); y < int(bar.bottom); ++y)
@@ -35,8 +39,74 @@ std::optional<POINT> CloseButtonOf(const tw::testing::ScreenPixels& shot, const 
       cross = RECT{std::min<LONG>(cross.left, x), std::min<LONG>(cross.top, y), std::max<LONG>(cross.right, x + 1),
                    std::max<LONG>(cross.bottom, y + 1)};
     }
-  if (cross.right - cross.left < 5 || cross.bottom - cross.top < 5) return std::nullopt;
+  const LONG width = cross.right - cross.left, height = cross.bottom - cross.top;
+  if (width < 5 || height < 5 || width > kCloseButtonSide || height > kCloseButtonSide) return std::nullopt;
   return POINT{(cross.left + cross.right) / 2, (cross.top + cross.bottom) / 2};
+}
+
+// The page's bottom band, where the bar comes, across the whole window inside its frame. It ends
+// at the page's bottom edge as the screen shows it, where the page's colour meets the light
+// status bar (a page drawn only in part meets the dark of what is not drawn yet): the harness's
+// page area is an estimate that ends a few rows above that edge.
+std::optional<RECT> BarBandOf(const XvfbBrowser& browser, const RECT& page, const RECT& window) {
+  const LONG x = page.left + 40, from = page.bottom - kBarHeight;
+  std::optional<LONG> bottom;
+  host_testing::WaitUntilSeen([&] {
+    const std::optional<tw::testing::ScreenPixels> shot = browser.Capture();
+    if (!shot || !host_testing::NearColour(shot->At(int(x), int(from)), kPageColour, host_testing::kScreencastTolerance))
+      return false;
+    LONG y = from;
+    while (y + 1 < shot->height &&
+           host_testing::NearColour(shot->At(int(x), int(y + 1)), kPageColour, host_testing::kScreencastTolerance))
+      ++y;
+    if (y + 1 >= shot->height || !host_testing::screen_rows::IsLight(shot->At(int(x), int(y + 1)))) return false;
+    bottom = y + 1;
+    return true;
+  });
+  if (!bottom) return std::nullopt;
+  return RECT{window.left + 2, *bottom - kBarHeight, window.right - 2, *bottom};
+}
+
+// A frame of the bar, light all over, with the close button's cross (two dark diagonals, eight
+// pixels long) around `cross` where it is drawn, and the given dark rows at the bar's top.
+tw::testing::ScreenPixels BarFrame(const RECT& bar, std::optional<POINT> cross, int darkRows) {
+  tw::testing::ScreenPixels frame;
+  frame.width = int(bar.right);
+  frame.height = int(bar.bottom);
+  frame.pixels.assign(std::size_t(frame.width) * std::size_t(frame.height), 0xF0F0F0u);
+  auto put = [&](LONG x, LONG y, std::uint32_t rgb) { frame.pixels[std::size_t(y) * std::size_t(frame.width) + std::size_t(x)] = rgb; };
+  for (LONG y = bar.top; y < bar.top + darkRows; ++y)
+    for (LONG x = bar.left; x < bar.right; ++x) put(x, y, 0x000000u);
+  if (cross)
+    for (LONG i = 0; i < 8; ++i) {
+      put(cross->x - 4 + i, cross->y - 4 + i, 0x202020u);
+      put(cross->x + 3 - i, cross->y - 4 + i, 0x202020u);
+    }
+  return frame;
+}
+
+TEST(FindBarOnXvfb, TheCloseButtonIsFoundByItsCrossAloneAndNotInDarkThatReachesPastTheButton) {
+  const RECT bar{0, 0, 120, kBarHeight};
+  const POINT middle{100, 15};
+  struct Case {
+    const char* frame;
+    std::optional<POINT> cross;
+    int darkRows;
+    std::optional<POINT> found;
+  };
+  const Case cases[] = {
+      {"the cross on the bar", middle, 0, middle},
+      {"no cross drawn yet", std::nullopt, 0, std::nullopt},
+      {"the page dark above the cross", middle, 6, std::nullopt},
+      {"dark rows alone", std::nullopt, 6, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<POINT> found = CloseButtonOf(BarFrame(bar, c.cross, c.darkRows), bar);
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.frame;
+    if (found) {
+      EXPECT_TRUE(found->x == c.found->x && found->y == c.found->y) << c.frame << ": " << found->x << "," << found->y;
+    }
+  }
 }
 
 TEST(FindBarOnXvfb, CtrlFShowsTheBarWithItsCloseButtonAndAClickOnItClosesTheBar) {
@@ -48,8 +118,9 @@ TEST(FindBarOnXvfb, CtrlFShowsTheBarWithItsCloseButtonAndAClickOnItClosesTheBar)
   const std::optional<RECT> page = browser.PageArea();
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(page && window);
-  // The page's bottom band, where the bar comes, across the whole window inside its frame.
-  const RECT band{window->left + 2, page->bottom - kBarHeight, window->right - 2, page->bottom};
+  const std::optional<RECT> bar = BarBandOf(browser, *page, *window);
+  ASSERT_TRUE(bar) << "the page was not shown";
+  const RECT band = *bar;
   const RECT pageBand{page->left + 40, band.top + 4, page->right - 60, band.bottom - 4};
   const auto shown = browser.WaitForColour(pageBand, kPageColour, 0.95);
   ASSERT_TRUE(shown && *shown >= 0.95) << "the page was not shown";
@@ -104,7 +175,9 @@ TEST(FindBarOnXvfb, AWordDroppedOnTheBarsBoxFromAnotherProgramFillsTheBoxAndIsSe
   const std::optional<RECT> page = browser.PageArea();
   const std::optional<RECT> window = browser.WindowRectangle();
   ASSERT_TRUE(page && window);
-  const RECT band{window->left + 2, page->bottom - kBarHeight, window->right - 2, page->bottom};
+  const std::optional<RECT> bar = BarBandOf(browser, *page, *window);
+  ASSERT_TRUE(bar) << "the page was not shown";
+  const RECT band = *bar;
   const RECT pageBand{page->left + 40, band.top + 4, page->right - 60, band.bottom - 4};
   // The keyword box after its magnifier, and the bar's word buttons after the find buttons.
   const RECT box{band.left + 24, band.top + 4, band.left + 128, band.bottom - 4};
