@@ -17,6 +17,7 @@
 #include "user/input/LowLevelHooks.h"
 #include "user/menus/MenuState.h"
 #include "user/remote/ForeignWindows.h"
+#include "user/remote/Remote.h"
 #include "user/windows/WindowTree.h"
 
 #include <X11/XKBlib.h>
@@ -213,10 +214,12 @@ void HandlePointer(XEvent& e) {
   if (!top) return;
   HWND target = nullptr;
   bool captured = false;
+  DWORD thread = 0;
   {
     std::lock_guard<std::mutex> guard(UserLock());
     auto w = FindWindowLocked(top);
     if (!w) return;
+    thread = w->thread;
     auto q = InputQueueOfLocked(w->thread);
     // While a window holds the capture its thread gets every pointer message.
     captured = q && q->capture && FindWindowLocked(q->capture);
@@ -242,6 +245,15 @@ void HandlePointer(XEvent& e) {
     forwarded.pt = screen;
     QueueInput(foreign, forwarded, 0, top);
     return;
+  }
+  if (captured) {
+    // The capture takes it if it still holds as the thread takes it; if it is let go before then
+    // (a press soon after a click, read while the click's release waited), the window of ours
+    // under the pointer does, a popup over the captured window included, as it would have
+    // without the capture. The server's grab told us only the captured window.
+    const HWND under = LocalWindowFromPoint(screen);
+    std::lock_guard<std::mutex> guard(UserLock());
+    if (auto u = under ? FindWindowLocked(under) : nullptr; u && u->thread == thread) m.hwnd = under;
   }
   QueueInput(target, m);
 }
