@@ -24,6 +24,12 @@ ZoomedView ZoomView(int32_t viewWidth, int32_t viewHeight, double baseScale, int
   return view;
 }
 
+std::pair<int32_t, int32_t> ZoomedPixels(const ZoomedView& layout) {
+  // The products are a hair off whole numbers in floating point.
+  const auto pixels = [&](int32_t length) { return static_cast<int32_t>(std::floor(length * layout.scale + 1e-6)); };
+  return {pixels(layout.width), pixels(layout.height)};
+}
+
 bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent) {
   if (!(deviceWidth > 0)) return true;
   return std::abs(deviceWidth - ZoomView(viewWidth, 1, 1.0, percent).width) <= 1.5;
@@ -31,10 +37,7 @@ bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent) {
 
 bool CastDuringPicture(double deviceWidth, double deviceHeight, int32_t viewWidth, int32_t viewHeight, int32_t percent) {
   if (percent <= 0 || percent == 100) return false;
-  const ZoomedView layout = ZoomView(viewWidth, viewHeight, 1.0, percent);
-  // The products are a hair off whole numbers in floating point.
-  const double width = std::floor(layout.width * layout.scale + 1e-6);
-  const double height = std::floor(layout.height * layout.scale + 1e-6);
+  const auto [width, height] = ZoomedPixels(ZoomView(viewWidth, viewHeight, 1.0, percent));
   return deviceWidth == width && deviceHeight == height && !(deviceWidth == viewWidth && deviceHeight == viewHeight);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "TestTab.h"
 
@@ -23,6 +24,9 @@ struct ZoomedView {
   double scale = 1.0;
 };
 ZoomedView ZoomView(int32_t viewWidth, int32_t viewHeight, double baseScale, int32_t percent);
+// The size in the display's pixels that chromium gives a picture of the zoomed view: the layout's
+// size times its scale, rounded down.
+std::pair<int32_t, int32_t> ZoomedPixels(const ZoomedView& layout);
 // Whether a cast frame laid out `deviceWidth` pixels wide (its metadata's, 0 when not given) was
 // drawn at the zoom: chromium still casts frames of the last layout for a while after a zoom.
 bool CastAtZoom(double deviceWidth, int32_t viewWidth, int32_t percent);

@@ -1,6 +1,5 @@
 #include "FrameSettling.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "BrowserCommands.h"
@@ -49,10 +48,7 @@ bool SameViewSize(std::pair<int32_t, int32_t> picture, std::pair<int32_t, int32_
 }
 
 bool ShowsTheViewAsked(std::pair<int32_t, int32_t> picture, const PictureOrder::View& asked, double baseScale) {
-  const ZoomedView layout = ZoomView(asked.width, asked.height, baseScale, asked.zoom);
-  // The products are a hair off whole numbers in floating point.
-  const auto pixels = [&](int32_t length) { return static_cast<int32_t>(std::floor(length * layout.scale + 1e-6)); };
-  return SameViewSize(picture, {pixels(layout.width), pixels(layout.height)});
+  return SameViewSize(picture, ZoomedPixels(ZoomView(asked.width, asked.height, baseScale, asked.zoom)));
 }
 
 }  // namespace engine_standin
