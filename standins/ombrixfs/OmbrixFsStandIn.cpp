@@ -733,7 +733,8 @@ HRESULT ProfileObject::StartImport(IDispatch* batch, LONG, LONG, LONG, LONG* job
   // A stuck OmbrixFS neither imports nor reports.
   if (end == OmbrixFsStandIn::ImportEnd::kNeverReported) return S_OK;
   standIn->ImportFiles(name, entries);
-  PostMessageW(notifier_, kImportFinishedMessage, WPARAM(*job), 0);
+  if (end == OmbrixFsStandIn::ImportEnd::kReportedBeforeAnswer) ReportImport(*job);
+  else PostMessageW(notifier_, kImportFinishedMessage, WPARAM(*job), 0);
   return S_OK;
 }
 

@@ -74,7 +74,9 @@ struct OmbrixFsStandInProfile {
 
 class OmbrixFsStandIn {
  public:
-  enum class ImportEnd { kReported, kNeverReported, kRefused };
+  // kReportedBeforeAnswer: the end comes while the import's start is still being answered, as
+  // an OmbrixFS in another process may report it before its answer arrives.
+  enum class ImportEnd { kReported, kReportedBeforeAnswer, kNeverReported, kRefused };
   struct Options {
     std::u16string version = u"20.0.0.0";
     bool automation = true;

@@ -1,5 +1,6 @@
 #include "OmbrixFsSync.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -26,8 +27,15 @@ HRESULT OmbrixFsImportWaiter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* 
   if (!params || params->cArgs != 3 || !params->rgvarg) return S_OK;
   VARIANT job;
   VariantInit(&job);
-  if (SUCCEEDED(VariantChangeType(&job, &params->rgvarg[1], 0, VT_I4)) && job.lVal == waiter_.value) waiter_.waiting = false;
+  if (FAILED(VariantChangeType(&job, &params->rgvarg[1], 0, VT_I4))) return S_OK;
+  ended_.push_back(int(job.lVal));
+  if (waiter_.waiting && job.lVal == waiter_.value) waiter_.waiting = false;
   return S_OK;
+}
+
+bool OmbrixFsImportWaiter::PumpMessagesUntilDone(int job) {
+  if (std::find(ended_.begin(), ended_.end(), job) != ended_.end()) return true;
+  return waiter_.PumpMessagesUntilDone(job);
 }
 
 bool HasOrdinaryLabel(const BookmarkTreeItem& item) {

@@ -6,6 +6,8 @@
 // thread of its own; the tree copy and every OmbrixFS object belong to the run.
 #pragma once
 
+#include <vector>
+
 #include "QuorwynBookmarkTree.h"
 #include "core_library/OmbrixFsBackEnd.h"
 #include "dialogs/ValueHelpers.h"
@@ -20,7 +22,10 @@ inline constexpr char16_t kLabelRootKey[] = u"{00000000-0000-0000-2000-000000000
 inline constexpr int kOmbrixFsImportMillis = 30000;
 
 // A sink of the profile's events (DOmbrixFsProfileEvents) that waits for the end of one import:
-// event 10001 whose middle argument is the job number clears the wait. The waiting thread's.
+// event 10001 whose middle argument is the job number clears the wait. The end may come before
+// the import's start has answered with that number: an OmbrixFS in another process reports from
+// its own thread, and its event can overtake the answer while this thread serves what comes
+// during the call. The ends seen so far are kept for the wait that follows. The waiting thread's.
 class OmbrixFsImportWaiter final
     : public tw::UncountedComObject<tw::AlsoAnswers<IDispatch, DIID_DOmbrixFsProfileEvents>> {
  public:
@@ -31,10 +36,11 @@ class OmbrixFsImportWaiter final
 
   // Dispatches the thread's messages until the import of the job has ended (true) or the time
   // limit has passed (false).
-  bool PumpMessagesUntilDone(int job) { return waiter_.PumpMessagesUntilDone(job); }
+  bool PumpMessagesUntilDone(int job);
 
  private:
   CompletionWaiter waiter_;
+  std::vector<int> ended_;
 };
 
 struct SyncBookmarksWithOmbrixFsTask {

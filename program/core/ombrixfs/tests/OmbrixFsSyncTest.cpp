@@ -186,6 +186,12 @@ TEST_F(OmbrixFsSyncTest, AnImportThatNeverEndsFailsTheRunAndTheNextExportStagesT
   EXPECT_NE(tree.tree->Find(kSecond), nullptr);
 }
 
+TEST_F(OmbrixFsSyncTest, AnImportWhoseEndOvertakesTheAnswerToItsStartEndsTheRun) {
+  standIn.importEnd = standins::OmbrixFsStandIn::ImportEnd::kReportedBeforeAnswer;
+  ASSERT_EQ(Sync(true), S_OK);
+  EXPECT_EQ(Snapshot().files.size(), 2u);
+}
+
 TEST_F(OmbrixFsSyncTest, AGroupAndALabelNamedLikeAnotherItemsAreCreatedBesideThem) {
   ASSERT_EQ(Sync(true), S_OK);
   constexpr char16_t kTwinGroup[] = u"{A0000000-0000-0000-0000-000000000011}";
