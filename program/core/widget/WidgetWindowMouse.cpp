@@ -13,10 +13,17 @@ namespace {
 constexpr UINT kDefaultHoverTime = 1000;
 
 // The message time of the last left press that was not part of a double click, for every
-// widget window of the process; 0 after a double click. UI thread only. A time of the platform
-// state before a reset means nothing in the next one.
+// widget window of the process, and the window it was in; 0 after a double click. A press pairs
+// only with the last press, and only in the same window: a press in one window soon after one in
+// another, at the spot of this window's own last press, is a press of its own. UI thread only. A
+// time of the platform state before a reset means nothing in the next one.
 LONG g_lastPressTime = 0;
-const bool lastPressReset = (tw::RegisterPlatformResetHandler([] { g_lastPressTime = 0; }), true);
+HWND g_lastPressWindow = nullptr;
+const bool lastPressReset = (tw::RegisterPlatformResetHandler([] {
+                               g_lastPressTime = 0;
+                               g_lastPressWindow = nullptr;
+                             }),
+                             true);
 
 // The window's root is the active window or the active window's parent: its tooltips show.
 bool RootIsActive(HWND window) {
@@ -71,7 +78,8 @@ LRESULT WidgetWindowInput::OnLButtonDown(HWND window, UINT message, WPARAM wPara
 
   const LONG now = GetMessageTime();
   // 0 means no press to pair with: the one after a double click starts afresh.
-  const bool doubleClick = g_lastPressTime != 0 && DWORD(now - g_lastPressTime) <= GetDoubleClickTime() &&
+  const bool doubleClick = g_lastPressTime != 0 && g_lastPressWindow == window &&
+                           DWORD(now - g_lastPressTime) <= GetDoubleClickTime() &&
                            std::abs(point.x - previous.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
                            std::abs(point.y - previous.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
   if (doubleClick) {
@@ -82,6 +90,7 @@ LRESULT WidgetWindowInput::OnLButtonDown(HWND window, UINT message, WPARAM wPara
     return DispatchMouseEvent(window, WM_LBUTTONDBLCLK, wParam, point.x, point.y, routedHere);
   }
   g_lastPressTime = now;
+  g_lastPressWindow = window;
   return DispatchMouseEvent(window, message, wParam, point.x, point.y, routedHere);
 }
 

@@ -330,6 +330,18 @@ TEST(WidgetWindowDrag, TwoQuickPressesGiveADoubleClickAndTheReleaseAfterIsSwallo
   SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 40));
   SendMessageW(hwnd, WM_LBUTTONUP, 0, At(60, 40));
   EXPECT_EQ(heard.Names(), (std::vector<std::u16string>{u"T.Down", u"T.Up"}));
+
+  // A press pairs only with the last press, in its own window: one in another window between
+  // two at the same spot here parts them.
+  XmlWidgetWindow* other = bed.Window(
+      u"Others", u"<widget id='button' size='300,100' onMouseDown='T.Down' onMouseUp='T.Up' onDblClick='T.Dbl'/>",
+      {500, 100});
+  heard.heard.clear();
+  SendMessageW(other->Window(), WM_LBUTTONDOWN, MK_LBUTTON, At(200, 80));
+  EXPECT_EQ(SendMessageW(other->Window(), WM_LBUTTONUP, 0, At(200, 80)), 1);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 40));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, At(60, 40));
+  EXPECT_EQ(heard.Names(), (std::vector<std::u16string>{u"T.Down", u"T.Up", u"T.Down", u"T.Up"}));
 }
 
 DWORD TrackedHoverTime(HWND hwnd) {
