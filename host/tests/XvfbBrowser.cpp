@@ -216,7 +216,7 @@ class ScreenAtFailure : public ::testing::EmptyTestEventListener {
 tw::testing::XvfbServer& SharedXvfbServer() {
   // Ended at the binary's exit, after every test: one server start instead of one per test.
   static tw::testing::XvfbServer* server = [] {
-    auto* started = new tw::testing::XvfbServer();
+    auto* started = new tw::testing::XvfbServer(kSharedScreenWidth, kSharedScreenHeight);
     if (const char* folder = std::getenv("TARNWICK_TEST_FAILURE_SCREENS"); folder && *folder)
       ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenAtFailure(*started, folder));
     return started;
@@ -384,6 +384,12 @@ XvfbBrowser::XvfbBrowser() : server_(SharedXvfbServer()) {
   // its thread.
   setenv("TARNWICK_STANDIN_LOG", StandInLog().c_str(), 1);
   pagesOk_ = pages_.Start();
+  // The server outlives each test, and with it the pointer: left over the spot where this test's
+  // window comes, it would hover there from the start (a tab's title kept shown, a button lit).
+  // The bottom right corner lies outside the windows the tests start with.
+  const POINT rest{kSharedScreenWidth - 1, kSharedScreenHeight - 1};
+  if (const std::optional<POINT> at = server_.ok() ? PointerAt() : std::nullopt; at && (at->x != rest.x || at->y != rest.y))
+    MoveTo(rest);
 }
 
 XvfbBrowser::~XvfbBrowser() {

@@ -4,8 +4,10 @@
 // pages served from the loopback HTTP server, real input over XTEST (xdotool) after the main
 // window has the focus, and what the user sees: screen pixels, the window's title, the profile's
 // files. The X server is one for the whole test binary (SharedXvfbServer); each XvfbBrowser
-// has its own folder, profile and page server, and ends every process its run started (the
-// program, the stand-in, chromium and its helpers) when it goes. Owned by the test's thread.
+// has its own folder, profile and page server, puts the pointer at rest in the screen's corner,
+// where the last test may have left it over the new window, and ends every process its run
+// started (the program, the stand-in, chromium and its helpers) when it goes. Owned by the
+// test's thread.
 #pragma once
 
 #include <sys/types.h>
@@ -65,7 +67,8 @@ inline RECT BookmarkBarRow(const RECT& window) {
 inline constexpr int kScreencastTolerance = 24;
 
 // The X server of this test binary, started on its first use and ended with the binary; its
-// ok() tells whether it runs.
+// ok() tells whether it runs. Its screen is this large.
+inline constexpr int kSharedScreenWidth = 1280, kSharedScreenHeight = 1024;
 tw::testing::XvfbServer& SharedXvfbServer();
 
 // True as soon as what a user would see holds, looking every kLookInterval; false after `bound`.
