@@ -1,8 +1,8 @@
 // The main window's frame and menus as a user meets them on an X server: the title menu in the
 // user's language, its sub-menus opened and closed from the keyboard, the maximise button and a
-// resize made by another X client with the page following them, and the page's title in the
-// caption. Menus are read through the text their windows carry for assistive tools (their items,
-// one a line), not from pixels.
+// resize made by another X client with the page and the tab strip following them, and the page's
+// title in the caption. Menus are read through the text their windows carry for assistive tools
+// (their items, one a line), not from pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,6 +134,14 @@ bool PageCoversThePageArea(XvfbBrowser& browser) {
   return share && *share >= 0.9;
 }
 
+// The page's one tab in the caption line's tab strip shows a small picture of the page; a strip
+// left hidden leaves the bare caption there.
+bool StripShowsThePage(XvfbBrowser& browser, const RECT& window) {
+  const RECT strip{window.left + 66, window.top + 5, window.left + 400, window.top + 58};
+  const auto share = browser.WaitForColour(strip, kPageColour, 0.1);
+  return share && *share >= 0.1;
+}
+
 TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionShowsTheTitle) {
   ScopedLocale locale("C.UTF-8");
   XvfbBrowser browser;
@@ -166,16 +174,19 @@ TEST(FrameOnXvfb, MaximiseRestoreAndOutsideResizesReachTheLayoutAndTheCaptionSho
   // Maximise covers the screen and the layout and the page follow to its bottom; a second click
   // restores the placement, and the page is shown in the restored page area.
   ASSERT_TRUE(PageCoversThePageArea(browser)) << "the page is not shown before maximising";
+  ASSERT_TRUE(StripShowsThePage(browser, window)) << "the tab strip is not shown before maximising";
   const RECT screen{0, 0, 1280, 1024};
   ASSERT_LT(LightShare(browser, StatusStrip(screen)), 0.5) << "the screen's bottom is covered before maximising";
   ASSERT_TRUE(browser.Click(POINT{window.right - kMaxButtonFromRight, window.top + kCaptionMiddle}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), screen); })) << "not maximised";
   EXPECT_TRUE(LaidOutTo(browser, screen)) << "the layout did not grow with the window";
   EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not grow with the maximised window";
+  EXPECT_TRUE(StripShowsThePage(browser, screen)) << "the tab strip went with the maximise";
   ASSERT_TRUE(browser.Click(POINT{screen.right - kMaxButtonFromRight, screen.top + kCaptionMiddle}));
   EXPECT_TRUE(host_testing::WaitUntilSeen([&] { return SameRect(browser.WindowRectangle(), kSavedPlacement); })) << "not restored";
   EXPECT_TRUE(LaidOutTo(browser, kSavedPlacement));
   EXPECT_TRUE(PageCoversThePageArea(browser)) << "the page did not follow the restored window";
+  EXPECT_TRUE(StripShowsThePage(browser, kSavedPlacement)) << "the tab strip went with the restore";
 
   // Another X client makes the window larger: the layout and the page follow to its new edges.
   ASSERT_TRUE(browser.Xdotool({"windowsize", std::to_string(browser.window()), "1000", "760"}));

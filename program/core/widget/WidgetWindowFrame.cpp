@@ -414,10 +414,13 @@ LRESULT WidgetWindowFrame::OnInitMenuPopup(HWND window, UINT message, WPARAM wPa
 
 LRESULT WidgetWindowFrame::MaximizeOrRestore(bool maximize) {
   const HWND window = window_.Window();
-  std::vector<HWND> children;
+  std::vector<HWND> children, hidden;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
   for (HWND child : children)
-    if (IsWindowVisible(child)) ShowWindow(child, SW_HIDE);
+    if (IsWindowVisible(child)) {
+      ShowWindow(child, SW_HIDE);
+      hidden.push_back(child);
+    }
   // The size change below sends its own WM_SIZE; the one of the placement change is ignored,
   // and no stale picture shows in the glass while the size changes.
   restoreFlag_ = true;
@@ -428,6 +431,11 @@ LRESULT WidgetWindowFrame::MaximizeOrRestore(bool maximize) {
   GetClientRect(window, &client);
   SendMessageW(window, WM_SETREDRAW, FALSE, 0);
   SendMessageW(window, WM_SIZE, maximize ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  // The layout shows again the window widgets it moves; one whose place is the same in both
+  // states (the tab strip in the caption line) stayed hidden, and the strip was gone for good.
+  // What the layout handed to the hidden window is no longer ours to show.
+  for (HWND child : hidden)
+    if (IsWindow(child) && GetParent(child) == window && !IsWindowVisible(child)) ShowWindow(child, SW_SHOWNA);
   SendMessageW(window, WM_SETREDRAW, TRUE, 0);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | (InSendMessage() ? 0 : RDW_UPDATENOW));
   return 0;

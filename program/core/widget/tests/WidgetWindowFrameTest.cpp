@@ -213,6 +213,10 @@ TEST_F(XmlWidgetWindowFrameTest, AltSpaceOpensTheSystemMenuAndOtherMenuKeysNothi
 TEST_F(XmlWidgetWindowFrameTest, MaximizeAndRestoreCommandsChangeTheStateOnceAndRestoreOfANormalWindowNothing) {
   XmlWidgetWindow* window = MakeShown(u"MainWindow", u"Captioned");
   ASSERT_TRUE(window);
+  // A child at the same place in both states, as the tab strip in the caption line is.
+  const HWND child = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 60, 4, 200, 24, window->Window(), nullptr,
+                                     nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
   RECT before{};
   GetWindowRect(window->Window(), &before);
   EXPECT_EQ(SendMessageW(window->Window(), WM_SYSCOMMAND, SC_RESTORE, 0), 0);
@@ -235,10 +239,13 @@ TEST_F(XmlWidgetWindowFrameTest, MaximizeAndRestoreCommandsChangeTheStateOnceAnd
   POINT origin{0, 0};
   ClientToScreen(window->Window(), &origin);
   EXPECT_EQ(origin.y, info.rcWork.top);
+  EXPECT_TRUE(IsWindowVisible(child)) << "hidden for the size change and never shown again";
   EXPECT_EQ(SendMessageW(window->Window(), WM_SYSCOMMAND, SC_RESTORE, 0), 0);
   EXPECT_FALSE(IsZoomed(window->Window()));
   GetWindowRect(window->Window(), &after);
   EXPECT_EQ(Corners(before), Corners(after));
+  EXPECT_TRUE(IsWindowVisible(child));
+  DestroyWindow(child);
 }
 
 TEST_F(XmlWidgetWindowFrameTest, PostedRestoreOfTheMainWindowIsDoneByTheHookUnlessItIsMaximized) {
