@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/testing/VirtualClock.h"
 #include "platform/testing/Wait.h"
+#include "model/SalvageHelpers.h"
 #include "recovery/SalvageExtensionMain.h"
 #include "tests/BookmarkEditorServices.h"
 #include "platform/user/edit_listbox.h"
@@ -121,9 +122,12 @@ TEST_F(BookmarkEditorFormTest, ARenameGoesBackToTheStoreAsTheWholeDocumentAtTheC
   EXPECT_EQ(RowOf(*form, u"Work"), 0);
   OpenWork(*form);
   ASSERT_EQ(RowOf(*form, u"alpha"), 0);
+  const long long beforeRename = NowUnixTime();
   Rename(*form, u"alpha", u"Renamed");
+  const long long afterRename = NowUnixTime();
   EXPECT_EQ(RowOf(*form, u"Renamed"), 0);
-  // What the store is given is the loaded document with the rename, and nothing else.
+  // What the store is given is the loaded document with the rename, and nothing else. The rename
+  // stamps the bookmark with the second it was made in, which the expected copy takes over.
   auto expected = CreateBookmarkDataFromText(kDocument, nullptr);
   ComPtr<IBookmarkContainer> work = expected->Get_RootFolder()->Get_Items()->Get_Item(0)->AsContainer();
   work->Get_Items()->Get_Item(0)->Set_Name(u"Renamed");
@@ -134,6 +138,11 @@ TEST_F(BookmarkEditorFormTest, ARenameGoesBackToTheStoreAsTheWholeDocumentAtTheC
   ASSERT_EQ(store.imported.size(), 1u);
   auto imported = CreateBookmarkDataFromText(store.imported[0], nullptr);
   ASSERT_TRUE(imported);
+  const long long stamped =
+      imported->Get_RootFolder()->Get_Items()->Get_Item(0)->AsContainer()->Get_Items()->Get_Item(0)->Get_LastUpdateTime();
+  EXPECT_GE(stamped, beforeRename);
+  EXPECT_LE(stamped, afterRename);
+  work->Get_Items()->Get_Item(0)->Set_LastUpdateTime(stamped);
   EXPECT_EQ(imported->GetJSONText(), expected->GetJSONText());
   EXPECT_EQ(Updates(), 1u);
 }
