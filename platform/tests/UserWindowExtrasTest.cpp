@@ -176,6 +176,46 @@ TEST_F(UserWindowExtras, PaintingWaitsWhileRedrawIsOffAndComesWhenItIsOnAgain) {
   DestroyWindow(hwnd);
 }
 
+// A page whose content changes as it is drawn (its layout was redone by a call that came in
+// while it painted) asks for its paint again from inside WM_PAINT, after EndPaint; that paint
+// must come, however the first was asked for. The paint sent from another thread's UpdateWindow
+// is the same case: the window's thread goes on as soon as it answered, before the sender
+// resumes.
+TEST_F(UserWindowExtras, AnInvalidationMadeWhileTheWindowPaintsIsPaintedAfterwards) {
+  static int againAfterPaint = 0;
+  static int paints = 0;
+  auto proc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    ++paints;
+    PAINTSTRUCT paint{};
+    BeginPaint(hwnd, &paint);
+    EndPaint(hwnd, &paint);
+    if (againAfterPaint > 0) {
+      --againAfterPaint;
+      InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return 0;
+  };
+  tw::testing::TestWindow window(proc,
+                                 tw::testing::TestWindowOptions{.style = WS_POPUP | WS_VISIBLE, .width = 50, .height = 50});
+  HWND hwnd = window;
+  Pump();
+  const std::pair<const char*, void (*)(HWND)> ways[] = {
+      {"from the queue", [](HWND h) { InvalidateRect(h, nullptr, FALSE); }},
+      {"by UpdateWindow", [](HWND h) { InvalidateRect(h, nullptr, FALSE), UpdateWindow(h); }},
+      {"by RedrawWindow", [](HWND h) { RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }},
+  };
+  for (const auto& [way, ask] : ways) {
+    paints = 0;
+    againAfterPaint = 1;
+    ask(hwnd);
+    Pump();
+    EXPECT_EQ(paints, 2) << "asked for " << way;
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << "nothing more to paint, asked for " << way;
+  }
+}
+
 TEST_F(UserWindowExtras, WindowOwnsItsRegionAndDeletesTheOneItReplaces) {
   HWND hwnd = Make(100, 100, 40, 40);
   HRGN first = CreateRectRgn(20, 0, 40, 40);  // the right half only

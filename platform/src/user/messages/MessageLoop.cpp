@@ -442,13 +442,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     std::lock_guard<std::mutex> guard(UserLock());
     proc = w->proc;
   }
-  LRESULT r = CallProcGuarded(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT) {
-    // A procedure that did not paint would be asked again at once; validate as Windows does.
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->needsPaint = false;
-  }
-  return r;
+  if (msg->message == WM_PAINT) ValidateForPaint(*w);
+  return CallProcGuarded(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL TranslateMessage(const MSG* msg) {

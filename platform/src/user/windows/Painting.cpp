@@ -22,6 +22,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
   return TRUE;
 }
 
+void tw::user::ValidateForPaint(Window& w) {
+  std::lock_guard<std::mutex> guard(UserLock());
+  w.needsPaint = false;
+}
+
 BOOL UpdateWindow(HWND hwnd) {
   auto w = LookupWindow(hwnd);
   if (!w) return ForeignUpdateWindow(hwnd);
@@ -31,9 +36,8 @@ BOOL UpdateWindow(HWND hwnd) {
     paint = w->needsPaint && !w->redrawOff && ShownWithParentsLocked(*w);
   }
   if (paint) {
+    ValidateForPaint(*w);
     SendMessageW(hwnd, WM_PAINT, 0, 0);
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->needsPaint = false;
   }
   return TRUE;
 }

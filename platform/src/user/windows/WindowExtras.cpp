@@ -255,9 +255,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags) {
       paint = w->needsPaint;
     }
     if (!paint) continue;
+    ValidateForPaint(*w);
     SendMessageW(h, WM_PAINT, 0, 0);
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->needsPaint = false;
   }
   return TRUE;
 }
