@@ -48,10 +48,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   *paint = PAINTSTRUCT{};
   GetClientRect(hwnd, &paint->rcPaint);
   paint->fErase = SendPendingFrameAndErase(hwnd) ? TRUE : FALSE;
-  {
-    std::lock_guard<std::mutex> guard(UserLock());
-    w->needsPaint = false;
-  }
+  ValidateForPaint(*w);
   paint->hdc = GetDC(hwnd);
   return paint->hdc;
 }

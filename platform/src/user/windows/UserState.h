@@ -303,10 +303,10 @@ LRESULT DrawnFrameHitTest(HWND hwnd, POINT screen);
 // is still to do (nobody erased). No lock held.
 bool SendPendingFrameAndErase(HWND hwnd);
 
-// Clears the window's pending paint as its WM_PAINT goes to the procedure: a procedure that does
-// not paint is not asked again at once, and an invalidation made while it paints, or after it
-// returned but before the caller resumed (the procedure's thread goes on when it answers a
-// send), stays due. No lock held.
+// Clears the window's pending paint, as its WM_PAINT goes to the procedure and again at its
+// BeginPaint: a procedure that does not paint is not asked again at once, and an invalidation
+// made while it paints, or after it returned but before the caller resumed (the procedure's
+// thread goes on when it answers a send), stays due. No lock held.
 void ValidateForPaint(Window& w);
 
 }  // namespace tw::user
