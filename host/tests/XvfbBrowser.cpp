@@ -555,9 +555,12 @@ bool XvfbBrowser::SaveScreenshot(const fs::path& path) const { return server_.Sa
 std::optional<double> XvfbBrowser::WaitForColour(RECT area, std::uint32_t rgb, double share,
                                                  std::chrono::milliseconds bound) const {
   std::optional<double> seen;
+  const RECT onScreen{std::max<LONG>(area.left, 0), std::max<LONG>(area.top, 0),
+                      std::min<LONG>(area.right, kSharedScreenWidth), std::min<LONG>(area.bottom, kSharedScreenHeight)};
+  if (onScreen.right <= onScreen.left || onScreen.bottom <= onScreen.top) return 0.0;
   WaitFor(bound, [&] {
-    const auto shot = server_.Capture();
-    if (shot) seen = ShareNear(*shot, area, rgb);
+    const auto shot = server_.CaptureArea(onScreen);
+    if (shot) seen = ShareNear(*shot, RECT{0, 0, shot->width, shot->height}, rgb);
     return seen && *seen >= share;
   });
   const char* folder = std::getenv("TARNWICK_TEST_SCREENSHOTS");

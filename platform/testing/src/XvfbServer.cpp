@@ -264,18 +264,22 @@ std::vector<XvfbServer::ShownWindow> XvfbServer::ShownWindows() {
 std::optional<ScreenPixels> XvfbServer::Capture(unsigned long window) {
   ::Display* d = Connection(connection_);
   if (!d) return std::nullopt;
+  if (!window) return CaptureArea(RECT{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+  // As the screen shows it: what covers the window and what its shape leaves out show too.
+  auto r = WindowRectangle(window);
+  if (!r) return std::nullopt;
+  return CaptureArea(*r);
+}
+
+std::optional<ScreenPixels> XvfbServer::CaptureArea(RECT area) {
+  ::Display* d = Connection(connection_);
+  if (!d) return std::nullopt;
   const ::Window root = DefaultRootWindow(d);
-  RECT area{0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
-  if (window) {
-    // As the screen shows it: what covers the window and what its shape leaves out show too.
-    auto r = WindowRectangle(window);
-    if (!r) return std::nullopt;
-    area.left = std::max<LONG>(r->left, 0);
-    area.top = std::max<LONG>(r->top, 0);
-    area.right = std::min<LONG>(r->right, area.right);
-    area.bottom = std::min<LONG>(r->bottom, area.bottom);
-    if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
-  }
+  area.left = std::max<LONG>(area.left, 0);
+  area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, DisplayWidth(d, DefaultScreen(d)));
+  area.bottom = std::min<LONG>(area.bottom, DisplayHeight(d, DefaultScreen(d)));
+  if (area.right <= area.left || area.bottom <= area.top) return std::nullopt;
   const unsigned width = unsigned(area.right - area.left), height = unsigned(area.bottom - area.top);
   if (!grab_) grab_ = std::make_unique<SharedScreenGrab>(d);
   XImage* image = grab_->ok() ? grab_->Grab(area.left, area.top, width, height)

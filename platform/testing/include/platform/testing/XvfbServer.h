@@ -88,6 +88,10 @@ class XvfbServer {
 
   // The screen (window 0) or one window as the screen shows it.
   std::optional<ScreenPixels> Capture(unsigned long window = 0);
+  // The part of the area (screen coordinates) that lies on the screen, its top left pixel first;
+  // nullopt when none of it does. A wait that looks at one area many times a second copies only
+  // that: a copy of the whole screen is 5 MB, which the sanitizer's allocator maps afresh each time.
+  std::optional<ScreenPixels> CaptureArea(RECT area);
   bool SavePng(const std::string& path, unsigned long window = 0);
   // Waits until the pixel of the screen at (x, y) has that colour (0xRRGGBB).
   bool WaitForPixel(int x, int y, std::uint32_t rgb);
