@@ -2,6 +2,9 @@
 // drawn through FreeType. Measuring uses hinted whole-pixel advances, so the same font file
 // gives the same widths everywhere. FreeType faces are not thread-safe: one lock guards them.
 #include <fontconfig/fontconfig.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -77,7 +80,23 @@ const char* MappedFamily(const std::u16string& face, BYTE charset) {
   return nullptr;
 }
 
+// Fontconfig reads its configuration at its first use, and the one of this system loses a block
+// of the files' parse (a pattern it never links) once per process. It is read here with the
+// leak checker told to pass over what is allocated meanwhile: a leak that the checker finds at
+// the program's end is matched with the suppressions by the symbols of its stack, and reading
+// the symbols of every module loaded took about half a second of the processor at each end.
+void LoadFontConfiguration() {
+  static const bool loaded = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler unchecked;
+#endif
+    return FcInit() == FcTrue;
+  }();
+  (void)loaded;
+}
+
 std::pair<std::string, int> MatchFile(const std::string& family, int weight, bool italic, const char* lang) {
+  LoadFontConfiguration();
   std::pair<std::string, int> out{"", 0};
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -603,6 +622,7 @@ int EnumFontFamiliesExW(HDC handle, LPLOGFONTW font, FONTENUMPROCW callback, LPA
   }
   if (font->lfCharSet != DEFAULT_CHARSET && font->lfCharSet != ANSI_CHARSET) return 1;
   const std::u16string wanted(font->lfFaceName, std::find(font->lfFaceName, font->lfFaceName + LF_FACESIZE, u'\0'));
+  LoadFontConfiguration();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
   FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
