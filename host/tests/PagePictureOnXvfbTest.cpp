@@ -210,11 +210,17 @@ std::uint32_t BandColour(int band) {
   const auto level = [](int l) { return static_cast<std::uint32_t>(kLowestLevel + l * kLevelStep); };
   return level(band % kLevels) << 16 | level(band / kLevels % kLevels) << 8 | level(band / kLevels / kLevels);
 }
+// The page's own background, which the bands cover: chromium shows it where it has not yet drawn
+// the page's tiles, as in the first frame of a long step of the wheel on a busy machine, and such
+// a frame is the engine's picture, handed on whole. Far from every band's colour and from the
+// window's white and black.
+constexpr std::uint32_t kNotYetDrawn = 0xFF00FF;
 std::string BandsPage() {
   std::string bands;
   for (int band = 0; band < kBands; ++band)
     bands += "<div style='height:" + std::to_string(kBand) + "px;background:#" + Hex(BandColour(band)) + "'></div>";
-  return "<!DOCTYPE html><html><head><title>bands</title><style>body{margin:0}</style></head><body>" + bands + "</body></html>";
+  return "<!DOCTYPE html><html><head><title>bands</title><style>html{background:#" + Hex(kNotYetDrawn) +
+         "}body{margin:0}</style></head><body>" + bands + "</body></html>";
 }
 
 // The band whose colour the pixel is, near enough that no other band's is nearer: -1 for none
@@ -234,11 +240,15 @@ int BandOf(std::uint32_t rgb) {
 // Whether the rows of the area down its middle column show the page at one scroll offset: every
 // row whose band is plain (the same over five rows) allows the offsets that put it there, and a
 // torn picture, one offset above and another below, leaves none that every row allows. False
-// too for a picture that shows no bands.
+// too for a picture that shows no bands in the rows that chromium had drawn.
 bool OneScrollPosition(const ScreenPixels& shot, RECT area, std::string* why) {
   const int x = (area.left + area.right) / 2;
-  int lowest = -1000000, highest = 1000000, plain = 0;
+  int lowest = -1000000, highest = 1000000, plain = 0, notYetDrawn = 0;
   for (int y = area.top + 2; y < area.bottom - 2; ++y) {
+    if (host_testing::NearColour(shot.At(x, y), kNotYetDrawn, host_testing::kScreencastTolerance)) {
+      ++notYetDrawn;
+      continue;
+    }
     const int band = BandOf(shot.At(x, y));
     if (band < 0) continue;
     bool same = true;
@@ -253,7 +263,8 @@ bool OneScrollPosition(const ScreenPixels& shot, RECT area, std::string* why) {
       return false;
     }
   }
-  if (plain < (area.bottom - area.top) / 4) {
+  const int rows = area.bottom - area.top - 4;
+  if (plain < (rows - notYetDrawn) / 4) {
     *why = "the picture shows no bands";
     return false;
   }
