@@ -85,7 +85,7 @@ HRESULT BookmarkAccount::StartSync(INT method) {
     run->owner = ComPtr<IUnknown>(host_.owner);
     run->method = method;
     run->baseText = *host_.baseText;
-    auto task = ComPtr<YzITask>::Adopt(MakeTask([run] { RunPassSync(run); }));
+    auto task = ComPtr<YzITask>::Adopt(MakeTask([run]() mutable { RunPassSync(std::move(run)); }));
     const HRESULT posted = tasks->PostTask(task.Get(), kPassSyncTask, kYzTaskBackground);
     // A sync that never starts must not leave the store marked as merging.
     if (FAILED(posted)) SetMerging(false);
@@ -93,17 +93,26 @@ HRESULT BookmarkAccount::StartSync(INT method) {
   });
 }
 
+// On a worker. The property service is let go before the follow-up is posted, and the run goes
+// with the follow-up, which drops it on the UI thread: once the follow-up has ended the sync, the
+// UI thread may go on to end the store and the services, and a reference this thread still held
+// was released after them (a use after free seen on a busy machine).
 void RunPassSync(std::shared_ptr<BookmarkAccount::SyncRun> run) {
-  auto properties = ServiceByName<YzIPropertyService>("PropertyService");
   auto tasks = ServiceByName<YzITaskService>("TaskService");
-  if (!properties || !tasks) return;
-  const StoredAccount account = TakeStoredAccount(properties.Get());
-  run->sync->PassInitialize(account.user, account.password, run->baseText, account.syncHash, run->localChanged);
-  const int method = account.accountChanged ? kSyncDownload : run->method;
-  const HRESULT result = run->sync->Sync(*run->main, method, run->changeSets);
-  auto followUp = ComPtr<YzITask>::Adopt(MakeTask([run, succeeded = result == S_OK] {
+  if (!tasks) return;
+  HRESULT result = E_FAIL;
+  {
+    auto properties = ServiceByName<YzIPropertyService>("PropertyService");
+    if (!properties) return;
+    const StoredAccount account = TakeStoredAccount(properties.Get());
+    run->sync->PassInitialize(account.user, account.password, run->baseText, account.syncHash, run->localChanged);
+    const int method = account.accountChanged ? kSyncDownload : run->method;
+    result = run->sync->Sync(*run->main, method, run->changeSets);
+  }
+  auto followUp = ComPtr<YzITask>::Adopt(MakeTask([run = std::move(run), succeeded = result == S_OK]() mutable {
     if (succeeded) run->account->OnSyncSucceeded(*run);
     else run->account->OnSyncFailed(*run);
+    run.reset();
   }));
   tasks->PostTask(followUp.Get(), kPassSyncAfterTask, kYzTaskUiThread);
 }
