@@ -1317,7 +1317,10 @@ TEST_F(EngineStandInProcess, ChromiumAnswersTheWindowCommandsZoomsBySiteAndWrite
   open.text = server.Url("/two");
   core_.Send("OpenURL", open);
   ASSERT_TRUE(tw::testing::WaitUntil([&] { return !core_.Titles().empty() && core_.Titles().back() == u"Two"; }));
-  EXPECT_EQ(Evaluated(core_, 1, "devicePixelRatio"), u"2");
+  // The new document takes the zoom kept for the tab as chromium hands it the view's metrics,
+  // which on a busy machine comes after the title.
+  EXPECT_TRUE(tw::testing::WaitUntil([&] { return Evaluated(core_, 1, "devicePixelRatio") == u"2"; }))
+      << tw::Utf16ToUtf8(Evaluated(core_, 1, "devicePixelRatio"));
   // Another site has its own.
   std::string other = server.Url("/one");
   other.replace(other.find("127.0.0.1"), 9, "localhost");
