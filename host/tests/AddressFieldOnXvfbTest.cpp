@@ -346,6 +346,19 @@ RECT RestingFieldText(const RECT& window) {
   return RECT{window.right - 132, window.top + kCaptionLineHeightForText, window.right - 26, window.top + 80};
 }
 
+// The longest run of the resting field's white face along the tool bar's row above its text, in
+// the window's right half (the tool bar's own face is a shade darker): the field's width on the
+// screen.
+int RestingFieldWidth(const tw::testing::ScreenPixels& shot, const RECT& window) {
+  const int y = AddressFieldPoint(window).y - 9;
+  int longest = 0, run = 0;
+  for (int x = (window.left + window.right) / 2; x < std::min<int>(window.right, shot.width); ++x) {
+    run = host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 2) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // Words typed into the field and left with Escape stay in it, and its resting face shows them
 // in place of its cue.
 TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlaceOfItsCue) {
@@ -360,39 +373,30 @@ TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlace
   ASSERT_TRUE(before);
   const std::vector<int> cue = InkColumns(*before, RestingFieldText(*window));
   ASSERT_GT(std::count_if(cue.begin(), cue.end(), [](int ink) { return ink > 0; }), 10) << "no cue in the resting field";
+  const int restingWidth = RestingFieldWidth(*before, *window);
   ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
   ASSERT_TRUE(browser.Type("lib"));
   ASSERT_TRUE(browser.Keys({"Escape"}));
   const auto closed = browser.WaitForColour(UnderTheOpenAddressField(*window), kStartColour, 0.9);
   ASSERT_TRUE(closed && *closed >= 0.9) << "Escape did not close the field";
-  // Once the face has slid back into place and stays as it is.
+  // Once the face has slid back to its resting width, it shows the kept words. (A face that
+  // stood still for half a second was taken for one at rest; on a busy machine the slide itself
+  // stood still that long, and the open field's right end was read.)
+  const auto inked = [](const std::vector<int>& columns) { return std::count_if(columns.begin(), columns.end(), [](int ink) { return ink > 0; }); };
   std::vector<int> shown;
-  int alike = 0;
-  ASSERT_TRUE(host_testing::WaitUntilSeen([&] {
+  int width = 0;
+  host_testing::WaitUntilSeen([&] {
     const auto shot = browser.Capture();
     if (!shot) return false;
-    std::vector<int> now = InkColumns(*shot, RestingFieldText(*window));
-    alike = now == shown ? alike + 1 : 0;
-    shown = std::move(now);
-    return alike >= 10;
-  })) << "the resting field never settled";
+    width = RestingFieldWidth(*shot, *window);
+    shown = InkColumns(*shot, RestingFieldText(*window));
+    return std::abs(width - restingWidth) <= 3 && Unlike(shown, cue) > 3 * kSameText && inked(shown) > 5;
+  });
   browser.SaveScreenshot(browser.folder() / "kept-words.png");
+  ASSERT_LE(std::abs(width - restingWidth), 3) << "the field did not slide back: " << width << " pixels wide, " << restingWidth << " at rest";
   EXPECT_GT(Unlike(shown, cue), 3 * kSameText) << "the resting field shows its cue over the kept words";
-  EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int ink) { return ink > 0; }), 5) << "the resting field is empty";
+  EXPECT_GT(inked(shown), 5) << "the resting field is empty";
   EXPECT_EQ(browser.Close(), 0) << browser.errors();
-}
-
-// The longest run of the resting field's white face along the tool bar's row above its text, in
-// the window's right half (the tool bar's own face is a shade darker): the field's width on the
-// screen.
-int RestingFieldWidth(const tw::testing::ScreenPixels& shot, const RECT& window) {
-  const int y = AddressFieldPoint(window).y - 9;
-  int longest = 0, run = 0;
-  for (int x = (window.left + window.right) / 2; x < std::min<int>(window.right, shot.width); ++x) {
-    run = host_testing::NearColour(shot.At(x, y), 0xFFFFFF, 2) ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
 }
 
 // However wide the window, the field keeps the width it was given (145 pixels unless the user
