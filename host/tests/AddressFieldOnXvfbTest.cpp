@@ -372,7 +372,8 @@ TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlace
   const auto before = browser.Capture();
   ASSERT_TRUE(before);
   const std::vector<int> cue = InkColumns(*before, RestingFieldText(*window));
-  ASSERT_GT(std::count_if(cue.begin(), cue.end(), [](int ink) { return ink > 0; }), 10) << "no cue in the resting field";
+  const auto inked = [](const std::vector<int>& columns) { return std::count_if(columns.begin(), columns.end(), [](int ink) { return ink > 0; }); };
+  ASSERT_GT(inked(cue), 10) << "no cue in the resting field";
   const int restingWidth = RestingFieldWidth(*before, *window);
   ASSERT_NO_FATAL_FAILURE(OpenTheField(browser, *window, [&] { return browser.Keys({"ctrl+l"}); }));
   ASSERT_TRUE(browser.Type("lib"));
@@ -382,7 +383,6 @@ TEST(AddressFieldDropDownOnXvfb, WordsLeftWithEscapeShowInTheRestingFieldInPlace
   // Once the face has slid back to its resting width, it shows the kept words. (A face that
   // stood still for half a second was taken for one at rest; on a busy machine the slide itself
   // stood still that long, and the open field's right end was read.)
-  const auto inked = [](const std::vector<int>& columns) { return std::count_if(columns.begin(), columns.end(), [](int ink) { return ink > 0; }); };
   std::vector<int> shown;
   int width = 0;
   host_testing::WaitUntilSeen([&] {
