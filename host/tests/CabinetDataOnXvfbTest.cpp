@@ -51,15 +51,27 @@ std::string Quoted(std::string text) {
   return "\"" + text + "\"";
 }
 
-// The user keeps the page in front for longer than it takes to count as read; false when it
-// left the front meanwhile.
-bool KeptInFront(const XvfbBrowser& browser, RECT page, std::uint32_t rgb) {
-  const auto until = std::chrono::steady_clock::now() + kKeptInFront;
-  while (std::chrono::steady_clock::now() < until) {
+// A page's pixels come before the program has its load, which starts its time as a read, or the
+// navigation that left the page before it: the window's title naming the page tells that the
+// program has it.
+bool ProgramHasThePage(const XvfbBrowser& browser, const std::string& title) {
+  return browser.WaitForTitle([&](const std::string& now) { return now.find(title) != std::string::npos; });
+}
+
+// The user keeps the page in front for longer than it takes to count as read: empty when it
+// stayed, else what the screen showed.
+std::string KeepInFront(const XvfbBrowser& browser, RECT page, std::uint32_t rgb) {
+  const auto from = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < from + kKeptInFront) {
     const auto now = browser.Capture();
-    if (!now || host_testing::ShareNear(*now, page, rgb) < kCovered) return false;
+    const double share = now ? host_testing::ShareNear(*now, page, rgb) : 0;
+    if (share >= kCovered) continue;
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+    return (now ? "its colour covered " + std::to_string(share) + " of its area"
+                : std::string("the screen could not be read")) +
+           " after " + std::to_string(after.count()) + " ms";
   }
-  return true;
+  return "";
 }
 
 enum class Reading { kLeftByItsLink, kKeptInFront };
@@ -89,6 +101,7 @@ TEST_P(CabinetReadingOnXvfb, AFirstStartSeedsTheBarsPageAndThePageReadIsRecorded
   const auto shown = browser.WaitForColour(*page, kReadColour, kCovered);
   ASSERT_TRUE(shown);
   ASSERT_GE(*shown, kCovered) << "the page given at start-up is not shown";
+  ASSERT_TRUE(ProgramHasThePage(browser, "Read page")) << browser.Title();
   if (GetParam() == Reading::kLeftByItsLink) {
     // Before its five seconds are over the user follows the page's link: the page left is read
     // at once (should the five seconds be over all the same, the wait has read it, once).
@@ -96,9 +109,10 @@ TEST_P(CabinetReadingOnXvfb, AFirstStartSeedsTheBarsPageAndThePageReadIsRecorded
     const auto next = browser.WaitForColour(*page, kNextColour, kCovered);
     ASSERT_TRUE(next);
     ASSERT_GE(*next, kCovered) << "the link's page is not shown";
+    ASSERT_TRUE(ProgramHasThePage(browser, "Next page")) << browser.Title();
   } else {
     // The user reads the page, which stays in front the whole time, and closes the program.
-    ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
+    ASSERT_EQ(KeepInFront(browser, *page, kReadColour), "") << "the page left the front";
   }
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 
@@ -161,7 +175,8 @@ TEST(CabinetDataOnXvfb, APageReadInAPrivateGroupLeavesNoReading) {
   ASSERT_TRUE(browser.Click(POINT{(page->left + page->right) / 2, (page->top + page->bottom) / 2}));
   const std::optional<double> read = browser.WaitForColour(*page, kReadColour, kCovered);
   ASSERT_TRUE(read && *read >= kCovered) << "the link's page is not shown";
-  ASSERT_TRUE(KeptInFront(browser, *page, kReadColour)) << "the page left the front";
+  ASSERT_TRUE(ProgramHasThePage(browser, "Read page")) << browser.Title();
+  ASSERT_EQ(KeepInFront(browser, *page, kReadColour), "") << "the page left the front";
   ASSERT_EQ(browser.Close(), 0) << browser.errors();
 
   // The group was private: its history went with it.

@@ -102,6 +102,7 @@ void CabinetManager::Subscribe() {
     ScheduleCheckTimer();
   });
   add({u"Client.Finalize"}, [this](const std::u16string&, YzIEvent*) {
+    reading_.RecordDueRead();
     KeepDuePictures();
     SaveStore();
   });
@@ -164,7 +165,8 @@ void CabinetManager::OnBrowserChanged(YzIEvent* event) {
       reading_.OnUserNavigate();
       return;
     }
-    if (change == u"OnLoadCompletedMainFrame") reading_.ScheduleRead();
+    if (change == u"OnLoadCompletedMainFrame")
+      reading_.ScheduleReadOf(tab::EventParameter(event, u"uri"), tab::EventParameter(event, u"title"));
   }
   if (change == u"OnLoadCompletedMainFrame") UpdatePageLists();
 }

@@ -32,23 +32,35 @@ bool IsSiteUpdatesPage(const std::u16string& address) {
 }  // namespace
 
 HRESULT CabinetReading::ScheduleRead() {
-  auto tasks = ServiceByName<YzITaskService>("TaskService");
   auto tabs = PluginByName<YzITabManager>("TabManager");
-  if (!tasks || !tabs) return E_FAIL;
   ComPtr<YzITab> active;
   ComPtr<YzIBrowser> browser;
-  if (FAILED(tabs->GetActiveTab(active.Put())) || !active || FAILED(active->GetBrowser(browser.Put())) || !browser)
+  if (!tabs || FAILED(tabs->GetActiveTab(active.Put())) || !active || FAILED(active->GetBrowser(browser.Put())) || !browser)
     return E_FAIL;
-  tasks->CancelTask(kReadTask);
   if (!tab::BrowserBool(browser.Get(), u"mainframe-loaded")) {
+    if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReadTask);
     pendingReadTick_ = 0;
     return S_OK;
   }
+  return StartWait(Page{tab::IdOf(active.Get()), tab::TabText(active.Get(), u"uri"), tab::TabText(active.Get(), u"title")});
+}
+
+HRESULT CabinetReading::ScheduleReadOf(const std::u16string& url, const std::u16string& title) {
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> active;
+  if (!tabs || FAILED(tabs->GetActiveTab(active.Put())) || !active) return E_FAIL;
+  return StartWait(Page{tab::IdOf(active.Get()), url, title});
+}
+
+HRESULT CabinetReading::StartWait(Page page) {
+  auto tasks = ServiceByName<YzITaskService>("TaskService");
+  if (!tasks) return E_FAIL;
+  tasks->CancelTask(kReadTask);
   pendingReadTick_ = GetTickCount();
   if (pendingReadTick_ == 0) pendingReadTick_ = 1;  // 0 stands for none pending
   // The page as it loaded: a navigation away is reported once the next page is there, and the
   // page read is this one.
-  pendingPage_ = Page{tab::IdOf(active.Get()), tab::TabText(active.Get(), u"uri"), tab::TabText(active.Get(), u"title")};
+  pendingPage_ = std::move(page);
   auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([self = self_.Handle(), id = pendingPage_.tabId] {
                                        CabinetReading* reading = self.Get();
                                        auto tabs = PluginByName<YzITabManager>("TabManager");
@@ -68,6 +80,16 @@ void CabinetReading::OnUserNavigate() {
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> active;
   if (!tabs || FAILED(tabs->GetActiveTab(active.Put())) || !active) return;
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReadTask);
+  pendingReadTick_ = 0;
+  Record(active.Get());
+}
+
+void CabinetReading::RecordDueRead() {
+  if (pendingReadTick_ == 0 || GetTickCount() - pendingReadTick_ < kReadDelayMillis) return;
+  auto tabs = PluginByName<YzITabManager>("TabManager");
+  ComPtr<YzITab> active;
+  if (!tabs || FAILED(tabs->GetActiveTab(active.Put())) || !active || tab::IdOf(active.Get()) != pendingPage_.tabId) return;
   if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReadTask);
   pendingReadTick_ = 0;
   Record(active.Get());

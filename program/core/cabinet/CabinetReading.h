@@ -19,14 +19,20 @@ class CabinetReading {
  public:
   CabinetReading(CabinetCollections& store, HostVisitsMap& visits) : store_(store), visits_(visits) {}
 
-  // After the active tab or the current group changed, or the active tab's main frame loaded:
-  // a read of the active tab's page five seconds from now, or none while its page still loads.
+  // After the active tab or the current group changed: a read of the active tab's page five
+  // seconds from now, or none while its page still loads.
   HRESULT ScheduleRead();
+  // The active tab's main frame loaded this page: a read of it five seconds from now. The notice
+  // is posted, so the tab may have moved on by the time it comes; the page is the one it names.
+  HRESULT ScheduleReadOf(const std::u16string& url, const std::u16string& title);
   // The active tab's browser reports a navigation the user asked for: a read that was still
   // waiting is made now.
   void OnUserNavigate();
   // Records the tab's page at once.
   void Record(YzITab* tab);
+  // The program ends: a read whose five seconds are over is made, though its task, behind the
+  // close on a busy thread, never ran.
+  void RecordDueRead();
 
   bool ReadPending() const { return pendingReadTick_ != 0; }
 
@@ -35,6 +41,8 @@ class CabinetReading {
   struct Page {
     std::u16string tabId, url, title;
   };
+
+  HRESULT StartWait(Page page);
 
   CabinetCollections& store_;
   HostVisitsMap& visits_;

@@ -13,6 +13,7 @@
 #include "core_library/testing/QueuedTaskService.h"
 #include "core_library/testing/TestPluginService.h"
 #include "core_library/testing/TestServiceCore.h"
+#include "platform/testing/VirtualClock.h"
 
 namespace cabinet {
 namespace {
@@ -53,9 +54,14 @@ class CabinetReadingTest : public ::testing::Test {
     events_.Fire(u"TabGroup.Changed", {{u"timing", u"after"}, {u"event", u"SetActiveTab"}});
     return tabs_.active;
   }
+  // As the engine fires it: naming the page the browser shows as it fires.
   void Browser(const std::u16string& change) {
-    events_.Fire(u"Browser.Changed", {{u"event", change}, {u"browser-id", u"b-" + tabs_.active->id_}});
+    events_.Fire(u"Browser.Changed", {{u"event", change},
+                                      {u"browser-id", u"b-" + tabs_.active->id_},
+                                      {u"uri", tabs_.active->values[u"uri"]},
+                                      {u"title", tabs_.active->values[u"title"]}});
   }
+  void Finalize() { events_.Fire(u"Client.Finalize", {}); }
   std::vector<std::u16string> Read() const {
     std::vector<std::u16string> urls;
     for (const ReadingRecord& r : manager_->Store().readingHistory) urls.push_back(r.url);
@@ -103,6 +109,37 @@ TEST_F(CabinetReadingTest, ANavigationAwayBeforeTheTimeRecordsThePageAtOnce) {
   tasks_.RunPending();
   EXPECT_EQ(Read(), (std::vector<std::u16string>{u"https://a.example/next", u"http://a.example/"}));
   EXPECT_EQ(manager_->Store().readingHistory.front().title, u"Title of https://a.example/next");
+}
+
+TEST_F(CabinetReadingTest, ALoadNoticeThatComesAfterTheUserMovedOnStillNamesThePageLeft) {
+  // The notices are posted: on a busy thread the tab already shows the link's page when the load
+  // of the page before it is told, and its navigation is told after that.
+  Show(u"a", u"http://a.example/");
+  tabs_.active->values[u"uri"] = u"http://next.example/";
+  tabs_.active->values[u"title"] = u"Next";
+  events_.Fire(u"Browser.Changed", {{u"event", u"OnLoadCompletedMainFrame"},
+                                    {u"browser-id", u"b-a"},
+                                    {u"uri", u"http://read.example/"},
+                                    {u"title", u"Read"}});
+  Browser(u"UserNavigate");
+  ASSERT_EQ(Read(), (std::vector<std::u16string>{u"http://read.example/"}));
+  EXPECT_EQ(manager_->Store().readingHistory.front().title, u"Read");
+}
+
+TEST_F(CabinetReadingTest, AtTheEndAReadWhoseTimeIsUpIsMadeAndOneStillWaitingIsNot) {
+  tw::testing::VirtualClock clock;
+  Show(u"a", u"http://a.example/");
+  clock.Advance(4999);
+  Finalize();
+  EXPECT_TRUE(Read().empty());
+  // Its task is behind the close on a busy thread: the end makes the read, once.
+  clock.Advance(1);
+  Finalize();
+  EXPECT_EQ(Read(), (std::vector<std::u16string>{u"http://a.example/"}));
+  EXPECT_FALSE(manager_->Reading().ReadPending());
+  tasks_.RunPending();
+  Finalize();
+  EXPECT_EQ(Read().size(), 1u);
 }
 
 TEST_F(CabinetReadingTest, PagesThatAreNoReadingAreLeftOut) {
