@@ -61,15 +61,8 @@ HRESULT CabinetReading::StartWait(Page page) {
   // The page as it loaded: a navigation away is reported once the next page is there, and the
   // page read is this one.
   pendingPage_ = std::move(page);
-  auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([self = self_.Handle(), id = pendingPage_.tabId] {
-                                       CabinetReading* reading = self.Get();
-                                       auto tabs = PluginByName<YzITabManager>("TabManager");
-                                       ComPtr<YzITab> now;
-                                       if (!reading || !tabs || FAILED(tabs->GetActiveTab(now.Put())) || !now ||
-                                           tab::IdOf(now.Get()) != id)
-                                         return;
-                                       reading->pendingReadTick_ = 0;
-                                       reading->Record(now.Get());
+  auto task = ComPtr<YzITask>::Adopt(FunctionTask::Make([self = self_.Handle()] {
+                                       if (CabinetReading* reading = self.Get()) reading->ReadIfStillInFront();
                                      }).Detach());
   if (task) tasks->PostDelayedTask(task.Get(), kReadTask, kReadDelayMillis, false);
   return S_OK;
@@ -87,10 +80,14 @@ void CabinetReading::OnUserNavigate() {
 
 void CabinetReading::RecordDueRead() {
   if (pendingReadTick_ == 0 || GetTickCount() - pendingReadTick_ < kReadDelayMillis) return;
+  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReadTask);
+  ReadIfStillInFront();
+}
+
+void CabinetReading::ReadIfStillInFront() {
   auto tabs = PluginByName<YzITabManager>("TabManager");
   ComPtr<YzITab> active;
   if (!tabs || FAILED(tabs->GetActiveTab(active.Put())) || !active || tab::IdOf(active.Get()) != pendingPage_.tabId) return;
-  if (auto tasks = ServiceByName<YzITaskService>("TaskService")) tasks->CancelTask(kReadTask);
   pendingReadTick_ = 0;
   Record(active.Get());
 }

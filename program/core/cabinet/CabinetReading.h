@@ -43,6 +43,8 @@ class CabinetReading {
   };
 
   HRESULT StartWait(Page page);
+  // The waiting read is made, unless another tab came to the front meanwhile.
+  void ReadIfStillInFront();
 
   CabinetCollections& store_;
   HostVisitsMap& visits_;
